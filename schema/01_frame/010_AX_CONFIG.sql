@@ -1,0 +1,16 @@
+/* The installation's settings row: exactly one row, created with the database. */
+CREATE TABLE AX_CONFIG (
+  ID                              BIGINT NOT NULL PRIMARY KEY,
+  CFG_VER_VERSION                 INTEGER DEFAULT 0,
+  CFG_VER_SUBVERSION              INTEGER DEFAULT 0,
+  CFG_VER_REVISION                INTEGER DEFAULT 0,
+  CFG_ACTUALIZANDO                SMALLINT DEFAULT 0,
+  CFG_TARIFAS_DISTRIBUCION        TIMESTAMP,
+  CFG_RUB_ID                      INTEGER DEFAULT 1 NOT NULL,
+  CFG_EMP_ID                      BIGINT DEFAULT 1,
+  CFG_MAX_UBICACIONS              INTEGER DEFAULT 100 NOT NULL,
+  CFG_PAIS                        VARCHAR(50) DEFAULT 'España',
+  CFG_STOCK_LENTES_DEPOSITO_ID    BIGINT DEFAULT 0,
+  CFG_FACTURAR_IVA_X_TIPO_CLIENT  SMALLINT DEFAULT 0
+);
+COMMIT;
