@@ -328,6 +328,10 @@ bool LeerInterruptor(const QStringList& parametros, const QString& interruptor, 
 
 ValoresSesion CalcularValoresSesion(const TConfiguracion& config, const QStringList& parametros) {
   ValoresSesion v;
+  if (!config.Cargada()) {
+    v.Error = _("La configuración no está cargada.");
+    return v;
+  }
   v.PaisConfigurado = config.CFG_PAIS();
   v.IdOptica = config.CFG_EMP_ID();
   v.IdUbicacion = config.CFG_RUB_ID();

@@ -220,7 +220,8 @@ struct ValoresSesion {
   qint64 MaxUbicaciones = 0;
   qint64 IdDepositoLentes = 0;
   bool IvaPorTipoCliente = false;
-  // Not empty when a switch carries no whole number: the message to show, and the start stops.
+  // Not empty when the row is not loaded or a switch carries no whole number: the message to
+  // show, and the start stops.
   QString Error;
 };
 

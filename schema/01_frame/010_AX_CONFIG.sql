@@ -1,5 +1,5 @@
 /* The installation's settings row: exactly one row, created with the database.
-   Every column has its default here, so the creation command's insert of the key, the
+   Every column has its default here, so the insert of the creation command with the key, the
    version and the site columns gives the whole row its starting values.
    Flag    = SMALLINT, 1 on and 0 off, never empty.
    Level   = key of AX_NIVELES_SEGURIDAD (1 to 5): the guarded function is open to an
@@ -10,7 +10,7 @@ CREATE TABLE AX_CONFIG (
   ID                              BIGINT NOT NULL PRIMARY KEY,
 
   /* Identity, version and keys: kept by the installation, update and replication tools. */
-  CFG_VER_VERSION                 INTEGER DEFAULT 0,           -- database version, compared with the program's
+  CFG_VER_VERSION                 INTEGER DEFAULT 0,           -- database version, compared with that of the program
   CFG_VER_SUBVERSION              INTEGER DEFAULT 0,
   CFG_VER_REVISION                INTEGER DEFAULT 0,           -- empty compares as 0
   CFG_ACTUALIZANDO                SMALLINT DEFAULT 0 NOT NULL, -- flag: 1 while an update runs, the program refuses to start
@@ -38,8 +38,8 @@ CREATE TABLE AX_CONFIG (
 
   /* Prices and products. */
   CFG_MARGEN_POR_DEFECTO          INTEGER DEFAULT 100,         -- default commercial margin, percent on cost (stored only)
-  CFG_TARIFICAR_FABRICANTE        SMALLINT DEFAULT 1 NOT NULL, -- flag: price lenses from the makers' distributed price lists
-  CFG_TARIFICAR_PROPIAS           SMALLINT DEFAULT 0 NOT NULL, -- flag: try the brands' own lens prices first
+  CFG_TARIFICAR_FABRICANTE        SMALLINT DEFAULT 1 NOT NULL, -- flag: price lenses from the distributed price lists of the makers
+  CFG_TARIFICAR_PROPIAS           SMALLINT DEFAULT 0 NOT NULL, -- flag: try the own lens prices of the brands first
   CFG_TARIFA_CLIENTE_CORPORATIVO  BIGINT,                      -- price list (PR_TARIFAS) of new corporate customers
   CFG_PRECIOS_COSTE_IMPRIMIR      SMALLINT DEFAULT 0 NOT NULL, -- flag: print cost prices (stored only)
   CFG_STOCK_LENTES_DEPOSITO_ID    BIGINT DEFAULT 0,            -- shop holding the central lens stock, 0 = the current shop
@@ -60,10 +60,10 @@ CREATE TABLE AX_CONFIG (
   CFG_FSE_ID_FACTURACION          BIGINT,                      -- series of customer invoices
   CFG_FSE_ID_ABONOS               BIGINT,                      -- series of credit invoices
   CFG_FSE_ID_VENTAS_DIRECTAS      BIGINT,                      -- series of invoices without a customer
-  CFG_FACTURAR_OTRAS_EMPRESAS     SMALLINT DEFAULT 0 NOT NULL, -- flag: this site's series may invoice other shops' sales (stored only)
-  CFG_FACTURAR_FECHA_EMISION      SMALLINT DEFAULT 1 NOT NULL, -- flag: invoice date = date of issue (1) or the sale's date (0)
+  CFG_FACTURAR_OTRAS_EMPRESAS     SMALLINT DEFAULT 0 NOT NULL, -- flag: the series of this site may invoice sales of other shops (stored only)
+  CFG_FACTURAR_FECHA_EMISION      SMALLINT DEFAULT 1 NOT NULL, -- flag: invoice date = date of issue (1) or the date of the sale (0)
   CFG_FACTURAR_IVA_X_TIPO_PROD    SMALLINT DEFAULT 1 NOT NULL, -- flag: VAT follows the product group
-  CFG_FACTURAR_IVA_X_TIPO_CLIENT  SMALLINT DEFAULT 0 NOT NULL, -- flag: VAT follows the customer's billing type
+  CFG_FACTURAR_IVA_X_TIPO_CLIENT  SMALLINT DEFAULT 0 NOT NULL, -- flag: VAT follows the billing type of the customer
 
   /* Security levels. */
   CFG_VTA_EMPLEADO_MOD_NIV_ID     BIGINT,                      -- level: change the employee of a sale

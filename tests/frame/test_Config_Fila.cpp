@@ -362,6 +362,7 @@ TEST_F(ConfigFila, SessionValuesFromTheRowAndTheStartSwitches) {
     EXPECT_EQ(v.PaisConfigurado, "Portugal");
     EXPECT_EQ(leida.CFG_RUB_ID(), caso.rub) << "the switch does not change the stored site";
   }
+  EXPECT_FALSE(CalcularValoresSesion(TConfiguracion(base.Conectar("vacia")), {}).Error.isEmpty());
   // A switch without a whole number stops the start with a message naming it.
   for (const QStringList& malos : {QStringList{"/EMP_ID=abc"}, QStringList{"/RUB_ID="}, QStringList{"/rub_id"},
                                    QStringList{"/EMP_ID=5", "/EMP_ID=5x"}}) {
