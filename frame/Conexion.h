@@ -1,0 +1,33 @@
+#pragma once
+// Connection parameters of section "Conexion" of Lentora.ini and opening a Firebird
+// connection through Qt's QIBASE driver. A "Database" value without a server part
+// opens the file in-process (embedded); "server:path" and "server/port:path" reach a server.
+#include <QSqlDatabase>
+#include <QString>
+
+class TIniFile;
+
+struct TParametrosConexion {
+  QString database;          // as written in the file
+  QString usuario = QStringLiteral("SYSDBA");
+  QString password;          // never logged or shown
+  QString charset = QStringLiteral("UTF8");
+  QString rol;               // forced by the caller
+  int dialecto = 3;
+
+  // True when `database` names a server ("host:path", "host/port:path"); a Windows drive
+  // letter ("C:\...") is not a server.
+  bool EsRemota() const;
+  // "host" or "host/port", empty when embedded.
+  QString Servidor() const;
+  // The file part of `database`.
+  QString Fichero() const;
+  // Same server and parameters, another file in the same folder (the price-list database).
+  TParametrosConexion ConFicheroHermano(const QString& nombreFichero) const;
+};
+
+TParametrosConexion LeerParametrosConexion(const TIniFile& ini);
+
+// Opens (adding or reusing) the named connection. The role is always the one in `p.rol`.
+// On failure returns false with the driver's message in `error` (without the password).
+bool AbrirConexion(const QString& nombreConexion, const TParametrosConexion& p, QString* error);

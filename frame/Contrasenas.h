@@ -1,0 +1,12 @@
+#pragma once
+// Employee passwords are kept only as libsodium password hashes.
+#include <QString>
+
+QString HashContrasena(const QString& contrasena);  // empty on failure (out of memory)
+bool VerificarContrasena(const QString& hash, const QString& contrasena);
+
+// The database administrator's ("SYSDBA") password for the outside database tools: the
+// environment variable LENTORA_SYSDBA_PASSWORD, else the first line of "Administrador.cfg"
+// beside the program when only its owner may read it, else the installation default.
+QString ContrasenaAdministradorBD();
+inline constexpr const char* UsuarioAdministradorBD = "SYSDBA";

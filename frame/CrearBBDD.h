@@ -1,0 +1,20 @@
+#pragma once
+// Creating a new database from nothing: the file, the schema scripts, the settings row,
+// one shop (site 1) and an administrator employee with the password chosen at creation.
+#include <QString>
+
+struct TOpcionesCreacion {
+  QString database;                    // "path" (embedded) or "server[/port]:path"
+  QString usuario = QStringLiteral("SYSDBA");
+  QString password;                    // the database administrator's password (server only)
+  QString carpetaSchema;               // folder with the ordered *.sql scripts
+  QString loginAdministrador = QStringLiteral("admin");
+  QString passwordAdministrador;       // chosen by whoever creates the database; required
+  QString nombreOptica = QStringLiteral("Óptica");
+};
+
+// False with a message naming what failed; a half-made database file is removed when embedded.
+bool CrearBaseDatos(const TOpcionesCreacion& opciones, QString* error);
+
+// Only the empty database file (CREATE DATABASE through the Firebird client library).
+bool CrearFicheroBaseDatos(const QString& database, const QString& usuario, const QString& password, QString* error);

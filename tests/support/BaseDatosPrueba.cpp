@@ -1,0 +1,61 @@
+#include "tests/support/BaseDatosPrueba.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSqlError>
+#include <QUuid>
+
+#include "frame/Conexion.h"
+#include "frame/IniFile.h"
+
+QString TBaseDatosPrueba::RutaPlantilla() { return QStringLiteral(LENTORA_PLANTILLA_BD); }
+
+TBaseDatosPrueba::TBaseDatosPrueba() {
+  ruta_ = dir_.filePath(QStringLiteral("Optica.fdb"));
+  nombre_ = QStringLiteral("prueba_") + QUuid::createUuid().toString(QUuid::Id128);
+  if (!QFile::copy(RutaPlantilla(), ruta_)) {
+    error_ = QStringLiteral("No se encuentra la plantilla ") + RutaPlantilla();
+    ADD_FAILURE() << error_.toStdString();
+    return;
+  }
+  QFile::setPermissions(ruta_, QFile::ReadOwner | QFile::WriteOwner);
+  TParametrosConexion p;
+  p.database = ruta_;
+  valida_ = AbrirConexion(nombre_, p, &error_);
+  if (!valida_) ADD_FAILURE() << error_.toStdString();
+}
+
+TBaseDatosPrueba::~TBaseDatosPrueba() {
+  {
+    QSqlDatabase cn = QSqlDatabase::database(nombre_, false);
+    if (cn.isOpen()) cn.close();
+  }
+  QSqlDatabase::removeDatabase(nombre_);
+}
+
+QString TBaseDatosPrueba::EscribirIni() const {
+  const QString ruta = Carpeta() + QStringLiteral("Lentora.ini");
+  TIniFile ini(ruta);
+  ini.WriteString("Conexion", "DriverName", "Interbase");
+  ini.WriteString("Conexion", "Database", ruta_);
+  ini.WriteString("Conexion", "User_Name", "SYSDBA");
+  ini.WriteString("Conexion", "ServerCharSet", "UTF8");
+  return ruta;
+}
+
+QSqlQuery TBaseDatosPrueba::Ejecutar(const QString& sql, const QVariantList& valores) const {
+  QSqlQuery q(Conexion());
+  if (!q.prepare(sql)) {
+    ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    return q;
+  }
+  for (const QVariant& v : valores) q.addBindValue(v);
+  if (!q.exec()) ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+  return q;
+}
+
+QVariant TBaseDatosPrueba::Valor(const QString& sql, const QVariantList& valores) const {
+  QSqlQuery q = Ejecutar(sql, valores);
+  return q.next() ? q.value(0) : QVariant();
+}
