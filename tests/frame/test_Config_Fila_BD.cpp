@@ -1,83 +1,50 @@
 // The settings row against a real database: defaults of a new row, the column-by-column
 // write, the start-up values and the level thresholds read by column name.
 #include <gtest/gtest.h>
-#include <ibase.h>
 
-#include <QFile>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
+#include "Version.h"
+#include "frame/Conexion.h"
 #include "frame/Config_Row.h"
 #include "frame/Globales.h"
 #include "frame/Niveles.h"
+#include "tests/support/BaseDatosPrueba.h"
 
 namespace {
 
-// A new embedded database with the settings table and the row the creation command inserts.
+// A copy of the template database (made by the database-creation command) with as many
+// connections as the test needs, each opened the way the program opens its own.
 class BaseConfig {
  public:
-  BaseConfig() {
-    ruta_ = dir_.filePath("config.fdb");
-    ISC_STATUS_ARRAY estado;
-    isc_db_handle db = 0;
-    isc_tr_handle tr = 0;
-    const QByteArray sql = "CREATE DATABASE '" + ruta_.toUtf8() + "' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8";
-    if (isc_dsql_execute_immediate(estado, &db, &tr, 0, sql.constData(), 3, nullptr)) {
-      error_ = "CREATE DATABASE failed";
-      return;
-    }
-    isc_detach_database(estado, &db);
-
-    const QString nombre = Conectar("crear");
-    {
-      QSqlQuery q(QSqlDatabase::database(nombre));
-      QFile f(QStringLiteral(LENTORA_SOURCE_DIR "/schema/01_frame/010_AX_CONFIG.sql"));
-      if (!f.open(QIODevice::ReadOnly)) {
-        error_ = "schema file missing";
-        return;
-      }
-      for (const QString& sentencia : QString::fromUtf8(f.readAll()).split(';')) {
-        const QString s = sentencia.trimmed();
-        if (s.isEmpty() || s.compare("COMMIT", Qt::CaseInsensitive) == 0) continue;
-        if (!q.exec(s)) {
-          error_ = q.lastError().text();
-          return;
-        }
-      }
-      if (!q.exec("INSERT INTO AX_CONFIG (ID, CFG_VER_VERSION, CFG_VER_SUBVERSION, CFG_VER_REVISION, CFG_RUB_ID, "
-                  "CFG_MAX_UBICACIONS, CFG_ACTUALIZANDO, CFG_EMP_ID) VALUES (1, 1, 0, 1, 1, 100, 0, 1)"))
-        error_ = q.lastError().text();
-    }
-  }
   ~BaseConfig() {
     for (const QString& n : conexiones_) {
       QSqlDatabase::database(n, false).close();
       QSqlDatabase::removeDatabase(n);
     }
   }
-  const QString& Error() const { return error_; }
+  QString Error() const { return base_.Valida() ? error_ : base_.Error(); }
 
   // A connection of its own (as a second workstation would have); returns its name.
   QString Conectar(const QString& sufijo) {
     const QString nombre = QStringLiteral("cfg_%1_%2_%3").arg(quintptr(this)).arg(sufijo).arg(conexiones_.size());
-    QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", nombre);
-    db.setDatabaseName(ruta_);
-    db.setUserName("SYSDBA");
-    if (!db.open()) error_ = db.lastError().text();
+    TParametrosConexion p;
+    p.database = base_.Ruta();
+    p.rol = QStringLiteral("APLICACION");
+    QString error;
+    if (!AbrirConexion(nombre, p, &error)) error_ = error;
     conexiones_ << nombre;
     return nombre;
   }
 
   bool Ejecutar(const QString& sql) {
-    QSqlQuery q(QSqlDatabase::database(conexiones_.first()));
+    QSqlQuery q(base_.Conexion());
     return q.exec(sql);
   }
 
  private:
-  QTemporaryDir dir_;
-  QString ruta_;
+  TBaseDatosPrueba base_;
   QString error_;
   QStringList conexiones_;
 };
@@ -149,9 +116,11 @@ TEST_F(ConfigFila, TableMatchesTheColumnListAndANewRowHasItsDefaults) {
   ASSERT_TRUE(config.Refrescar(&error)) << error.toStdString();
   EXPECT_EQ(config.ID(), 1);
   EXPECT_EQ(config.CFG_RUB_ID(), 1);
-  EXPECT_EQ(config.CFG_EMP_ID(), 1);
+  EXPECT_EQ(config.CFG_EMP_ID(), 101);  // the shop made with the database
   EXPECT_EQ(config.CFG_MAX_UBICACIONS(), 100);
-  EXPECT_EQ(config.CFG_VER_VERSION(), 1);
+  EXPECT_EQ(config.CFG_VER_VERSION(), LENTORA_VERSION_MAJOR);
+  EXPECT_EQ(config.CFG_VER_SUBVERSION(), LENTORA_VERSION_MINOR);
+  EXPECT_EQ(config.CFG_VER_REVISION(), LENTORA_VERSION_PATCH);
   EXPECT_EQ(config.CFG_PAIS(), QString::fromUtf8("España"));
   EXPECT_EQ(config.CFG_STOCK_LENTES_DEPOSITO_ID(), 0);
   EXPECT_EQ(config.CFG_FACTURAR_IVA_X_TIPO_CLIENT(), 0);
