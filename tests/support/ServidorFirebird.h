@@ -1,0 +1,51 @@
+#pragma once
+// A private Firebird SuperServer for tests: its own root folder (configuration, security
+// database with a SYSDBA password chosen at random for this run, lock folder), listening only
+// on 127.0.0.1 at a free port. Stopped when the object goes.
+//
+//   TServidorFirebird srv;
+//   QString error;
+//   ASSERT_TRUE(srv.Iniciar(&error)) << error.toStdString();
+//   srv.Database("/tmp/x/y.fdb");   // "localhost/<port>:/tmp/x/y.fdb"
+//
+// The server runs as the test's own user, so database files must go to a folder it can write.
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+class TServidorFirebird {
+ public:
+  TServidorFirebird();
+  ~TServidorFirebird();
+  TServidorFirebird(const TServidorFirebird&) = delete;
+  TServidorFirebird& operator=(const TServidorFirebird&) = delete;
+
+  // Prepares the private root and starts the server; waits (bounded) until it accepts
+  // connections. False with a message that includes the server's output.
+  bool Iniciar(QString* error);
+  // Stops the server (terminate, then kill after a bounded wait). Called by the destructor.
+  void Detener();
+
+  bool EnMarcha() const;
+  quint16 Puerto() const { return puerto_; }
+  QString Usuario() const { return QStringLiteral("SYSDBA"); }
+  QString Password() const { return password_; }
+  // "localhost/<port>:<rutaFichero>"
+  QString Database(const QString& rutaFichero) const;
+  // The private root folder (the server's FIREBIRD).
+  QString Raiz() const { return raiz_.path(); }
+
+ private:
+  bool PrepararRaiz(QString* error);
+  bool PrepararSeguridad(QString* error);
+  bool Arrancar(QString* error);
+  QProcessEnvironment Entorno() const;
+  QString SinPassword(QString texto) const;
+
+  QTemporaryDir raiz_;
+  QString password_;
+  quint16 puerto_ = 0;
+  std::unique_ptr<QProcess> proceso_;
+  qint64 inicioLog_ = -1;
+};
