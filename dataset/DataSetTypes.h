@@ -1,0 +1,87 @@
+#pragma once
+// Shared types of the client dataset: states, field types, errors, bookmarks and the row record.
+#include <QFlags>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <stdexcept>
+#include <vector>
+
+#include "dataset/Money.h"
+
+enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
+enum class TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
+enum class TFieldType {
+  ftUnknown, ftString, ftSmallint, ftInteger, ftLargeint, ftFloat, ftMoney, ftBoolean,
+  ftDate, ftTime, ftDateTime, ftBlob, ftMemo
+};
+enum class TFieldKind { fkData, fkCalculated, fkLookup };
+
+enum class TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
+Q_DECLARE_FLAGS(TLocateOptions, TLocateOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TLocateOptions)
+
+class EDatabaseError : public std::runtime_error {
+ public:
+  explicit EDatabaseError(const QString& message)
+      : std::runtime_error(message.toStdString()), message_(message) {}
+  QString Message() const { return message_; }
+
+ private:
+  QString message_;
+};
+
+// A row the provider could not write. Message() is the server's (or the conflict's) text,
+// ready to follow "No se han podido guardar los Datos.".
+class EReconcileError : public EDatabaseError {
+ public:
+  EReconcileError(const QString& message, const QString& table, TUpdateStatus kind, bool conflict)
+      : EDatabaseError(message), table_(table), kind_(kind), conflict_(conflict) {}
+  QString TableName() const { return table_; }
+  TUpdateStatus UpdateKind() const { return kind_; }
+  // True when the row was changed or removed by someone else since it was read.
+  bool IsConflict() const { return conflict_; }
+
+ private:
+  QString table_;
+  TUpdateStatus kind_;
+  bool conflict_;
+};
+
+// One stored row. Calculated and lookup values sit in the same vector after the data columns.
+struct TRecord {
+  std::vector<QVariant> values;
+  std::vector<QVariant> original;  // values as read, kept once the row is modified or deleted
+  TUpdateStatus status = TUpdateStatus::usUnmodified;
+  bool cascaded = false;  // deleted with its master; the database removes it
+};
+
+struct TBookmark {
+  const TRecord* record = nullptr;
+  bool IsNull() const { return record == nullptr; }
+  bool operator==(const TBookmark&) const = default;
+};
+
+// Definition of one column; shared by a dataset and its clones.
+struct TFieldDef {
+  QString name;
+  TFieldType type = TFieldType::ftString;
+  int size = 0;
+  int scale = 0;
+  bool required = false;
+  TFieldKind kind = TFieldKind::fkData;
+  QString tableName;  // base table of a query column; empty for expressions
+  // Lookup fields: keyFields of this dataset matched against lookupKeyFields of lookupDataSet.
+  QString keyFields, lookupKeyFields, lookupResultField;
+  class TClientDataSet* lookupDataSet = nullptr;
+};
+
+namespace DataSetValues {
+// Orders two values the way filters, indexes and locates need it: nulls first, numbers by
+// value whatever their type (integer, double, Money), strings by text, dates by date.
+int Compare(const QVariant& a, const QVariant& b, bool caseInsensitive = false);
+bool IsNumeric(const QVariant& v);
+// Converts a value to the type of a field; throws EDatabaseError when it cannot.
+QVariant ConvertTo(TFieldType type, const QVariant& v, const QString& fieldName);
+QString ToText(const QVariant& v);
+}  // namespace DataSetValues

@@ -1,0 +1,116 @@
+#include "dataset/Money.h"
+
+#include <QVariant>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+// Divides num by den rounding half to even (den > 0).
+qint64 DivRoundHalfEven(__int128 num, __int128 den) {
+  if (den < 0) { num = -num; den = -den; }
+  __int128 q = num / den;
+  __int128 r = num % den;
+  if (r < 0) r = -r;
+  __int128 twice = r * 2;
+  if (twice > den || (twice == den && (q % 2 != 0))) q += (num < 0) ? -1 : 1;
+  return qint64(q);
+}
+
+const qint64 kPow10[] = {1, 10, 100, 1000, 10000};
+
+// Converters so that QVariant::toString()/toDouble() work on money values (display, sorting).
+[[maybe_unused]] const bool kRegistered = [] {
+  QMetaType::registerConverter<Money, QString>([](const Money& m) { return m.ToPlainString(); });
+  QMetaType::registerConverter<Money, double>([](const Money& m) { return m.ToDouble(); });
+  QMetaType::registerConverter<QString, Money>([](const QString& s) { return Money::FromString(s); });
+  QMetaType::registerConverter<double, Money>([](double d) { return Money::FromDouble(d); });
+  return true;
+}();
+
+}  // namespace
+
+Money Money::FromString(const QString& text, bool* ok) {
+  if (ok) *ok = false;
+  QString s = text.trimmed();
+  s.remove(QLatin1Char(' '));
+  if (s.isEmpty()) return Money();
+  bool negative = false;
+  if (s.startsWith(QLatin1Char('-'))) { negative = true; s = s.mid(1); }
+  else if (s.startsWith(QLatin1Char('+'))) s = s.mid(1);
+  int lastDot = s.lastIndexOf(QLatin1Char('.'));
+  int lastComma = s.lastIndexOf(QLatin1Char(','));
+  int sep = qMax(lastDot, lastComma);
+  QString intPart = sep >= 0 ? s.left(sep) : s;
+  QString fracPart = sep >= 0 ? s.mid(sep + 1) : QString();
+  // The other separator may only group thousands in the integer part.
+  QChar other = (sep == lastDot) ? QLatin1Char(',') : QLatin1Char('.');
+  if (sep >= 0) intPart.remove(other);
+  if (intPart.isEmpty() && fracPart.isEmpty()) return Money();
+  for (QChar c : intPart) if (!c.isDigit()) return Money();
+  for (QChar c : fracPart) if (!c.isDigit()) return Money();
+  if (intPart.size() > 14) return Money();
+  __int128 units = 0;
+  for (QChar c : intPart) units = units * 10 + c.digitValue();
+  __int128 frac = 0, fracDen = 1;
+  for (QChar c : fracPart) {
+    if (fracDen > __int128(1) << 100) break;
+    frac = frac * 10 + c.digitValue();
+    fracDen *= 10;
+  }
+  __int128 raw = units * Scale + DivRoundHalfEven(frac * Scale, fracDen);
+  if (negative) raw = -raw;
+  if (ok) *ok = true;
+  return FromRaw(qint64(raw));
+}
+
+Money Money::FromDouble(double value) {
+  if (!std::isfinite(value)) return Money();
+  return FromRaw(qint64(std::llround(value * Scale)));
+}
+
+Money Money::Round(int decimals) const {
+  decimals = qBound(0, decimals, 4);
+  qint64 step = kPow10[4 - decimals];
+  return FromRaw(DivRoundHalfEven(raw_, step) * step);
+}
+
+QString Money::ToString(int decimals, QChar decimalSeparator) const {
+  decimals = qBound(0, decimals, 4);
+  qint64 scaled = DivRoundHalfEven(raw_, kPow10[4 - decimals]);
+  bool negative = scaled < 0;
+  quint64 a = negative ? quint64(-scaled) : quint64(scaled);
+  quint64 den = quint64(kPow10[decimals]);
+  QString out = QString::number(a / den);
+  if (decimals > 0)
+    out += decimalSeparator + QStringLiteral("%1").arg(a % den, decimals, 10, QLatin1Char('0'));
+  return negative ? QLatin1Char('-') + out : out;
+}
+
+QString Money::ToPlainString() const {
+  QString s = ToString(4);
+  if (s.contains(QLatin1Char('.'))) {
+    while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+    if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+  }
+  return s;
+}
+
+Money Money::operator*(Money o) const {
+  // raw*raw is in 1/10^8; straight to 1/100 in one rounding step.
+  return FromRaw(DivRoundHalfEven(__int128(raw_) * o.raw_, 1000000) * 100);
+}
+
+Money Money::operator*(qint64 n) const {
+  return FromRaw(DivRoundHalfEven(__int128(raw_) * n, 100) * 100);
+}
+
+Money Money::operator/(Money o) const {
+  if (o.raw_ == 0) throw std::domain_error("Money division by zero");
+  return FromRaw(DivRoundHalfEven(__int128(raw_) * 100, o.raw_) * 100);
+}
+
+Money Money::operator/(qint64 n) const {
+  if (n == 0) throw std::domain_error("Money division by zero");
+  return FromRaw(DivRoundHalfEven(__int128(raw_), __int128(n) * 100) * 100);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Fixed-point money: four decimals stored in a qint64. Products and quotients are rounded
+// to two decimals, halves to even, so totals never drift the way doubles do.
+#include <QMetaType>
+#include <QString>
+#include <QtGlobal>
+#include <compare>
+
+class Money {
+ public:
+  static constexpr qint64 Scale = 10000;
+
+  constexpr Money() = default;
+  constexpr Money(int units) : raw_(qint64(units) * Scale) {}
+  static constexpr Money FromRaw(qint64 raw) { Money m; m.raw_ = raw; return m; }
+  static Money FromLargeInt(qint64 units) { return FromRaw(units * Scale); }
+  // Accepts "1234.5", "1234,5", "-0,25", "1.234,56" (the last separator is the decimal one
+  // when both appear). More than four decimals are rounded half to even.
+  static Money FromString(const QString& text, bool* ok = nullptr);
+  // For values read through the driver as double: rounded to the nearest 1/10000.
+  static Money FromDouble(double value);
+
+  constexpr qint64 Raw() const { return raw_; }
+  double ToDouble() const { return double(raw_) / Scale; }
+  // Rounded half to even to the given decimals (0..4), "." as decimal separator.
+  QString ToString(int decimals = 2, QChar decimalSeparator = QLatin1Char('.')) const;
+  // Shortest text that keeps all four decimals ("12.5", "3", "0.0125"), for storing and binding.
+  QString ToPlainString() const;
+
+  Money Round(int decimals) const;
+  Money Round2() const { return Round(2); }
+  bool IsZero() const { return raw_ == 0; }
+
+  Money operator-() const { return FromRaw(-raw_); }
+  Money operator+(Money o) const { return FromRaw(raw_ + o.raw_); }
+  Money operator-(Money o) const { return FromRaw(raw_ - o.raw_); }
+  Money& operator+=(Money o) { raw_ += o.raw_; return *this; }
+  Money& operator-=(Money o) { raw_ -= o.raw_; return *this; }
+  Money operator*(Money o) const;   // rounded to two decimals
+  Money operator*(qint64 n) const;  // rounded to two decimals
+  Money operator*(int n) const { return *this * qint64(n); }
+  Money operator/(Money o) const;   // rounded to two decimals; throws std::domain_error on zero
+  Money operator/(qint64 n) const;
+  Money operator/(int n) const { return *this / qint64(n); }
+  Money& operator*=(Money o) { return *this = *this * o; }
+  Money& operator/=(Money o) { return *this = *this / o; }
+
+  friend constexpr bool operator==(Money a, Money b) { return a.raw_ == b.raw_; }
+  friend constexpr std::strong_ordering operator<=>(Money a, Money b) { return a.raw_ <=> b.raw_; }
+
+ private:
+  qint64 raw_ = 0;
+};
+
+Q_DECLARE_METATYPE(Money)
