@@ -55,6 +55,9 @@ bool ConcederRoles(QSqlDatabase cn, QString* error) {
   while (q.next())
     ordenes << QStringLiteral("GRANT USAGE ON SEQUENCE \"%1\" TO ROLE APLICACION, ROLE ACTUALIZACION").arg(q.value(0).toString());
   q.finish();
+  // The administrator account may take both roles (other accounts are granted them by whoever
+  // creates the account).
+  ordenes << QStringLiteral("GRANT APLICACION TO SYSDBA") << QStringLiteral("GRANT ACTUALIZACION TO SYSDBA");
   for (const QString& o : ordenes)
     if (!Ejecutar(cn, o, {}, error)) return false;
   return true;

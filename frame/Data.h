@@ -1,0 +1,93 @@
+#pragma once
+// The data module: the program's one database connection, the settings row, the shop,
+// employee and rights datasets and the cached lookup datasets that windows clone.
+#include <QDateTime>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class TClientDataSet;
+class TConfiguracion;
+
+class TdmData : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr const char* NombreConexion = "Conexion";
+  static constexpr const char* RolAplicacion = "APLICACION";
+
+  explicit TdmData(QObject* owner = nullptr);
+  ~TdmData() override;
+
+  // Folder of the program (Lentora.ini, outside programs); tests point it elsewhere.
+  void SetCarpetaPrograma(const QString& carpeta) { carpeta_ = carpeta; }
+  const QString& CarpetaPrograma() const { return carpeta_; }
+
+  // The start-up steps of the module. False when the program must end (no connection,
+  // update in progress, bad switch); a version mismatch returns true with TerminarSolicitado().
+  bool DataModuleCreate(const QStringList& argumentos);
+  bool TerminarSolicitado() const { return terminar_; }
+
+  // Price-list check, set by the price-list module when it is created: receives
+  // CFG_TARIFAS_DISTRIBUCION and returns true when it imported a newer price list.
+  std::function<bool(const QVariant&)> ComprovarActualitzacioTarifes;
+
+  QSqlDatabase Cn() const { return QSqlDatabase::database(NombreConexion, false); }
+  bool AbrirCn(QString* error);
+  void CerrarCn();
+
+  // Key of a row added from code: gen_id(generator, 1) * 100 + CFG_RUB_ID. A database error
+  // (unknown generator) is thrown as std::runtime_error.
+  qint64 NuevoId(const QString& generador);
+  // The server's date and time; an invalid value (the "0" of the callers) on any error.
+  QDateTime FechaHoraServidor();
+  void RefrescarSeguridad();
+  // Compares the settings row's version with the program's; on a difference warns, asks the
+  // application to end and starts the updater when present. True when equal.
+  bool ComprobarVersion();
+
+  // Version columns as last read by qryVersion.
+  struct TVersionBD {
+    int version = 0, subversion = 0, revision = 0;
+    bool actualizando = false;
+    QVariant tarifasDistribucion;
+  };
+  bool LeerVersion(TVersionBD* v, QString* error);
+  const TVersionBD& Version() const { return version_; }
+
+  // The settings row, typed; tbConfig holds the same row for data-aware controls.
+  TConfiguracion& Config() const { return *config_; }
+
+  // Datasets.
+  TClientDataSet* tbConfig = nullptr;
+  TClientDataSet* cdsEmpresas = nullptr;
+  TClientDataSet* cdsEmpresas_Activas = nullptr;
+  TClientDataSet* cdsEmpleados = nullptr;
+  TClientDataSet* cdsEmpleados_Activos = nullptr;
+  TClientDataSet* cdsSeguridad = nullptr;
+  TClientDataSet* cdsNivelesSeguridad = nullptr;
+  // A cached lookup by its component name ("cdsMarcas"); nullptr when unknown.
+  TClientDataSet* Lookup(const QString& nombre) const;
+  QStringList NombresLookups() const;
+
+ private:
+  struct TDefinicionLookup { const char* nombre; const char* sql; };
+  static const std::vector<TDefinicionLookup>& Lookups();
+  TClientDataSet* NuevoDataSet(const QString& nombre, const QString& sql);
+  void AbrirDataSets();
+  void RellenarSesion(const QStringList& argumentos);
+  void IniciarReplicacion();
+  void OfrecerPresentacion();
+
+  QString carpeta_;
+  bool terminar_ = false;
+  TVersionBD version_;
+  std::unique_ptr<TConfiguracion> config_;
+  std::map<QString, TClientDataSet*> lookups_;
+};
+
+extern TdmData* dmData;

@@ -1,0 +1,49 @@
+#include "frame/Programa.h"
+
+#include <QApplication>
+
+#include "frame/Data.h"
+#include "frame/Globales.h"
+#include "frame/IniFile.h"
+#include "frame/Principal.h"
+#include "frame/Splash.h"
+#include "frame/Traduccion.h"
+#include "platform/Procesos.h"
+
+int EjecutarPrograma(QApplication& app, const TModulosPrograma& modulos) {
+  const QString carpeta = Plataforma::CarpetaPrograma();
+  // 1. Language, chosen before any window exists.
+  const QString idioma = TIniFile(carpeta + QStringLiteral("Lentora.ini")).ReadString("Varios", "Idioma", QStringLiteral("es-ES"));
+  Traduccion::CambiarIdioma(idioma, carpeta + QStringLiteral("locale"));
+  app.setApplicationDisplayName(QStringLiteral("Brivo Ópticas"));
+  app.setApplicationName(QStringLiteral("Lentora"));
+  app.setOrganizationName(QStringLiteral("Brivo"));
+
+  // 2. Splash with the version.
+  auto* splash = new TfrmSplash();
+  splash->show();
+  QCoreApplication::processEvents();
+
+  // 3-5. Data modules.
+  if (modulos.CrearAntesDeData) modulos.CrearAntesDeData();
+  auto* data = new TdmData(&app);
+  const bool ok = data->DataModuleCreate(app.arguments());
+  if (ok && !data->TerminarSolicitado() && modulos.CrearDespuesDeData) modulos.CrearDespuesDeData();
+  // 6. Release the splash.
+  delete splash;
+  if (!ok || data->TerminarSolicitado()) {
+    delete data;
+    return ok ? 0 : 1;
+  }
+  // 7. Main window (the login runs in its creation once it is built).
+  auto* principal = new TfrmPrincipal();
+  if (!principal->LoginCorrecto) {
+    principal->CerrarAplicacion(false);
+    return 0;
+  }
+  principal->showMaximized();
+  // 9. Message loop.
+  const int rc = app.exec();
+  delete data;
+  return rc;
+}

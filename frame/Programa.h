@@ -1,0 +1,16 @@
+#pragma once
+// The program body: start-up in its fixed order, then the message loop.
+#include <QStringList>
+#include <functional>
+
+class QApplication;
+
+// Data modules of later subsystems join the start-up through these hooks, in this order
+// around the data module: before it (price lists), after it (product routines, promotions,
+// vouchers, working copies).
+struct TModulosPrograma {
+  std::function<void()> CrearAntesDeData;
+  std::function<void()> CrearDespuesDeData;
+};
+
+int EjecutarPrograma(QApplication& app, const TModulosPrograma& modulos = {});
