@@ -248,15 +248,20 @@ bool MostrarAyuda(const QString& tema) {
   return abierto;
 }
 
-bool EnviarImpresoraRaw(const QString& impresora, const QString& bytes) {
+std::optional<QByteArray> BytesImpresoraRaw(const QString& bytes) {
   QByteArray datos;
   for (const QString& item : bytes.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
     if (item.trimmed().isEmpty()) continue;
     const auto v = Entero32(item);
-    if (!v) return false;
+    if (!v) return std::nullopt;
     if (datos.size() < 10) datos.append(char(*v & 0xFF));
   }
-  return Plataforma::EnviarRaw(impresora, datos, QStringLiteral("Printer Test"));
+  return datos;
+}
+
+bool EnviarImpresoraRaw(const QString& impresora, const QString& bytes) {
+  const auto datos = BytesImpresoraRaw(bytes);
+  return datos && Plataforma::EnviarRaw(impresora, *datos, QStringLiteral("Printer Test"));
 }
 
 QPixmap GraficoABitmap(QWidget* grafico) { return grafico ? grafico->grab() : QPixmap(); }

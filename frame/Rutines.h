@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 class QAbstractItemModel;
 class QDialog;
@@ -91,6 +92,8 @@ bool MostrarAyuda(const QString& tema = {});
 // raw job to a print queue. False when the list holds something that is not a number or the
 // job was not accepted.
 bool EnviarImpresoraRaw(const QString& impresora, const QString& bytes);
+// The bytes EnviarImpresoraRaw sends for a comma list; nothing when an item is not a number.
+std::optional<QByteArray> BytesImpresoraRaw(const QString& bytes);
 // The chart (any widget) painted into a new bitmap of its size.
 QPixmap GraficoABitmap(QWidget* grafico);
 // Saves a picture as JPEG with quality 50. False when it cannot be read or written.
