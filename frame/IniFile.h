@@ -1,7 +1,8 @@
 #pragma once
 // An INI file with Windows semantics: sections and keys matched without regard to case,
 // a missing file, section or key gives the reader's default. Nothing is cached: every call
-// opens the file, does its work and closes it.
+// opens the file, does its work and closes it. A write keeps the other lines, comments and
+// order, and the file's encoding (see platform/IniTexto.h).
 #include <QList>
 #include <QPair>
 #include <QString>

@@ -5,6 +5,9 @@
 #include "frame/Rutines.h"
 #include "tests/support/Respondedor.h"
 
+// Readable failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 TEST(Mensajes, ResponderRecordsTextsAndGivesQueuedAnswers) {
   TRespondedorPrueba r;
   r.Respuestas({Respuesta::No, Respuesta::Cancelar});

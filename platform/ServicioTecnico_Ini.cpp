@@ -1,0 +1,43 @@
+#include "platform/ServicioTecnico_Ini.h"
+
+#include "platform/IniTexto.h"
+#include "platform/Procesos.h"
+
+namespace Plataforma {
+
+QString RutaServicioTecnicoIni() { return CarpetaPrograma() + QLatin1String(NombreServicioTecnicoIni); }
+
+TServicioTecnicoIni LeerServicioTecnicoIni(const QString& ruta, AmbitoServicioTecnico ambito) {
+  const Ini::TPares pares = ambito == AmbitoServicioTecnico::Seccion
+                                ? Ini::LeerSeccion(ruta, QLatin1String(SeccionServicioTecnico))
+                                : Ini::LeerTodo(ruta);
+  auto valor = [&](const QString& clave) {
+    for (const auto& p : pares)
+      if (p.first.compare(clave, Qt::CaseInsensitive) == 0) return p.second;
+    return QString();
+  };
+  TServicioTecnicoIni r;
+  bool ok = false;
+  const int demora = valor(QStringLiteral("Demora")).toInt(&ok);
+  r.demora = ok ? demora : DemoraPredeterminada;
+  r.empresa = valor(QStringLiteral("Empresa"));
+  for (int n = 0; n < MaxTecnicos; ++n) {
+    const QString nn = QStringLiteral("%1_").arg(n, 2, 10, QLatin1Char('0'));
+    TTecnico t;
+    t.numero = n;
+    t.descripcion = valor(nn + QLatin1String("Descripcion"));
+    t.conexion = valor(nn + QLatin1String("Conexion"));
+    if (t.descripcion.isEmpty() || t.conexion.isEmpty()) continue;
+    t.ftpServidor = valor(nn + QLatin1String("FTP_Servidor"));
+    t.ftpLogin = valor(nn + QLatin1String("FTP_Login"));
+    t.ftpPassword = valor(nn + QLatin1String("FTP_Password"));
+    r.tecnicos.append(t);
+  }
+  return r;
+}
+
+bool GuardarEmpresaServicioTecnico(const QString& ruta, const QString& empresa) {
+  return Ini::Escribir(ruta, QLatin1String(SeccionServicioTecnico), QStringLiteral("Empresa"), empresa);
+}
+
+}  // namespace Plataforma
