@@ -2,7 +2,7 @@
 # Installs what is missing, builds, creates the embedded database on first use and starts the program.
 source "$(dirname "$0")/scripts_common.sh"
 install_missing
-build -DLENTORA_BUILD_TESTS=OFF -DLENTORA_BUILD_BENCH=OFF
+build Lentora CrearBBDD ibescript runtime_files catalogues locale_scripts
 BIN="$BUILD/bin"
 DATA="${LENTORA_DATA_DIR:-$TOP/datos}"
 DB="$DATA/Optica.fdb"

@@ -21,7 +21,17 @@ install_missing() {
   fi
 }
 
+configure() {
+  cmake -S "$TOP" -B "$BUILD" -G Ninja -DLENTORA_BUILD_TESTS=ON -DLENTORA_BUILD_BENCH=ON >/dev/null
+}
+
+# build [targets...]: everything, or only the targets named.
 build() {
-  cmake -S "$TOP" -B "$BUILD" -G Ninja "$@" >/dev/null
-  cmake --build "$BUILD" -j"$(nproc)"
+  configure
+  if (($#)); then
+    local t=(); for x in "$@"; do t+=(--target "$x"); done
+    cmake --build "$BUILD" -j"$(nproc)" "${t[@]}"
+  else
+    cmake --build "$BUILD" -j"$(nproc)"
+  fi
 }
