@@ -622,9 +622,17 @@ void TClientDataSet::MarkDirty() {
 void TClientDataSet::UpdateDetailsRange() {
   for (TClientDataSet* d : details_) {
     if (!d->Active()) continue;
+    // Same master row: the detail keeps its line; another master row: its first line.
+    std::vector<QVariant> range = d->MasterRangeValues();
+    bool same = range.size() == d->lastRange_.size();
+    for (size_t i = 0; same && i < range.size(); ++i)
+      same = range[i].isNull() == d->lastRange_[i].isNull() && DataSetValues::Compare(range[i], d->lastRange_[i]) == 0;
+    d->lastRange_ = range;
     d->MarkDirty();
-    d->cursorRecord_ = nullptr;
-    d->cursor_ = 0;
+    if (!same) {
+      d->cursorRecord_ = nullptr;
+      d->cursor_ = 0;
+    }
     d->EnsureView();
     d->bof_ = true;
     d->eof_ = d->view_.empty();

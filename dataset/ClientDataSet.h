@@ -233,6 +233,7 @@ class TClientDataSet : public QObject {
   std::vector<int> masterFields_, detailFields_;
   QString masterFieldsText_, detailFieldsText_;
   std::vector<TClientDataSet*> details_;
+  std::vector<QVariant> lastRange_;  // master values the detail's cursor was placed for
   bool cascadeDeletes_ = false;
 
   std::vector<std::unique_ptr<TAggregate>> aggregates_;

@@ -220,8 +220,8 @@ bool TField::IsNull() const { return Value().isNull(); }
 
 void TField::SetValue(const QVariant& value) {
   TClientDataSet* ds = dataSet_;
-  ds->CheckActive();
   const bool calcState = ds->calcValues_ != nullptr;
+  if (!calcState) ds->CheckActive();
   if (kind_ != TFieldKind::fkData && !calcState)
     throw EDatabaseError(QStringLiteral("El campo '%1' es calculado y no se puede modificar.").arg(name_));
   if (!calcState && readOnly_)

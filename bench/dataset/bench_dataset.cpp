@@ -1,0 +1,172 @@
+// Client dataset against the raw driver, measured in the same run:
+//   load      Open() of N rows / raw forward-only QSqlQuery iteration reading every column
+//   apply     ApplyUpdates() of 1,000 inserted rows / raw prepared inserts in one transaction
+//   filter    filtering an N-row clone / one raw pass over the same query
+// Rows default to 100,000; LENTORA_BENCH_ROWS changes it.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <chrono>
+#include <cstdio>
+#include <map>
+
+#include "TestDatabase.h"
+#include "dataset/ClientDataSet.h"
+
+namespace {
+
+TTestDatabase* gDb = nullptr;
+int gRows = 100000;
+std::map<std::string, double> gBest;  // best seconds per measurement
+
+const char* kSelect = "SELECT ID, ART_NOMBRE, ART_GRUPO, ART_PRECIO, ART_ALTA FROM ARTICULOS";
+
+void Record(const std::string& name, double seconds) {
+  auto it = gBest.find(name);
+  if (it == gBest.end() || seconds < it->second) gBest[name] = seconds;
+}
+
+template <class F>
+double Time(F&& f) {
+  auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void Populate() {
+  gDb->Exec("CREATE TABLE ARTICULOS (ID BIGINT NOT NULL PRIMARY KEY, ART_NOMBRE VARCHAR(60), ART_GRUPO INTEGER, "
+            "ART_PRECIO NUMERIC(15,4), ART_ALTA DATE)");
+  gDb->Exec("CREATE TABLE DESTINO (ID BIGINT NOT NULL PRIMARY KEY, ART_NOMBRE VARCHAR(60), ART_GRUPO INTEGER, "
+            "ART_PRECIO NUMERIC(15,4), ART_ALTA DATE)");
+  QSqlDatabase db = gDb->Db();
+  db.transaction();
+  QSqlQuery q(db);
+  q.prepare("INSERT INTO ARTICULOS VALUES (?, ?, ?, ?, ?)");
+  for (int i = 0; i < gRows; ++i) {
+    q.bindValue(0, qlonglong(i + 1));
+    q.bindValue(1, QStringLiteral("Articulo %1").arg(i));
+    q.bindValue(2, i % 10);
+    q.bindValue(3, QStringLiteral("%1.%2").arg(i % 500).arg(i % 100));
+    q.bindValue(4, QDate(2020, 1, 1).addDays(i % 1000));
+    if (!q.exec()) { std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text())); break; }
+  }
+  db.commit();
+}
+
+void BM_LoadRaw(benchmark::State& st) {
+  for (auto _ : st) {
+    Record("load_raw", Time([] {
+      QSqlQuery q(gDb->Db());
+      q.setForwardOnly(true);
+      q.exec(kSelect);
+      const int n = q.record().count();
+      qint64 count = 0;
+      while (q.next()) {
+        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(q.value(i));
+        ++count;
+      }
+      benchmark::DoNotOptimize(count);
+    }));
+  }
+}
+
+void BM_LoadDataSet(benchmark::State& st) {
+  for (auto _ : st) {
+    TClientDataSet ds;
+    ds.SetConnectionName(gDb->ConnectionName());
+    ds.SetCommandText(kSelect);
+    Record("load_dataset", Time([&] { ds.Open(); }));
+    if (ds.RecordCount() != gRows) st.SkipWithError("wrong row count");
+  }
+}
+
+void BM_FilterClone(benchmark::State& st) {
+  TClientDataSet ds;
+  ds.SetConnectionName(gDb->ConnectionName());
+  ds.SetCommandText(kSelect);
+  ds.Open();
+  for (auto _ : st) {
+    TClientDataSet clone;
+    clone.CloneCursor(&ds, true);
+    Record("filter_clone", Time([&] {
+      clone.SetFilter("ART_GRUPO = 3 and ART_PRECIO >= 100 or ART_NOMBRE like '%99'");
+      clone.SetFiltered(true);
+      benchmark::DoNotOptimize(clone.RecordCount());
+    }));
+  }
+}
+
+constexpr int kApplyRows = 1000;
+
+void BM_ApplyRaw(benchmark::State& st) {
+  int round = 0;
+  for (auto _ : st) {
+    gDb->Exec("DELETE FROM DESTINO");
+    ++round;
+    Record("apply_raw", Time([&] {
+      QSqlDatabase db = gDb->Db();
+      db.transaction();
+      QSqlQuery q(db);
+      q.prepare("INSERT INTO DESTINO (ID, ART_NOMBRE, ART_GRUPO, ART_PRECIO, ART_ALTA) VALUES (?, ?, ?, ?, ?)");
+      for (int i = 0; i < kApplyRows; ++i) {
+        q.bindValue(0, qlonglong(i + 1));
+        q.bindValue(1, QStringLiteral("Nuevo %1").arg(i));
+        q.bindValue(2, i % 10);
+        q.bindValue(3, QStringLiteral("12.5"));
+        q.bindValue(4, QDate(2024, 1, 1));
+        q.exec();
+      }
+      db.commit();
+    }));
+  }
+}
+
+void BM_ApplyDataSet(benchmark::State& st) {
+  for (auto _ : st) {
+    gDb->Exec("DELETE FROM DESTINO");
+    TClientDataSet ds;
+    ds.SetConnectionName(gDb->ConnectionName());
+    ds.SetCommandText("SELECT * FROM DESTINO");
+    ds.Open();
+    for (int i = 0; i < kApplyRows; ++i) {
+      ds.Append();
+      ds.FieldByName("ID")->SetValue(qlonglong(i + 1));
+      ds.FieldByName("ART_NOMBRE")->SetValue(QStringLiteral("Nuevo %1").arg(i));
+      ds.FieldByName("ART_GRUPO")->SetValue(i % 10);
+      ds.FieldByName("ART_PRECIO")->SetAsString(QStringLiteral("12.5"));
+      ds.FieldByName("ART_ALTA")->SetValue(QDate(2024, 1, 1));
+      ds.Post();
+    }
+    Record("apply_dataset", Time([&] { ds.ApplyUpdates(); }));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsSet("LENTORA_BENCH_ROWS")) gRows = qMax(1000, qEnvironmentVariableIntValue("LENTORA_BENCH_ROWS"));
+  TTestDatabase db;
+  gDb = &db;
+  Populate();
+  const int reps = 3;
+  benchmark::RegisterBenchmark("LoadRaw", BM_LoadRaw)->Iterations(reps)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("LoadDataSet", BM_LoadDataSet)->Iterations(reps)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("FilterClone", BM_FilterClone)->Iterations(reps)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ApplyRaw", BM_ApplyRaw)->Iterations(reps)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ApplyDataSet", BM_ApplyDataSet)->Iterations(reps)->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  auto ratio = [](const char* a, const char* b) {
+    return gBest.count(a) && gBest.count(b) && gBest[b] > 0 ? gBest[a] / gBest[b] : 0.0;
+  };
+  std::printf("load %d rows dataset/raw ratio: %.2f (goal <= 1.5)\n", gRows, ratio("load_dataset", "load_raw"));
+  std::printf("apply %d inserts dataset/raw ratio: %.2f (goal <= 1.5)\n", kApplyRows, ratio("apply_dataset", "apply_raw"));
+  std::printf("filter %d-row clone / raw pass ratio: %.2f\n", gRows, ratio("filter_clone", "load_raw"));
+  gDb = nullptr;
+  return 0;
+}

@@ -1,0 +1,51 @@
+// Money: text in both decimal separators, two-decimal rounding half to even after * and /.
+#include <gtest/gtest.h>
+
+#include <QVariant>
+
+#include "dataset/Money.h"
+
+TEST(Money, ParsesAndPrints) {
+  struct Case { const char* text; qint64 raw; bool ok; };
+  const Case cases[] = {
+      {"12,5", 125000, true},      {"12.5", 125000, true},    {"-0,25", -2500, true},
+      {"1.234,56", 12345600, true}, {"1,234.56", 12345600, true}, {"0.00005", 0, true},
+      {"0.00015", 2, true},         {" 7 ", 70000, true},      {"abc", 0, false},
+      {"1,2,3x", 0, false},         {"", 0, false},
+  };
+  for (const Case& c : cases) {
+    bool ok = false;
+    Money m = Money::FromString(c.text, &ok);
+    EXPECT_EQ(ok, c.ok) << c.text;
+    if (c.ok) EXPECT_EQ(m.Raw(), c.raw) << c.text;
+  }
+  EXPECT_EQ(Money::FromString("1234.5").ToString(2), "1234.50");
+  EXPECT_EQ(Money::FromString("-3.005").ToString(2, QLatin1Char(',')), "-3,00");
+  EXPECT_EQ(Money::FromString("12.3400").ToPlainString(), "12.34");
+  EXPECT_EQ(Money::FromDouble(12.345600000000001).Raw(), 123456);
+}
+
+TEST(Money, RoundsHalfToEvenAfterMultiplyAndDivide) {
+  auto m = [](const char* s) { return Money::FromString(s); };
+  EXPECT_EQ(m("0.125").Round2(), m("0.12"));
+  EXPECT_EQ(m("0.135").Round2(), m("0.14"));
+  EXPECT_EQ(m("-0.125").Round2(), m("-0.12"));
+  EXPECT_EQ(m("10.05") * m("0.5"), m("5.02"));   // 5.025 -> even
+  EXPECT_EQ(m("10.07") * m("0.5"), m("5.04"));   // 5.035 -> even
+  EXPECT_EQ(m("19.99") * 3, m("59.97"));
+  EXPECT_EQ(m("100") / 3, m("33.33"));
+  EXPECT_EQ(m("0.05") / 2, m("0.02"));           // 0.025 -> even
+  EXPECT_EQ(m("1") / m("8"), m("0.12"));         // 0.125 -> even
+  EXPECT_EQ(m("0.1") + m("0.2"), m("0.3"));
+  EXPECT_THROW(m("1") / 0, std::domain_error);
+  // (100 - 12.5) * 45.50 / 100 as the totals compute it.
+  EXPECT_EQ((m("100") - m("12.5")) * m("45.50") / 100, m("39.81"));
+  EXPECT_LT(m("-1"), m("0.0001"));
+}
+
+TEST(Money, TravelsInQVariant) {
+  QVariant v = QVariant::fromValue(Money::FromString("3,75"));
+  EXPECT_EQ(v.value<Money>(), Money::FromString("3.75"));
+  EXPECT_EQ(v.toString(), "3.75");
+  EXPECT_DOUBLE_EQ(v.toDouble(), 3.75);
+}
