@@ -5,6 +5,7 @@
 #include "frame/Data.h"
 #include "frame/Globales.h"
 #include "frame/IniFile.h"
+#include "frame/Informe_Ganchos.h"
 #include "frame/Principal.h"
 #include "frame/Splash.h"
 #include "frame/Traduccion.h"
@@ -18,6 +19,7 @@ int EjecutarPrograma(QApplication& app, const TModulosPrograma& modulos) {
   app.setApplicationDisplayName(QStringLiteral("Brivo Ópticas"));
   app.setApplicationName(QStringLiteral("Lentora"));
   app.setOrganizationName(QStringLiteral("Brivo"));
+  InstalarGanchosInforme();
 
   // 2. Splash with the version.
   auto* splash = new TfrmSplash();
