@@ -7,6 +7,10 @@
 #include <clocale>
 #include <cstdlib>
 
+// glibc's counter of loaded catalogues: raising it makes gettext drop what it cached for the
+// previous language.
+extern "C" int _nl_msg_cat_cntr;
+
 namespace {
 constexpr const char* kDominio = "lentora";
 QString g_idioma = QStringLiteral("es-ES");
@@ -38,8 +42,9 @@ QString CambiarIdioma(const QString& codigo, const QString& carpetaLocale) {
   qputenv("LANGUAGE", nombre.toUtf8());
   bindtextdomain(kDominio, QFile::encodeName(carpetaLocale).constData());
   bind_textdomain_codeset(kDominio, "UTF-8");
+  ++_nl_msg_cat_cntr;
   // Spanish is the source language: no catalogue is needed for it.
-  g_activo = !g_idioma.startsWith(QLatin1String("es"));
+  g_activo = g_idioma != QLatin1String("es-ES");
   return nombre;
 }
 
