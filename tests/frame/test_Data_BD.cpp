@@ -15,24 +15,14 @@
 #include "frame/IniFile.h"
 #include "tests/support/BaseDatosPrueba.h"
 #include "tests/support/Respondedor.h"
+#include "tests/support/SesionPrueba.h"
 
 namespace {
 
 class DataModulo : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ReiniciarGlobales();
-    VersionMayor = LENTORA_VERSION_MAJOR;
-    VersionMenor = LENTORA_VERSION_MINOR;
-    VersionRevision = LENTORA_VERSION_PATCH;
-    ASSERT_TRUE(bd.Valida());
-    ini = bd.EscribirIni();
-  }
-  std::unique_ptr<TdmData> Crear() {
-    auto d = std::make_unique<TdmData>();
-    d->SetCarpetaPrograma(bd.Carpeta());
-    return d;
-  }
+  void SetUp() override { ASSERT_TRUE(bd.Valida()); }
+  std::unique_ptr<TdmData> Crear() { return sesion.NuevoDataModule(); }
   // A small program that records that it ran (and its arguments) in <name>.log.
   QString Programa(const QString& nombre) {
     const QString ruta = bd.Carpeta() + nombre;
@@ -52,8 +42,9 @@ class DataModulo : public ::testing::Test {
     }
     return false;
   }
-  TBaseDatosPrueba bd;
-  QString ini;
+  TSesionPrueba sesion;
+  TBaseDatosPrueba& bd = sesion.bd;
+  const QString& ini = sesion.ini;
 };
 
 TEST_F(DataModulo, StartsFillsSessionAndCachesLookups) {

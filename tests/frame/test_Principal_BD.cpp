@@ -14,22 +14,14 @@
 #include "frame/Principal.h"
 #include "tests/support/BaseDatosPrueba.h"
 #include "tests/support/Respondedor.h"
+#include "tests/support/SesionPrueba.h"
 
 namespace {
 
 class Principal : public ::testing::Test {
  protected:
   void SetUp() override {
-    ReiniciarGlobales();
-    VersionMayor = LENTORA_VERSION_MAJOR;
-    VersionMenor = LENTORA_VERSION_MINOR;
-    VersionRevision = LENTORA_VERSION_PATCH;
-    ASSERT_TRUE(bd.Valida());
-    ini = bd.EscribirIni();
-    data = std::make_unique<TdmData>();
-    data->SetCarpetaPrograma(bd.Carpeta());
-    TRespondedorPrueba r;
-    ASSERT_TRUE(data->DataModuleCreate({"Lentora"}));
+    ASSERT_TRUE(sesion.Iniciar());
     principal = new TfrmPrincipal();
     principal->Reiniciar = [this] { ++reinicios; };
   }
@@ -43,9 +35,10 @@ class Principal : public ::testing::Test {
   void CopiarHerramienta() {
     ASSERT_TRUE(QFile::copy(LENTORA_BIN_DIR "/ibescript", bd.Carpeta() + "ibescript"));
   }
-  TBaseDatosPrueba bd;
-  QString ini;
-  std::unique_ptr<TdmData> data;
+  TSesionPrueba sesion;
+  TBaseDatosPrueba& bd = sesion.bd;
+  const QString& ini = sesion.ini;
+  std::unique_ptr<TdmData>& data = sesion.data;
   QPointer<TfrmPrincipal> principal;
   int reinicios = 0;
 };
