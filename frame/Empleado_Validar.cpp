@@ -119,12 +119,14 @@ void TfrmEmpleadoValidar::btnValidarClick() {
   ++Intentos;
   UltimoUsuario = txtLogin->text();
   const qint64 optica = cmbOptica->currentData().toLongLong();
-  QSqlQuery q(Cn());
   qint64 idEmpleado = 0;
   int nivel = 0;
   QString nombre;
   try {
     const QString hash = HashVerificado(txtLogin->text(), txtPassword->text());
+    // The driver commits the procedure's session log when the statement is freed, at the end
+    // of this block.
+    QSqlQuery q(Cn());
     q.prepare(QStringLiteral("execute procedure EPS_Validar(:ESTACION, :LOGIN, :PASSWD, :EMP_ID, :REGISTRAR_FALLO)"));
     q.bindValue(QStringLiteral(":ESTACION"), Plataforma::NombreEquipo());
     q.bindValue(QStringLiteral(":LOGIN"), txtLogin->text());
@@ -135,7 +137,6 @@ void TfrmEmpleadoValidar::btnValidarClick() {
     idEmpleado = q.value(0).toLongLong();
     nivel = q.value(1).toInt();
     nombre = q.value(2).toString();
-    q.finish();
   } catch (const std::exception& e) {
     // The dialog stays open: the employee may try again once the database answers.
     MostrarError(QString::fromUtf8(e.what()));

@@ -3,7 +3,11 @@
 // Level 5 may do everything, level 1 nothing; for the other levels a missing row refuses all.
 // An action name is a main-window action ("actClientes_Gestion"), optionally followed by "#" and
 // a sub-right ("actClientes_Gestion#Ventas"); names are matched exactly, case included.
+#include <QIcon>
+#include <QWidget>
 #include <QString>
+
+class TClientDataSet;
 
 // The six rights, always in this order.
 struct TDerechos {
@@ -52,4 +56,51 @@ class TDerechosCapturados {
 
   QString AccionEjecutada;
   TDerechos DerechosAccion;
+};
+
+// ---- The rights editor ("Configuración de los Niveles de Acceso") ------------------------------
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QAction;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// A caption without the "&" of its keyboard accelerator ("&&" stays one "&").
+QString QuitarAmpersand(const QString& texto);
+// A node text without its summary of granted rights: "Ventas (Cons,Impr)" -> "Ventas".
+QString TextoNodoSinResumen(const QString& texto);
+// The summary of the granted rights, " (Cons,Mod)", empty when none is granted.
+QString ResumenDerechos(const TDerechos& d);
+
+class TfrmSeguridad : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TfrmSeguridad(QWidget* parent = nullptr);
+  ~TfrmSeguridad() override;
+
+  void cmbPerfilClick();
+  void AnadirMenu(QAction* entrada, QTreeWidgetItem* padre);
+  QTreeWidgetItem* AnadirAccion(const QString& caption, const QString& accion, const QIcon& imagen, QTreeWidgetItem* padre);
+  void MostrarResumenDerechos(QTreeWidgetItem* nodo);
+  void treeOpcionesChange();
+  void GuardarCambios();
+  // The action name of a node, empty for group nodes.
+  static QString AccionNodo(const QTreeWidgetItem* nodo);
+  int NivelElegido() const;
+
+  TClientDataSet* cdsNiveles = nullptr;
+  QComboBox* cmbPerfil = nullptr;
+  QTreeWidget* treeOpciones = nullptr;
+  QGroupBox* grpOpciones = nullptr;
+  QCheckBox* chkConsultar = nullptr;
+  QCheckBox* chkModificar = nullptr;
+  QCheckBox* chkAlta = nullptr;
+  QCheckBox* chkEliminar = nullptr;
+  QCheckBox* chkImprimir = nullptr;
+  QCheckBox* chkCambioOptica = nullptr;
+
+ private:
+  bool cargando_ = false;  // the boxes are being set: no saving
 };
