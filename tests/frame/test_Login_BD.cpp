@@ -5,12 +5,15 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QMenuBar>
 #include <QSqlRecord>
+#include <QTest>
 
 #include "frame/Contrasenas.h"
 #include "frame/Data.h"
 #include "frame/Empleado_Validar.h"
 #include "frame/Globales.h"
+#include "frame/IniFile.h"
 #include "frame/Principal.h"
 #include "platform/Procesos.h"
 #include "tests/support/BaseDatosPrueba.h"
@@ -33,7 +36,7 @@ class Login : public ::testing::Test {
     ReiniciarGlobales();
     UltimoUsuario.clear();
     ASSERT_TRUE(bd.Valida());
-    bd.EscribirIni();
+    ini = bd.EscribirIni();
     bd.Ejecutar("INSERT INTO AX_EMPRESAS (ID, ID_EMPRESA, EMP_RUB_ID, EMP_NOMBRE_COMERCIAL, EMP_TAR_ID, EMP_OCULTO) "
                 "VALUES (?, ?, 2, 'Sucursal', 7, 0)", {OtraOptica, OtraOptica});
     data = std::make_unique<TdmData>();
@@ -81,6 +84,7 @@ class Login : public ::testing::Test {
   }
 
   TBaseDatosPrueba bd;
+  QString ini;
   std::unique_ptr<TdmData> data;
   QPointer<TfrmPrincipal> principal;
 };
@@ -248,6 +252,60 @@ TEST_F(Login, MainWindowCreationAndChangeOfUser) {
   EXPECT_EQ(agendas, 1);
   EXPECT_FALSE(data->Cn().isOpen());
   EXPECT_TRUE(r.Textos().isEmpty());
+}
+
+TEST_F(Login, EnterMovesFromTheLoginAndValidatesFromThePasswordOnce) {
+  TRespondedorPrueba r;
+  int intentos = -1;
+  r.AlDialogo([&](QDialog* d) {
+    auto* v = qobject_cast<TfrmEmpleadoValidar*>(d);
+    v->show();
+    v->activateWindow();
+    v->txtLogin->setFocus();
+    v->txtLogin->setText("admin");
+    QTest::keyClick(v->txtLogin, Qt::Key_Return);
+    EXPECT_EQ(v->result(), 0);  // still open
+    v->txtPassword->setText("mala");
+    QTest::keyClick(v->txtPassword, Qt::Key_Return);
+    intentos = v->Intentos;
+    v->txtPassword->setText("admin");
+    QTest::keyClick(v->txtPassword, Qt::Key_Enter);
+    return v->result();
+  });
+  EXPECT_TRUE(TfrmEmpleadoValidar::Validar());
+  EXPECT_EQ(intentos, 1);
+  EXPECT_EQ(r.Textos(), QStringList{Incorrecto});
+}
+
+TEST_F(Login, MenuEntriesAreHiddenByRightsOnlyWhenTheIniAsksForIt) {
+  Empleado(701, "dep", "pw", 2);
+  bd.Ejecutar("EXECUTE PROCEDURE SEG_Actualiza('actVisible', 2, 1, 0, 0, 0, 0, 0)");
+  QMenu* menu = principal->menuBar()->addMenu("Clientes");
+  QAction* visible = menu->addAction("Visible");
+  visible->setObjectName("actVisible");
+  QAction* vetada = menu->addAction("Vetada");
+  vetada->setObjectName("actVetada");
+  TRespondedorPrueba r;
+  r.AlDialogo(Teclear({{"dep", "pw"}}));
+  ASSERT_TRUE(TfrmEmpleadoValidar::Validar());
+  EXPECT_TRUE(vetada->isVisible());  // "OcultarMenu" 0: the windows check their rights themselves
+  TIniFile(ini).WriteString("Varios", "OcultarMenu", "1");
+  r.AlDialogo(Teclear({{"dep", "pw"}}));
+  ASSERT_TRUE(TfrmEmpleadoValidar::Validar());
+  EXPECT_TRUE(visible->isVisible());
+  EXPECT_FALSE(vetada->isVisible());
+  EXPECT_TRUE(menu->menuAction()->isVisible());
+  // The rights are read again at each login.
+  bd.Ejecutar("EXECUTE PROCEDURE SEG_Actualiza('actVisible', 2, 0, 0, 0, 0, 0, 0)");
+  r.AlDialogo(Teclear({{"dep", "pw"}}));
+  ASSERT_TRUE(TfrmEmpleadoValidar::Validar());
+  EXPECT_FALSE(visible->isVisible());
+  EXPECT_FALSE(menu->menuAction()->isVisible());
+  // Entries without rights stay.
+  QAction* cambiar = principal->findChild<QAction*>("mnuCambiarUsuario");
+  ASSERT_NE(cambiar, nullptr);
+  EXPECT_TRUE(cambiar->isVisible());
+  EXPECT_EQ(cambiar->shortcut(), QKeySequence(Qt::Key_F8));
 }
 
 TEST_F(Login, FailedFirstLoginLeavesLoginCorrectoFalse) {
