@@ -308,6 +308,27 @@ TEST_F(Login, MenuEntriesAreHiddenByRightsOnlyWhenTheIniAsksForIt) {
   EXPECT_EQ(cambiar->shortcut(), QKeySequence(Qt::Key_F8));
 }
 
+TEST_F(Login, ADatabaseErrorIsShownAndTheDialogStaysOpen) {
+  TRespondedorPrueba r;
+  r.AlDialogo([&](QDialog* d) {
+    auto* v = qobject_cast<TfrmEmpleadoValidar*>(d);
+    data->CerrarCn();
+    v->txtLogin->setText("admin");
+    v->txtPassword->setText("admin");
+    v->btnValidar->click();
+    EXPECT_EQ(v->result(), 0);
+    EXPECT_EQ(r.Mensajes().size(), 1u);
+    if (!r.Mensajes().empty()) EXPECT_EQ(r.Mensajes().front().tipo, TipoMensaje::Error);
+    QString error;
+    EXPECT_TRUE(data->AbrirCn(&error)) << error.toStdString();
+    v->txtPassword->setText("admin");
+    v->btnValidar->click();
+    return v->result();
+  });
+  EXPECT_TRUE(TfrmEmpleadoValidar::Validar());
+  EXPECT_EQ(NivelSeguridad, 5);
+}
+
 TEST_F(Login, FailedFirstLoginLeavesLoginCorrectoFalse) {
   TRespondedorPrueba r;
   r.AlDialogo(Teclear({}));
