@@ -10,8 +10,11 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QSqlQuery>
+#include <QToolBar>
 
+#include "frame/Bloqueo.h"
 #include "frame/Conexion.h"
+#include "frame/Empleado_Validar.h"
 #include "frame/Contrasenas.h"
 #include "frame/Data.h"
 #include "frame/Globales.h"
@@ -29,7 +32,13 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent) {
   mdi_->setObjectName(QStringLiteral("MDIArea"));
   setCentralWidget(mdi_);
   setWindowTitle(QStringLiteral("Brivo Mirandel %1.%2 - %3").arg(VersionMayor).arg(VersionMenor).arg(NombreOptica));
+  barra_ = addToolBar(QStringLiteral("Principal"));
+  barra_->setObjectName(QStringLiteral("ToolBarPrincipal"));
   CrearMenus();
+  bloqueo_ = new TBloqueo(MinutosBloqueo, this);
+  bloqueo_->Login = [] { return TfrmEmpleadoValidar::Validar(); };
+  bloqueo_->LoginAbierto = [] { return TfrmEmpleadoValidar::Abierto(); };
+  bloqueo_->AlFallar = [this] { CerrarAplicacion(false); };
   Reiniciar = [] {
     Plataforma::IniciarPrograma(QCoreApplication::applicationFilePath(), {}, Plataforma::CarpetaPrograma(),
                                 Plataforma::ModoVentana::Maximizada);
@@ -40,12 +49,64 @@ TfrmPrincipal::~TfrmPrincipal() {
   if (frmPrincipal == this) frmPrincipal = nullptr;
 }
 
+void TfrmPrincipal::FormCreate() {
+  LoginCorrecto = true;
+  if (!TfrmEmpleadoValidar::Validar()) LoginCorrecto = false;
+}
+
+QList<QAction*> TfrmPrincipal::MenuPrincipal() const { return menuBar()->actions(); }
+
+void TfrmPrincipal::AppEventsActionExecute(QAction* accion) {
+  if (accion) derechos_.Capturar(accion->objectName());
+}
+
+void TfrmPrincipal::ConectarAccion(QAction* accion, std::function<void()> manejador) {
+  connect(accion, &QAction::triggered, this, [this, accion, manejador] {
+    AppEventsActionExecute(accion);
+    if (manejador) manejador();
+  });
+}
+
+void TfrmPrincipal::ObtenerDerechos(bool& Consultar, bool& Modificar, bool& Alta, bool& Eliminar, bool& Imprimir,
+                                    bool& CambioOptica) {
+  const TDerechos d = derechos_.Obtener();
+  Consultar = d.Consultar;
+  Modificar = d.Modificar;
+  Alta = d.Alta;
+  Eliminar = d.Eliminar;
+  Imprimir = d.Imprimir;
+  CambioOptica = d.CambioOptica;
+}
+
+void TfrmPrincipal::ForzarDerechos(bool Consultar, bool Modificar, bool Alta, bool Eliminar, bool Imprimir, bool CambioOptica) {
+  derechos_.Forzar({Consultar, Modificar, Alta, Eliminar, Imprimir, CambioOptica});
+}
+
+void TfrmPrincipal::mnuCambiarUsuarioClick() {
+  if (!TfrmEmpleadoValidar::Validar()) {
+    CerrarAplicacion(false);
+    return;
+  }
+  if (AbrirAgendaSiHayCitas) AbrirAgendaSiHayCitas();
+}
+
 void TfrmPrincipal::CrearMenus() {
   QMenu* archivo = menuBar()->addMenu(_("&Utilidades"));
+  QAction* cambiar = archivo->addAction(_("Cambiar de Usuario"));
+  cambiar->setObjectName(QStringLiteral("mnuCambiarUsuario"));
+  cambiar->setProperty("SinDerechos", true);
+  cambiar->setShortcut(QKeySequence(Qt::Key_F8));
+  cambiar->setShortcutContext(Qt::ApplicationShortcut);
+  connect(cambiar, &QAction::triggered, this, &TfrmPrincipal::mnuCambiarUsuarioClick);
+  QAction* boton = barra_->addAction(_("Cambiar Usuario"));
+  boton->setObjectName(QStringLiteral("btnCambiarUsuario"));
+  boton->setProperty("SinDerechos", true);
+  connect(boton, &QAction::triggered, this, &TfrmPrincipal::mnuCambiarUsuarioClick);
   QAction* salir = archivo->addAction(_("Salir"));
   salir->setObjectName(QStringLiteral("actSalir"));
+  salir->setProperty("SinDerechos", true);
   salir->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-  connect(salir, &QAction::triggered, this, &TfrmPrincipal::actSalirExecute);
+  ConectarAccion(salir, [this] { actSalirExecute(); });
 
   QMenu* idioma = menuBar()->addMenu(_("Idioma"));
   idioma->setObjectName(QStringLiteral("mnuIdioma"));
@@ -56,6 +117,7 @@ void TfrmPrincipal::CrearMenus() {
     QAction* a = idioma->addAction(_(nombres[i++]));
     a->setObjectName(QStringLiteral("actIdioma_") + QString::fromLatin1(codigo));
     a->setCheckable(true);
+    a->setProperty("SinDerechos", true);
     a->setChecked(Traduccion::IdiomaActual() == QLatin1String(codigo));
     const QString c = QString::fromLatin1(codigo);
     connect(a, &QAction::triggered, this, [this, c] { CambiarIdioma(c); });

@@ -3,8 +3,12 @@
 #include <QMainWindow>
 #include <functional>
 
+#include "frame/Seguridad.h"
+
 class QMdiArea;
 class QAction;
+class QToolBar;
+class TBloqueo;
 
 class TfrmPrincipal : public QMainWindow {
   Q_OBJECT
@@ -14,6 +18,29 @@ class TfrmPrincipal : public QMainWindow {
 
   QMdiArea* MDIArea() const { return mdi_; }
   bool LoginCorrecto = true;
+
+  // Second phase of the creation: the login. On failure LoginCorrecto is false and the caller
+  // ends the program without a question.
+  void FormCreate();
+
+  // Top-level entries of the main menu and the main toolbar, for hiding by rights.
+  QList<QAction*> MenuPrincipal() const;
+  QToolBar* BarraPrincipal() const { return barra_; }
+
+  // Rights of the last executed action, handed once to the next card or list that asks.
+  // Every action of the window is connected through ConectarAccion, so the capture runs first.
+  void AppEventsActionExecute(QAction* accion);
+  void ConectarAccion(QAction* accion, std::function<void()> manejador);
+  void ObtenerDerechos(bool& Consultar, bool& Modificar, bool& Alta, bool& Eliminar, bool& Imprimir, bool& CambioOptica);
+  void ForzarDerechos(bool Consultar, bool Modificar, bool Alta, bool Eliminar, bool Imprimir, bool CambioOptica);
+  const QString& AccionEjecutada() const { return derechos_.AccionEjecutada; }
+  const TDerechos& DerechosAccion() const { return derechos_.DerechosAccion; }
+
+  // The inactivity lock and the change of user ("Cambiar de Usuario", F8).
+  TBloqueo* Bloqueo() const { return bloqueo_; }
+  void mnuCambiarUsuarioClick();
+  // The agenda check after a change of user; set by the agenda when it is built.
+  std::function<void()> AbrirAgendaSiHayCitas;
 
   // Ends the program: asks first when `preguntar`, closes and frees every MDI child, closes the
   // connections and, when asked, offers the backup. True when the program is ending.
@@ -40,6 +67,9 @@ class TfrmPrincipal : public QMainWindow {
  private:
   void CrearMenus();
   QMdiArea* mdi_ = nullptr;
+  QToolBar* barra_ = nullptr;
+  TBloqueo* bloqueo_ = nullptr;
+  TDerechosCapturados derechos_;
   bool cerrando_ = false;
 };
 

@@ -37,8 +37,9 @@ int EjecutarPrograma(QApplication& app, const TModulosPrograma& modulos) {
     delete data;
     return ok ? 0 : 1;
   }
-  // 7. Main window (the login runs in its creation once it is built).
+  // 7. Main window; the login is the second phase of its creation.
   auto* principal = new TfrmPrincipal();
+  principal->FormCreate();
   if (!principal->LoginCorrecto) {
     principal->CerrarAplicacion(false);
     return 0;

@@ -1,0 +1,56 @@
+#pragma once
+// The login dialog: asks for the login name, the password and the shop, and fills the employee
+// part of the session on success. Shown at start, on a change of user and by the inactivity lock.
+#include <QDate>
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QToolBar;
+
+// Login name proposed by the next login dialog; empty at program start.
+extern QString UltimoUsuario;
+
+// The hash stored for the employee whose login and password were typed, empty when none matches.
+// The password is checked here, in the program: the database only ever sees the verified hash.
+QString HashVerificado(const QString& login, const QString& password);
+
+class TfrmEmpleadoValidar : public QDialog {
+  Q_OBJECT
+ public:
+  // Shows the dialog modally; true when an employee logged in.
+  static bool Validar();
+  // A login dialog is open (the inactivity lock does nothing meanwhile).
+  static bool Abierto();
+  // After a login, offers to clock in when the settings ask for it.
+  static void SugerirFichaje();
+  // Opens the clock-in in entry mode for the employee with the highlighted text; set by the
+  // clock-in when it is built, until then the suggestion is skipped.
+  static std::function<void(qint64 idEmpleado, const QString& texto)> AbrirFichajeEntrada;
+  // Type of the employee's latest clock record (0 none, 1 entry, 2 exit, 3 other), all time
+  // (desde invalid) or since a date; set by the clock-in.
+  static std::function<int(qint64 idEmpleado, const QDate& desde)> TipoUltimoFichaje;
+
+  // Hides what the employee may not consult. Entries marked with the property "SinDerechos"
+  // (language, "Salir", "Cambiar de Usuario") and entries without a name keep their visibility.
+  static void OcultarMenuSinDerechos(QAction* entrada);
+  static void OcultarBotonesSinDerechos(QToolBar* barra);
+
+  void btnValidarClick();
+
+  QLineEdit* txtLogin = nullptr;
+  QLineEdit* txtPassword = nullptr;
+  QComboBox* cmbOptica = nullptr;
+  QPushButton* btnValidar = nullptr;
+  int Intentos = 0;
+
+  ~TfrmEmpleadoValidar() override;
+
+ private:
+  explicit TfrmEmpleadoValidar(QWidget* parent = nullptr);
+  void EntrarCorrecto(qint64 optica, qint64 idEmpleado, int nivel, const QString& nombre);
+};

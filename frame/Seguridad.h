@@ -1,0 +1,106 @@
+#pragma once
+// Access rights per level and action name, read from the cached AX_SEGURIDAD (dmData->cdsSeguridad).
+// Level 5 may do everything, level 1 nothing; for the other levels a missing row refuses all.
+// An action name is a main-window action ("actClientes_Gestion"), optionally followed by "#" and
+// a sub-right ("actClientes_Gestion#Ventas"); names are matched exactly, case included.
+#include <QIcon>
+#include <QWidget>
+#include <QString>
+
+class TClientDataSet;
+
+// The six rights, always in this order.
+struct TDerechos {
+  bool Consultar = false;
+  bool Modificar = false;
+  bool Alta = false;
+  bool Eliminar = false;
+  bool Imprimir = false;
+  bool CambioOptica = false;
+
+  static TDerechos Todos() { return {true, true, true, true, true, true}; }
+  bool operator==(const TDerechos&) const = default;
+};
+
+// The rights of an action for a level, without any message.
+TDerechos LeerDerechos(const QString& accion, int nivel);
+
+// The checks for the logged employee (NivelSeguridad). With Avisar, a refusal shows
+// "No tiene Derechos para acceder a esta Opción".
+bool TieneDerechoConsultar(const QString& Accion, bool Avisar);
+bool TieneDerechoModificar(const QString& Accion, bool Avisar);
+bool TieneDerechoAlta(const QString& Accion, bool Avisar);
+bool TieneDerechoEliminar(const QString& Accion, bool Avisar);
+bool TieneDerechoImprimir(const QString& Accion, bool Avisar);
+bool TieneDerechoCambioOptica(const QString& Accion, bool Avisar);
+
+// Forces the rights of Accion (current level) on the next record card or browse list that takes
+// its rights from the main window.
+void ForzarDerechosAccion(const QString& Accion);
+
+// Pending rights of the record-card unit, consumed by the next card created.
+void CargarDerechosAccion(const QString& Accion);
+void ForzarDerechosFicha(bool Consultar, bool Modificar, bool Alta, bool Eliminar, bool Imprimir, bool CambioOptica);
+// True and the rights when some were pending; they are cleared either way.
+bool TomarDerechosFicha(TDerechos* derechos);
+
+// The rights captured by the main window from the last executed action, handed over once.
+class TDerechosCapturados {
+ public:
+  static constexpr const char* Forzados = "<Derechos Forzados>";
+
+  void Capturar(const QString& accion);  // the action's rights for NivelSeguridad
+  void Forzar(const TDerechos& derechos);
+  // Level 1: none; level 5: all; else the captured flags. Then forgets them.
+  TDerechos Obtener();
+
+  QString AccionEjecutada;
+  TDerechos DerechosAccion;
+};
+
+// ---- The rights editor ("Configuración de los Niveles de Acceso") ------------------------------
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QAction;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// A caption without the "&" of its keyboard accelerator ("&&" stays one "&").
+QString QuitarAmpersand(const QString& texto);
+// A node text without its summary of granted rights: "Ventas (Cons,Impr)" -> "Ventas".
+QString TextoNodoSinResumen(const QString& texto);
+// The summary of the granted rights, " (Cons,Mod)", empty when none is granted.
+QString ResumenDerechos(const TDerechos& d);
+
+class TfrmSeguridad : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TfrmSeguridad(QWidget* parent = nullptr);
+  ~TfrmSeguridad() override;
+
+  void cmbPerfilClick();
+  void AnadirMenu(QAction* entrada, QTreeWidgetItem* padre);
+  QTreeWidgetItem* AnadirAccion(const QString& caption, const QString& accion, const QIcon& imagen, QTreeWidgetItem* padre);
+  void MostrarResumenDerechos(QTreeWidgetItem* nodo);
+  void treeOpcionesChange();
+  void GuardarCambios();
+  // The action name of a node, empty for group nodes.
+  static QString AccionNodo(const QTreeWidgetItem* nodo);
+  int NivelElegido() const;
+
+  TClientDataSet* cdsNiveles = nullptr;
+  QComboBox* cmbPerfil = nullptr;
+  QTreeWidget* treeOpciones = nullptr;
+  QGroupBox* grpOpciones = nullptr;
+  QCheckBox* chkConsultar = nullptr;
+  QCheckBox* chkModificar = nullptr;
+  QCheckBox* chkAlta = nullptr;
+  QCheckBox* chkEliminar = nullptr;
+  QCheckBox* chkImprimir = nullptr;
+  QCheckBox* chkCambioOptica = nullptr;
+
+ private:
+  bool cargando_ = false;  // the boxes are being set: no saving
+};

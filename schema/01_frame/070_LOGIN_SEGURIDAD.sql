@@ -1,0 +1,112 @@
+/* Login validation and the rights editor's writes.
+
+   Passwords are stored as libsodium password hashes, which PSQL cannot verify. The program
+   reads the hashes of the login's employees, verifies the typed password against them, and
+   passes in PASSWD the stored hash that matched (empty when none did). The password itself
+   never reaches the database. */
+SET TERM ^ ;
+
+/* Login last used with success on a computer.
+   In: ESTACION, the computer name. Out: EPL_LOGIN, empty when the computer has none. */
+CREATE PROCEDURE EPS_UltimoLogin (ESTACION VARCHAR(50))
+RETURNS (EPL_LOGIN VARCHAR(50))
+AS
+BEGIN
+  EPL_LOGIN = '';
+  SELECT FIRST 1 COALESCE(LSE_LOGIN, '') FROM LO_SESIONES
+   WHERE LSE_ESTACION = :ESTACION AND LSE_EXITO = 1
+   ORDER BY LSE_INICIO DESC, LSE_ID DESC
+    INTO :EPL_LOGIN;
+  SUSPEND;
+END^
+
+/* Validates a login.
+   In: ESTACION (computer name), LOGIN, PASSWD (the stored hash the program verified the typed
+   password against, empty when it matched none), EMP_ID (shop chosen), REGISTRAR_FALLO (1: a
+   failed attempt is written to LO_SESIONES).
+   Out: EPL_ID, EPL_NIV_ID, EPL_NOMBRE_COMPLETO. EPL_NIV_ID is 0 for a wrong login or password
+   (the two are not told apart), 1 when the employee may not enter (level 1, or the shop is not
+   allowed by the employee's shop rule), 2 to 5 for a valid login, which is always recorded.
+   Shop rule: EPL_CAMBIAR_OPTICA = 1 every shop; else EPL_SOLO_LOGIN_OPTICA_FISICA = 1 only the
+   shop where the computer is (the head shop CFG_EMP_ID of this database's site); else only the
+   employee's own shop ID_EMPRESA. Hidden employees do not exist for the login. */
+CREATE PROCEDURE EPS_Validar (
+  ESTACION VARCHAR(50), LOGIN VARCHAR(50), PASSWD VARCHAR(255), EMP_ID BIGINT, REGISTRAR_FALLO INTEGER)
+RETURNS (EPL_ID BIGINT, EPL_NIV_ID INTEGER, EPL_NOMBRE_COMPLETO VARCHAR(101))
+AS
+  DECLARE VARIABLE EMPRESA BIGINT;
+  DECLARE VARIABLE CAMBIAR SMALLINT;
+  DECLARE VARIABLE FISICA SMALLINT;
+  DECLARE VARIABLE OPTICA_FISICA BIGINT;
+  DECLARE VARIABLE RUB INTEGER;
+  DECLARE VARIABLE EMPLEADO_LOGIN BIGINT;
+BEGIN
+  EPL_ID = 0;
+  EPL_NIV_ID = 0;
+  EPL_NOMBRE_COMPLETO = '';
+  SELECT FIRST 1 CFG_EMP_ID, CFG_RUB_ID FROM AX_CONFIG INTO :OPTICA_FISICA, :RUB;
+  RUB = COALESCE(RUB, 1);
+
+  IF (COALESCE(PASSWD, '') <> '') THEN
+    SELECT FIRST 1 ID, COALESCE(EPL_NIV_ID, 1), COALESCE(EPL_NOMBRE_COMPLETO, ''), ID_EMPRESA,
+           COALESCE(EPL_CAMBIAR_OPTICA, 0), COALESCE(EPL_SOLO_LOGIN_OPTICA_FISICA, 0)
+      FROM AX_EMPLEADOS
+     WHERE EPL_LOGIN = :LOGIN AND EPL_PASSWORD = :PASSWD AND COALESCE(EPL_OCULTO, 0) = 0
+     ORDER BY ID
+      INTO :EPL_ID, :EPL_NIV_ID, :EPL_NOMBRE_COMPLETO, :EMPRESA, :CAMBIAR, :FISICA;
+
+  IF (EPL_ID <> 0 AND EPL_NIV_ID > 1) THEN
+  BEGIN
+    IF (CAMBIAR <> 1 AND ((FISICA = 1 AND EMP_ID IS DISTINCT FROM OPTICA_FISICA)
+                       OR (FISICA <> 1 AND EMP_ID IS DISTINCT FROM EMPRESA))) THEN
+      EPL_NIV_ID = 1;
+  END
+
+  IF (EPL_NIV_ID > 1) THEN
+    INSERT INTO LO_SESIONES (LSE_ID, LSE_EMP_ID, LSE_EPL_ID, LSE_INICIO, LSE_ESTACION, LSE_EXITO, LSE_FALLO, LSE_LOGIN)
+    VALUES (GEN_ID(LO_SESIONES_GEN, 1) * 100 + :RUB, :EMP_ID, :EPL_ID, CURRENT_TIMESTAMP, :ESTACION, 1, 0, :LOGIN);
+  ELSE IF (REGISTRAR_FALLO = 1) THEN
+  BEGIN
+    /* The employee whose login was typed, when there is one, so the log shows who was tried. */
+    EMPLEADO_LOGIN = NULL;
+    SELECT FIRST 1 ID FROM AX_EMPLEADOS WHERE EPL_LOGIN = :LOGIN AND COALESCE(EPL_OCULTO, 0) = 0 ORDER BY ID
+      INTO :EMPLEADO_LOGIN;
+    INSERT INTO LO_SESIONES (LSE_ID, LSE_EMP_ID, LSE_EPL_ID, LSE_INICIO, LSE_ESTACION, LSE_EXITO, LSE_FALLO, LSE_LOGIN)
+    VALUES (GEN_ID(LO_SESIONES_GEN, 1) * 100 + :RUB, :EMP_ID, :EMPLEADO_LOGIN, CURRENT_TIMESTAMP, :ESTACION, 0, 1, :LOGIN);
+  END
+
+  /* No identity is handed out without access. */
+  IF (EPL_NIV_ID < 2) THEN
+  BEGIN
+    EPL_ID = 0;
+    EPL_NOMBRE_COMPLETO = '';
+  END
+  SUSPEND;
+END^
+
+/* Writes the six rights of an action name for a level: updates the row of the pair, or adds it.
+   In: ACCION, NIV_ID and the six ACCESO_* flags (1 granted, 0 refused). */
+CREATE PROCEDURE SEG_Actualiza (
+  ACCION VARCHAR(100), NIV_ID INTEGER,
+  ACCESO_CONSULTAR SMALLINT, ACCESO_MODIFICAR SMALLINT, ACCESO_ALTA SMALLINT,
+  ACCESO_ELIMINAR SMALLINT, ACCESO_IMPRIMIR SMALLINT, ACCESO_CAMBIO_OPTICA SMALLINT)
+AS
+  DECLARE VARIABLE RUB INTEGER;
+  DECLARE VARIABLE EMPRESA BIGINT;
+BEGIN
+  UPDATE AX_SEGURIDAD SET
+    SEG_ACCESO_CONSULTAR = :ACCESO_CONSULTAR, SEG_ACCESO_MODIFICAR = :ACCESO_MODIFICAR,
+    SEG_ACCESO_ALTA = :ACCESO_ALTA, SEG_ACCESO_ELIMINAR = :ACCESO_ELIMINAR,
+    SEG_ACCESO_IMPRIMIR = :ACCESO_IMPRIMIR, SEG_ACCESO_CAMBIO_OPTICA = :ACCESO_CAMBIO_OPTICA
+   WHERE SEG_ACCION = :ACCION AND SEG_NIV_ID = :NIV_ID;
+  IF (ROW_COUNT = 0) THEN
+  BEGIN
+    SELECT FIRST 1 CFG_RUB_ID, CFG_EMP_ID FROM AX_CONFIG INTO :RUB, :EMPRESA;
+    INSERT INTO AX_SEGURIDAD (SEG_ID, SEG_EMP_ID, SEG_ACCION, SEG_NIV_ID, SEG_ACCESO_CONSULTAR, SEG_ACCESO_MODIFICAR,
+                              SEG_ACCESO_ALTA, SEG_ACCESO_ELIMINAR, SEG_ACCESO_IMPRIMIR, SEG_ACCESO_CAMBIO_OPTICA)
+    VALUES (GEN_ID(AX_SEGURIDAD_GEN, 1) * 100 + COALESCE(:RUB, 1), :EMPRESA, :ACCION, :NIV_ID, :ACCESO_CONSULTAR,
+            :ACCESO_MODIFICAR, :ACCESO_ALTA, :ACCESO_ELIMINAR, :ACCESO_IMPRIMIR, :ACCESO_CAMBIO_OPTICA);
+  END
+END^
+SET TERM ; ^
+COMMIT;
