@@ -28,6 +28,14 @@ TfrmPrincipal* frmPrincipal = nullptr;
 TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmPrincipal"));
   frmPrincipal = this;
+  // Cards take the rights pending for them, else those of the last executed action; lists and
+  // line editors that no window owns take the action's.
+  ProveedorDerechosFicha() = [this] {
+    TDerechos d;
+    if (TomarDerechosFicha(&d)) return d;
+    return derechos_.Obtener();
+  };
+  ProveedorDerechosAccion() = [this] { return derechos_.Obtener(); };
   mdi_ = new QMdiArea(this);
   mdi_->setObjectName(QStringLiteral("MDIArea"));
   setCentralWidget(mdi_);
@@ -46,7 +54,11 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent) {
 }
 
 TfrmPrincipal::~TfrmPrincipal() {
-  if (frmPrincipal == this) frmPrincipal = nullptr;
+  if (frmPrincipal == this) {
+    frmPrincipal = nullptr;
+    ProveedorDerechosFicha() = [] { return TDerechos::Todos(); };
+    ProveedorDerechosAccion() = [] { return TDerechos::Todos(); };
+  }
 }
 
 void TfrmPrincipal::FormCreate() {

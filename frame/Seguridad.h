@@ -7,20 +7,9 @@
 #include <QWidget>
 #include <QString>
 
+#include "frame/Derechos.h"
+
 class TClientDataSet;
-
-// The six rights, always in this order.
-struct TDerechos {
-  bool Consultar = false;
-  bool Modificar = false;
-  bool Alta = false;
-  bool Eliminar = false;
-  bool Imprimir = false;
-  bool CambioOptica = false;
-
-  static TDerechos Todos() { return {true, true, true, true, true, true}; }
-  bool operator==(const TDerechos&) const = default;
-};
 
 // The rights of an action for a level, without any message.
 TDerechos LeerDerechos(const QString& accion, int nivel);
