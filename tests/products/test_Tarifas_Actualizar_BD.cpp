@@ -70,7 +70,7 @@ class TFicheroTarifas {
     Ejecutar("insert into TA_LENT_PRODUCTOS (TLE_ID, TLE_PRV_ID, TLE_MAR_ID, TLE_NOMBRE, TLE_UNIDADES, TLE_ESFERA, "
              "TLE_TLR_ID, TLE_PVP) values (?, ?, 7101, ?, 30, -2.5, 3, 25)", {id, prv, nombre});
   }
-  // Sets the distribution date and the rows up; closes the file so the program can open it.
+  // Closes the fixture's own connection to the file.
   void Cerrar() {
     if (!QSqlDatabase::contains(kNombre)) return;
     { QSqlDatabase cn = Cn(); if (cn.isOpen()) cn.close(); }
