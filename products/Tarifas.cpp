@@ -1,0 +1,245 @@
+#include "products/Tarifas.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+#include "dataset/ClientDataSet.h"
+#include "dataset/DataSetModel.h"
+#include "dataset/Field.h"
+#include "frame/Config_Row.h"
+#include "frame/Conexion.h"
+#include "frame/Data.h"
+#include "frame/IniFile.h"
+#include "frame/Rutines.h"
+#include "frame/Traduccion.h"
+#include "platform/Procesos.h"
+#include "products/Tarifas_Actualizar.h"
+
+TdmTarifas* dmTarifas = nullptr;
+
+namespace {
+const char* const kTarifasPropias = "execute procedure MAR_Tarificar(?)";
+const char* const kRecargos =
+    "select first 1 R.RDT_REC_PORCENTAJE, R.RDT_REC_FIJO from PR_MARCAS M "
+    "join PR_PROVEEDORES_REC_DTOS R on R.RDT_PRG_ID = M.MAR_PRG_ID and R.RDT_PRS_ID = M.MAR_PRS_ID "
+    "and R.RDT_PRV_ID = M.MAR_PRV_ID where M.ID = ? order by R.RDT_ID";
+const char* const kTarifasCristales =
+    "select * from \"PRD_CRIS_Tarifa\"(:MAR_ID, :DIAMETRO, :CILINDRO, :ESFERA)";
+
+QString TextoError(const QSqlQuery& q) {
+  const QSqlError e = q.lastError();
+  return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+}
+
+Money MonedaDe(const QVariant& v) {
+  if (v.isNull()) return Money();
+  bool ok = false;
+  const Money m = Money::FromString(v.toString(), &ok);
+  return ok ? m : Money::FromDouble(v.toDouble());
+}
+
+// The pick list of fitting price rows ("buscarRang"): one row per range or diameter.
+class TBuscarRang : public QDialog {
+ public:
+  TBuscarRang(TClientDataSet* datos, QWidget* owner) : QDialog(owner), modelo_(datos, this) {
+    setObjectName(QStringLiteral("buscarRang"));
+    setWindowTitle(_("Seleccione Tarifa"));
+    auto* lay = new QVBoxLayout(this);
+    rejilla = new QTableView(this);
+    rejilla->setObjectName(QStringLiteral("grdTarifas"));
+    rejilla->setModel(&modelo_);
+    rejilla->setSelectionBehavior(QAbstractItemView::SelectRows);
+    rejilla->setSelectionMode(QAbstractItemView::SingleSelection);
+    rejilla->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    rejilla->setCurrentIndex(modelo_.index(0, 0));
+    lay->addWidget(rejilla);
+    auto* botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(botones, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(rejilla, &QTableView::doubleClicked, this, &QDialog::accept);
+    lay->addWidget(botones);
+  }
+  QTableView* rejilla = nullptr;
+
+ private:
+  TDataSetModel modelo_;
+};
+}  // namespace
+
+TdmTarifas::TdmTarifas(QObject* owner) : QObject(owner), carpeta_(Plataforma::CarpetaPrograma()) {
+  setObjectName(QStringLiteral("dmTarifas"));
+  dmTarifas = this;
+  cdsTarifasCristales = new TClientDataSet(this);
+  cdsTarifasCristales->setObjectName(QStringLiteral("cdsTarifasCristales"));
+  cdsTarifasCristales->SetConnectionName(TdmData::NombreConexion);
+  cdsTarifasCristales->SetCommandText(QString::fromLatin1(kTarifasCristales));
+  // A connection left open by someone else at creation is a developer's mistake.
+  if (CnTarifas().isOpen()) MostrarAviso(_("Versión interna de desarrollo !!! (CnTarifas en dmTarifas)"));
+}
+
+TdmTarifas::~TdmTarifas() {
+  if (dmTarifas == this) dmTarifas = nullptr;
+  spTarifasPropias_.reset();
+  qryRecargosCristales_.reset();
+  delete cdsTarifasCristales;
+  cdsTarifasCristales = nullptr;
+  CerrarCnTarifas();
+  QSqlDatabase::removeDatabase(NombreConexion);
+}
+
+TParametrosConexion TdmTarifas::ParametrosTarifas() const {
+  TIniFile ini(carpeta_ + QStringLiteral("Lentora.ini"));
+  return LeerParametrosConexion(ini).ConFicheroHermano(QString::fromLatin1(NombreFichero));
+}
+
+bool TdmTarifas::AbrirCnTarifas(QString* error) {
+  return AbrirConexion(NombreConexion, ParametrosTarifas(), error);
+}
+
+void TdmTarifas::CerrarCnTarifas() {
+  if (!QSqlDatabase::contains(NombreConexion)) return;
+  QSqlDatabase cn = CnTarifas();
+  if (cn.isOpen()) cn.close();
+}
+
+bool TdmTarifas::ComprovarActualitzacioTarifes(const QVariant& fechaInstalacion) {
+  QString error;
+  QDateTime fechaFichero;
+  bool leido = AbrirCnTarifas(&error);
+  if (leido) {
+    QSqlQuery tbConfig(CnTarifas());
+    tbConfig.setForwardOnly(true);
+    leido = tbConfig.exec(QStringLiteral("select CFG_ID, CFG_FECHA_DISTRIBUCION from AX_CONFIG"));
+    if (leido && tbConfig.next()) fechaFichero = tbConfig.value(1).toDateTime();
+  }
+  if (!leido) {
+    CerrarCnTarifas();
+    MostrarAviso(_("No se ha podido conectar con el fichero de Tarifas (TARIFAS.DAT)"));
+    return false;
+  }
+  const QDateTime instalada = fechaInstalacion.isNull() ? QDateTime() : fechaInstalacion.toDateTime();
+  bool importada = false;
+  if (!instalada.isValid() || (fechaFichero.isValid() && fechaFichero > instalada)) {
+    TfrmTarifas_Actualizar::Ejecutar(this, qobject_cast<QWidget*>(QApplication::activeWindow()));
+    importada = true;
+  }
+  CerrarCnTarifas();
+  return importada;
+}
+
+QSqlQuery& TdmTarifas::Consulta(std::unique_ptr<QSqlQuery>& q, const char* sql) {
+  if (!dmData) throw std::runtime_error("TdmTarifas: no data module");
+  if (!q) {
+    q = std::make_unique<QSqlQuery>(dmData->Cn());
+    q->setForwardOnly(true);
+    q->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q->prepare(QString::fromLatin1(sql))) {
+      const QString e = TextoError(*q);
+      q.reset();
+      throw std::runtime_error(e.toStdString());
+    }
+  }
+  return *q;
+}
+
+Money TdmTarifas::AplicarRecargo(Money pvp, Money porcentaje, Money fijo) {
+  // pvp and (100 + %) both carry four decimals: pvp * (100 + %) / 100 in cents is their raw
+  // product over 10^8, rounded once, halves to even.
+  const __int128 producto = __int128(pvp.Raw()) * __int128((Money(100) + porcentaje).Raw());
+  const __int128 divisor = __int128(Money::Scale) * Money::Scale;  // to cents
+  __int128 cociente = producto / divisor;
+  __int128 resto = producto % divisor;
+  if (resto < 0) { resto = -resto; }
+  const __int128 doble = resto * 2;
+  if (doble > divisor || (doble == divisor && (cociente % 2) != 0)) cociente += producto < 0 ? -1 : 1;
+  return Money::FromRaw(qint64(cociente) * (Money::Scale / 100)) + fijo;
+}
+
+void TdmTarifas::TarificarLent(qint64 marca, const QString& diametro, double cilindro, double esfera, Money& coste,
+                               Money& pvp, QVariant& rango, QVariant& diametroTarifa) {
+  coste = Money();
+  pvp = Money();
+  auto ejecutar = [&](std::unique_ptr<QSqlQuery>& q, const char* sql) -> QSqlQuery& {
+    for (int intento = 0;; ++intento) {
+      QSqlQuery& c = Consulta(q, sql);
+      c.bindValue(0, marca);
+      if (c.exec()) return c;
+      const QString e = TextoError(c);
+      q.reset();  // a reopened connection leaves the prepared statement behind: prepare again once
+      if (intento > 0 || !dmData->Cn().isOpen()) throw std::runtime_error(e.toStdString());
+    }
+  };
+
+  // 1. The brand's own price, when enabled and present.
+  bool propia = false;
+  {
+    QSqlQuery& sp = ejecutar(spTarifasPropias_, kTarifasPropias);
+    if (sp.next()) {
+      const Money pvo = MonedaDe(sp.value(0));
+      const Money p = MonedaDe(sp.value(1));
+      if (!p.IsZero() && dmData->Config().CFG_TARIFICAR_PROPIAS() == 1) {
+        coste = pvo;
+        pvp = p;
+        propia = true;
+      }
+    }
+    sp.finish();
+  }
+  // 2. The lens maker's range price.
+  if (!propia && dmData->Config().CFG_TARIFICAR_FABRICANTE() == 1) {
+    TClientDataSet* cds = cdsTarifasCristales;
+    cds->ParamByName(QStringLiteral("MAR_ID")).SetValue(marca);
+    cds->ParamByName(QStringLiteral("DIAMETRO")).SetValue(diametro);
+    cds->ParamByName(QStringLiteral("CILINDRO")).SetValue(cilindro);
+    cds->ParamByName(QStringLiteral("ESFERA")).SetValue(esfera);
+    try {
+      cds->Open();
+    } catch (const std::exception&) {
+      cds->Close();
+      throw;
+    }
+    bool elegida = !cds->IsEmpty();
+    if (cds->RecordCount() > 1) {
+      TBuscarRang buscarRang(cds, qobject_cast<QWidget*>(QApplication::activeWindow()));
+      elegida = EjecutarModal(&buscarRang) == QDialog::Accepted && buscarRang.rejilla->currentIndex().isValid();
+      if (elegida) cds->SetRecNo(buscarRang.rejilla->currentIndex().row() + 1);
+    }
+    if (elegida) {
+      diametroTarifa = cds->FieldByName(QStringLiteral("DIAMETRO_TARIFA"))->Value();
+      rango = cds->FieldByName(QStringLiteral("RAN_ID"))->Value();
+      coste = cds->FieldByName(QStringLiteral("PVO"))->AsMoney();
+      pvp = cds->FieldByName(QStringLiteral("PVP"))->AsMoney();
+    } else {
+      diametroTarifa = QVariant();
+      rango = QVariant();
+    }
+    cds->Close();
+  }
+  // 3. The supplier's surcharge, on the sale price only.
+  if (!pvp.IsZero()) {
+    QSqlQuery& q = ejecutar(qryRecargosCristales_, kRecargos);
+    if (q.next()) pvp = AplicarRecargo(pvp, MonedaDe(q.value(0)), MonedaDe(q.value(1)));
+    q.finish();
+  }
+}
+
+void CrearModuloTarifas(QObject* owner) {
+  if (!dmTarifas) dmTarifas = new TdmTarifas(owner);
+  if (dmData) InstalarComprobacionTarifas(dmData);
+}
+
+void InstalarComprobacionTarifas(TdmData* data) {
+  if (!data) return;
+  data->ComprovarActualitzacioTarifes = [data](const QVariant& fecha) {
+    if (!dmTarifas) return false;
+    dmTarifas->SetCarpetaPrograma(data->CarpetaPrograma());
+    return dmTarifas->ComprovarActualitzacioTarifes(fecha);
+  };
+}

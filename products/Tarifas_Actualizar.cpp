@@ -1,0 +1,356 @@
+#include "products/Tarifas_Actualizar.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <set>
+
+#include "dataset/ClientDataSet.h"
+#include "frame/Config_Row.h"
+#include "frame/Conexion.h"
+#include "frame/Data.h"
+#include "frame/IniFile.h"
+#include "frame/Rutines.h"
+#include "frame/Traduccion.h"
+#include "products/Tarifas.h"
+
+namespace {
+QString TextoError(const QSqlQuery& q) {
+  const QSqlError e = q.lastError();
+  return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+}
+
+// Source tables counted for the progress bar, in the order they are copied.
+const char* const kTablasOrigen[] = {"PR_PROVEEDORES", "PR_MARCAS",          "TA_LENT_MARCAS",    "TA_CRIS_MARCAS",
+                                     "TA_CRIS_TARIFA", "TA_CRIS_SUPLEMENTOS", "TA_CRIS_SUP_X_MAR", "TA_LENT_PRODUCTOS"};
+
+// One step of the copy: every row of `origen` runs `destino` with the values `valores` picks,
+// when `escribir` (if given) allows the row.
+struct TPaso {
+  const char* origen;
+  const char* destino;
+  std::function<QVariantList(const QSqlQuery&)> valores;
+  std::function<bool(const QSqlQuery&)> escribir;
+};
+}  // namespace
+
+// ---- TImportacionTarifas
+
+bool TImportacionTarifas::LeerCabecera(QString* error) {
+  QSqlQuery q(origen_);
+  q.setForwardOnly(true);
+  if (!q.exec(QStringLiteral("select first 1 CFG_FECHA_DISTRIBUCION from AX_CONFIG"))) {
+    if (error) *error = TextoError(q);
+    return false;
+  }
+  fecha_ = q.next() ? q.value(0).toDateTime() : QDateTime();
+  total_ = 0;
+  for (const char* tabla : kTablasOrigen) {
+    // Table names are the program's own constants.
+    if (!q.exec(QStringLiteral("select count(*) from %1").arg(QLatin1String(tabla))) || !q.next()) {
+      if (error) *error = TextoError(q);
+      return false;
+    }
+    total_ += q.value(0).toInt();
+  }
+  return true;
+}
+
+bool TImportacionTarifas::Copiar(QString* error) {
+  visitados_ = 0;
+  if (!destino_.transaction()) {
+    if (error) *error = destino_.lastError().text();
+    return false;
+  }
+  if (CopiarEnTransaccion(error) && destino_.commit()) return true;
+  if (error && error->isEmpty()) *error = destino_.lastError().text();
+  destino_.rollback();
+  return false;
+}
+
+bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
+  auto ejecutar = [&](QSqlQuery& q, const QVariantList& valores) {
+    for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
+    if (q.exec()) return true;
+    if (error) *error = TextoError(q);
+    return false;
+  };
+  {
+    QSqlQuery ini(destino_);
+    if (!ini.prepare(QStringLiteral("execute procedure PR_Tarifas_IniImportacio(?)")) ||
+        !ejecutar(ini, {fecha_.isValid() ? QVariant(fecha_) : QVariant(QMetaType(QMetaType::QDateTime))})) {
+      if (error && error->isEmpty()) *error = TextoError(ini);
+      return false;
+    }
+  }
+
+  std::set<qint64> habilitados;  // suppliers whose lists are updated, read once suppliers are in
+  auto leerHabilitados = [&]() {
+    QSqlQuery q(destino_);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select ID from PR_PROVEEDORES where PRV_ACTUALIZAR_TARIFA = 1"))) {
+      if (error) *error = TextoError(q);
+      return false;
+    }
+    while (q.next()) habilitados.insert(q.value(0).toLongLong());
+    return true;
+  };
+  auto proveedor = [&](const char* columna) {
+    return [&habilitados, columna](const QSqlQuery& r) {
+      const QVariant v = r.value(QLatin1String(columna));
+      return !v.isNull() && habilitados.count(v.toLongLong()) > 0;
+    };
+  };
+  auto v = [](const QSqlQuery& r, const char* c) { return r.value(QLatin1String(c)); };
+  const QVariant nulo;
+
+  const std::vector<TPaso> pasos = {
+      {"select ID, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL, PRV_TARIFA_EN_POSITIVO from PR_PROVEEDORES order by ID",
+       "execute procedure PR_Tarifas_ActProveedor(?, ?, ?, ?)",
+       [&](const QSqlQuery& r) {
+         return QVariantList{v(r, "ID"), v(r, "PRV_NOMBRE_COMERCIAL"), v(r, "PRV_RAZON_SOCIAL"),
+                             v(r, "PRV_TARIFA_EN_POSITIVO")};
+       },
+       {}},
+      {"select MAR_ID, MAR_PRV_ID, MAR_PRG_ID, MAR_PRS_ID, MAR_MARCA, MAR_REF_FABRICANTE, MAR_COMENTARIOS "
+       "from PR_MARCAS order by MAR_ID",
+       "execute procedure PR_Tarifas_ActMarca(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+       [&](const QSqlQuery& r) {
+         return QVariantList{v(r, "MAR_ID"), v(r, "MAR_PRV_ID"), v(r, "MAR_PRG_ID"), v(r, "MAR_PRS_ID"),
+                             v(r, "MAR_MARCA"), v(r, "MAR_REF_FABRICANTE"), nulo, nulo, nulo, nulo, nulo, nulo,
+                             nulo, nulo, nulo, nulo, v(r, "MAR_COMENTARIOS")};
+       },
+       {}},
+      {"select MAR_ID, MAR_PRV_ID, MAR_PRS_ID, MAR_MARCA, MAR_REF_FABRICANTE from TA_LENT_MARCAS order by MAR_ID",
+       "execute procedure PR_Tarifas_ActMarca(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+       [&](const QSqlQuery& r) {
+         return QVariantList{v(r, "MAR_ID"), v(r, "MAR_PRV_ID"), 3, v(r, "MAR_PRS_ID"), v(r, "MAR_MARCA"),
+                             v(r, "MAR_REF_FABRICANTE"), nulo, nulo, nulo, nulo, nulo, nulo, nulo, nulo, nulo, nulo,
+                             nulo};
+       },
+       {}},
+      {"select * from TA_CRIS_MARCAS order by MAR_ID",
+       "execute procedure PR_Tarifas_ActMarca(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+       [&](const QSqlQuery& r) {
+         return QVariantList{v(r, "MAR_ID"),      v(r, "MAR_PRV_ID"),  2,
+                             v(r, "MAR_PRS_ID"),  v(r, "MAR_DESCRIPCION"), v(r, "MAR_PRODUCTO"),
+                             v(r, "MAR_LIBRE_1"), v(r, "MAR_LIBRE_2"), v(r, "MAR_LIBRE_3"),
+                             v(r, "MAR_PCM_ID"),  v(r, "MAR_PGE_ID"),  v(r, "MAR_PMA_ID"),
+                             v(r, "MAR_INDICE"),  v(r, "MAR_ABBE"),    v(r, "MAR_DENSIDAD"),
+                             v(r, "MAR_TCS_ID_INCLUIDO"), nulo};
+       },
+       {}},
+      {"select T.*, M.MAR_PRV_ID from TA_CRIS_TARIFA T left join TA_CRIS_MARCAS M on M.MAR_ID = T.TCT_MAR_ID "
+       "order by T.ID",
+       "insert into PR_CRIS_TARIFA (TAR_ID, TAR_MAR_ID, TAR_RAN_ID, TAR_CIL_DESDE, TAR_CIL_HASTA, TAR_ESF_DESDE, "
+       "TAR_ESF_HASTA, TAR_ADI_DESDE, TAR_ADI_HASTA, TAR_DIA_DESDE, TAR_DIA_HASTA, TAR_PVO, TAR_PVP, TAR_IVA, "
+       "TAR_GRUPO, TAR_GRUPO_COL, TAR_GRUPO_FILA) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+       [&](const QSqlQuery& r) {
+         return QVariantList{v(r, "ID"),            v(r, "TCT_MAR_ID"),    v(r, "TCT_TRA_ID"),
+                             v(r, "TCT_CIL_DESDE"), v(r, "TCT_CIL_HASTA"), v(r, "TCT_ESF_DESDE"),
+                             v(r, "TCT_ESF_HASTA"), v(r, "TCT_ADI_DESDE"), v(r, "TCT_ADI_HASTA"),
+                             v(r, "TCT_DIA_DESDE"), v(r, "TCT_DIA_HASTA"), v(r, "TCT_PVO"),
+                             v(r, "TCT_PVP"),       v(r, "TCT_IVA"),       v(r, "TCT_GRUPO"),
+                             v(r, "TCT_GRUPO_COL"), v(r, "TCT_GRUPO_FILA")};
+       },
+       proveedor("MAR_PRV_ID")},
+      {"select * from TA_CRIS_SUPLEMENTOS order by ID",
+       "insert into PR_CRIS_SUPLEMENTOS (SUP_ID, SUP_PRV_ID, SUP_SUPLEMENTO, SUP_DESCRIPCION, SUP_SUT_ID, SUP_PVO, "
+       "SUP_PVP, SUP_PORCENTAJE, SUP_CIL_DESDE, SUP_CIL_HASTA, SUP_LIBRE_1, SUP_LIBRE_2, SUP_LIBRE_3) "
+       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+       [&](const QSqlQuery& r) {
+         return QVariantList{v(r, "ID"),          v(r, "TCS_PRV_ID"),     v(r, "TCS_SUPLEMENTO"),
+                             v(r, "TCS_DESCRIPCION"), v(r, "TCS_SUT_ID"), v(r, "TCS_PVO"),
+                             v(r, "TCS_PVP"),     v(r, "TCS_PORCENTAJE"), v(r, "TCS_CIL_DESDE"),
+                             v(r, "TCS_CIL_HASTA"), v(r, "TCS_LIBRE_1"),  v(r, "TCS_LIBRE_2"),
+                             v(r, "TCS_LIBRE_3")};
+       },
+       proveedor("TCS_PRV_ID")},
+      {"select X.*, S.TCS_PRV_ID from TA_CRIS_SUP_X_MAR X left join TA_CRIS_SUPLEMENTOS S on S.ID = X.SXP_TCS_ID "
+       "order by X.SXP_ID",
+       "insert into PR_CRIS_SUP_X_MAR (SXP_ID, SXP_MAR_ID, SXP_SUP_ID, SXP_PVO, SXP_PVP, SXP_PORCENTAJE) "
+       "values (?, ?, ?, ?, ?, ?)",
+       [&](const QSqlQuery& r) {
+         return QVariantList{v(r, "SXP_ID"),  v(r, "SXP_MAR_ID"), v(r, "SXP_TCS_ID"),
+                             v(r, "SXP_PVO"), v(r, "SXP_PVP"),    v(r, "SXP_PORCENTAJE")};
+       },
+       proveedor("TCS_PRV_ID")},
+      {"select * from TA_LENT_PRODUCTOS order by TLE_ID",
+       "insert into PR_LENT_PRODUCTOS (LEN_ID, LEN_PRV_ID, LEN_PRS_ID, LEN_MAR_ID, LEN_NOMBRE, LEN_REF_FABRICANTE, "
+       "LEN_CODIGO_BARRAS, LEN_FAMILIA, LEN_UNIDADES, LEN_COLOR, LEN_EJE, LEN_CILINDRO, LEN_ESFERA, LEN_ADICION, "
+       "LEN_CURVA_BASE, LEN_ZONA_OPTICA, LEN_INT_ID, LEN_DIAMETRO, LEN_ESPESOR, LEN_HIDRATACION, LEN_DESHECHABLE, "
+       "LEN_PVP) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+       [&](const QSqlQuery& r) {
+         return QVariantList{v(r, "TLE_ID").toLongLong() * 100, v(r, "TLE_PRV_ID"), v(r, "TLE_PRS_ID"),
+                             v(r, "TLE_MAR_ID"),       v(r, "TLE_NOMBRE"),        v(r, "TLE_REF_FABRICANTE"),
+                             v(r, "TLE_CODIGO_BARRAS"), v(r, "TLE_FAMILIA"),      v(r, "TLE_UNIDADES"),
+                             v(r, "TLE_COLOR"),        v(r, "TLE_EJE"),           v(r, "TLE_CILINDRO"),
+                             v(r, "TLE_ESFERA"),       v(r, "TLE_ADICION"),       v(r, "TLE_CURVA_BASE"),
+                             v(r, "TLE_ZONA_OPTICA"),  v(r, "TLE_TLR_ID"),        v(r, "TLE_DIAMETRO"),
+                             v(r, "TLE_ESPESOR"),      v(r, "TLE_HIDRATACION"),   v(r, "TLE_DESHECHABLE"),
+                             v(r, "TLE_PVP")};
+       },
+       proveedor("TLE_PRV_ID")},
+  };
+
+  for (size_t i = 0; i < pasos.size(); ++i) {
+    const TPaso& paso = pasos[i];
+    if (i == 4 && !leerHabilitados()) return false;  // suppliers and brands are in by now
+    QSqlQuery origen(origen_);
+    origen.setForwardOnly(true);
+    origen.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!origen.exec(QString::fromLatin1(paso.origen))) {
+      if (error) *error = TextoError(origen);
+      return false;
+    }
+    QSqlQuery destino(destino_);
+    if (!destino.prepare(QString::fromLatin1(paso.destino))) {
+      if (error) *error = TextoError(destino);
+      return false;
+    }
+    while (origen.next()) {
+      if (!paso.escribir || paso.escribir(origen))
+        if (!ejecutar(destino, paso.valores(origen))) return false;
+      ++visitados_;
+      if (progreso) progreso(visitados_);
+    }
+    if (origen.lastError().isValid()) {
+      if (error) *error = TextoError(origen);
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- TfrmTarifas_Actualizar
+
+TfrmTarifas_Actualizar::TfrmTarifas_Actualizar(TdmTarifas* modulo, QWidget* owner) : QDialog(owner), modulo_(modulo) {
+  setObjectName(QStringLiteral("frmTarifas_Actualizar"));
+  setWindowTitle(_("Actualizar Tarifas"));
+  setModal(true);
+  auto* lay = new QVBoxLayout(this);
+  auto* grupo = new QGroupBox(_("Estado de la Actualización"), this);
+  auto* rejilla = new QGridLayout(grupo);
+  rejilla->addWidget(new QLabel(_("Productos"), grupo), 0, 0);
+  pgbProductos = new QProgressBar(grupo);
+  pgbProductos->setObjectName(QStringLiteral("pgbProductos"));
+  pgbProductos->setRange(0, 0);
+  pgbProductos->setValue(0);
+  rejilla->addWidget(pgbProductos, 0, 1);
+  rejilla->addWidget(new QLabel(_("Operación"), grupo), 1, 0);
+  pnlOperacion = new QLabel(_("Actualizando Productos y Tarifas"), grupo);
+  pnlOperacion->setObjectName(QStringLiteral("pnlOperacion"));
+  pnlOperacion->setFrameShape(QFrame::Panel);
+  pnlOperacion->setFrameShadow(QFrame::Sunken);
+  rejilla->addWidget(pnlOperacion, 1, 1);
+  lay->addWidget(grupo);
+  resize(420, 120);
+}
+
+TfrmTarifas_Actualizar::~TfrmTarifas_Actualizar() {
+  CerrarCn();
+  QSqlDatabase::removeDatabase(NombreConexion);
+}
+
+bool TfrmTarifas_Actualizar::Ejecutar(TdmTarifas* modulo, QWidget* owner) {
+  TfrmTarifas_Actualizar frm(modulo, owner);
+  return EjecutarModal(&frm) == QDialog::Accepted;
+}
+
+void TfrmTarifas_Actualizar::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (iniciada_) return;
+  iniciada_ = true;
+  QTimer::singleShot(0, this, [this] { Importar(); });
+}
+
+void TfrmTarifas_Actualizar::closeEvent(QCloseEvent* e) {
+  if (enCurso_) e->ignore();
+  else QDialog::closeEvent(e);
+}
+
+void TfrmTarifas_Actualizar::reject() {
+  if (!enCurso_) QDialog::reject();
+}
+
+bool TfrmTarifas_Actualizar::AbrirCn(QString* error) {
+  if (QSqlDatabase::contains(NombreConexion) && QSqlDatabase::database(NombreConexion, false).isOpen()) return true;
+  TIniFile ini(modulo_->CarpetaPrograma() + QStringLiteral("Lentora.ini"));
+  TParametrosConexion p = LeerParametrosConexion(ini);
+  p.rol = QString::fromLatin1(RolActualizacion);  // whatever the file says
+  return AbrirConexion(NombreConexion, p, error);
+}
+
+void TfrmTarifas_Actualizar::CerrarCn() {
+  if (!QSqlDatabase::contains(NombreConexion)) return;
+  QSqlDatabase cn = QSqlDatabase::database(NombreConexion, false);
+  if (cn.isOpen()) cn.close();
+}
+
+bool TfrmTarifas_Actualizar::Importar() {
+  if (enCurso_) return false;
+  enCurso_ = true;
+  iniciada_ = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+  bool importada = false;
+  QString error;
+  bool abierta = AbrirCn(&error);
+  if (abierta && !modulo_->CnTarifas().isOpen()) abierta = modulo_->AbrirCnTarifas(&error);
+  std::unique_ptr<TImportacionTarifas> imp;
+  if (abierta) {
+    imp = std::make_unique<TImportacionTarifas>(modulo_->CnTarifas(), QSqlDatabase::database(NombreConexion, false));
+    abierta = imp->LeerCabecera(&error);
+  }
+  if (!abierta) {
+    // Nothing was written: the connection or the file could not be read.
+    QApplication::restoreOverrideCursor();
+    enCurso_ = false;
+    MostrarError(error);
+    CerrarCn();
+    done(QDialog::Rejected);
+    return false;
+  }
+
+  // Before the settings are read at start-up the installation counts as never imported.
+  const QDateTime instalada =
+      dmData && dmData->Config().Cargada() ? dmData->Config().CFG_TARIFAS_DISTRIBUCION() : QDateTime();
+  if (!instalada.isValid() || (imp->FechaDistribucion().isValid() && instalada < imp->FechaDistribucion())) {
+    pgbProductos->setRange(0, imp->NumRegistros());
+    pgbProductos->setValue(0);
+    imp->progreso = [this](int n) {
+      pgbProductos->setValue(n);
+      if (n % 100 == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    importada = imp->Copiar(&error);
+    if (!importada) {
+      QApplication::restoreOverrideCursor();
+      MostrarAviso(SaltosLinea({_("No se ha podido actualizar la Tarifa."), _("Póngase en contacto con su Servicio Técnico")}));
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+  }
+  imp.reset();
+  CerrarCn();
+  if (dmData)
+    for (const char* nombre : {"cdsProveedores", "cdsMarcas"})
+      if (TClientDataSet* ds = dmData->Lookup(QLatin1String(nombre)); ds && ds->Active()) {
+        try {
+          ds->Refresh();
+        } catch (const std::exception& e) {
+          MostrarError(QString::fromUtf8(e.what()));
+        }
+      }
+  QApplication::restoreOverrideCursor();
+  enCurso_ = false;
+  done(importada ? QDialog::Accepted : QDialog::Rejected);
+  return importada;
+}
