@@ -187,7 +187,12 @@ bool TfrmPrincipal::CerrarAplicacion(bool preguntar) {
     try { delete it->data(); } catch (...) {}
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  // The main connection and the price-list one (and any other still open).
   if (dmData) dmData->CerrarCn();
+  for (const QString& nombre : QSqlDatabase::connectionNames()) {
+    QSqlDatabase cn = QSqlDatabase::database(nombre, false);
+    if (cn.isOpen()) cn.close();
+  }
   QApplication::restoreOverrideCursor();
   if (preguntar && TIniFile(FicheroIni).ReadString("Varios", "No Copia Seguridad", QStringLiteral("0")) == QLatin1String("0") &&
       RecordatorioCopia && RecordatorioCopia() && EjecutarCopia)

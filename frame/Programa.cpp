@@ -29,6 +29,7 @@ int EjecutarPrograma(QApplication& app, const TModulosPrograma& modulos) {
   // 3-5. Data modules.
   if (modulos.CrearAntesDeData) modulos.CrearAntesDeData();
   auto* data = new TdmData(&app);
+  if (modulos.AlCrearData) modulos.AlCrearData(data);
   const bool ok = data->DataModuleCreate(app.arguments());
   if (ok && !data->TerminarSolicitado() && modulos.CrearDespuesDeData) modulos.CrearDespuesDeData();
   // 6. Release the splash.

@@ -2,10 +2,13 @@
 
 #include "frame/Programa.h"
 #include "products/Productos_Rutinas.h"
+#include "products/Tarifas.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   TModulosPrograma modulos;
+  modulos.CrearAntesDeData = [&app] { CrearModuloTarifas(&app); };
+  modulos.AlCrearData = [](TdmData* data) { InstalarComprobacionTarifas(data); };
   modulos.CrearDespuesDeData = [&app] { CrearModuloProductosRutinas(&app); };
   return EjecutarPrograma(app, modulos);
 }
