@@ -432,7 +432,7 @@ void TfrmFicha::keyPressEvent(QKeyEvent* e) {
       btnBorrarClick();
       return;
     case Qt::Key_Escape: {
-      QWidget* foco = QApplication::focusWidget();
+      QWidget* foco = focusWidget();  // the control with the focus inside this card
       auto* edit = qobject_cast<QLineEdit*>(foco);
       if ((edit && edit->isModified()) || qobject_cast<QAbstractItemView*>(foco)) return;
       Cerrar();

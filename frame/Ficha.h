@@ -11,7 +11,8 @@
 //   - builds its controls inside Cuerpo(), binding them to dsDatos;
 // and overrides RefrescarRelacionats, Validar, GrabarDatos or the handlers (calling the base
 // first). It is created only through the factories below, which run the set-up that needs the
-// derived class complete.
+// derived class complete; its constructor takes the owner and is public, or protected with
+// `friend class TfrmFicha;`.
 #include <QPointer>
 #include <QString>
 #include <QWidget>

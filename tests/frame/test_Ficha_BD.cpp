@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QSqlQuery>
 #include <QTest>
@@ -469,6 +471,39 @@ TEST_F(Ficha, ClassChosenAtRunTimeOpensByKey) {
   EXPECT_EQ(guardada, 7);
   EXPECT_EQ(bd.Valor("SELECT NOT_TEXTO FROM TS_NOTAS WHERE NOT_ID = 7").toString(), "Nota cambiada");
   f->Cerrar();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Ficha, InTheMdiAreaTheCloseBoxAsksTooAndEscInAChangedEditStays) {
+  QMdiArea area;
+  area.show();
+  AreaMDIFichas() = [&area] { return &area; };
+  QPointer<TfrmNotaPrueba> n = TfrmFicha::CreateNueva<TfrmNotaPrueba>(nullptr);
+  ASSERT_EQ(area.subWindowList().size(), 1);
+  QPointer<QMdiSubWindow> sub = area.subWindowList().first();
+  EXPECT_EQ(sub->widget(), n.data());
+  EXPECT_EQ(n->Clave(), -1);  // no key procedure: the key is the card's own business
+  n->txtTexto->setFocus();
+  QTest::keyClicks(n->txtTexto, "Nueva");
+  EXPECT_TRUE(n->txtTexto->isModified());
+  QTest::keyClick(n->txtTexto, Qt::Key_Escape);  // belongs to the edit being typed in
+  EXPECT_TRUE(r.Mensajes().empty());
+
+  r.Respuestas({Respuesta::Cancelar});
+  sub->close();
+  Liberados();
+  ASSERT_FALSE(n.isNull());
+  EXPECT_FALSE(sub.isNull());
+  EXPECT_EQ(n->txtTexto->text(), "Nueva");
+  r.Respuestas({Respuesta::No});
+  sub->close();
+  Liberados();
+  EXPECT_TRUE(n.isNull());
+  EXPECT_TRUE(sub.isNull());
+  EXPECT_EQ(bd.Valor("SELECT COUNT(*) FROM TS_NOTAS").toInt(), 1);
 }
 
 }  // namespace
