@@ -16,6 +16,13 @@ struct TDerechos {
   bool operator==(const TDerechos&) const = default;
 };
 
+// A window whose rights the windows it opens inherit (record cards, browse lists).
+class TConDerechos {
+ public:
+  virtual ~TConDerechos() = default;
+  virtual TDerechos ObtenerDerechos() const = 0;
+};
+
 // Where a record card takes its rights when it is created: the pending rights loaded for it
 // (pending action, forced rights), used once. Installed by the rights unit; until then every
 // card gets every right.

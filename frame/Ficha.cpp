@@ -1,5 +1,7 @@
 #include "frame/Ficha.h"
 
+#include "frame/Seguridad.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
@@ -75,7 +77,15 @@ qint64 TProcedimientoClave::Ejecutar(const QString& conexion) const {
 // --- creation -------------------------------------------------------------------------------------
 
 TfrmFicha::TfrmFicha(QWidget* owner) : QWidget(owner, Qt::Window), owner_(owner) {
-  Derechos = ProveedorDerechosFicha()();
+  // The card unit's pending rights, else the opener's (a card or a list), else the provider's
+  // (the last executed action).
+  TDerechos pendientes;
+  if (TomarDerechosFicha(&pendientes))
+    Derechos = pendientes;
+  else if (const auto* opener = dynamic_cast<const TConDerechos*>(owner))
+    Derechos = opener->ObtenerDerechos();
+  else
+    Derechos = ProveedorDerechosFicha()();
   if (!Derechos.Consultar) throw EFicha(_("Sin permisos"));
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(QStringLiteral("frmFicha"));

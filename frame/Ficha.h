@@ -62,7 +62,7 @@ std::function<void(int tabla, qint64 id)>& AbrirHistoricoFicha();
 // Unset until the search component exists; the menu entry is disabled while unset.
 std::function<std::optional<qint64>(QWidget* ficha)>& ElegirOpticaFicha();
 
-class TfrmFicha : public QWidget {
+class TfrmFicha : public QWidget, public TConDerechos {
   Q_OBJECT
 
  public:
@@ -163,7 +163,7 @@ class TfrmFicha : public QWidget {
   virtual bool Cerrar();
   bool CerrarConfirmando(bool preguntar, bool permitirCancelar);
   void AplicarDerechos();
-  TDerechos ObtenerDerechos() const { return Derechos; }
+  TDerechos ObtenerDerechos() const override { return Derechos; }
   // Whether the row is being edited or inserted or has unsaved changes.
   bool HayCambios() const;
   // The current row's key; -1 when there is no row or no key column.

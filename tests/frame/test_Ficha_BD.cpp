@@ -17,6 +17,7 @@
 #include "frame/Data.h"
 #include "frame/Ficha.h"
 #include "frame/Globales.h"
+#include "frame/Seguridad.h"
 #include "frame/WzControles.h"
 #include "tests/support/BaseDatosPrueba.h"
 #include "tests/support/Respondedor.h"
@@ -507,3 +508,16 @@ TEST_F(Ficha, InTheMdiAreaTheCloseBoxAsksTooAndEscInAChangedEditStays) {
 }
 
 }  // namespace
+
+TEST_F(Ficha, RightsComeFromPendingThenTheOpeningCardThenTheLastAction) {
+  derechos = {true, false, true, false, true, false};  // the last action's
+  auto* abridor = TfrmFicha::CreateConId<TfrmFichaPrueba>(nullptr, 101);
+  auto* hija = TfrmFicha::CreateConId<TfrmFichaPrueba>(abridor, 201);
+  EXPECT_EQ(hija->ObtenerDerechos(), abridor->ObtenerDerechos()) << "a card opened from a card inherits its rights";
+  ForzarDerechosFicha(true, true, true, true, true, true);
+  auto* forzada = TfrmFicha::CreateConId<TfrmFichaPrueba>(abridor, 301);
+  EXPECT_EQ(forzada->ObtenerDerechos(), TDerechos::Todos()) << "pending rights go first";
+  auto* siguiente = TfrmFicha::CreateConId<TfrmFichaPrueba>(nullptr, 301);
+  EXPECT_EQ(siguiente->ObtenerDerechos(), derechos) << "pending rights are used once";
+  for (TfrmFicha* f : {forzada, siguiente, hija, abridor}) f->CerrarConfirmando(false, false);
+}
