@@ -475,10 +475,19 @@ void TGridDatos::Conectar() {
           });
 }
 
+int TGridDatos::ColumnaActual() const {
+  const QModelIndex actual = vista_->currentIndex();
+  QHeaderView* h = vista_->header();
+  if (actual.isValid() && !h->isSectionHidden(actual.column())) return actual.column();
+  for (int v = 0; v < h->count(); ++v)
+    if (!h->isSectionHidden(h->logicalIndex(v))) return h->logicalIndex(v);
+  return 0;
+}
+
 void TGridDatos::SeguirCursor(int fila) {
   if (siguiendo_ || !modelo_) return;
   const QModelIndex actual = vista_->currentIndex();
-  const int col = actual.isValid() ? actual.column() : 0;
+  const int col = ColumnaActual();
   const QModelIndex i = modelo_->IndiceDeFila(fila, col);
   if (!i.isValid()) return;
   if (modelo_->FilaDatos(actual) == fila) return;
@@ -614,13 +623,7 @@ void TGridDatos::MenuCabecera(const QPoint& p) {
 
 bool TGridDatos::BuscarIncremental(const QString& texto) {
   if (!modelo_ || texto.isEmpty()) return false;
-  int col = vista_->currentIndex().isValid() ? vista_->currentIndex().column() : -1;
-  QHeaderView* h = vista_->header();
-  if (col < 0 || h->isSectionHidden(col)) {
-    col = -1;
-    for (int v = 0; v < h->count() && col < 0; ++v)
-      if (!h->isSectionHidden(h->logicalIndex(v))) col = h->logicalIndex(v);
-  }
+  const int col = ColumnaActual();
   TField* f = datos_->FieldOfColumn(col);
   if (!f) return false;
   TClientDataSet* ds = DataSet();
@@ -676,8 +679,7 @@ std::vector<int> TGridDatos::FilasSeleccionadas() const {
 
 void TGridDatos::SeleccionarFila(int filaDatos, bool anadir) {
   if (!modelo_) return;
-  const QModelIndex actual = vista_->currentIndex();
-  const QModelIndex i = modelo_->IndiceDeFila(filaDatos, actual.isValid() ? actual.column() : 0);
+  const QModelIndex i = modelo_->IndiceDeFila(filaDatos, ColumnaActual());
   if (!i.isValid()) return;
   for (QModelIndex p = i.parent(); p.isValid(); p = p.parent()) vista_->expand(p);
   auto* sm = vista_->selectionModel();
