@@ -36,12 +36,10 @@ std::vector<TfrmGestion*>& Registro() {
 
 // Rights of an owner that offers them (a record card or another list).
 bool DerechosDelPropietario(QWidget* owner, TDerechos& d) {
-  if (!owner) return false;
-  if (auto* l = qobject_cast<TfrmGestion*>(owner)) { d = l->ObtenerDerechos(); return true; }
-  const QMetaObject* mo = owner->metaObject();
-  const int i = mo->indexOfMethod("ObtenerDerechos()");
-  if (i < 0) return false;
-  return QMetaObject::invokeMethod(owner, "ObtenerDerechos", Qt::DirectConnection, Q_RETURN_ARG(TDerechos, d));
+  const auto* abridor = dynamic_cast<const TConDerechos*>(owner);
+  if (!abridor) return false;
+  d = abridor->ObtenerDerechos();
+  return true;
 }
 
 QToolButton* Boton(QWidget* padre, const char* nombre, const QString& texto, const QString& consejo) {

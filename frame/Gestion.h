@@ -41,7 +41,7 @@ class QToolButton;
 using TFabricaFicha = std::function<QWidget*(QWidget* owner, const QVariant& id, TClientDataSet* navegacion,
                                              std::function<void(const QVariant& id)> alGuardar)>;
 
-class TfrmGestion : public QWidget {
+class TfrmGestion : public QWidget, public TConDerechos {
   Q_OBJECT
  public:
   // Without the consult right throws std::runtime_error "Sin permisos".
@@ -106,7 +106,7 @@ class TfrmGestion : public QWidget {
   void ActualizarBotones();
   void OrdenarPor(const QString& campo, bool descendente = false);
   void Cerrar();
-  Q_INVOKABLE TDerechos ObtenerDerechos() const { return derechos_; }
+  TDerechos ObtenerDerechos() const override { return derechos_; }
   // The printed listing of what the grid shows (title, column captions, rows).
   TfrxPreparedReport PrepararListado();
   // Key of the current row; null when there is no row or no key column.
