@@ -91,8 +91,9 @@ void TfrmPrincipal::FormCreate() {
 }
 
 void TfrmPrincipal::AplicarFormatosNumero() {
-  // Spanish formats give exactly these: 1.234,56 and "1.234,56 €" / "-1.234,56 €".
-  QLocale l(QLocale::Spanish, QLocale::Spain);
+  // German number data give exactly these (1.234,56; "1.234,56 €"; "-1.234,56 €"); the Spanish
+  // data leave four-digit groups unseparated.
+  QLocale l(QLocale::German, QLocale::Germany);
   l.setNumberOptions(QLocale::DefaultNumberOptions);
   QLocale::setDefault(l);
 }
