@@ -69,6 +69,7 @@ class TfrmPrincipal : public QMainWindow {
   void mnuCambiarUsuarioClick();
   // The agenda check after a change of user; set by the agenda when it is built.
   std::function<void()> AbrirAgendaSiHayCitas;
+  void AvisarCitasHoy() { if (AbrirAgendaSiHayCitas) AbrirAgendaSiHayCitas(); }
 
   // Ends the program: asks first when `preguntar`, closes and frees every MDI child, closes the
   // connections and, when asked, offers the backup. True when the program is ending.

@@ -11,12 +11,16 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLineEdit>
+#include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
 #include <QToolBar>
 
 #include "frame/Acciones.h"
 #include "frame/Aperturas.h"
 #include "frame/Data.h"
+#include "frame/Empleado_Validar.h"
 #include "frame/Globales.h"
 #include "frame/IniFile.h"
 #include "frame/Principal.h"
@@ -420,6 +424,26 @@ TEST_F(PrincipalAcciones, ToolbarNumberFormatsAndHidingByRights) {
   EXPECT_FALSE(Accion("actClientes_Nuevo")->isVisible());
   EXPECT_TRUE(principal->findChild<QAction*>("mnuSalir")->isVisible());
   EXPECT_FALSE(Menu({"Compras/Gastos"}) && Menu({"Compras/Gastos"})->menuAction()->isVisible());
+}
+
+TEST_F(PrincipalAcciones, AfterTheLoginTheBackgroundIsTiledFromTheProgramFolder) {
+  QPixmap fondo(8, 8);
+  fondo.fill(Qt::red);
+  ASSERT_TRUE(fondo.save(sesion.bd.Carpeta() + "Fondo.bmp", "BMP"));
+  TRespondedorPrueba r;
+  r.AlDialogo([](QDialog* d) {
+    auto* v = qobject_cast<TfrmEmpleadoValidar*>(d);
+    v->txtLogin->setText("admin");
+    v->txtPassword->setText("admin");
+    v->btnValidar->click();
+    return v->result();
+  });
+  principal->FormCreate();
+  ASSERT_TRUE(principal->LoginCorrecto);
+  EXPECT_EQ(principal->MDIArea()->background().texture().size(), QSize(8, 8));
+  EXPECT_EQ(QLocale().decimalPoint(), ",");
+  EXPECT_EQ(QLocale().groupSeparator(), ".");
+  QLocale::setDefault(QLocale::c());
 }
 
 }  // namespace
