@@ -1,0 +1,146 @@
+#pragma once
+// The one place through which the frame reaches the windows and services of the other
+// subsystems. Each subsystem registers its openers when it is built; the main window shows an
+// action enabled only while its opener is registered, so nothing pretends to open.
+//
+//   RegistrarApertura("actClientes_Gestion", [] { MostrarGestion<TfrmClientes_Gestion>(); });
+//   AbrirVentana("actClientes_Gestion");
+//   Servicios().Ventas.CreateVenta = [](QWidget* o, int tipo, ...) { ... };
+//   RegistrarFicha("TfrmVentas", [](const TAperturaFicha& a) { ... });
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <utility>
+
+class QWidget;
+class QTextBlockFormat;
+class TClientDataSet;
+class TField;
+
+// ---- Openers by action name ---------------------------------------------------------------------
+
+using TApertura = std::function<void()>;
+
+// Registers (or replaces) the opener of a main-window action; an empty function removes it.
+void RegistrarApertura(const QString& accion, TApertura apertura);
+void QuitarApertura(const QString& accion);
+bool HayApertura(const QString& accion);
+// Runs the opener; false when none is registered (nothing is opened then).
+bool AbrirVentana(const QString& accion);
+
+// Told of every change of an opener or a service slot (name of the opener, empty for a service).
+// Returns a token for QuitarAvisoAperturas.
+int AvisarCambiosAperturas(std::function<void(const QString&)> aviso);
+void QuitarAvisoAperturas(int token);
+void NotificarCambioAperturas(const QString& nombre);
+
+// ---- Record cards opened by key ----------------------------------------------------------------
+
+// The inherited record-card constructors: by key (CreateConId), with an after-save callback and
+// a navigation dataset (CreateConIdAlGuardar), or with a callback that receives the saved key
+// (CreateConIdAlGuardarClave).
+struct TAperturaFicha {
+  QWidget* propietario = nullptr;
+  QVariant id;
+  std::function<void()> alGuardar;
+  std::function<void(const QVariant& clave)> alGuardarClave;
+  TClientDataSet* navegacion = nullptr;
+};
+using TAbrirFicha = std::function<QWidget*(const TAperturaFicha&)>;
+
+// By window class ("TfrmVentas", "TfrmCompras_Albaran", ...).
+void RegistrarFicha(const QString& clase, TAbrirFicha apertura);
+bool HayFicha(const QString& clase);
+// The card opened, nullptr when the class has no opener or the card refused.
+QWidget* AbrirFicha(const QString& clase, const TAperturaFicha& apertura);
+
+// ---- Typed services ----------------------------------------------------------------------------
+
+// A service slot: assigning it tells the main window, so the actions that use it follow.
+template <class Firma>
+class TServicio;
+
+template <class R, class... Args>
+class TServicio<R(Args...)> {
+ public:
+  TServicio& operator=(std::function<R(Args...)> f) {
+    f_ = std::move(f);
+    NotificarCambioAperturas(QString());
+    return *this;
+  }
+  explicit operator bool() const { return bool(f_); }
+  R operator()(Args... a) const { return f_(std::forward<Args>(a)...); }
+
+ private:
+  std::function<R(Args...)> f_;
+};
+
+// Sales, jobs and invoicing. Lists ("actVentas_Ventas", "actVentas_Presupuestos",
+// "act_Ventas_GestionFacturas", "actVentas_SeguimientoEncargos") and the batch invoicing
+// ("act_Ventas_FacturarVentas") are openers by action name; existing sales and invoices are
+// opened with AbrirFicha("TfrmVentas" / "TfrmFactura").
+struct TServiciosVentas {
+  // Sale type 1..6 of VT_TIPOS or -1 to ask; customer -1 = none; examination keys -1 = none.
+  using TNuevaVenta = QWidget*(QWidget* propietario, int tipoVenta, const QVariant& idCliente,
+                               std::function<void()> alGuardar, TClientDataSet* navegacion, int idOptometria,
+                               int idQueratometria);
+  TServicio<TNuevaVenta> CreateVenta;
+  TServicio<TNuevaVenta> CreatePresupuesto;
+  TServicio<void(qint64 idVenta)> ImprimirTicketVenta;
+  TServicio<QWidget*(QWidget* propietario, qint64 idCliente, std::function<void()> alGuardar, TClientDataSet* navegacion)>
+      CreateFacturaCliente;
+  // Shown without waiting; the callback runs when the cancellation or return is done.
+  TServicio<void(const QVariant& idVenta, std::function<void()> alTerminar)> CreateAnulacion;
+  TServicio<void(const QVariant& idProductoVale, bool disenar)> ImprimirVale;
+  TServicio<QWidget*(QWidget* propietario, std::function<void()> alGuardar)> MotivosDescuento_CreateLista;
+};
+
+// Purchasing and lens ordering. Lists are openers by action name; cards by key through AbrirFicha ("TfrmCompras_Albaran",
+// "TfrmCompras_Facturas", "TfrmCompras_Pedidos", "TfrmCompras_Facturas_Gastos", "TfrmProveedor").
+struct TServiciosCompras {
+  TServicio<void()> AbrirPratsOnLine;
+  TServicio<void()> AbrirHoyalog;
+  // Creates the HispanoLab ordering module, runs its launcher and frees it.
+  TServicio<void()> AbrirHispanoLab;
+};
+
+// Till, bank, accounting and reports. Cards by key: "TfrmCajasEntidades_ES", "TfrmEntidades",
+// "TfrmCajaEntidades_Transferencias".
+struct TServiciosResultados {
+  // Account preset for the new row: null or 0 = none.
+  using TNuevoMovimiento = QWidget*(QWidget* propietario, const QVariant& idCuenta, std::function<void()> alGuardar,
+                                    TClientDataSet* navegacion);
+  TServicio<TNuevoMovimiento> CreateEntradaCaja;  // "Caja - Entradas"
+  TServicio<TNuevoMovimiento> CreateSalidaCaja;   // "Caja - Salidas"
+};
+
+// Marketing and messaging. Cards by key: "TfrmMailings", "TfrmPromocion_Personalizada".
+struct TServiciosMarketing {
+  TServicio<QWidget*(QWidget* propietario, const QVariant& idCliente, const QString& texto)> SMS_CreateCliente;
+  TServicio<QWidget*(QWidget* propietario, const QString& destinatario)> EMails_CreateDestinatario;
+  // null = any
+  TServicio<void(const QVariant& idProductoVale, const QVariant& idMailing, const QVariant& idPromocion)> ImprimirPromocion;
+  TServicio<void(qint64 idCliente, qint64 idPromocion, bool imprimir)> CrearPromocionCliente;
+  TServicio<void(TField* carta, bool guardarAlSalir)> CreateCarta;
+  // True and the attributes changed when the dialog ends with OK.
+  TServicio<bool(QWidget* propietario, QTextBlockFormat& parrafo)> EditarParrafo;
+};
+
+// Services of the frame's own units not built yet (counter devices, backup).
+struct TServiciosMarco {
+  TServicio<void()> AbrirCajon;
+  TServicio<void()> CopiaSeguridad;
+  TServicio<void()> RestaurarCopia;
+};
+
+struct TServicios {
+  TServiciosVentas Ventas;
+  TServiciosCompras Compras;
+  TServiciosResultados Resultados;
+  TServiciosMarketing Marketing;
+  TServiciosMarco Marco;
+};
+TServicios& Servicios();
+
+// Forgets every opener and service (tests).
+void VaciarAperturas();
