@@ -140,3 +140,28 @@ bool CrearBaseDatos(const TOpcionesCreacion& o, QString* error) {
   if (!ok && local) QFile::remove(o.database);
   return ok;
 }
+
+bool CrearTarifasVacias(const QString& database, const QString& usuario, const QString& password,
+                        const QString& carpetaSchema, QString* error) {
+  TParametrosConexion p;
+  p.database = database;
+  p.usuario = usuario;
+  p.password = password;
+  if (!p.EsRemota() && QFile::exists(database)) return true;  // a distributed file is never replaced
+  if (!CrearFicheroBaseDatos(database, usuario, password, error)) return false;
+  const QString nombre = QStringLiteral("CrearTarifas_") + QUuid::createUuid().toString(QUuid::Id128);
+  bool ok = AbrirConexion(nombre, p, error);
+  if (ok) {
+    QSqlDatabase cn = QSqlDatabase::database(nombre, false);
+    const QStringList scripts = TScriptSQL::FicherosEnOrden(carpetaSchema);
+    ok = !scripts.isEmpty();
+    if (!ok && error) *error = QStringLiteral("No hay scripts en %1").arg(carpetaSchema);
+    for (const QString& s : scripts)
+      if (!(ok = TScriptSQL::EjecutarFichero(cn, s, error))) break;
+    ok = ok && Ejecutar(cn, QStringLiteral("INSERT INTO AX_CONFIG (CFG_ID, CFG_FECHA_DISTRIBUCION) VALUES (1, CURRENT_TIMESTAMP)"), {}, error);
+    cn.close();
+  }
+  QSqlDatabase::removeDatabase(nombre);
+  if (!ok && !p.EsRemota()) QFile::remove(database);
+  return ok;
+}

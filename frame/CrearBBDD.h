@@ -16,5 +16,10 @@ struct TOpcionesCreacion {
 // False with a message naming what failed; a half-made database file is removed when embedded.
 bool CrearBaseDatos(const TOpcionesCreacion& opciones, QString* error);
 
+// An empty price-list database (no maker's lists yet) from the scripts in `carpetaSchema`,
+// dated now, so that the first start takes it as the installed distribution.
+bool CrearTarifasVacias(const QString& database, const QString& usuario, const QString& password,
+                        const QString& carpetaSchema, QString* error);
+
 // Only the empty database file (CREATE DATABASE through the Firebird client library).
 bool CrearFicheroBaseDatos(const QString& database, const QString& usuario, const QString& password, QString* error);

@@ -9,6 +9,7 @@
 #include <QTextStream>
 #include <cstdio>
 
+#include "frame/Conexion.h"
 #include "frame/CrearBBDD.h"
 #include "frame/IniFile.h"
 
@@ -55,6 +56,14 @@ int main(int argc, char** argv) {
     o.password = qEnvironmentVariable("ISC_PASSWORD");
     QString error;
     if (!CrearBaseDatos(o, &error)) { err << error << "\n"; return 1; }
+    // The price-list database beside it, empty until a maker's distribution replaces it.
+    TParametrosConexion p;
+    p.database = o.database;
+    const QString tarifas = p.ConFicheroHermano(QStringLiteral("TARIFAS.DAT")).database;
+    if (!CrearTarifasVacias(tarifas, o.usuario, o.password, QCoreApplication::applicationDirPath() + "/schema_tarifas", &error)) {
+      err << error << "\n";
+      return 1;
+    }
   }
   if (!ini.isEmpty() && !EscribirIni(ini, o.database)) { err << "No se ha podido escribir " << ini << "\n"; return 1; }
   return 0;

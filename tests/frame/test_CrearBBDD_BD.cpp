@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -74,4 +75,27 @@ TEST(ScriptSQL, FailingStatementIsReportedWithItsLineAndRolledBack) {
   EXPECT_TRUE(error.contains("prueba.sql")) << error.toStdString();
   EXPECT_TRUE(error.contains("línea 5")) << error.toStdString();
   EXPECT_EQ(bd.Valor("select count(*) from T_PRUEBA").toInt(), 0) << "the open transaction was rolled back";
+}
+
+TEST(CrearBBDD, EmptyPriceListIsDatedAndAnExistingOneIsKept) {
+  QTemporaryDir dir;
+  const QString ruta = dir.filePath("TARIFAS.DAT");
+  QString error;
+  ASSERT_TRUE(CrearTarifasVacias(ruta, "SYSDBA", "", LENTORA_SOURCE_DIR "/schema_tarifas", &error)) << error.toStdString();
+  {
+    QSqlDatabase cn = QSqlDatabase::addDatabase("QIBASE", "tarifas_prueba");
+    cn.setDatabaseName(ruta);
+    cn.setUserName("SYSDBA");
+    ASSERT_TRUE(cn.open());
+    QSqlQuery q(cn);
+    ASSERT_TRUE(q.exec("select count(*), max(CFG_FECHA_DISTRIBUCION) from AX_CONFIG") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_TRUE(q.value(1).toDateTime().isValid());
+    q.finish();
+    cn.close();
+  }
+  QSqlDatabase::removeDatabase("tarifas_prueba");
+  const auto antes = QFileInfo(ruta).lastModified();
+  EXPECT_TRUE(CrearTarifasVacias(ruta, "SYSDBA", "", LENTORA_SOURCE_DIR "/schema_tarifas", &error));
+  EXPECT_EQ(QFileInfo(ruta).lastModified(), antes) << "a distributed file is never replaced";
 }
