@@ -14,6 +14,7 @@
 #include "frame/Globales.h"
 #include "frame/Grid.h"
 #include "frame/WzControles.h"
+#include "report/Preview.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
 
@@ -306,6 +307,84 @@ TEST_F(ClientesGestion, PickersReturnTheChosenKeysAndFullNames) {
   m->gridResultats->SeleccionarFila(Fila(m, 101), true);
   m->btnSeleccionar->click();
   EXPECT_EQ(claves, (QList<qint64>{201, 101}));
+}
+
+TEST_F(ClientesGestion, PrintingHandsTheCurrentCustomerAndSortOrderOrListsTheRowsShown) {
+  auto* l = ListaCompleta();
+  l->txtApellidos->setText("p");
+  l->AplicarFiltro();
+  ASSERT_EQ(Filas(l), (Ids{301, 401}));
+  // Without the customer print dialog: the listing of the rows shown.
+  l->btnImprimir->click();
+  TfrxPreview* vista = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* p = qobject_cast<TfrxPreview*>(w)) vista = p;
+  ASSERT_NE(vista, nullptr);
+  const QString texto = vista->Informe().Textos(0).join('|');
+  EXPECT_TRUE(texto.contains("Pérez") && texto.contains("Perez Lopez")) << texto.toStdString();
+  EXPECT_FALSE(texto.contains("Núñez")) << "only the rows shown";
+  vista->close();
+
+  struct Llamada { qint64 id; TClientDataSet* ds; QString orden, descendente; };
+  std::vector<Llamada> llamadas;
+  TfrmClientes_Gestion::ImprimirCliente() = [&](QWidget*, qint64 id, TClientDataSet* ds, const QString& o, const QString& d) {
+    llamadas.push_back({id, ds, o, d});
+  };
+  ASSERT_TRUE(l->cdsDatos->Locate("ID", 401));
+  l->OrdenarPor("CLI_APELLIDOS", true);
+  l->btnImprimir->click();
+  l->OrdenarPor("CLI_NOMBRE", false);
+  l->btnImprimir->click();
+  TfrmClientes_Gestion::ImprimirCliente() = nullptr;
+  ASSERT_EQ(llamadas.size(), 2u);
+  EXPECT_EQ(llamadas[0].id, l->ClaveActual().toLongLong());
+  EXPECT_EQ(llamadas[0].ds, l->cdsDatos);
+  EXPECT_EQ(llamadas[0].orden, "CLI_APELLIDOS");
+  EXPECT_EQ(llamadas[0].descendente, "CLI_APELLIDOS");
+  EXPECT_EQ(llamadas[1].orden, "CLI_NOMBRE");
+  EXPECT_EQ(llamadas[1].descendente, "");
+}
+
+TEST_F(ClientesGestion, NewAndEditOpenTheCustomerCardThroughTheListsFactory) {
+  std::vector<QVariant> abiertas;
+  TfrmClientes_Gestion::FabricaClientes() = [&](QWidget*, const QVariant& id, TClientDataSet*, auto) -> QWidget* {
+    abiertas.push_back(id);
+    return nullptr;
+  };
+  auto* l = ListaCompleta();
+  TfrmClientes_Gestion::FabricaClientes() = nullptr;
+  ASSERT_TRUE(l->cdsDatos->Locate("ID", 201));
+  l->btnEditar->click();
+  l->btnAlta->click();
+  ASSERT_EQ(abiertas.size(), 2u);
+  EXPECT_EQ(abiertas[0].toLongLong(), 201);
+  EXPECT_TRUE(abiertas[1].isNull()) << "a new customer";
+}
+
+
+TEST_F(ClientesGestion, AMergeThatFailsHalfWayLeavesEveryRowWhereItWas) {
+  s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_CLI_ID) VALUES (1, 301)");
+  s.bd.Ejecutar("INSERT INTO CL_DOCUMENTO (DOC_ID, DOC_CLI_ID, DOC_NOMBRE) VALUES (1, 301, 'receta.pdf')");
+  // The documents are moved after the sales: a refusal there must undo the sales too.
+  s.bd.Ejecutar("CREATE EXCEPTION TS_RECHAZO 'documento bloqueado'");
+  s.bd.Ejecutar("CREATE TRIGGER TS_DOC_BLOQUEADO FOR CL_DOCUMENTO BEFORE UPDATE AS BEGIN EXCEPTION TS_RECHAZO; END");
+  auto* l = ListaCompleta();
+  ASSERT_TRUE(l->cdsDatos->Locate("ID", 301));
+  TRespondedorPrueba r;
+  r.AlDialogo([](QDialog* d) {
+    auto* g = d->findChild<TGridDatos*>("gridDatos");
+    for (int f : g->Modelo()->FilasEnOrden())
+      if (g->DataSet()->ValueAt(f, 0).toLongLong() == 201) g->SeleccionarFila(f);
+    QTest::keyClick(g->Vista(), Qt::Key_Return);
+    return d->result();
+  });
+  r.Respuestas({Respuesta::Si});
+  l->btnFusionarClick();
+  EXPECT_TRUE(r.Contiene("documento bloqueado")) << r.Textos().join(" | ").toStdString();
+  EXPECT_EQ(s.bd.Valor("SELECT VTA_CLI_ID FROM VT_VENTAS WHERE ID = 1").toLongLong(), 301);
+  EXPECT_EQ(s.bd.Valor("SELECT DOC_CLI_ID FROM CL_DOCUMENTO WHERE DOC_ID = 1").toLongLong(), 301);
+  EXPECT_EQ(s.bd.Valor("SELECT CLI_OCULTO FROM CL_CLIENTES WHERE ID = 301").toInt(), 0);
+  EXPECT_TRUE(Filas(l).contains(301));
 }
 
 }  // namespace
