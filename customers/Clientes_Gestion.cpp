@@ -1,0 +1,309 @@
+#include "customers/Clientes_Gestion.h"
+
+#include <QDate>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "frame/BuscarFitxa.h"
+#include "frame/Data.h"
+#include "frame/Globales.h"
+#include "frame/Grid.h"
+#include "frame/Rutines.h"
+#include "frame/Traduccion.h"
+#include "frame/WzControles.h"
+
+namespace {
+
+// Digits only; a sign or any other character is no customer code.
+bool SoloDigitos(const QString& s) {
+  if (s.isEmpty()) return false;
+  for (QChar c : s)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+  return true;
+}
+
+// Check digit of the first n digits of s; `pesoPrimero` weighs the leftmost digit (EAN-13: 1,
+// UPC-A: 3), the weights alternating 1 and 3 from there.
+int DigitoControl(const QString& s, int n, int pesoPrimero) {
+  int suma = 0;
+  for (int i = 0; i < n; ++i) {
+    const int peso = (i % 2 == 0) ? pesoPrimero : 4 - pesoPrimero;
+    suma += (s[i].unicode() - '0') * peso;
+  }
+  return (10 - suma % 10) % 10;
+}
+
+std::optional<qint64> Entero(const QString& s) {
+  bool ok = false;
+  const qint64 v = s.toLongLong(&ok);
+  if (!ok) return std::nullopt;
+  return v;
+}
+
+constexpr const char* kConsulta =
+    "SELECT ID, CLI_NOMBRE, CLI_APELLIDOS, CLI_DIRECCION, CLI_POBLACION, CLI_CP, CLI_TELF1, CLI_MOVIL, "
+    "CLI_FECHA_ACT, CLI_NIF, CLI_CODIGO_EXTENDIDO, EMP_NOMBRE_COMERCIAL, ID_EMPRESA, CLI_NOMBRE_COMPLETO, "
+    "CLI_CC_NOMBRE_COMERCIAL, CLI_CC_RAZON_SOCIAL, CLI_OCULTO "
+    "FROM \"CLI_Gestion\"(:EMP_ID, :CORPORATIVO, :NOMBRE, :APELLIDOS, :NOMBRE_COMERCIAL, :RAZON_SOCIAL, "
+    ":FECHA, :CLI_ID, :CODIGO_EXTENDIDO, :TELEFONO, :POBLACION, :CP)";
+
+const char* const kParametros[] = {"EMP_ID", "CORPORATIVO", "NOMBRE", "APELLIDOS", "NOMBRE_COMERCIAL", "RAZON_SOCIAL",
+                                   "FECHA", "CLI_ID", "CODIGO_EXTENDIDO", "TELEFONO", "POBLACION", "CP"};
+
+void PonerEtiquetas(TClientDataSet& ds) {
+  struct Col { const char* campo; const char* etiqueta; bool visible; };
+  static const Col cols[] = {
+      {"ID", "Código", true}, {"CLI_NOMBRE", "Nombre", true}, {"CLI_APELLIDOS", "Apellidos", true},
+      {"CLI_DIRECCION", "Dirección", true}, {"CLI_POBLACION", "Población", true}, {"CLI_CP", "C.P.", true},
+      {"CLI_TELF1", "Teléfono", true}, {"CLI_MOVIL", "Movil", true}, {"CLI_FECHA_ACT", "Fecha Act.", true},
+      {"CLI_NIF", "NIF", true}, {"CLI_CODIGO_EXTENDIDO", "Ref. Óptica", true},
+      {"EMP_NOMBRE_COMERCIAL", "Óptica", true}, {"ID_EMPRESA", "ID_EMPRESA", false},
+      {"CLI_NOMBRE_COMPLETO", "CLI_NOMBRE_COMPLETO", false}, {"CLI_CC_NOMBRE_COMERCIAL", "CLI_CC_NOMBRE_COMERCIAL", false},
+      {"CLI_CC_RAZON_SOCIAL", "CLI_CC_RAZON_SOCIAL", false}, {"CLI_OCULTO", "CLI_OCULTO", false}};
+  for (const Col& c : cols)
+    if (TField* f = ds.FindField(QString::fromLatin1(c.campo))) {
+      if (c.visible) f->SetDisplayLabel(_(c.etiqueta));
+      f->SetVisible(c.visible);
+    }
+}
+
+QString NombreFila(TClientDataSet* ds) {
+  TField* f = ds->FindField(QStringLiteral("CLI_NOMBRE_COMPLETO"));
+  QString n = f ? f->AsString().trimmed() : QString();
+  if (n.isEmpty()) {
+    TField* a = ds->FindField(QStringLiteral("CLI_NOMBRE"));
+    TField* b = ds->FindField(QStringLiteral("CLI_APELLIDOS"));
+    n = ((a ? a->AsString() : QString()) + QLatin1Char(' ') + (b ? b->AsString() : QString())).trimmed();
+  }
+  return n;
+}
+
+}  // namespace
+
+std::optional<qint64> CodigoCliente(const QString& texto) {
+  const QString s = texto.trimmed();
+  if (!SoloDigitos(s)) return std::nullopt;
+  // A label's last digit is its check digit; a typed number seldom checks (one in ten), and a
+  // 12- or 13-digit key is far beyond what a shop hands out, so the check decides.
+  if (s.size() == 13 && DigitoControl(s, 12, 1) == s[12].unicode() - '0') return Entero(s.left(12));
+  if (s.size() == 12 && DigitoControl(s, 11, 3) == s[11].unicode() - '0') return Entero(s.left(11));
+  return Entero(s);
+}
+
+TFabricaFicha& TfrmClientes_Gestion::FabricaClientes() {
+  static TFabricaFicha f;
+  return f;
+}
+
+TfrmClientes_Gestion::TImprimirCliente& TfrmClientes_Gestion::ImprimirCliente() {
+  static TImprimirCliente f;
+  return f;
+}
+
+TfrmClientes_Gestion::TfrmClientes_Gestion(QWidget* owner) : TfrmGestion(owner) {
+  setObjectName(QStringLiteral("frmClientes_Gestion"));
+  setWindowTitle(_("Clientes"));
+  cdsDatos->SetCommandText(QString::fromLatin1(kConsulta));
+  cdsDatos->SetUpdateTableName(QStringLiteral("CL_CLIENTES"));
+  cdsDatos->AfterOpen = [](TClientDataSet& ds) { PonerEtiquetas(ds); };
+  ClaseFicha = FabricaClientes();
+  CampoDescripcion = QStringLiteral("CLI_NOMBRE_COMPLETO");
+  TablaHistorico = 12;
+
+  pnlFiltros = new QWidget(this);
+  pnlFiltros->setObjectName(QStringLiteral("pnlFiltros"));
+  auto* g = new QGridLayout(pnlFiltros);
+  g->setContentsMargins(4, 2, 4, 2);
+  int columna = 0;
+  auto caja = [&](const char* nombre, const QString& etiqueta, int fila) {
+    auto* e = new QLineEdit(pnlFiltros);
+    e->setObjectName(QString::fromLatin1(nombre));
+    auto* l = new QLabel(etiqueta, pnlFiltros);
+    l->setBuddy(e);
+    g->addWidget(l, fila, columna);
+    g->addWidget(e, fila, columna + 1);
+    connect(e, &QLineEdit::editingFinished, this, [this] { AplicarFiltro(); });
+    return e;
+  };
+  txtNombre = caja("txtNombre", _("Nombre"), 0);
+  txtApellidos = caja("txtApellidos", _("Apellidos"), 1);
+  columna = 2;
+  txtCodigo = caja("txtCodigo", _("Código"), 0);
+  txtTelefono = caja("txtTelefono", _("Teléfono"), 1);
+  columna = 4;
+  txtPoblacion = caja("txtPoblacion", _("Población"), 0);
+  txtCP = caja("txtCP", _("CP"), 1);
+  columna = 6;
+  txtRefOptica = caja("txtRefOptica", _("Ref. Opt."), 0);
+  dtpFecha = new TWzDataAvancat(pnlFiltros);
+  dtpFecha->setObjectName(QStringLiteral("dtpFecha"));
+  auto* lf = new QLabel(_("Fecha de Actualización"), pnlFiltros);
+  lf->setBuddy(dtpFecha);
+  g->addWidget(lf, 1, 6);
+  g->addWidget(dtpFecha, 1, 7);
+  connect(dtpFecha, &QDateEdit::dateChanged, this, [this] { AplicarFiltro(); });
+  static_cast<QVBoxLayout*>(layout())->insertWidget(1, pnlFiltros);
+
+  btnFusionar = new QToolButton(ToolBar1);
+  btnFusionar->setObjectName(QStringLiteral("btnFusionar"));
+  btnFusionar->setText(_("Fusionar"));
+  btnFusionar->setToolTip(_("Fusionar dos clientes"));
+  btnFusionar->setAutoRaise(true);
+  btnFusionar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  static_cast<QHBoxLayout*>(ToolBar1->layout())->insertWidget(ToolBar1->layout()->indexOf(btnExcel) + 1, btnFusionar);
+  connect(btnFusionar, &QToolButton::clicked, this, [this] { btnFusionarClick(); });
+}
+
+QVariantList TfrmClientes_Gestion::ParametrosFiltro() const {
+  auto texto = [](const QLineEdit* e) { return e->text().isEmpty() ? QVariant() : QVariant(e->text()); };
+  const QVariant optica = cmbOptica->currentData();
+  const std::optional<qint64> codigo = CodigoCliente(txtCodigo->text());
+  const QDate fecha = dtpFecha->Fecha();
+  return {optica.isNull() ? QVariant() : QVariant(optica.toLongLong()),
+          QVariant(0),
+          texto(txtNombre),
+          texto(txtApellidos),
+          QVariant(),
+          QVariant(),
+          fecha == FechaNula() ? QVariant() : QVariant(fecha.startOfDay()),
+          codigo ? QVariant(*codigo) : QVariant(),
+          texto(txtRefOptica),
+          texto(txtTelefono),
+          texto(txtPoblacion),
+          texto(txtCP)};
+}
+
+void TfrmClientes_Gestion::AplicarFiltro() {
+  if (retenerFiltro_) return;
+  const QVariantList valores = ParametrosFiltro();
+  if (cdsDatos->Active() && valores == ultimosParametros_) return;  // Enter then leaving the box
+  try {
+    TRelojEspera reloj;
+    cdsDatos->Close();
+    for (int i = 0; i < valores.size(); ++i) cdsDatos->ParamByName(QString::fromLatin1(kParametros[i])).SetValue(valores[i]);
+    ultimosParametros_ = valores;
+    cdsDatos->Open();
+  } catch (const std::exception& e) {
+    ultimosParametros_.clear();
+    MostrarError(QString::fromStdString(e.what()));
+  }
+  TfrmGestion::AplicarFiltros();
+}
+
+void TfrmClientes_Gestion::FormCreate() {
+  {
+    // The presets must not each reread the rows: the base opens them once with these values.
+    retenerFiltro_ = true;
+    const QSignalBlocker b(dtpFecha);
+    dtpFecha->setDate(QDate::currentDate().addMonths(-1));
+    const QVariantList valores = ParametrosFiltro();
+    for (int i = 0; i < valores.size(); ++i) cdsDatos->ParamByName(QString::fromLatin1(kParametros[i])).SetValue(valores[i]);
+    cdsDatos->ParamByName(QStringLiteral("EMP_ID")).SetValue(QVariant(IdOptica));
+  }
+  try {
+    TfrmGestion::FormCreate();
+  } catch (...) {
+    retenerFiltro_ = false;
+    throw;
+  }
+  retenerFiltro_ = false;
+  ultimosParametros_ = ParametrosFiltro();
+  if (ultimosParametros_[0] != cdsDatos->ParamByName(QStringLiteral("EMP_ID")).Value()) {
+    ultimosParametros_.clear();  // the shop of the session is not in the shop filter
+    AplicarFiltro();
+  }
+  if (ModoSeleccion()) btnFusionar->hide();
+  auto estado = [this] { btnFusionar->setEnabled(cdsDatos->Active() && cdsDatos->RecordCount() > 1); };
+  connect(cdsDatos, &TClientDataSet::DataSetChanged, this, estado);
+  estado();
+}
+
+void TfrmClientes_Gestion::cmbOpticaChange() {
+  if (retenerFiltro_) {
+    TfrmGestion::cmbOpticaChange();
+    return;
+  }
+  AplicarFiltro();
+}
+
+void TfrmClientes_Gestion::btnImprimirClick() {
+  if (!Disponible(btnImprimir)) return;
+  const QVariant id = ClaveActual();
+  if (id.isNull()) return;
+  if (!ImprimirCliente()) {
+    TfrmGestion::btnImprimirClick();  // the listing of the rows shown
+    return;
+  }
+  const QString campo = gridResultats->CampoOrden();
+  const QString descendente = gridResultats->OrdenDescendente() ? campo : QString();
+  ImprimirCliente()(this, id.toLongLong(), cdsDatos, campo, descendente);
+}
+
+void TfrmClientes_Gestion::btnFusionarClick() {
+  if (!btnFusionar->isVisibleTo(this) || !btnFusionar->isEnabled()) return;
+  // Merging hides a customer: the same right as deleting one from the list.
+  if (!ObtenerDerechos().Eliminar) {
+    MostrarAviso(_("No tiene Derechos para acceder a esta Opción"));
+    return;
+  }
+  const QVariant id = ClaveActual();
+  if (id.isNull() || id.toLongLong() == 0) return;
+  const qint64 origen = id.toLongLong();
+  const QString nombreOrigen = NombreFila(cdsDatos);
+
+  TClientDataSet copia;
+  copia.setObjectName(QStringLiteral("cdsFusionar"));
+  copia.CloneCursor(cdsDatos);
+  copia.SetFilter(QStringLiteral("ID <> %1").arg(origen));  // a key of the list, not typed text
+  copia.SetFiltered(true);
+  TWzBuscarFitxa buscar(this);
+  buscar.Titol = _("Seleccione Cliente al que Fusionar");
+  buscar.Dades = &copia;
+  buscar.CampID = QStringLiteral("ID");
+  buscar.MostrarCampID = false;
+  QVariant elegido;
+  buscar.BuscarModal(elegido);
+  if (elegido.isNull() || elegido.toLongLong() == origen) return;
+  const qint64 destino = elegido.toLongLong();
+  QString nombreDestino;
+  if (copia.Locate(QStringLiteral("ID"), destino)) nombreDestino = NombreFila(&copia);
+  copia.Close();
+
+  const QString pregunta = SaltosLinea(
+      {_("¿ Está seguro que desea fusionar estos dos clientes ?"), QString(),
+       _("Desaparece: %1 (%2)").arg(nombreOrigen).arg(origen),
+       _("Permanece: %1 (%2)").arg(nombreDestino).arg(destino)});
+  if (!Confirmar(pregunta)) return;
+
+  QSqlDatabase db = QSqlDatabase::database(QString::fromLatin1(TdmData::NombreConexion));
+  QString error;
+  {
+    TRelojEspera reloj;
+    if (!db.transaction()) {
+      error = db.lastError().text();
+    } else {
+      QSqlQuery q(db);
+      if (!q.prepare(QStringLiteral("EXECUTE PROCEDURE CLI_Fusionar(:ORIGEN, :DESTINO)"))) {
+        error = q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
+      } else {
+        q.bindValue(QStringLiteral(":ORIGEN"), origen);
+        q.bindValue(QStringLiteral(":DESTINO"), destino);
+        if (!q.exec()) error = q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
+      }
+      q.finish();
+      if (error.isEmpty() && !db.commit()) error = db.lastError().text();
+      if (!error.isEmpty()) db.rollback();
+    }
+  }
+  if (!error.isEmpty()) {
+    MostrarError(error);
+    return;
+  }
+  FichaGuardada(QVariant(destino));
+}

@@ -1,0 +1,390 @@
+// The customer list over the database: the search procedure's filters, the list's boxes, the
+// merge of two customers and the pickers.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QDialog>
+#include <QToolButton>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTest>
+
+#include "customers/Clientes_Gestion.h"
+#include "frame/Globales.h"
+#include "frame/Grid.h"
+#include "frame/WzControles.h"
+#include "report/Preview.h"
+#include "tests/support/Respondedor.h"
+#include "tests/support/SesionPrueba.h"
+
+namespace {
+
+using Ids = QSet<qint64>;
+
+class ClientesGestion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(s.bd.Valida()) << s.bd.Error().toStdString();
+    // The customer card's table may still be the frame's short one: add what the list reads.
+    const char* columnas[][2] = {
+        {"CLI_NOMBRE", "VARCHAR(50)"},        {"CLI_APELLIDOS", "VARCHAR(100)"},
+        {"CLI_CODIGO_EXTENDIDO", "VARCHAR(50)"}, {"CLI_DIRECCION", "VARCHAR(100)"},
+        {"CLI_POBLACION", "VARCHAR(100)"},    {"CLI_CP", "VARCHAR(5)"},
+        {"CLI_TELF1", "VARCHAR(20)"},         {"CLI_TELF2", "VARCHAR(20)"},
+        {"CLI_MOVIL", "VARCHAR(20)"},         {"CLI_NIF", "VARCHAR(20)"},
+        {"CLI_FECHA_ACT", "TIMESTAMP"},       {"CLI_CC_CLIENTE_CORPORATIVO", "SMALLINT DEFAULT 0"},
+        {"CLI_CC_NOMBRE_COMERCIAL", "VARCHAR(100)"}, {"CLI_CC_RAZON_SOCIAL", "VARCHAR(100)"},
+        {"CLI_CC_ID", "BIGINT"},              {"CLI_OCULTO", "SMALLINT DEFAULT 0"}};
+    for (auto& c : columnas)
+      if (!Existe("CL_CLIENTES", c[0]))
+        s.bd.Ejecutar(QStringLiteral("ALTER TABLE CL_CLIENTES ADD %1 %2").arg(QString::fromLatin1(c[0]), QString::fromLatin1(c[1])));
+    if (!Existe("CL_RELACIONES_PARENTALES", "PAR_ID"))
+      s.bd.Ejecutar("CREATE TABLE CL_RELACIONES_PARENTALES (PAR_ID BIGINT NOT NULL PRIMARY KEY, PAR_CLI_ID_A BIGINT, "
+                    "PAR_CLI_ID_B BIGINT, PAR_TIPO_RELACION BIGINT)");
+    if (!Existe("CL_DOCUMENTO", "DOC_ID"))
+      s.bd.Ejecutar("CREATE TABLE CL_DOCUMENTO (DOC_ID BIGINT NOT NULL PRIMARY KEY, DOC_CLI_ID BIGINT, "
+                    "DOC_NOMBRE VARCHAR(50), DOC_OBSERVACIONES VARCHAR(200), DOC_DOCUMENTO BLOB)");
+    optica = s.bd.Valor("SELECT MIN(ID) FROM AX_EMPRESAS").toLongLong();
+    otra = optica + 100;
+    s.bd.Ejecutar("INSERT INTO AX_EMPRESAS (ID, ID_EMPRESA, EMP_NOMBRE_COMERCIAL) VALUES (?, ?, 'Sucursal')", {otra, otra});
+    const QDateTime hoy = QDate::currentDate().startOfDay();
+    struct C { qint64 id; const char* nombre; const char* apellidos; const char* telf; const char* movil; const char* cp;
+               const char* poblacion; int diasAct; bool otraOptica; int corporativo; int oculto; const char* ref; };
+    const C clientes[] = {
+        {101, "José", "Núñez García", "93 123 45 67", nullptr, "08001", "Barcelona", 0, false, 0, 0, "R-17"},
+        {201, "JOSEFA", "nuñez", nullptr, "600111222", "08002", "Barcelona", -10, false, 0, 0, nullptr},
+        {301, "María", "Pérez", "931234567", nullptr, "28001", "Ávila", -40, false, 0, 0, "R-2"},
+        {401, "Maria", "Perez Lopez", nullptr, "600 11 12 22", "28001", "avila", -5, true, 0, 0, nullptr},
+        {501, "Óptica", "Empresa SA", nullptr, nullptr, "08001", "Barcelona", 0, false, 1, 0, nullptr},
+        {601, "José", "Núñez Oculto", nullptr, nullptr, "08001", "Barcelona", 0, false, 0, 1, nullptr},
+    };
+    for (const C& c : clientes) {
+      auto t = [](const char* v) { return v ? QVariant(QString::fromUtf8(v)) : QVariant(); };
+      s.bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS, CLI_TELF1, CLI_MOVIL, CLI_CP, "
+                    "CLI_POBLACION, CLI_FECHA_ACT, CLI_CC_CLIENTE_CORPORATIVO, CLI_OCULTO, CLI_CODIGO_EXTENDIDO) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    {c.id, c.otraOptica ? otra : optica, t(c.nombre), t(c.apellidos), t(c.telf), t(c.movil), t(c.cp),
+                     t(c.poblacion), hoy.addDays(c.diasAct), c.corporativo, c.oculto, t(c.ref)});
+    }
+    if (!Calculada("CL_CLIENTES", "CLI_NOMBRE_COMPLETO"))
+      s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_NOMBRE_COMPLETO = CLI_NOMBRE || ' ' || CLI_APELLIDOS "
+                    "WHERE CLI_NOMBRE_COMPLETO IS NULL");
+    ASSERT_TRUE(s.Iniciar());
+    ProveedorDerechosAccion() = [] { return TDerechos::Todos(); };
+  }
+  void TearDown() override {
+    for (TfrmGestion* l : TfrmGestion::ListasAbiertas()) l->Cerrar();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ProveedorDerechosAccion() = [] { return TDerechos::Todos(); };
+  }
+  bool Existe(const char* tabla, const char* columna) {
+    return s.bd.Valor("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?",
+                      {QString::fromLatin1(tabla), QString::fromLatin1(columna)}).toInt() > 0;
+  }
+  bool Calculada(const char* tabla, const char* columna) {
+    return !s.bd.Valor("SELECT F.RDB$COMPUTED_BLR FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F "
+                       "ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = ? AND R.RDB$FIELD_NAME = ?",
+                       {QString::fromLatin1(tabla), QString::fromLatin1(columna)}).isNull();
+  }
+  // The keys "CLI_Gestion" returns for twelve parameter values.
+  Ids Buscar(const QVariantList& p) {
+    QSqlQuery q = s.bd.Ejecutar("SELECT ID FROM \"CLI_Gestion\"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", p);
+    Ids ids;
+    while (q.next()) ids << q.value(0).toLongLong();
+    return ids;
+  }
+  static Ids Filas(TfrmGestion* l) {
+    Ids ids;
+    for (int r = 0; r < l->cdsDatos->RecordCount(); ++r) ids << l->cdsDatos->ValueAt(r, 0).toLongLong();
+    return ids;
+  }
+  static int Fila(TfrmGestion* l, qint64 id) {
+    for (int r = 0; r < l->cdsDatos->RecordCount(); ++r)
+      if (l->cdsDatos->ValueAt(r, 0).toLongLong() == id) return r;
+    return -1;
+  }
+  static void Escribir(QLineEdit* e, const QString& texto) {
+    e->setText(texto);
+    emit e->editingFinished();
+  }
+  // Opens the list with no date and all shops: every visible ordinary customer.
+  TfrmClientes_Gestion* ListaCompleta() {
+    auto* l = TfrmGestion::MostrarGestion<TfrmClientes_Gestion>(nullptr);
+    l->cmbOptica->setEnabled(true);
+    l->cmbOptica->setCurrentIndex(0);
+    l->dtpFecha->setDate(l->dtpFecha->minimumDate());
+    return l;
+  }
+
+  TSesionPrueba s;
+  qint64 optica = 0, otra = 0;
+};
+
+TEST_F(ClientesGestion, TheSearchProcedureMatchesEachFilterIgnoringCaseAccentsAndPhoneSpaces) {
+  const QVariant n;
+  const QDateTime hace7 = QDate::currentDate().addDays(-7).startOfDay();
+  struct Caso { const char* que; QVariantList p; Ids ids; };
+  const Caso casos[] = {
+      {"no filter: every visible customer, corporate ones too", {n, n, n, n, n, n, n, n, n, n, n, n}, {101, 201, 301, 401, 501}},
+      {"ordinary customers", {n, 0, n, n, n, n, n, n, n, n, n, n}, {101, 201, 301, 401}},
+      {"corporate customers", {n, 1, n, n, n, n, n, n, n, n, n, n}, {501}},
+      {"first name without accent, other case, as a prefix", {n, 0, "jose", n, n, n, n, n, n, n, n, n}, {101, 201}},
+      {"surname with accents in capitals", {n, 0, n, "NÚÑEZ", n, n, n, n, n, n, n, n}, {101, 201}},
+      {"partial surname", {n, 0, n, "pere", n, n, n, n, n, n, n, n}, {301, 401}},
+      {"surname is a prefix, not anywhere", {n, 0, n, "Garc", n, n, n, n, n, n, n, n}, {}},
+      {"first name and surname together", {n, 0, "maría", "perez l", n, n, n, n, n, n, n, n}, {401}},
+      {"phone typed with spaces matches stored without", {n, 0, n, n, n, n, n, n, n, "93 12 34", n, n}, {101, 301}},
+      {"mobile phone, part of the number", {n, 0, n, n, n, n, n, n, n, "111222", n, n}, {201, 401}},
+      {"postal code", {n, 0, n, n, n, n, n, n, n, n, n, "08001"}, {101}},
+      {"postal code prefix", {n, 0, n, n, n, n, n, n, n, n, n, "28"}, {301, 401}},
+      {"town without accent", {n, 0, n, n, n, n, n, n, n, n, "AVILA", n}, {301, 401}},
+      {"shop", {otra, 0, n, n, n, n, n, n, n, n, n, n}, {401}},
+      {"updated on or after the date", {n, 0, n, n, n, n, hace7, n, n, n, n, n}, {101, 401}},
+      {"key", {n, 0, n, n, n, n, n, 301, n, n, n, n}, {301}},
+      {"shop's own reference", {n, 0, n, n, n, n, n, n, "r-1", n, n, n}, {101}},
+      {"empty texts do not filter", {n, 0, "", "", "", "", n, n, "", " ", "", ""}, {101, 201, 301, 401}},
+      {"a quote is a character", {n, 0, "O'", n, n, n, n, n, n, n, n, n}, {}},
+      {"commercial name of the corporate list", {n, 1, n, n, "xyz", n, n, n, n, n, n, n}, {}},
+  };
+  for (const Caso& c : casos) EXPECT_EQ(Buscar(c.p), c.ids) << c.que;
+}
+
+TEST_F(ClientesGestion, OpeningPresetsTheShopAndAMonthBackAndTheBoxesFilterTheRows) {
+  auto* l = TfrmGestion::MostrarGestion<TfrmClientes_Gestion>(nullptr);
+  EXPECT_EQ(l->dtpFecha->Fecha(), QDate::currentDate().addMonths(-1));
+  EXPECT_EQ(l->cmbOptica->currentData().toLongLong(), IdOptica);
+  EXPECT_EQ(Filas(l), (Ids{101, 201})) << "this shop's ordinary customers updated within the month";
+  l->dtpFecha->setDate(l->dtpFecha->minimumDate());
+  EXPECT_EQ(Filas(l), (Ids{101, 201, 301})) << "an empty date box does not filter";
+
+  l->cmbOptica->setEnabled(true);
+  l->cmbOptica->setCurrentIndex(0);
+  struct Caso { QLineEdit* caja; const char* texto; Ids ids; };
+  const Caso casos[] = {
+      {l->txtApellidos, "nuñ", {101, 201}},
+      {l->txtApellidos, "", {101, 201, 301, 401}},
+      {l->txtTelefono, "600 111 222", {201, 401}},
+      {l->txtTelefono, "", {101, 201, 301, 401}},
+      {l->txtCodigo, "0000000003018", {301}},   // scanned label of 301 (check digit 8)
+      {l->txtCodigo, "301", {301}},
+      {l->txtCodigo, "30a", {101, 201, 301, 401}},  // no code filter
+      {l->txtCP, "28", {301, 401}},
+  };
+  for (const Caso& c : casos) {
+    Escribir(c.caja, QString::fromUtf8(c.texto));
+    EXPECT_EQ(Filas(l), c.ids) << c.caja->objectName().toStdString() << " = " << c.texto;
+  }
+  const QVariantList p = l->ParametrosFiltro();
+  EXPECT_EQ(p.size(), 12);
+  EXPECT_TRUE(p[0].isNull()) << "all shops";
+  EXPECT_EQ(p[1].toInt(), 0);
+  EXPECT_TRUE(p[4].isNull() && p[5].isNull()) << "the corporate filters stay empty";
+  EXPECT_EQ(p[11].toString(), "28");
+}
+
+TEST_F(ClientesGestion, MergingMovesEveryRowOfTheOriginAndHidesIt) {
+  s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_CLI_ID, VTA_CONCEPTO) VALUES (1, 301, 'Gafas')");
+  s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_CLI_ID, VTA_CONCEPTO) VALUES (2, 201, 'Lentillas')");
+  s.bd.Ejecutar("INSERT INTO CL_RELACIONES_PARENTALES VALUES (1, 301, 201, 1)");  // between the two
+  s.bd.Ejecutar("INSERT INTO CL_RELACIONES_PARENTALES VALUES (2, 401, 301, 1)");
+  s.bd.Ejecutar("INSERT INTO CL_DOCUMENTO (DOC_ID, DOC_CLI_ID, DOC_NOMBRE) VALUES (1, 301, 'receta.pdf')");
+  s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_CC_ID = 301 WHERE ID = 101");
+
+  auto* l = ListaCompleta();
+  ASSERT_TRUE(l->cdsDatos->Locate("ID", 301));
+  TRespondedorPrueba r;
+  Ids ofrecidos;
+  r.AlDialogo([&](QDialog* d) {
+    auto* g = d->findChild<TGridDatos*>("gridDatos");
+    TClientDataSet* ds = g->DataSet();
+    int fila = -1;
+    for (int f : g->Modelo()->FilasEnOrden()) {
+      ofrecidos << ds->ValueAt(f, 0).toLongLong();
+      if (ds->ValueAt(f, 0).toLongLong() == 201) fila = f;
+    }
+    g->SeleccionarFila(fila);
+    QTest::keyClick(g->Vista(), Qt::Key_Return);
+    return d->result();
+  });
+  r.Respuestas({Respuesta::Si});
+  l->btnFusionarClick();
+  EXPECT_EQ(ofrecidos, (Ids{101, 201, 401})) << "the rows shown, without the selected customer";
+  ASSERT_EQ(r.Mensajes().size(), 1u) << r.Textos().join(" | ").toStdString();
+  const QString pregunta = r.Mensajes()[0].texto;
+  EXPECT_TRUE(pregunta.contains("¿ Está seguro que desea fusionar estos dos clientes ?"));
+  EXPECT_TRUE(pregunta.contains("María Pérez") && pregunta.contains("301")) << pregunta.toStdString();
+  EXPECT_TRUE(pregunta.contains("JOSEFA nuñez") && pregunta.contains("201")) << pregunta.toStdString();
+
+  EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM VT_VENTAS WHERE VTA_CLI_ID = 201").toInt(), 2);
+  EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM CL_RELACIONES_PARENTALES").toInt(), 1) << "the two were related: dropped";
+  EXPECT_EQ(s.bd.Valor("SELECT PAR_CLI_ID_B FROM CL_RELACIONES_PARENTALES WHERE PAR_ID = 2").toLongLong(), 201);
+  EXPECT_EQ(s.bd.Valor("SELECT DOC_CLI_ID FROM CL_DOCUMENTO WHERE DOC_ID = 1").toLongLong(), 201);
+  EXPECT_EQ(s.bd.Valor("SELECT CLI_CC_ID FROM CL_CLIENTES WHERE ID = 101").toLongLong(), 201);
+  EXPECT_EQ(s.bd.Valor("SELECT CLI_OCULTO FROM CL_CLIENTES WHERE ID = 301").toInt(), 1);
+  EXPECT_EQ(s.bd.Valor("SELECT CLI_NOMBRE FROM CL_CLIENTES WHERE ID = 201").toString(), "JOSEFA") << "destination unchanged";
+  EXPECT_EQ(Filas(l), (Ids{101, 201, 401})) << "the origin leaves the list";
+  EXPECT_EQ(l->ClaveActual().toLongLong(), 201);
+}
+
+TEST_F(ClientesGestion, MergeNeedsTheDeleteRightAndAYesAndARefusedMergeChangesNothing) {
+  s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_CLI_ID) VALUES (1, 301)");
+  auto ventasDe301 = [&] { return s.bd.Valor("SELECT COUNT(*) FROM VT_VENTAS WHERE VTA_CLI_ID = 301").toInt(); };
+  {
+    ProveedorDerechosAccion() = [] { TDerechos d; d.Consultar = d.Modificar = d.Alta = true; return d; };
+    auto* l = ListaCompleta();
+    ASSERT_TRUE(l->cdsDatos->Locate("ID", 301));
+    TRespondedorPrueba r;
+    l->btnFusionarClick();
+    EXPECT_EQ(r.Textos(), QStringList{"No tiene Derechos para acceder a esta Opción"});
+    l->Cerrar();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  ProveedorDerechosAccion() = [] { return TDerechos::Todos(); };
+  auto* l = ListaCompleta();
+  ASSERT_TRUE(l->cdsDatos->Locate("ID", 301));
+  auto elegir = [](qint64 id) {
+    return [id](QDialog* d) {
+      auto* g = d->findChild<TGridDatos*>("gridDatos");
+      for (int f : g->Modelo()->FilasEnOrden())
+        if (g->DataSet()->ValueAt(f, 0).toLongLong() == id) g->SeleccionarFila(f);
+      QTest::keyClick(g->Vista(), Qt::Key_Return);
+      return d->result();
+    };
+  };
+  {
+    TRespondedorPrueba r;
+    r.AlDialogo([](QDialog*) { return int(QDialog::Rejected); });
+    l->btnFusionarClick();
+    EXPECT_TRUE(r.Mensajes().empty()) << "no choice, no question";
+  }
+  {
+    TRespondedorPrueba r;
+    r.AlDialogo(elegir(201));
+    r.Respuestas({Respuesta::No});
+    l->btnFusionarClick();
+  }
+  EXPECT_EQ(ventasDe301(), 1);
+  // The database refuses: the destination was hidden meanwhile by another workstation.
+  s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_OCULTO = 1 WHERE ID = 201");
+  {
+    TRespondedorPrueba r;
+    r.AlDialogo(elegir(201));
+    r.Respuestas({Respuesta::Si});
+    l->btnFusionarClick();
+    ASSERT_EQ(r.Mensajes().size(), 2u);
+    EXPECT_EQ(r.Mensajes()[1].tipo, TipoMensaje::Error);
+    EXPECT_TRUE(r.Mensajes()[1].texto.contains("No se pueden fusionar estos clientes")) << r.Mensajes()[1].texto.toStdString();
+  }
+  EXPECT_EQ(ventasDe301(), 1);
+  EXPECT_EQ(s.bd.Valor("SELECT CLI_OCULTO FROM CL_CLIENTES WHERE ID = 301").toInt(), 0);
+  EXPECT_EQ(Filas(l), (Ids{101, 201, 301, 401})) << "the list keeps its rows";
+}
+
+TEST_F(ClientesGestion, PickersReturnTheChosenKeysAndFullNames) {
+  QList<qint64> claves;
+  QStringList textos;
+  auto* t = TfrmGestion::CreateSeleccionTexto<TfrmClientes_Gestion>(nullptr, [&](qint64 k, const QString& n) {
+    claves << k;
+    textos << n;
+  });
+  EXPECT_FALSE(t->btnFusionar->isVisibleTo(t));
+  t->gridResultats->SeleccionarFila(Fila(t, 201));
+  t->btnSeleccionar->click();
+  EXPECT_EQ(claves, QList<qint64>{201});
+  EXPECT_EQ(textos, QStringList{s.bd.Valor("SELECT CLI_NOMBRE_COMPLETO FROM CL_CLIENTES WHERE ID = 201").toString()});
+  EXPECT_FALSE(textos[0].isEmpty());
+
+  claves.clear();
+  auto* u = TfrmGestion::CreateSeleccion<TfrmClientes_Gestion>(nullptr, [&](qint64 k) { claves << k; });
+  u->gridResultats->SeleccionarFila(Fila(u, 101));
+  u->btnSeleccionar->click();
+  EXPECT_EQ(claves, QList<qint64>{101});
+
+  claves.clear();
+  auto* m = TfrmGestion::CreateSeleccionMultiple<TfrmClientes_Gestion>(nullptr, [&](qint64 k) { claves << k; });
+  m->gridResultats->SeleccionarFila(Fila(m, 201));
+  m->gridResultats->SeleccionarFila(Fila(m, 101), true);
+  m->btnSeleccionar->click();
+  EXPECT_EQ(claves, (QList<qint64>{201, 101}));
+}
+
+TEST_F(ClientesGestion, PrintingHandsTheCurrentCustomerAndSortOrderOrListsTheRowsShown) {
+  auto* l = ListaCompleta();
+  l->txtApellidos->setText("p");
+  l->AplicarFiltro();
+  ASSERT_EQ(Filas(l), (Ids{301, 401}));
+  // Without the customer print dialog: the listing of the rows shown.
+  l->btnImprimir->click();
+  TfrxPreview* vista = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* p = qobject_cast<TfrxPreview*>(w)) vista = p;
+  ASSERT_NE(vista, nullptr);
+  const QString texto = vista->Informe().Textos(0).join('|');
+  EXPECT_TRUE(texto.contains("Pérez") && texto.contains("Perez Lopez")) << texto.toStdString();
+  EXPECT_FALSE(texto.contains("Núñez")) << "only the rows shown";
+  vista->close();
+
+  struct Llamada { qint64 id; TClientDataSet* ds; QString orden, descendente; };
+  std::vector<Llamada> llamadas;
+  TfrmClientes_Gestion::ImprimirCliente() = [&](QWidget*, qint64 id, TClientDataSet* ds, const QString& o, const QString& d) {
+    llamadas.push_back({id, ds, o, d});
+  };
+  ASSERT_TRUE(l->cdsDatos->Locate("ID", 401));
+  l->OrdenarPor("CLI_APELLIDOS", true);
+  l->btnImprimir->click();
+  l->OrdenarPor("CLI_NOMBRE", false);
+  l->btnImprimir->click();
+  TfrmClientes_Gestion::ImprimirCliente() = nullptr;
+  ASSERT_EQ(llamadas.size(), 2u);
+  EXPECT_EQ(llamadas[0].id, l->ClaveActual().toLongLong());
+  EXPECT_EQ(llamadas[0].ds, l->cdsDatos);
+  EXPECT_EQ(llamadas[0].orden, "CLI_APELLIDOS");
+  EXPECT_EQ(llamadas[0].descendente, "CLI_APELLIDOS");
+  EXPECT_EQ(llamadas[1].orden, "CLI_NOMBRE");
+  EXPECT_EQ(llamadas[1].descendente, "");
+}
+
+TEST_F(ClientesGestion, NewAndEditOpenTheCustomerCardThroughTheListsFactory) {
+  std::vector<QVariant> abiertas;
+  TfrmClientes_Gestion::FabricaClientes() = [&](QWidget*, const QVariant& id, TClientDataSet*, auto) -> QWidget* {
+    abiertas.push_back(id);
+    return nullptr;
+  };
+  auto* l = ListaCompleta();
+  TfrmClientes_Gestion::FabricaClientes() = nullptr;
+  ASSERT_TRUE(l->cdsDatos->Locate("ID", 201));
+  l->btnEditar->click();
+  l->btnAlta->click();
+  ASSERT_EQ(abiertas.size(), 2u);
+  EXPECT_EQ(abiertas[0].toLongLong(), 201);
+  EXPECT_TRUE(abiertas[1].isNull()) << "a new customer";
+}
+
+
+TEST_F(ClientesGestion, AMergeThatFailsHalfWayLeavesEveryRowWhereItWas) {
+  s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_CLI_ID) VALUES (1, 301)");
+  s.bd.Ejecutar("INSERT INTO CL_DOCUMENTO (DOC_ID, DOC_CLI_ID, DOC_NOMBRE) VALUES (1, 301, 'receta.pdf')");
+  // The documents are moved after the sales: a refusal there must undo the sales too.
+  s.bd.Ejecutar("CREATE EXCEPTION TS_RECHAZO 'documento bloqueado'");
+  s.bd.Ejecutar("CREATE TRIGGER TS_DOC_BLOQUEADO FOR CL_DOCUMENTO BEFORE UPDATE AS BEGIN EXCEPTION TS_RECHAZO; END");
+  auto* l = ListaCompleta();
+  ASSERT_TRUE(l->cdsDatos->Locate("ID", 301));
+  TRespondedorPrueba r;
+  r.AlDialogo([](QDialog* d) {
+    auto* g = d->findChild<TGridDatos*>("gridDatos");
+    for (int f : g->Modelo()->FilasEnOrden())
+      if (g->DataSet()->ValueAt(f, 0).toLongLong() == 201) g->SeleccionarFila(f);
+    QTest::keyClick(g->Vista(), Qt::Key_Return);
+    return d->result();
+  });
+  r.Respuestas({Respuesta::Si});
+  l->btnFusionarClick();
+  EXPECT_TRUE(r.Contiene("documento bloqueado")) << r.Textos().join(" | ").toStdString();
+  EXPECT_EQ(s.bd.Valor("SELECT VTA_CLI_ID FROM VT_VENTAS WHERE ID = 1").toLongLong(), 301);
+  EXPECT_EQ(s.bd.Valor("SELECT DOC_CLI_ID FROM CL_DOCUMENTO WHERE DOC_ID = 1").toLongLong(), 301);
+  EXPECT_EQ(s.bd.Valor("SELECT CLI_OCULTO FROM CL_CLIENTES WHERE ID = 301").toInt(), 0);
+  EXPECT_TRUE(Filas(l).contains(301));
+}
+
+}  // namespace
