@@ -27,23 +27,11 @@
 namespace {
 
 // A check box bound to a 0/1 small-integer field.
-QCheckBox* CheckCampo(QWidget* padre, const char* nombre, const QString& texto, TDataSource* origen,
-                      const QString& campo) {
-  auto* c = new QCheckBox(texto, padre);
+TWzCheckAvancat* CheckCampo(QWidget* padre, const char* nombre, const QString& texto, TDataSource* origen,
+                            const QString& campo) {
+  auto* c = new TWzCheckAvancat(texto, padre);
   c->setObjectName(QString::fromLatin1(nombre));
-  auto* enlace = new TWzEnlaceCampo(c);
-  auto mostrando = std::make_shared<bool>(false);
-  enlace->Mostrar = [c, mostrando](TField* f) {
-    *mostrando = true;
-    c->setChecked(f && !f->IsNull() && f->AsInteger() == 1);
-    *mostrando = false;
-  };
-  enlace->Volcar = [c](TField& f) { f.SetAsInteger(c->isChecked() ? 1 : 0); };
-  enlace->SoloLectura = [c](bool b) { c->setEnabled(!b); };
-  QObject::connect(c, &QCheckBox::toggled, enlace, [enlace, mostrando] {
-    if (!*mostrando) enlace->Cambiado();
-  });
-  enlace->Enlazar(origen, campo);
+  c->SetDataSource(origen, campo);
   return c;
 }
 

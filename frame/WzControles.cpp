@@ -548,3 +548,18 @@ QString TWzPathsSistema::ExpandirVariables(const QString& ruta) {
   if (nombre.isEmpty() || !qEnvironmentVariableIsSet(nombre.toLocal8Bit().constData())) return ruta;
   return ruta.left(apertura) + qEnvironmentVariable(nombre.toLocal8Bit().constData()) + ruta.mid(cierre + 1);
 }
+
+TWzCheckAvancat::TWzCheckAvancat(const QString& texto, QWidget* parent) : QCheckBox(texto, parent), enlace_(new TWzEnlaceCampo(this)) {
+  enlace_->Mostrar = [this](TField* f) {
+    mostrando_ = true;
+    setChecked(f && !f->IsNull() && f->AsInteger() == 1);
+    mostrando_ = false;
+  };
+  enlace_->Volcar = [this](TField& f) { f.SetAsInteger(isChecked() ? 1 : 0); };
+  enlace_->SoloLectura = [this](bool b) { setEnabled(!b); };
+  connect(this, &QCheckBox::toggled, enlace_, [this] {
+    if (!mostrando_) enlace_->Cambiado();
+  });
+}
+
+void TWzCheckAvancat::SetDataSource(TDataSource* origen, const QString& campo) { enlace_->Enlazar(origen, campo); }

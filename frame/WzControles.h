@@ -4,6 +4,7 @@
 // boxes, lookup combos, date edits, memos; a month calendar with marked days; the tiled picture
 // behind the MDI children; the user's special folders.
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
@@ -328,4 +329,16 @@ class TWzPathsSistema : public QObject {
  private:
   QString temp_, appData_, cache_, desktop_, fonts_, personal_, pictures_, localAppData_, programs_,
       templates_;
+};
+
+// A check box bound to a 0/1 small-integer field (1 ticked; empty and 0 clear).
+class TWzCheckAvancat : public QCheckBox {
+  Q_OBJECT
+ public:
+  explicit TWzCheckAvancat(const QString& texto, QWidget* parent = nullptr);
+  void SetDataSource(TDataSource* origen, const QString& campo);
+
+ private:
+  TWzEnlaceCampo* enlace_;
+  bool mostrando_ = false;
 };
