@@ -9,6 +9,7 @@
 #include "frame/Principal.h"
 #include "frame/Splash.h"
 #include "frame/Traduccion.h"
+#include "frame/Ventanas_Marco.h"
 #include "platform/Procesos.h"
 
 int EjecutarPrograma(QApplication& app, const TModulosPrograma& modulos) {
@@ -20,6 +21,7 @@ int EjecutarPrograma(QApplication& app, const TModulosPrograma& modulos) {
   app.setApplicationName(QStringLiteral("Lentora"));
   app.setOrganizationName(QStringLiteral("Brivo"));
   InstalarGanchosInforme();
+  RegistrarVentanasMarco();
 
   // 2. Splash with the version.
   auto* splash = new TfrmSplash();

@@ -1,0 +1,3 @@
+#pragma once
+// The frame's own windows that the main window's actions open.
+void RegistrarVentanasMarco();
