@@ -11,6 +11,10 @@ struct TDerechos {
   bool Imprimir = false;
   bool CambioOptica = false;
 
+  // A report template is saved from the designer only by a user who may print (and so design)
+  // and change records: the template is a file every workstation shares.
+  bool PuedeGuardarPlantilla() const { return Imprimir && Modificar; }
+
   static TDerechos Todos() { return {true, true, true, true, true, true}; }
   static TDerechos Ninguno() { return {}; }
   bool operator==(const TDerechos&) const = default;

@@ -564,7 +564,7 @@ void TfrmFicha::btnImprimirClick() {
 }
 
 void TfrmFicha::MostrarDisenador(const QString& fichero) {
-  TfrxDesigner::Abrir(fichero, Derechos.Imprimir && Derechos.Modificar, this);
+  TfrxDesigner::Abrir(fichero, Derechos.PuedeGuardarPlantilla(), this);
 }
 
 // --- menu -----------------------------------------------------------------------------------------

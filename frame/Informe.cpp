@@ -188,7 +188,7 @@ void TfrmInforme::MostrarInforme(bool disenar) {
   frReport.CargarPlantilla(RutaInforme());
   if (disenar) {
     // Saving replaces the template; it needs the print right, the one that shows the designer.
-    auto* disenador = new TfrxDesigner(RutaInforme(), Derechos.Imprimir, this);
+    auto* disenador = new TfrxDesigner(RutaInforme(), Derechos.PuedeGuardarPlantilla(), this);
     disenador->setAttribute(Qt::WA_DeleteOnClose);
     disenador->show();
     Disenador = disenador;

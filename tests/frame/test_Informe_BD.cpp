@@ -246,9 +246,17 @@ TEST_F(Informe, MissingTemplateIsReportedAndTheWindowStays) {
   f->Cerrar();
 }
 
-TEST_F(Informe, DesignerSavesTheSameTemplateOnlyWithThePrintRight) {
-  derechos.Modificar = false;  // the print right alone is enough
+TEST_F(Informe, DesignerSavesTheSameTemplateOnlyWithThePrintAndModifyRights) {
+  derechos.Modificar = false;  // printing (and so designing) alone does not save the shared file
   auto* f = Abrir();
+  f->btnDisenador->click();
+  ASSERT_FALSE(f->Disenador.isNull());
+  EXPECT_FALSE(f->Disenador->PuedeGuardar());
+  f->Disenador->close();
+  f->Cerrar();
+
+  derechos = TDerechos::Todos();
+  f = Abrir();
   f->btnDisenador->click();
   ASSERT_FALSE(f->Disenador.isNull());
   EXPECT_EQ(f->Disenador->Fichero(), plantilla);
