@@ -148,11 +148,7 @@ TfrmCP_Callejero_Gestion::TfrmCP_Callejero_Gestion(QWidget* owner) : TfrmGestion
 
 void TfrmCP_Callejero_Gestion::FormCreate() {
   qryCiudades->Open();
-  Filtro.Abrir();
-  TField* pais = Filtro.qryPaises->FieldByName(QStringLiteral("PVN_PAIS"));
-  for (int r = 0; r < Filtro.qryPaises->RecordCount(); ++r)
-    cmbPais->addItem(Filtro.qryPaises->ValueAt(r, pais->Index()).toString());
-  cmbPais->setCurrentIndex(cmbPais->count() > 0 ? 0 : -1);
+  Filtro.Abrir(cmbPais);
   cmbPaisClick();
   TfrmGestion::FormCreate();
   Panel1->hide();

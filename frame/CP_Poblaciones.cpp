@@ -15,18 +15,6 @@
 #include "frame/Traduccion.h"
 #include "frame/WzControles.h"
 
-namespace {
-
-// A check box bound to a 0/1 small-integer field.
-TWzCheckAvancat* CheckCampo(QWidget* padre, const char* nombre, const QString& texto, TDataSource* origen,
-                            const QString& campo) {
-  auto* c = new TWzCheckAvancat(texto, padre);
-  c->setObjectName(QString::fromLatin1(nombre));
-  c->SetDataSource(origen, campo);
-  return c;
-}
-
-}  // namespace
 
 // --- card -----------------------------------------------------------------------------------------
 
@@ -50,7 +38,7 @@ TfrmCP_Poblaciones::TfrmCP_Poblaciones(QWidget* owner) : TfrmFicha(owner) {
   txtCP->SetDataSource(dsDatos, QStringLiteral("CPP_CP"));
   cmbProvincia = new TWzLookupComboAvancat(Cuerpo());
   cmbProvincia->setObjectName(QStringLiteral("cmbProvincia"));
-  chkCallejero = CheckCampo(Cuerpo(), "chkCallejero", _("Callejero"), dsDatos, QStringLiteral("CPP_CALLEJERO"));
+  chkCallejero = TWzCheckAvancat::Crear(Cuerpo(), "chkCallejero", _("Callejero"), dsDatos, QStringLiteral("CPP_CALLEJERO"));
   l->addRow(_("Población"), txtPoblacion);
   l->addRow(_("Código Postal"), txtCP);
   l->addRow(_("Provincia"), cmbProvincia);
@@ -87,9 +75,12 @@ TFiltroPaisProvincia::TFiltroPaisProvincia(QObject* owner)
   };
 }
 
-void TFiltroPaisProvincia::Abrir() {
+void TFiltroPaisProvincia::Abrir(QComboBox* cmbPais) {
   qryProvincias->Open();
   qryPaises->Open();
+  TField* pais = qryPaises->FieldByName(QStringLiteral("PVN_PAIS"));
+  for (int r = 0; r < qryPaises->RecordCount(); ++r) cmbPais->addItem(qryPaises->ValueAt(r, pais->Index()).toString());
+  cmbPais->setCurrentIndex(cmbPais->count() > 0 ? 0 : -1);
 }
 
 void TFiltroPaisProvincia::ElegirPais(QComboBox* cmbPais, QComboBox* cmbProvincia) {
@@ -163,11 +154,7 @@ QString TfrmCP_Poblaciones_Gestion::cdsDatosCPP_CALLEJEROGetText(const QVariant&
 }
 
 void TfrmCP_Poblaciones_Gestion::FormCreate() {
-  Filtro.Abrir();
-  TField* pais = Filtro.qryPaises->FieldByName(QStringLiteral("PVN_PAIS"));
-  for (int r = 0; r < Filtro.qryPaises->RecordCount(); ++r)
-    cmbPais->addItem(Filtro.qryPaises->ValueAt(r, pais->Index()).toString());
-  cmbPais->setCurrentIndex(cmbPais->count() > 0 ? 0 : -1);
+  Filtro.Abrir(cmbPais);
   cmbPaisClick();
   TfrmGestion::FormCreate();
   Panel1->hide();

@@ -29,7 +29,8 @@ class TfrmCP_Poblaciones : public TfrmFicha {
 class TFiltroPaisProvincia {
  public:
   explicit TFiltroPaisProvincia(QObject* owner);
-  void Abrir();
+  // Opens the provinces and the countries and fills cmbPais with the countries, the first chosen.
+  void Abrir(QComboBox* cmbPais);
   // Fills cmbProvincia with the provinces of the country shown in cmbPais.
   void ElegirPais(QComboBox* cmbPais, QComboBox* cmbProvincia);
   // Key of the province shown in the combo; 0 when none.

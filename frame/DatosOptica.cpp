@@ -26,14 +26,6 @@
 
 namespace {
 
-// A check box bound to a 0/1 small-integer field.
-TWzCheckAvancat* CheckCampo(QWidget* padre, const char* nombre, const QString& texto, TDataSource* origen,
-                            const QString& campo) {
-  auto* c = new TWzCheckAvancat(texto, padre);
-  c->setObjectName(QString::fromLatin1(nombre));
-  c->SetDataSource(origen, campo);
-  return c;
-}
 
 TWzEditAvancat* Edit(QWidget* padre, const char* nombre, TDataSource* origen, const char* campo) {
   auto* e = new TWzEditAvancat(padre);
@@ -68,7 +60,7 @@ TfrmDatosOptica::TfrmDatosOptica(QWidget* owner) : TfrmFicha(owner) {
   txtRazonSocial = Edit(general, "txtRazonSocial", dsDatos, "EMP_RAZON_SOCIAL");
   txtNombreComercial = Edit(general, "txtNombreComercial", dsDatos, "EMP_NOMBRE_COMERCIAL");
   txtCIF = Edit(general, "txtCIF", dsDatos, "EMP_CIF");
-  chkSucursal = CheckCampo(general, "chkSucursal", _("SUCURSAL"), dsDatos, QStringLiteral("EMP_SUCURSAL"));
+  chkSucursal = TWzCheckAvancat::Crear(general, "chkSucursal", _("SUCURSAL"), dsDatos, QStringLiteral("EMP_SUCURSAL"));
   txtDireccion = Edit(general, "txtDireccion", dsDatos, "EMP_DIRECCION");
   txtCodigoPostal = Edit(general, "txtCodigoPostal", dsDatos, "EMP_CODIGO_POSTAL");
   txtPoblacion = Edit(general, "txtPoblacion", dsDatos, "EMP_POBLACION");
@@ -97,7 +89,7 @@ TfrmDatosOptica::TfrmDatosOptica(QWidget* owner) : TfrmFicha(owner) {
   auto* c = new QFormLayout(correo);
   txtEMail = Edit(correo, "txtEMail", dsDatos, "EMP_E_MAIL");
   txtSmtpServidor = Edit(correo, "txtSmtpServidor", dsDatos, "EMP_SMTP_SERVIDOR");
-  chkSmtpAutenticacion = CheckCampo(correo, "chkSmtpAutenticacion", _("Autenticación requerida"), dsDatos,
+  chkSmtpAutenticacion = TWzCheckAvancat::Crear(correo, "chkSmtpAutenticacion", _("Autenticación requerida"), dsDatos,
                                     QStringLiteral("EMP_SMTP_AUTENTICACION"));
   txtSmtpLogin = Edit(correo, "txtSmtpLogin", dsDatos, "EMP_SMTP_LOGIN");
   txtSmtpPassword = Edit(correo, "txtSmtpPassword", dsDatos, "EMP_SMTP_PASSWORD");

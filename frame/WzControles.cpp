@@ -563,3 +563,11 @@ TWzCheckAvancat::TWzCheckAvancat(const QString& texto, QWidget* parent) : QCheck
 }
 
 void TWzCheckAvancat::SetDataSource(TDataSource* origen, const QString& campo) { enlace_->Enlazar(origen, campo); }
+
+TWzCheckAvancat* TWzCheckAvancat::Crear(QWidget* padre, const char* nombre, const QString& texto, TDataSource* origen,
+                                        const QString& campo) {
+  auto* c = new TWzCheckAvancat(texto, padre);
+  c->setObjectName(QString::fromLatin1(nombre));
+  c->SetDataSource(origen, campo);
+  return c;
+}

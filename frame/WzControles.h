@@ -336,6 +336,9 @@ class TWzCheckAvancat : public QCheckBox {
   Q_OBJECT
  public:
   explicit TWzCheckAvancat(const QString& texto, QWidget* parent = nullptr);
+  // A named check box already bound to `campo` of `origen`.
+  static TWzCheckAvancat* Crear(QWidget* padre, const char* nombre, const QString& texto, TDataSource* origen,
+                                const QString& campo);
   void SetDataSource(TDataSource* origen, const QString& campo);
 
  private:
