@@ -26,7 +26,6 @@
 
 namespace {
 
-
 TWzEditAvancat* Edit(QWidget* padre, const char* nombre, TDataSource* origen, const char* campo) {
   auto* e = new TWzEditAvancat(padre);
   e->setObjectName(QString::fromLatin1(nombre));
