@@ -536,18 +536,19 @@ QWidget* TfrmClientes::CrearPaginaAudiologia() {
             break;
           }
           case TCampoAudiologia::Texto: {
-            auto* e = new TWzEditAvancat(box);
-            e->setObjectName(QStringLiteral("txt") + col_);
-            e->SetDataSource(dsDatos, col_);
             if (col_ == QLatin1String("CLI_AUD_ANAM_OIDO_MEJOR")) {
               auto* cb = new TWzComboAvancat(box);
               cb->setObjectName(QStringLiteral("cmb") + col_);
               cb->addItems({QString(), _("Igual"), _("O.D."), _("O.I.")});
               cb->SetDataSource(dsDatos, col_);
-              e->deleteLater();
               g->addWidget(new QLabel(titulo, box), fila_, 0);
               g->addWidget(cb, fila_++, 1, 1, 2);
-            } else if (titulo.isEmpty()) {
+              break;
+            }
+            auto* e = new TWzEditAvancat(box);
+            e->setObjectName(QStringLiteral("txt") + col_);
+            e->SetDataSource(dsDatos, col_);
+            if (titulo.isEmpty()) {
               g->addWidget(e, pares ? fila_++ : (fila_++ % 12), pares ? 0 : (fila_ - 1) / 12 * 2, 1, 3);
             } else {
               g->addWidget(new QLabel(titulo, box), fila_, 0);
