@@ -1343,11 +1343,16 @@ void TfrmClientes::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void TfrmClientes::dropEvent(QDropEvent* e) {
-  const QList<QUrl> urls = e->mimeData()->urls();
+  QStringList ficheros;
+  for (const QUrl& u : e->mimeData()->urls())
+    if (u.isLocalFile()) ficheros << u.toLocalFile();
   e->acceptProposedAction();
-  for (const QUrl& u : urls) {
-    if (!u.isLocalFile()) continue;
-    const QString fichero = u.toLocalFile();
+  FicherosSoltados(ficheros);
+}
+
+void TfrmClientes::FicherosSoltados(const QStringList& ficheros) {
+  if (!Derechos.Modificar) return;
+  for (const QString& fichero : ficheros) {
     pgcClientes->setCurrentWidget(Pagina(_("Documentación")));
     if (Confirmar(_("¿ Desea adjuntar al Cliente el archivo: ") + QFileInfo(fichero).fileName() + QStringLiteral(" ?")))
       AdjuntarDocumento(fichero);

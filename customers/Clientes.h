@@ -46,6 +46,8 @@ class TfrmClientes : public TfrmFicha {
   // Appends a document row with the file's name and bytes. False (and a message) when the
   // file cannot be read.
   bool AdjuntarDocumento(const QString& fichero);
+  // Files dropped on the card: each one is offered in turn and attached when accepted.
+  void FicherosSoltados(const QStringList& ficheros);
   // Stores a JPEG file unchanged as the photo. False (and a message) when unreadable.
   bool CargarFoto(const QString& fichero);
   // A picture from the camera, stored as JPEG.
