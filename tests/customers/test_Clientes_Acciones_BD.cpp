@@ -243,4 +243,91 @@ TEST_F(ClientesAcciones, WithoutTheModifyRightTheCardOnlyShows) {
   EXPECT_EQ(Valor("SELECT CLI_NOMBRE FROM CL_CLIENTES WHERE ID = 101").toString(), "Pere");
 }
 
+TEST_F(ClientesAcciones, RelativesAreAddedThroughThePickerAndOpenTheOtherSide) {
+    Cliente(9201, "Anna", "Roca Mas");
+  // (keys of the rows typed here come from the sequence: 101, 201...)
+  int elegidos = 0;
+  TfrmClientes::ElegirPariente() = [&](TfrmClientes* ficha) {
+    ++elegidos;
+    ficha->ParienteSeleccionado(9201, "Anna Roca Mas");
+  };
+  // A new customer is saved first; answering no adds nothing.
+  auto* n = TfrmFicha::CreateNueva<TfrmClientes>(nullptr);
+  ASSERT_TRUE(n->btnAnadirPariente->isEnabled());
+  Teclear(n->txtNombre, "Jordi");
+  r.Respuestas({Respuesta::No});
+  QTest::mouseClick(n->btnAnadirPariente, Qt::LeftButton);
+  EXPECT_EQ(r.Textos().last(), "¿ Desea guardar los cambios ?");
+  EXPECT_EQ(elegidos, 0);
+  // Yes saves it, then the picker and the relationship type run; no type chosen adds nothing.
+  r.Respuestas({Respuesta::Si});
+  r.AlDialogo([](QDialog*) { return int(QDialog::Rejected); });
+  QTest::mouseClick(n->btnAnadirPariente, Qt::LeftButton);
+  EXPECT_EQ(elegidos, 1) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_CLIENTES WHERE ID = ?", {n->Clave()}).toInt(), 1);
+  EXPECT_EQ(n->cdsParientes->RecordCount(), 0);
+  EXPECT_FALSE(n->HayCambios());
+  r.AlDialogo([](QDialog* d) { return Elegir(d, 1); });
+  QTest::mouseClick(n->btnAnadirPariente, Qt::LeftButton);
+  ASSERT_EQ(n->cdsParientes->RecordCount(), 1);
+  EXPECT_EQ(n->cdsParientes->FieldByName("PTP_PARENTESCO")->AsString(), QString::fromUtf8("Cónyuge"));
+  EXPECT_EQ(n->cdsParientes->FieldByName("CLI_TRATAMIENTO")->AsString(), "Sr.");
+  EXPECT_TRUE(n->HayCambios());
+
+  // Editing the relative opens the customer on the other side.
+  QTest::mouseClick(n->btnEditarPariente, Qt::LeftButton);
+  TfrmClientes* otra = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* c = qobject_cast<TfrmClientes*>(w); c && c != n && c->isVisible()) otra = c;
+  ASSERT_NE(otra, nullptr);
+  EXPECT_EQ(otra->Clave(), 9201);
+  TfrmClientes::ElegirPariente() = nullptr;
+}
+
+TEST_F(ClientesAcciones, ConsentFileAndDocumentCopiesAreWrittenWhereChosen) {
+  Cliente(101, "Pere", "Roca");
+  QTemporaryDir dir;
+  const QString origen = Fichero(dir, "conformidad.pdf", "firmado");
+  const QString copia = dir.filePath("copia.pdf");
+  auto* f = TfrmFicha::CreateConId<TfrmClientes>(nullptr, 101);
+  EXPECT_FALSE(f->btnVerLOPD->isEnabled());
+  EXPECT_FALSE(f->btnExportarLOPD->isEnabled());
+  EXPECT_FALSE(f->btnEliminarLOPD->isEnabled());
+  auto elegir = [&](const QString& ruta) {
+    r.AlDialogo([ruta, &dir](QDialog* d) {
+      auto* fd = qobject_cast<QFileDialog*>(d);
+      fd->setDirectory(dir.path());
+      fd->selectFile(ruta);
+      return int(QDialog::Accepted);
+    });
+  };
+  elegir(origen);
+  QTest::mouseClick(f->btnAdjuntarLOPD, Qt::LeftButton);
+  EXPECT_TRUE(f->btnVerLOPD->isEnabled());
+  EXPECT_TRUE(f->btnExportarLOPD->isEnabled());
+  EXPECT_TRUE(f->btnEliminarLOPD->isEnabled());
+  elegir(copia);
+  QTest::mouseClick(f->btnExportarLOPD, Qt::LeftButton);
+  QFile c(copia);
+  ASSERT_TRUE(c.open(QIODevice::ReadOnly));
+  EXPECT_EQ(c.readAll(), QByteArray("firmado"));
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(Valor("SELECT CLI_LOPD_ARCHIVO_CONF_NOMBRE FROM CL_CLIENTES WHERE ID = 101").toString(), "conformidad.pdf");
+  EXPECT_EQ(Valor("SELECT CLI_LOPD_ARCHIVO_CONF_BINARIO FROM CL_CLIENTES WHERE ID = 101").toByteArray(), "firmado");
+  r.Respuestas({Respuesta::Si});
+  QTest::mouseClick(f->btnEliminarLOPD, Qt::LeftButton);
+  EXPECT_FALSE(f->btnExportarLOPD->isEnabled());
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  EXPECT_TRUE(Valor("SELECT CLI_LOPD_ARCHIVO_CONF_BINARIO FROM CL_CLIENTES WHERE ID = 101").isNull());
+
+  // A document's copy holds its bytes.
+  ASSERT_TRUE(f->AdjuntarDocumento(origen));
+  const QString copiaDoc = dir.filePath("doc.pdf");
+  elegir(copiaDoc);
+  QTest::mouseClick(f->btnGuardarDocumento, Qt::LeftButton);
+  QFile d(copiaDoc);
+  ASSERT_TRUE(d.open(QIODevice::ReadOnly));
+  EXPECT_EQ(d.readAll(), QByteArray("firmado"));
+}
+
 }  // namespace
