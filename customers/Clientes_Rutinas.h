@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 #include "dataset/Money.h"
 
@@ -27,3 +28,15 @@ QString FormatoEuros(const Money& m);
 QString PestanyaInicialClientes(const QString& valorConfig);
 // The card's "Edad": whole years since the birth date, empty without one.
 QVariant EdadCliente(const QVariant& fechaNacimiento, const QDate& hoy = QDate::currentDate());
+
+// A dioptre of the optometry and keratometry lists: "+ 1.25", "- 0.50", empty when unset.
+QString FormatoDioptria(const QVariant& v);
+// The contact-lens list's "Potencia" of one eye: with a cylinder, axis "º " cylinder and
+// sphere (sphere, cylinder and axis "º" when esfCilEje); without one the sphere alone.
+QString TextoPotenciaLente(const QVariant& esfera, const QVariant& cilindro, const QVariant& eje, bool esfCilEje);
+
+// The kind of values an optometry row shows: "P" its prescription, else "S" subjective,
+// "A" autorefractometer or "L" lensometer values, copied into the shown columns of both eyes
+// (OPT_OD_EJE, OPT_OD_CILINDRO, OPT_OD_LEJOS, OPT_OD_ADICION and their OPT_OI_ twins).
+QString CalcularTipoOptometria(const std::function<QVariant(const QString&)>& valor,
+                               const std::function<void(const QString&, const QVariant&)>& poner);

@@ -1,6 +1,8 @@
 // The status panel of the customer card and the other rules it applies without a window.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "customers/Clientes_Rutinas.h"
 
 namespace {
@@ -67,6 +69,60 @@ TEST(ClientesEdad, WholeYearsOrEmpty) {
   EXPECT_EQ(EdadCliente(QDateTime(hoy.addYears(-10).addDays(-1), QTime()), hoy).toInt(), 10);
   EXPECT_EQ(EdadCliente(QDateTime(hoy.addYears(-10).addDays(1), QTime()), hoy).toInt(), 9);
   EXPECT_TRUE(EdadCliente(QVariant(), hoy).isNull());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClientesPotencia, ContactLensPowerInBothOrders) {
+  struct Caso {
+    QVariant esf, cil, eje;
+    bool esfCilEje;
+    const char* texto;
+  };
+  const Caso casos[] = {
+      {-2.5, -0.75, 180, false, "180º -0.75 -2.50"},
+      {-2.5, -0.75, 180, true, "-2.50 -0.75 180º"},
+      {1.25, {}, 90, false, "+1.25"},  // no cylinder: the sphere alone
+      {0, {}, {}, true, "+0.00"},
+      {{}, {}, {}, false, ""},
+      {{}, -1, 5, false, "5º -1.00 "},
+  };
+  for (const Caso& c : casos)
+    EXPECT_EQ(TextoPotenciaLente(c.esf, c.cil, c.eje, c.esfCilEje), QString::fromUtf8(c.texto)) << c.texto;
+  EXPECT_EQ(FormatoDioptria(1.25), "+ 1.25");
+  EXPECT_EQ(FormatoDioptria(-0.5), "- 0.50");
+  EXPECT_EQ(FormatoDioptria(QVariant()), "");
+}
+
+TEST(ClientesOptometria, KindOfRowAndTheValuesItShows) {
+  struct Caso {
+    std::map<QString, QVariant> fila;
+    const char* tipo;
+    std::map<QString, QVariant> mostrados;
+  };
+  const Caso casos[] = {
+      {{{"OPT_OD_LEJOS", -1.0}, {"OPT_SUBJ_OD_ESFERA", -2.0}}, "P", {}},
+      {{{"OPT_SUBJ_OD_ESFERA", -2.0}, {"OPT_SUBJ_OI_EJE", 90}, {"OPT_OD_EJE_AUTO", 10}}, "S",
+       {{"OPT_OD_LEJOS", -2.0}, {"OPT_OI_EJE", 90}, {"OPT_OD_EJE", {}}, {"OPT_OI_LEJOS", {}}}},
+      {{{"OPT_OI_LEJOS_AUTO", 0.75}, {"OPT_LENSO_OD_ESFERA", 3.0}}, "A", {{"OPT_OI_LEJOS", 0.75}, {"OPT_OD_LEJOS", {}}}},
+      {{{"OPT_LENSO_OD_ESFERA", 3.0}, {"OPT_LENSO_OI_ADICION", 2.0}}, "L",
+       {{"OPT_OD_LEJOS", 3.0}, {"OPT_OI_ADICION", 2.0}, {"OPT_OD_ADICION", {}}}},
+      {{}, "P", {}},
+  };
+  for (const Caso& c : casos) {
+    std::map<QString, QVariant> puestos;
+    const QString tipo = CalcularTipoOptometria(
+        [&](const QString& col) { auto it = c.fila.find(col); return it == c.fila.end() ? QVariant() : it->second; },
+        [&](const QString& col, const QVariant& v) { puestos[col] = v; });
+    EXPECT_EQ(tipo, c.tipo);
+    for (const auto& [col, v] : c.mostrados) {
+      ASSERT_TRUE(puestos.count(col)) << c.tipo << " " << col.toStdString();
+      EXPECT_EQ(puestos[col], v) << c.tipo << " " << col.toStdString();
+    }
+    if (c.mostrados.empty()) EXPECT_TRUE(puestos.empty()) << c.tipo;
+  }
 }
 
 }  // namespace
