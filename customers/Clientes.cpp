@@ -766,6 +766,10 @@ void TfrmClientes::cdsDatosAfterInsert() {
 
 void TfrmClientes::AbrirListas() {
   const qint64 id = Clave();
+  // A grouped grid does not follow a reload under it: the grids let go while the lists reopen.
+  const std::pair<TGridDatos*, TClientDataSet*> vistas[] = {
+      {grdPresupuestos, cdsPresupuestos}, {grdVentas, cdsVentas}, {grdEncargos, cdsEncargos}};
+  for (const auto& [g, ds] : vistas) g->SetDataSet(nullptr);
   for (TClientDataSet* ds : {cdsPresupuestos, cdsVentas, cdsEncargos, cdsResumen, cdsUltimaCompra}) {
     ds->Close();
     ds->ParamByName(QStringLiteral("CLI_ID")).SetValue(id);
@@ -788,8 +792,9 @@ void TfrmClientes::AbrirListas() {
   NombreDocumentoFijo(true);
   Etiquetas(cdsSeguimiento, {{"MCL_MAI_ID", "Mailing"}, {"MCL_RESPUESTA", "Respuesta"}, {"MCL_VENTA", "Venta"},
                              {"MCL_DEVUELTO", "Devuelto"}});
-  for (TGridDatos* g : {grdPresupuestos, grdVentas, grdEncargos, grdParientes, grdDocumentos, grdSeguimiento})
-    g->ModeloDatos()->ReloadColumns();
+  for (const auto& [g, ds] : vistas) g->SetDataSet(ds);
+  for (TGridDatos* g : {grdParientes, grdDocumentos, grdSeguimiento})
+    if (g->ModeloDatos()) g->ModeloDatos()->ReloadColumns();
   grdVentas->Agrupar({QStringLiteral("VTP_TIPO")});
   grdVentas->ExpandirTodo();
 }
@@ -802,17 +807,7 @@ void TfrmClientes::RefrescarRelacionats() {
   ActualizarBotonesLOPD();
   ActualizarFoto();
   AbrirListas();
-  resumen_ = TResumenCliente();
-  if (cdsResumen->Active() && !cdsResumen->IsEmpty()) {
-    resumen_.ptesEntrega = cdsResumen->FieldByName(QStringLiteral("PTESENTREGA"))->AsInteger();
-    resumen_.importePte = cdsResumen->FieldByName(QStringLiteral("IMPORTEPTE"))->AsMoney();
-    resumen_.ultimaOptometria = cdsResumen->FieldByName(QStringLiteral("ULTIMAOPTOMETRIA"))->AsDateTime();
-    resumen_.ultimaQueratometria = cdsResumen->FieldByName(QStringLiteral("ULTIMAQUERATOMETRIA"))->AsDateTime();
-    resumen_.ultimaContactologia = cdsResumen->FieldByName(QStringLiteral("ULTIMACONTACTOLOGIA"))->AsDateTime();
-  }
-  lblImportePendiente->setText(FormatoEuros(resumen_.importePte));
-  Pintar(lblImportePendiente, resumen_.importePte > Money());
-  ActualizarEstado();
+  LeerResumen();
   ActualizarUltimaCompra();
   int n = 0;
   const auto* colores = Colores(&n);
@@ -824,6 +819,20 @@ void TfrmClientes::RefrescarRelacionats() {
   cargando_ = false;
   QApplication::restoreOverrideCursor();
   ActualizarAnotacion();
+}
+
+void TfrmClientes::LeerResumen() {
+  resumen_ = TResumenCliente();
+  if (cdsResumen->Active() && !cdsResumen->IsEmpty()) {
+    resumen_.ptesEntrega = cdsResumen->FieldByName(QStringLiteral("PTESENTREGA"))->AsInteger();
+    resumen_.importePte = cdsResumen->FieldByName(QStringLiteral("IMPORTEPTE"))->AsMoney();
+    resumen_.ultimaOptometria = cdsResumen->FieldByName(QStringLiteral("ULTIMAOPTOMETRIA"))->AsDateTime();
+    resumen_.ultimaQueratometria = cdsResumen->FieldByName(QStringLiteral("ULTIMAQUERATOMETRIA"))->AsDateTime();
+    resumen_.ultimaContactologia = cdsResumen->FieldByName(QStringLiteral("ULTIMACONTACTOLOGIA"))->AsDateTime();
+  }
+  lblImportePendiente->setText(FormatoEuros(resumen_.importePte));
+  Pintar(lblImportePendiente, resumen_.importePte > Money());
+  ActualizarEstado();
 }
 
 void TfrmClientes::ActualizarEstado() { lblEstado->setText(TextoEstadoCliente(resumen_)); }
@@ -911,8 +920,11 @@ QWidget* TfrmClientes::Pagina(const QString& titulo) const {
 }
 
 void TfrmClientes::RefrescarVentas() {
+  if (!cdsDatos->Active()) return;
   AbrirListas();
-  RefrescarRelacionats();
+  LeerResumen();
+  ActualizarUltimaCompra();
+  ResaltarPaginas();
 }
 
 // --- checks and saving ---------------------------------------------------------------------------

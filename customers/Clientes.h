@@ -37,7 +37,8 @@ class TfrmClientes : public TfrmFicha {
   void RefrescarRelacionats() override;
   bool Validar() override;
   bool GrabarDatos() override;
-  // Reloads the quotation, sale and job lists and the summary (after a sales document saved).
+  // Reloads the quotation, sale and job lists, the summary and the last purchase (after a
+  // sales document saved); the annotation is not shown again.
   void RefrescarVentas();
   // Shows "Datos Secundarios" with the focus on the legal representative, card in front.
   void MostrarRepresentanteLegal();
@@ -111,6 +112,7 @@ class TfrmClientes : public TfrmFicha {
   QWidget* CrearPaginaUltimaCompra();
   void ConfigurarListas();
   void AbrirListas();
+  void LeerResumen();
   void ActualizarEstado();
   void ActualizarAnotacion();
   void ActualizarFoto();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QImage>
 #include <QMimeData>
 #include <QTabBar>
@@ -328,6 +329,41 @@ TEST_F(ClientesAcciones, ConsentFileAndDocumentCopiesAreWrittenWhereChosen) {
   QFile d(copiaDoc);
   ASSERT_TRUE(d.open(QIODevice::ReadOnly));
   EXPECT_EQ(d.readAll(), QByteArray("firmado"));
+}
+
+TEST_F(ClientesAcciones, SalesRefreshReloadsListsWithoutRepeatingTheAnnotation) {
+  Cliente(101, "Pere", "Roca", "Cliente preferente");
+  auto* f = TfrmFicha::CreateConId<TfrmClientes>(nullptr, 101);
+  EXPECT_EQ(r.Textos(), QStringList{"Cliente preferente"});
+  EXPECT_EQ(f->cdsVentas->RecordCount(), 0);
+  s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_CLI_ID, VTA_FECHA, VTA_VTP_ID, VTA_VENTA, VTA_IMPORTE_PENDIENTE, "
+                "VTA_IMPORTE_TOTAL) VALUES (1, 101, CURRENT_DATE, 1, 1, 12, 80)");
+  s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_CLI_ID, VTA_FECHA, VTA_VTP_ID, VTA_PRESUPUESTO) "
+                "VALUES (2, 101, CURRENT_DATE, 1, 1)");
+  f->RefrescarVentas();
+  EXPECT_EQ(f->cdsVentas->RecordCount(), 1);
+  EXPECT_EQ(f->cdsPresupuestos->RecordCount(), 1);
+  EXPECT_EQ(f->cdsEncargos->RecordCount(), 1);
+  EXPECT_EQ(f->cdsEncargos->FieldByName("ESTADO")->AsString(), "Pendiente");
+  EXPECT_EQ(f->lblEstado->text(), "Tiene Encargos pendientes");
+  EXPECT_EQ(f->grpGafas->title(), "Gafas " + QDate::currentDate().toString("dd/MM/yyyy"));
+  EXPECT_EQ(f->grpLentillas->title(), "Lentilla");
+  EXPECT_EQ(r.Textos(), QStringList{"Cliente preferente"});  // not shown again
+}
+
+TEST_F(ClientesAcciones, FormOfAddressIsDeletedAndTheCacheFollows) {
+  s.bd.Ejecutar("INSERT INTO AX_TRATAMIENTOS (ID, TRA_TRATAMIENTO) VALUES (9001, 'Excmo.')");
+  dmData->Lookup("cdsTratamientos")->Refresh();
+  auto* f = TfrmFicha::CreateNueva<TfrmClientes>(nullptr);
+  ASSERT_GE(f->cmbTratamiento->findText("Excmo."), 0);
+  auto* t = TfrmClientes_Tratamientos::Abrir(f, nullptr);
+  ASSERT_TRUE(t->cdsDatos->Locate("ID", qint64(9001)));
+  r.Respuestas({Respuesta::Si});
+  QTest::mouseClick(t->btnEliminarSerie, Qt::LeftButton);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM AX_TRATAMIENTOS WHERE ID = 9001").toInt(), 0);
+  EXPECT_FALSE(dmData->Lookup("cdsTratamientos")->Locate("ID", qint64(9001)));
+  EXPECT_TRUE(t->isVisible());  // the list stays open for the next change
+  t->Cerrar();
 }
 
 }  // namespace
