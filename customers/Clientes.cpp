@@ -792,7 +792,11 @@ void TfrmClientes::AbrirListas() {
   NombreDocumentoFijo(true);
   Etiquetas(cdsSeguimiento, {{"MCL_MAI_ID", "Mailing"}, {"MCL_RESPUESTA", "Respuesta"}, {"MCL_VENTA", "Venta"},
                              {"MCL_DEVUELTO", "Devuelto"}});
-  for (const auto& [g, ds] : vistas) g->SetDataSet(ds);
+  for (const auto& [g, ds] : vistas) {
+    g->SetDataSet(ds);
+    g->SetAnchoColumna(QStringLiteral("VTA_CONCEPTO"), 320);
+    g->SetAnchoColumna(QStringLiteral("VTP_TIPO"), 140);
+  }
   for (TGridDatos* g : {grdParientes, grdDocumentos, grdSeguimiento})
     if (g->ModeloDatos()) g->ModeloDatos()->ReloadColumns();
   grdVentas->Agrupar({QStringLiteral("VTP_TIPO")});
