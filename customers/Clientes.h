@@ -1,0 +1,151 @@
+#pragma once
+// The customer card: one row of CL_CLIENTES with its audiological record, its relatives,
+// attached documents and mailing follow-up (all written in the card's one apply), and the
+// read-only lists of the customer's quotations, sales and jobs.
+#include <QImage>
+#include <QPointer>
+#include <QVariant>
+#include <functional>
+
+#include "customers/Clientes_Rutinas.h"
+#include "frame/CP_Rutinas.h"
+#include "frame/Ficha.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class TGridDatos;
+class TWzBuscarFitxa;
+class TWzCheckAvancat;
+
+class TfrmClientes : public TfrmFicha {
+  Q_OBJECT
+
+ public:
+  explicit TfrmClientes(QWidget* owner);
+  ~TfrmClientes() override;
+
+  // The customer picker of "Añadir Pariente" (the customer list as a picker). It calls
+  // ParienteSeleccionado on the card with the chosen key and full name. Unset while the
+  // customer list is not built: the button stays disabled.
+  static std::function<void(TfrmClientes* ficha)>& ElegirPariente();
+
+  // --- operations --------------------------------------------------------------------------
+  void RefrescarRelacionats() override;
+  bool Validar() override;
+  bool GrabarDatos() override;
+  // Reloads the quotation, sale and job lists, the summary and the last purchase (after a
+  // sales document saved); the annotation is not shown again.
+  void RefrescarVentas();
+  // Shows "Datos Secundarios" with the focus on the legal representative, card in front.
+  void MostrarRepresentanteLegal();
+  // Asks the relationship type and appends the relative; nothing when no type is chosen.
+  void ParienteSeleccionado(const QVariant& id, const QString& texto);
+  // Appends a document row with the file's name and bytes. False (and a message) when the
+  // file cannot be read.
+  bool AdjuntarDocumento(const QString& fichero);
+  // Files dropped on the card: each one is offered in turn and attached when accepted.
+  void FicherosSoltados(const QStringList& ficheros);
+  // Stores a JPEG file unchanged as the photo. False (and a message) when unreadable.
+  bool CargarFoto(const QString& fichero);
+  // A picture from the camera, stored as JPEG.
+  void FotoCapturada(const QImage& imagen);
+  // The status panel's situation as last loaded.
+  const TResumenCliente& Resumen() const { return resumen_; }
+  // The page with that caption; nullptr when there is none.
+  QWidget* Pagina(const QString& titulo) const;
+
+  // --- handlers ----------------------------------------------------------------------------
+  void cdsDatosAfterOpen() override;
+  void cdsDatosAfterInsert() override;
+  void FormCreate() override;
+
+  // --- components --------------------------------------------------------------------------
+  QLabel* lblCabecera;
+  QLabel* lblEstado;
+  TWzEditAvancat *txtCodigo, *txtNombre, *txtApellidos, *txtNIF, *txtCodigoExtendido, *txtDireccion, *txtCP,
+      *txtPoblacion, *txtProvincia, *txtPais, *txtTelf1, *txtMovil, *txtEmail, *txtFechaAct;
+  QLineEdit* txtEdad;
+  TWzComboAvancat* cmbTratamiento;
+  QPushButton* btnTratamientos;
+  TWzDataAvancat* dtpNacimiento;
+  TWzLookupComboAvancat *cmbIdioma, *cmbTarifa, *cmbTipoFacturacion, *cmbCorporativo, *cmbAudioprotesista;
+  QLabel* lblTipoFacturacion;
+  TWzEditAvancat* txtAnotacion;
+  QComboBox* cmbColor;
+  QTabWidget* pgcClientes;
+  TGridDatos *grdPresupuestos, *grdVentas, *grdFacturas, *grdOptometrias, *grdQueratometrias, *grdAudiometrias,
+      *grdEncargos, *grdPromociones, *grdSeguimiento, *grdCitas, *grdParientes, *grdDocumentos;
+  QLabel* lblImportePendiente;
+  TWzCheckAvancat* chkNoMailings;
+  QPushButton *btnAnadirPariente, *btnEditarPariente, *btnEliminarPariente;
+  QPushButton *btnAdjuntarDocumento, *btnVerDocumento, *btnGuardarDocumento, *btnEliminarDocumento;
+  QLabel* imgFoto;
+  QPushButton *btnSeleccionarFoto, *btnQuitarFoto, *btnCapturarFoto, *btnZoomFoto;
+  TWzEditAvancat *txtRepresentanteLegal, *txtRepresentanteNIF;
+  QPushButton *btnAdjuntarLOPD, *btnVerLOPD, *btnExportarLOPD, *btnEliminarLOPD, *btnFirmaLOPD;
+  QGroupBox *grpGafas, *grpLentillas;
+  QLabel *lblGafaMontura, *lblGafaLenteOD, *lblGafaLenteOI, *lblGafaTotal, *lblLentillaOD, *lblLentillaOI,
+      *lblLentillaTotal;
+  // Buttons of documents of subsystems not built yet (sales, invoices, examinations...).
+  std::vector<QPushButton*> BotonesPendientes;
+
+  TClientDataSet *cdsPresupuestos, *cdsVentas, *cdsEncargos, *cdsResumen, *cdsUltimaCompra;
+  TClientDataSet *cdsParientes, *cdsDocumentos, *cdsSeguimiento;
+  TClientDataSet* cdsCorporativos;
+  TWzBuscarFitxa* wzBuscarExistente;
+  TWzBuscarFitxa* wzBuscarCP;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+
+ private:
+  void CrearCabecera(QWidget* padre);
+  void CrearPaginas();
+  QWidget* CrearPaginaLista(const QString& titulo, TGridDatos*& grid, const QStringList& botones);
+  QWidget* CrearPaginaAudiologia();
+  QWidget* CrearPaginaSecundarios();
+  QWidget* CrearPaginaUltimaCompra();
+  void ConfigurarListas();
+  void AbrirListas();
+  void LeerResumen();
+  void ActualizarEstado();
+  void ActualizarAnotacion();
+  void ActualizarFoto();
+  void ActualizarBotonesLOPD();
+  void ActualizarUltimaCompra();
+  void ResaltarPaginas();
+  void LlenarTratamientos();
+  void CamposCambiados();
+  void BuscarExistente();
+  void BuscarCodigoPostal();
+  void CopiarDireccion(const TDireccionCP& d, bool conCalle);
+  void AbrirBuscarCP(const QString& titulo, bool calles);
+  void PonerEnEdicion();
+  void EditarTratamientos();
+  void EliminarPariente();
+  void EditarPariente();
+  void EliminarDocumento();
+  void NombreDocumentoFijo(bool fijo);
+  void VerDocumento();
+  void GuardarCopiaDocumento();
+  void SeleccionarFoto();
+  void QuitarFoto();
+  void AdjuntarLOPD();
+  void ExportarLOPD();
+  void EliminarLOPD();
+  void ColorElegido(int indice);
+  QString ElegirFichero(const QString& titulo, const QString& filtro, bool guardar, const QString& nombre);
+
+  TResumenCliente resumen_;
+  QString ultimaBusqueda_;   // names last searched for duplicates
+  bool buscandoCP_ = false;  // the look-up's own writes do not search again
+  bool cargando_ = false;
+  QList<TDireccionCP> direccionesCP_;
+  TClientDataSet* cdsCP_ = nullptr;
+  TClientDataSet* cdsExistentes_ = nullptr;
+};

@@ -1,0 +1,99 @@
+#include "customers/Clientes_Tratamientos.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "dataset/Field.h"
+#include "frame/Data.h"
+#include "frame/Grid.h"
+#include "frame/Rutines.h"
+#include "frame/Traduccion.h"
+
+TfrmClientes_Tratamientos::TfrmClientes_Tratamientos(QWidget* owner) : TfrmFicha(owner) {
+  setObjectName(QStringLiteral("frmClientes_Tratamientos"));
+  setWindowTitle(_("Tratamientos"));
+  // Every row: keys are positive, the card is opened with 0.
+  cdsDatos->SetCommandText(QStringLiteral("SELECT * FROM AX_TRATAMIENTOS WHERE ID > :ID ORDER BY TRA_TRATAMIENTO"));
+  spGeneraID.StoredProcName = QStringLiteral("AX_TRATAMIENTOS_AutoInc");
+  for (QToolButton* b : {btnNou, btnBorrar, btnPrimer, btnAnterior, btnSeguent, btnUltim}) b->hide();
+  auto* l = new QVBoxLayout(Cuerpo());
+  auto* botones = new QHBoxLayout();
+  btnAnadirSerie = new QPushButton(_("Añadir nueva Serie"), Cuerpo());
+  btnAnadirSerie->setObjectName(QStringLiteral("btnAnadirSerie"));
+  btnEliminarSerie = new QPushButton(_("Eliminar Serie seleccionada"), Cuerpo());
+  btnEliminarSerie->setObjectName(QStringLiteral("btnEliminarSerie"));
+  botones->addWidget(btnAnadirSerie);
+  botones->addWidget(btnEliminarSerie);
+  botones->addStretch();
+  l->addLayout(botones);
+  grdTratamientos = new TGridDatos(Cuerpo());
+  grdTratamientos->setObjectName(QStringLiteral("grdTratamientos"));
+  grdTratamientos->SetDataSet(cdsDatos);
+  l->addWidget(grdTratamientos);
+  connect(btnAnadirSerie, &QPushButton::clicked, this, [this] { AnadirSerie(); });
+  connect(btnEliminarSerie, &QPushButton::clicked, this, [this] { EliminarSerie(); });
+  cdsDatos->AfterOpen = [this, base = cdsDatos->AfterOpen](TClientDataSet& ds) {
+    if (base) base(ds);
+    for (int i = 0; i < ds.FieldCount(); ++i) ds.Fields(i)->SetVisible(false);
+    TField* t = ds.FieldByName(QStringLiteral("TRA_TRATAMIENTO"));
+    t->SetVisible(true);
+    t->SetDisplayLabel(_("Tratamiento"));
+    grdTratamientos->ModeloDatos()->ReloadColumns();
+  };
+  resize(360, 420);
+}
+
+TfrmClientes_Tratamientos* TfrmClientes_Tratamientos::Abrir(QWidget* owner, TAlGuardar alGuardar) {
+  return TfrmFicha::CreateConIdAlGuardar<TfrmClientes_Tratamientos>(owner, 0, std::move(alGuardar), nullptr);
+}
+
+void TfrmClientes_Tratamientos::AnadirSerie() {
+  if (!Derechos.Alta && !Derechos.Modificar) return;
+  try {
+    cdsDatos->Append();
+  } catch (const std::exception& e) {
+    MostrarAviso(QString::fromStdString(e.what()));
+  }
+}
+
+void TfrmClientes_Tratamientos::EliminarSerie() {
+  if (!cdsDatos->Active() || cdsDatos->IsEmpty() || Clave() <= 0 || !Derechos.Eliminar) return;
+  if (!Confirmar(_("¿ Desea eliminar esta Ficha ?"))) return;
+  try {
+    if (cdsDatos->State() == TDataSetState::dsInsert) {
+      cdsDatos->Cancel();
+      return;
+    }
+    if (cdsDatos->State() == TDataSetState::dsEdit) cdsDatos->Post();
+    cdsDatos->Delete();
+    cdsDatos->ApplyUpdates(0);
+  } catch (const EReconcileError& e) {
+    cdsDatosReconcileError(e);
+    cdsDatos->CancelUpdates();
+    return;
+  } catch (const std::exception& e) {
+    MostrarError(QString::fromStdString(e.what()));
+    return;
+  }
+  RefrescarCache();
+  if (AlGuardar) AlGuardar();
+}
+
+bool TfrmClientes_Tratamientos::GrabarDatos() {
+  const bool ok = TfrmFicha::GrabarDatos();
+  if (ok) RefrescarCache();
+  return ok;
+}
+
+void TfrmClientes_Tratamientos::RefrescarCache() {
+  TClientDataSet* t = dmData ? dmData->Lookup(QStringLiteral("cdsTratamientos")) : nullptr;
+  if (!t) return;
+  try {
+    if (t->Active()) t->Refresh();
+    else t->Open();
+  } catch (const std::exception& e) {
+    MostrarError(QString::fromStdString(e.what()));
+  }
+}

@@ -1,0 +1,391 @@
+// The customer card driven like a person: typing, saving and reopening, the status panel, the
+// duplicate search, the postal-code completion, and relatives and documents saved with the
+// customer in one transaction.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "customers/Clientes.h"
+#include "customers/Clientes_Controles.h"
+#include "customers/Clientes_Tratamientos.h"
+#include "dataset/Field.h"
+#include "frame/BuscarFitxa.h"
+#include "frame/Globales.h"
+#include "frame/Grid.h"
+#include "tests/support/Respondedor.h"
+#include "tests/support/SesionPrueba.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+class Clientes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(s.bd.Valida()) << s.bd.Error().toStdString();
+    s.bd.Ejecutar("INSERT INTO AX_IDIOMAS (IDI_ID, IDI_IDIOMA) VALUES (7, 'Català')");
+    s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_IDI_ID = 7");
+    s.bd.Ejecutar("INSERT INTO AX_TIPOS_PARENTESCOS (PTP_ID, PTP_PARENTESCO) VALUES (1, 'Hijo/a')");
+    s.bd.Ejecutar("INSERT INTO AX_TIPOS_PARENTESCOS (PTP_ID, PTP_PARENTESCO) VALUES (2, 'Cónyuge')");
+    optica = s.bd.Valor("SELECT MIN(ID) FROM AX_EMPRESAS").toLongLong();
+    ASSERT_TRUE(s.Iniciar());
+    AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = qobject_cast<TfrmFicha*>(w)) f->CerrarConfirmando(false, false);
+    Liberados();
+  }
+  static void Liberados() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+  static void Escribir(QWidget* w, const QString& texto) {
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    Pulsar(w, texto);
+  }
+  // Key by key, accented letters too.
+  static void Pulsar(QWidget* w, const QString& texto) {
+    for (QChar c : texto) {
+      if (c.unicode() < 128) QTest::keyClick(w, char(c.unicode()));
+      else QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+  }
+  // Types and leaves the edit with Enter, as the staff do.
+  static void Teclear(QWidget* w, const QString& texto) {
+    QApplication::setActiveWindow(w->window());
+    Escribir(w, texto);
+    QTest::keyClick(w, Qt::Key_Return);
+    QApplication::processEvents();
+  }
+  void Cliente(qint64 id, const QString& nombre, const QString& apellidos, const QString& anotacion = {}) {
+    s.bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS, CLI_ANOTACION, CLI_TRATAMIENTO) "
+                  "VALUES (?, ?, ?, ?, ?, 'Sr.')",
+                  {id, optica, nombre, apellidos, anotacion.isEmpty() ? QVariant() : QVariant(anotacion)});
+  }
+  QVariant Valor(const QString& sql, const QVariantList& v = {}) { return s.bd.Valor(sql, v); }
+  static int Elegir(QDialog* d, int fila) {
+    auto* g = d->findChild<TGridDatos*>("gridDatos");
+    g->SeleccionarFila(fila);
+    QTest::keyClick(g->Vista(), Qt::Key_Return);
+    return d->result();
+  }
+  static TfrmBuscarFitxa* VentanaBuscar() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* b = qobject_cast<TfrmBuscarFitxa*>(w); b && b->isVisible()) return b;
+    return nullptr;
+  }
+
+  TSesionPrueba s;
+  qint64 optica = 0;
+  TRespondedorPrueba r;
+};
+
+TEST_F(Clientes, NewCustomerIsTypedSavedReopenedAndEdited) {
+  auto* f = TfrmFicha::CreateNueva<TfrmClientes>(nullptr);
+  EXPECT_EQ(f->windowTitle(), "Clientes (Añadiendo)");
+  EXPECT_EQ(f->lblEstado->text(), "Sin Visitas");
+  EXPECT_EQ(f->cdsDatos->FieldByName("CLI_IDI_ID")->AsLargeInt(), 7);  // the shop's language
+  EXPECT_EQ(f->cmbIdioma->currentText(), QString::fromUtf8("Català"));
+  EXPECT_EQ(f->txtCodigo->text(), QString::number(f->Clave()));
+  EXPECT_EQ(f->pgcClientes->tabText(f->pgcClientes->currentIndex()), "Ventas");
+  Teclear(f->txtNombre, QString::fromUtf8("Núria"));
+  Teclear(f->txtApellidos, QString::fromUtf8("Puig Pérez"));
+  Teclear(f->txtNIF, "12345678Z");
+  Teclear(f->txtMovil, "600111222");
+  auto* acufenos = f->findChild<TWzCheckAvancat*>("chkCLI_AUD_ANAM_ACUFENOS_S");
+  ASSERT_NE(acufenos, nullptr);
+  acufenos->click();
+  auto* diabetes = f->findChild<QPlainTextEdit*>("memCLI_HST_CLINICA_DIABETIS");
+  ASSERT_NE(diabetes, nullptr);
+  diabetes->setFocus();
+  Pulsar(diabetes, "Tipo 2");
+  const qint64 id = f->Clave();
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(f->windowTitle(), "Clientes");
+
+  QSqlQuery q = s.bd.Ejecutar("SELECT CLI_NOMBRE_COMPLETO, CLI_NIF, CLI_MOVIL, CLI_AUD_ANAM_ACUFENOS_S, "
+                              "CLI_AUD_ANAM_ACUFENOS_N, CLI_HST_CLINICA_DIABETIS, CLI_FECHA_ACT, CLI_IDI_ID, "
+                              "ID_EMPRESA, CLI_OCULTO FROM CL_CLIENTES WHERE ID = ?",
+                              {id});
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).toString(), QString::fromUtf8("Núria Puig Pérez"));
+  EXPECT_EQ(q.value(1).toString(), "12345678Z");
+  EXPECT_EQ(q.value(2).toString(), "600111222");
+  EXPECT_EQ(q.value(3).toInt(), 1);
+  EXPECT_EQ(q.value(4).toInt(), 0);  // the pair's flags are independent
+  EXPECT_EQ(q.value(5).toString(), "Tipo 2");
+  EXPECT_EQ(q.value(6).toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+  EXPECT_EQ(q.value(7).toLongLong(), 7);
+  EXPECT_EQ(q.value(8).toLongLong(), optica);
+  EXPECT_EQ(q.value(9).toInt(), 0);
+  f->Cerrar();
+  Liberados();
+
+  // Reopened by key: the values are back and an edit is written.
+  s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_FECHA_ACT = '2020-01-01', CLI_FECHA_NAC = ? WHERE ID = ?",
+                {QDateTime(QDate::currentDate().addYears(-10).addDays(-1), QTime()), id});
+  auto* g = TfrmFicha::CreateConId<TfrmClientes>(nullptr, id);
+  EXPECT_EQ(g->txtApellidos->text(), QString::fromUtf8("Puig Pérez"));
+  EXPECT_TRUE(g->findChild<TWzCheckAvancat*>("chkCLI_AUD_ANAM_ACUFENOS_S")->isChecked());
+  EXPECT_EQ(g->txtEdad->text(), "10");
+  Teclear(g->txtApellidos, QString::fromUtf8("Puig Soler"));  // an existing customer: no duplicate search
+  EXPECT_EQ(g->windowTitle(), "Clientes (Modificando)");
+  QTest::mouseClick(g->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(Valor("SELECT CLI_NOMBRE_COMPLETO FROM CL_CLIENTES WHERE ID = ?", {id}).toString(),
+            QString::fromUtf8("Núria Puig Soler"));
+  EXPECT_EQ(Valor("SELECT CLI_FECHA_ACT FROM CL_CLIENTES WHERE ID = ?", {id}).toDateTime().date(), QDate::currentDate());
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+}
+
+TEST_F(Clientes, StatusPanelAndAnnotationFollowTheCustomersSituation) {
+  struct Caso {
+    const char* ventas;  // statements for customer 101
+    const char* texto;
+    const char* pendiente;
+  };
+  const Caso casos[] = {
+      {"", "Sin Visitas", "0,00 €"},
+      {"INSERT INTO VT_VENTAS (ID, VTA_CLI_ID, VTA_FECHA, VTA_VTP_ID, VTA_VENTA, VTA_IMPORTE_PENDIENTE) "
+       "VALUES (1, 101, CURRENT_DATE, 1, 1, 30.5)",
+       "Tiene Encargos pendientes", "30,50 €"},
+      {"UPDATE VT_VENTAS SET VTA_ENCARGO_FECHA_ENTREGA = CURRENT_DATE WHERE ID = 1",
+       "Importe Pendiente de Pago: 30,50 €", "30,50 €"},
+      {"UPDATE VT_VENTAS SET VTA_IMPORTE_PENDIENTE = 0 WHERE ID = 1", "Sin Visitas", "0,00 €"},
+  };
+  Cliente(101, "Joan", "Vila", "  Paga siempre en efectivo ");
+  for (const Caso& c : casos) {
+    if (*c.ventas) s.bd.Ejecutar(QString::fromUtf8(c.ventas));
+    r.Respuestas({});
+    const size_t antes = r.Mensajes().size();
+    auto* f = TfrmFicha::CreateConId<TfrmClientes>(nullptr, 101);
+    EXPECT_EQ(f->lblEstado->text(), QString::fromUtf8(c.texto));
+    EXPECT_EQ(f->lblImportePendiente->text(), QString::fromUtf8(c.pendiente));
+    // The annotation is shown at every load and the field turns red.
+    ASSERT_EQ(r.Mensajes().size(), antes + 1);
+    EXPECT_EQ(r.Mensajes().back().texto, "Paga siempre en efectivo");
+    EXPECT_EQ(f->txtAnotacion->palette().color(QPalette::Base), QColor(Qt::red));
+    f->Cerrar();
+    Liberados();
+  }
+}
+
+TEST_F(Clientes, TypedNamesOfAnExistingCustomerOfferItAndPickingShowsIt) {
+  Cliente(101, QString::fromUtf8("María"), QString::fromUtf8("Gómez Ruiz"));
+  Cliente(201, "Maria", "Gomez Vidal");
+  const int antes = Valor("SELECT COUNT(*) FROM CL_CLIENTES").toInt();
+
+  // Closed without a pick: the new record stays as typed.
+  auto* f = TfrmFicha::CreateNueva<TfrmClientes>(nullptr);
+  QString titulo;
+  int filas = -1;
+  r.AlDialogo([&](QDialog* d) {
+    titulo = d->windowTitle();
+    filas = d->findChild<TGridDatos*>("gridDatos")->DataSet()->RecordCount();
+    return int(QDialog::Rejected);
+  });
+  Teclear(f->txtNombre, "maria");
+  Teclear(f->txtApellidos, "gomez");
+  EXPECT_EQ(titulo, "Verifique que este Cliente ya exista");
+  EXPECT_EQ(filas, 2);
+  EXPECT_EQ(f->cdsDatos->State(), TDataSetState::dsInsert);
+  EXPECT_EQ(f->txtApellidos->text(), "gomez");
+  // Leaving a name again without changing it does not ask again (no dialog is queued).
+  Teclear(f->txtNombre, "maria");
+
+  // A narrower surname, then a pick: the existing customer replaces the new one.
+  r.AlDialogo([&](QDialog* d) {
+    EXPECT_FALSE(d->findChild<TGridDatos*>("gridDatos")->ColumnaVisible("CLI_ID"));
+    return Elegir(d, 0);
+  });
+  Teclear(f->txtApellidos, QString::fromUtf8("Gómez R"));
+  EXPECT_EQ(f->Clave(), 101);
+  EXPECT_EQ(f->cdsDatos->State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(f->txtApellidos->text(), QString::fromUtf8("Gómez Ruiz"));
+  EXPECT_EQ(f->windowTitle(), "Clientes");
+  EXPECT_FALSE(f->HayCambios());
+  f->Cerrar();
+  Liberados();
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_CLIENTES").toInt(), antes);  // nothing new written
+  EXPECT_EQ(Valor("SELECT CLI_APELLIDOS FROM CL_CLIENTES WHERE ID = 101").toString(), QString::fromUtf8("Gómez Ruiz"));
+}
+
+TEST_F(Clientes, PostalCodeCompletesTownOrStreet) {
+  auto& bd = s.bd;
+  bd.Ejecutar("insert into AX_PROVINCIAS (ID, PVN_PROVINCIA, PVN_PAIS, PVN_CP) values (1, 'Girona', 'España', '17')");
+  bd.Ejecutar("insert into AX_CP_POBLACIONES (ID, CPP_POBLACION, CPP_CP, CPP_PVN_ID) values (1, 'Olot', '17800', 1)");
+  bd.Ejecutar("insert into AX_CP_POBLACIONES (ID, CPP_POBLACION, CPP_CP, CPP_PVN_ID) values (2, 'Les Preses', '17178', 1)");
+  bd.Ejecutar("insert into AX_CP_POBLACIONES (ID, CPP_POBLACION, CPP_CP, CPP_PVN_ID) values (3, 'La Vall', '17178', 1)");
+  bd.Ejecutar("insert into AX_CP_POBLACIONES (ID, CPP_POBLACION, CPP_CP, CPP_PVN_ID) values (4, 'Girona', '17000', 1)");
+  bd.Ejecutar("insert into AX_CP_CALLEJERO (ID, CPC_CALLE, CPC_CP, CPC_CPP_ID) values (1, 'Carrer Nou', '17002', 4)");
+  bd.Ejecutar("insert into AX_CP_CALLEJERO (ID, CPC_CALLE, CPC_CP, CPC_CPP_ID) values (2, 'Carrer Major', '17003', 4)");
+  bd.Ejecutar("insert into AX_CP_CALLEJERO (ID, CPC_CALLE, CPC_CP, CPC_CPP_ID) values (3, 'Carrer Ample', '17003', 4)");
+
+  struct Caso {
+    const char* cp;
+    int elegir;  // row of the window that opens; -1 none opens
+    const char* ventana;
+    const char *direccion, *poblacion, *provincia, *pais;
+  };
+  const Caso casos[] = {
+      {"17800", -1, "", "Plaça 1", "Olot", "Girona", "España"},
+      {"17178", 1, "Buscar Población", "Plaça 1", "Les Preses", "Girona", "España"},  // ordered by town
+      {"17002", -1, "", "Carrer Nou", "Girona", "Girona", "España"},  // the street replaces the typed one
+      {"17003", 0, "Buscar Calle", "Carrer Ample", "Girona", "Girona", "España"},
+      {"99999", -1, "", "Plaça 1", "Vic", "Barcelona", "Catalunya"},  // nothing found: nothing changes
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.cp);
+    auto* f = TfrmFicha::CreateNueva<TfrmClientes>(nullptr);
+    Teclear(f->txtDireccion, QString::fromUtf8("Plaça 1"));
+    Teclear(f->txtPoblacion, "Vic");
+    Teclear(f->txtProvincia, "Barcelona");
+    Teclear(f->txtPais, "Catalunya");
+    Escribir(f->txtCP, QString::fromLatin1(c.cp));
+    TfrmBuscarFitxa* v = VentanaBuscar();
+    if (c.elegir < 0) {
+      EXPECT_EQ(v, nullptr);
+    } else {
+      ASSERT_NE(v, nullptr);
+      EXPECT_EQ(v->windowTitle(), QString::fromUtf8(c.ventana));
+      EXPECT_EQ(v->gridDatos->DataSet()->RecordCount(), 2);
+      v->gridDatos->SeleccionarFila(c.elegir);
+      v->SeleccionarFila();
+      Liberados();
+    }
+    EXPECT_EQ(f->txtDireccion->text(), QString::fromUtf8(c.direccion));
+    EXPECT_EQ(f->txtPoblacion->text(), QString::fromUtf8(c.poblacion));
+    EXPECT_EQ(f->txtProvincia->text(), QString::fromUtf8(c.provincia));
+    EXPECT_EQ(f->txtPais->text(), QString::fromUtf8(c.pais));
+    EXPECT_EQ(f->txtCP->text(), QString::fromLatin1(c.cp));
+    if (TfrmBuscarFitxa* abierta = VentanaBuscar()) abierta->close();
+    f->CerrarConfirmando(false, false);
+    Liberados();
+  }
+}
+
+TEST_F(Clientes, RelativesAndDocumentsAreWrittenWithTheCustomerOrNotAtAll) {
+  Cliente(101, "Pere", "Roca");
+  Cliente(201, "Anna", "Roca Mas");
+  QTemporaryDir dir;
+  const QString fichero = dir.filePath("receta.pdf");
+  {
+    QFile out(fichero);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray("%PDF-1.4 receta\0\x01\x02", 19));
+  }
+  // The server refuses this customer's name: the whole save must be undone.
+  s.bd.Ejecutar("CREATE EXCEPTION TS_RECHAZO 'Cliente rechazado'");
+  s.bd.Ejecutar("CREATE TRIGGER TS_RECHAZAR FOR CL_CLIENTES BEFORE UPDATE AS BEGIN "
+                "IF (NEW.CLI_NOMBRE = 'FALLO') THEN EXCEPTION TS_RECHAZO; END");
+
+  auto* f = TfrmFicha::CreateConId<TfrmClientes>(nullptr, 101);
+  r.AlDialogo([&](QDialog* d) {
+    EXPECT_EQ(d->windowTitle(), "Tipo de Parentesco");
+    return Elegir(d, 0);
+  });
+  f->ParienteSeleccionado(201, "Anna Roca Mas");
+  ASSERT_TRUE(f->AdjuntarDocumento(fichero)) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(f->cdsParientes->RecordCount(), 1);
+  EXPECT_EQ(f->cdsDocumentos->RecordCount(), 1);
+  EXPECT_EQ(f->cdsDatos->State(), TDataSetState::dsEdit);
+  EXPECT_TRUE(f->HayCambios());
+  Teclear(f->txtNombre, "FALLO");
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  ASSERT_FALSE(r.Mensajes().empty());
+  EXPECT_TRUE(r.Mensajes().back().texto.startsWith("No se han podido guardar los Datos."));
+  EXPECT_TRUE(r.Mensajes().back().texto.contains("Cliente rechazado")) << r.Mensajes().back().texto.toStdString();
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_RELACIONES_PARENTALES").toInt(), 0);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_DOCUMENTO").toInt(), 0);
+  EXPECT_EQ(Valor("SELECT CLI_NOMBRE FROM CL_CLIENTES WHERE ID = 101").toString(), "Pere");
+  EXPECT_TRUE(f->HayCambios());  // nothing typed is lost
+
+  // Corrected, all of it goes in together.
+  Teclear(f->txtNombre, "Pere Joan");
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  EXPECT_FALSE(f->HayCambios());
+  QSqlQuery q = s.bd.Ejecutar("SELECT PAR_CLI_ID_A, PAR_CLI_ID_B, PAR_TIPO_RELACION, MOD(PAR_ID, 100) "
+                              "FROM CL_RELACIONES_PARENTALES");
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).toLongLong(), 101);
+  EXPECT_EQ(q.value(1).toLongLong(), 201);
+  EXPECT_EQ(q.value(2).toLongLong(), 1);
+  EXPECT_EQ(q.value(3).toLongLong(), IdUbicacion);
+  q = s.bd.Ejecutar("SELECT DOC_CLI_ID, DOC_NOMBRE, DOC_DOCUMENTO FROM CL_DOCUMENTO");
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).toLongLong(), 101);
+  EXPECT_EQ(q.value(1).toString(), "receta.pdf");
+  EXPECT_EQ(q.value(2).toByteArray(), QByteArray("%PDF-1.4 receta\0\x01\x02", 19));
+  EXPECT_EQ(Valor("SELECT CLI_NOMBRE FROM CL_CLIENTES WHERE ID = 101").toString(), "Pere Joan");
+  f->Cerrar();
+  Liberados();
+
+  // From the other side the relation shows the first customer; removing it is saved with the card.
+  auto* g = TfrmFicha::CreateConId<TfrmClientes>(nullptr, 201);
+  ASSERT_EQ(g->cdsParientes->RecordCount(), 1);
+  EXPECT_EQ(g->cdsParientes->FieldByName("CLI_NOMBRE_COMPLETO")->AsString(), "Pere Joan Roca");
+  EXPECT_EQ(g->cdsParientes->FieldByName("PTP_PARENTESCO")->AsString(), "Hijo/a");
+  EXPECT_EQ(g->cdsDocumentos->RecordCount(), 0);
+  r.Respuestas({Respuesta::Si});
+  QTest::mouseClick(g->btnEliminarPariente, Qt::LeftButton);
+  EXPECT_EQ(g->cdsParientes->RecordCount(), 0);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_RELACIONES_PARENTALES").toInt(), 1);  // not before the save
+  QTest::mouseClick(g->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_RELACIONES_PARENTALES").toInt(), 0);
+}
+
+TEST_F(Clientes, BillingTypeIsRequiredOnlyWhenVatGoesByCustomerType) {
+  IvaPorTipoCliente = true;
+  auto* f = TfrmFicha::CreateNueva<TfrmClientes>(nullptr);
+  EXPECT_FALSE(f->cmbTipoFacturacion->isHidden());
+  Teclear(f->txtNombre, "Laia");
+  const qint64 id = f->Clave();
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(r.Textos(), QStringList{QString::fromUtf8("Por favor, especifique su Tipo de Facturación por defecto")});
+  EXPECT_EQ(f->pgcClientes->tabText(f->pgcClientes->currentIndex()), "Datos Secundarios");
+  EXPECT_EQ(f->cdsDatos->State(), TDataSetState::dsInsert);
+  EXPECT_TRUE(Valor("SELECT COUNT(*) FROM CL_CLIENTES WHERE ID = ?", {id}).toInt() == 0);
+  f->CerrarConfirmando(false, false);
+  Liberados();
+  IvaPorTipoCliente = false;
+  auto* g = TfrmFicha::CreateNueva<TfrmClientes>(nullptr);
+  EXPECT_TRUE(g->cmbTipoFacturacion->isHidden());
+  Teclear(g->txtNombre, "Laia");
+  QTest::mouseClick(g->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_CLIENTES WHERE ID = ?", {g->Clave()}).toInt(), 1);
+}
+
+TEST_F(Clientes, NewFormOfAddressReachesTheCardsList) {
+  auto* f = TfrmFicha::CreateNueva<TfrmClientes>(nullptr);
+  const int antes = f->cmbTratamiento->count();
+  QTest::mouseClick(f->btnTratamientos, Qt::LeftButton);
+  TfrmClientes_Tratamientos* t = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* x = qobject_cast<TfrmClientes_Tratamientos*>(w)) t = x;
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->windowTitle(), "Tratamientos");
+  EXPECT_TRUE(t->btnNou->isHidden());
+  EXPECT_TRUE(t->btnBorrar->isHidden());
+  QTest::mouseClick(t->btnAnadirSerie, Qt::LeftButton);
+  t->cdsDatos->FieldByName("TRA_TRATAMIENTO")->SetAsString("Dra.");
+  QTest::mouseClick(t->btnGuardar, Qt::LeftButton);
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM AX_TRATAMIENTOS WHERE TRA_TRATAMIENTO = 'Dra.'").toInt(), 1);
+  EXPECT_EQ(f->cmbTratamiento->count(), antes + 1);
+  EXPECT_GE(f->cmbTratamiento->findText("Dra."), 0);
+  t->Cerrar();
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// What the database itself provides for customers: the full name, the age, names found
+// without regard to case or accents, the duplicate search and the summary of the card.
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QSqlQuery>
+
+#include "tests/support/BaseDatosPrueba.h"
+
+namespace {
+
+class ClientesEsquema : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bd.Valida()) << bd.Error().toStdString();
+    optica = bd.Valor("SELECT MIN(ID) FROM AX_EMPRESAS").toLongLong();
+  }
+  void Cliente(qint64 id, const QString& nombre, const QString& apellidos, const QVariant& nacimiento = {},
+               int oculto = 0) {
+    bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS, CLI_FECHA_NAC, CLI_OCULTO) "
+                "VALUES (?, ?, ?, ?, ?, ?)",
+                {id, optica, nombre, apellidos, nacimiento, oculto});
+  }
+  void Venta(qint64 id, qint64 cli, const char* pendiente, QVariant entrega, int anulada = 0, int noSeguir = 0) {
+    bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_CLI_ID, VTA_FECHA, VTA_VTP_ID, VTA_VENTA, VTA_ANULADA, "
+                "VTA_IMPORTE_PENDIENTE, VTA_ENCARGO_FECHA_ENTREGA, VTA_ENCARGO_NO_SEGUIMIENTO) "
+                "VALUES (?, ?, CURRENT_DATE, 1, 1, ?, ?, ?, ?)",
+                {id, cli, anulada, QString::fromLatin1(pendiente), entrega, noSeguir});
+  }
+  QStringList Existentes(const QString& nombre, const QString& apellidos) {
+    QSqlQuery q = bd.Ejecutar("SELECT CLI_ID, CLI_NOMBRE, CLI_APELLIDOS FROM CLI_BuscarExistente(?, ?)",
+                              {nombre, apellidos});
+    QStringList r;
+    while (q.next()) r << q.value(0).toString();
+    return r;
+  }
+  TBaseDatosPrueba bd;
+  qint64 optica = 0;
+};
+
+TEST_F(ClientesEsquema, FullNameIsKeptByTheDatabase) {
+  Cliente(101, "  Ana ", "Pérez López ");
+  Cliente(201, "Luis", {});
+  EXPECT_EQ(bd.Valor("SELECT CLI_NOMBRE_COMPLETO FROM CL_CLIENTES WHERE ID = 101").toString(),
+            QString::fromUtf8("Ana Pérez López"));
+  EXPECT_EQ(bd.Valor("SELECT CLI_NOMBRE_COMPLETO FROM CL_CLIENTES WHERE ID = 201").toString(), "Luis");
+  // A writer's own value is replaced, a rename is followed.
+  bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_NOMBRE = 'Ana María', CLI_NOMBRE_COMPLETO = 'otra cosa' WHERE ID = 101");
+  EXPECT_EQ(bd.Valor("SELECT CLI_NOMBRE_COMPLETO FROM CL_CLIENTES WHERE ID = 101").toString(),
+            QString::fromUtf8("Ana María Pérez López"));
+}
+
+TEST_F(ClientesEsquema, AgeCountsWholeYearsUpToToday) {
+  const QDate hoy = QDate::currentDate();
+  Cliente(101, "A", "Uno", QDateTime(hoy.addYears(-10).addDays(-1), QTime(10, 0)));
+  Cliente(201, "B", "Dos", QDateTime(hoy.addYears(-10).addDays(1), QTime()));
+  Cliente(301, "C", "Tres", QDateTime(hoy.addYears(-40), QTime()));
+  Cliente(401, "D", "Cuatro");
+  EXPECT_EQ(bd.Valor("SELECT CLI_EDAD FROM CL_CLIENTES WHERE ID = 101").toInt(), 10);
+  EXPECT_EQ(bd.Valor("SELECT CLI_EDAD FROM CL_CLIENTES WHERE ID = 201").toInt(), 9);
+  EXPECT_EQ(bd.Valor("SELECT CLI_EDAD FROM CL_CLIENTES WHERE ID = 301").toInt(), 40);  // birthday today
+  EXPECT_TRUE(bd.Valor("SELECT CLI_EDAD FROM CL_CLIENTES WHERE ID = 401").isNull());
+}
+
+TEST_F(ClientesEsquema, NamesAreFoundIgnoringCaseAndAccents) {
+  Cliente(101, "José", "Pérez Núñez");
+  Cliente(201, "Jose", "Perales");
+  struct Caso { const char* sql; const char* valor; int filas; };
+  const Caso casos[] = {
+      {"SELECT COUNT(*) FROM CL_CLIENTES WHERE CLI_APELLIDOS STARTING WITH ?", "perez", 1},
+      {"SELECT COUNT(*) FROM CL_CLIENTES WHERE CLI_APELLIDOS LIKE ?", "%NUNEZ%", 1},
+      {"SELECT COUNT(*) FROM CL_CLIENTES WHERE CLI_NOMBRE = ?", "JOSE", 2},
+      {"SELECT COUNT(*) FROM CL_CLIENTES WHERE CLI_NOMBRE_COMPLETO CONTAINING ?", "jose per", 2},
+      {"SELECT COUNT(*) FROM CL_CLIENTES WHERE CLI_NOMBRE_COMPLETO LIKE ?", "%pérez n%", 1},
+  };
+  for (const Caso& c : casos)
+    EXPECT_EQ(bd.Valor(c.sql, {QString::fromUtf8(c.valor)}).toInt(), c.filas) << c.sql << " " << c.valor;
+}
+
+TEST_F(ClientesEsquema, DuplicateSearchMatchesNameAndSurnameStart) {
+  Cliente(101, "María", "Gómez Ruiz");
+  Cliente(201, "Maria", "Gomez");
+  Cliente(301, "María", "Gómez Ruiz", {}, 1);  // hidden
+  Cliente(401, "Mario", "Gómez");
+  struct Caso { const char* nombre; const char* apellidos; QStringList ids; };
+  const Caso casos[] = {
+      {"maria", "gomez", {"101", "201"}},
+      {" MARÍA ", "Gómez R", {"101"}},
+      {"María", "Ruiz", {}},  // the surname must begin with what was typed
+      {"María", "", {}},
+      {"", "Gómez", {}},
+  };
+  for (const Caso& c : casos) {
+    QStringList ids = Existentes(QString::fromUtf8(c.nombre), QString::fromUtf8(c.apellidos));
+    ids.sort();
+    EXPECT_EQ(ids, c.ids) << c.nombre << " / " << c.apellidos;
+  }
+  QSqlQuery q = bd.Ejecutar("SELECT EMP_NOMBRE_COMERCIAL, CLI_FECHA_ACT, CLI_NIF, CLI_TELF1, CLI_CP, CLI_POBLACION, "
+                            "CLI_DIRECCION FROM CLI_BuscarExistente('María', 'Gómez Ruiz')");
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0), bd.Valor("SELECT EMP_NOMBRE_COMERCIAL FROM AX_EMPRESAS WHERE ID = ?", {optica}));
+  EXPECT_FALSE(q.value(0).toString().isEmpty());  // the shop that created it
+}
+
+TEST_F(ClientesEsquema, SummaryCountsPendingJobsAndAmounts) {
+  Cliente(101, "A", "Uno");
+  Cliente(201, "B", "Dos");
+  Venta(1, 101, "20.50", {});                               // job pending, amount pending
+  Venta(2, 101, "10", QDate(2026, 1, 2));                   // delivered
+  Venta(3, 101, "99", {}, 1);                               // cancelled: counts for nothing
+  Venta(4, 101, "0", {}, 0, 1);                             // not followed
+  Venta(5, 201, "7", {});
+  QSqlQuery q = bd.Ejecutar("SELECT PTESENTREGA, IMPORTEPTE, ULTIMAOPTOMETRIA FROM CLI_Resumen(101)");
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).toInt(), 1);
+  EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 30.5);
+  EXPECT_TRUE(q.value(2).isNull());
+  q = bd.Ejecutar("SELECT PTESENTREGA, IMPORTEPTE FROM CLI_Resumen(999)");
+  ASSERT_TRUE(q.next());  // always one row
+  EXPECT_EQ(q.value(0).toInt(), 0);
+  EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 0);
+}
+
+TEST_F(ClientesEsquema, LastPurchaseTakesTheNewestSaleOfEachKind) {
+  Cliente(101, "A", "Uno");
+  bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_CLI_ID, VTA_FECHA, VTA_VTP_ID, VTA_VENTA, VTA_IMPORTE_TOTAL) "
+              "VALUES (1, 101, '2025-01-10', 1, 1, 100)");
+  bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_CLI_ID, VTA_FECHA, VTA_VTP_ID, VTA_VENTA, VTA_IMPORTE_TOTAL) "
+              "VALUES (2, 101, '2025-06-01', 1, 1, 250)");
+  bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_CLI_ID, VTA_FECHA, VTA_VTP_ID, VTA_VENTA, VTA_ANULADA, VTA_IMPORTE_TOTAL) "
+              "VALUES (3, 101, '2025-09-01', 1, 1, 1, 999)");
+  const char* lineas[] = {
+      "INSERT INTO VT_PRODUCTOS (ID_LINEA, VPR_VTA_ID, VPR_PRG_ID, VPR_NOMBRE, VPR_PVP, VPR_UNIDADES) "
+      "VALUES (21, 2, 1, 'Montura Sol', 120, 1)",
+      "INSERT INTO VT_PRODUCTOS (ID_LINEA, VPR_VTA_ID, VPR_PRG_ID, VPR_NOMBRE, VPR_PVP, VPR_UNIDADES, VPR_DERECHO) "
+      "VALUES (22, 2, 2, 'Lente D', 65, 1, 1)",
+      "INSERT INTO VT_PRODUCTOS (ID_LINEA, VPR_VTA_ID, VPR_PRG_ID, VPR_NOMBRE, VPR_PVP, VPR_UNIDADES, VPR_IZQUIERDO) "
+      "VALUES (23, 2, 2, 'Lente I', 65, 1, 1)",
+  };
+  for (const char* l : lineas) bd.Ejecutar(l);
+  QSqlQuery q = bd.Ejecutar("SELECT GAFA_FECHA, GAFA_IMPORTE, GAFA_MONTURA, GAFA_MONTURA_IMPORTE, GAFA_LENTE_OD, "
+                            "GAFA_LENTE_OI_IMPORTE, LENTILLA_FECHA FROM CLI_UltimaCompra(101)");
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).toDate(), QDate(2025, 6, 1));
+  EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 250);
+  EXPECT_EQ(q.value(2).toString(), "Montura Sol");
+  EXPECT_DOUBLE_EQ(q.value(3).toDouble(), 120);
+  EXPECT_EQ(q.value(4).toString(), "Lente D");
+  EXPECT_DOUBLE_EQ(q.value(5).toDouble(), 65);
+  EXPECT_TRUE(q.value(6).isNull());
+}
+
+}  // namespace
