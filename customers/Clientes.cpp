@@ -26,7 +26,7 @@
 #include <QVBoxLayout>
 
 #include "customers/Clientes_Audiologia.h"
-#include "customers/Clientes_Controles.h"
+#include "frame/WzControles.h"
 #include "customers/Clientes_Tratamientos.h"
 #include "dataset/Field.h"
 #include "frame/BuscarFitxa.h"

@@ -552,7 +552,7 @@ QString TWzPathsSistema::ExpandirVariables(const QString& ruta) {
 TWzCheckAvancat::TWzCheckAvancat(const QString& texto, QWidget* parent) : QCheckBox(texto, parent), enlace_(new TWzEnlaceCampo(this)) {
   enlace_->Mostrar = [this](TField* f) {
     mostrando_ = true;
-    setChecked(f && !f->IsNull() && f->AsInteger() == 1);
+    setChecked(f && !f->IsNull() && f->AsInteger() != 0);
     mostrando_ = false;
   };
   enlace_->Volcar = [this](TField& f) { f.SetAsInteger(isChecked() ? 1 : 0); };

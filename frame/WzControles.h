@@ -331,7 +331,7 @@ class TWzPathsSistema : public QObject {
       templates_;
 };
 
-// A check box bound to a 0/1 small-integer field (1 ticked; empty and 0 clear).
+// A check box bound to a 0/1 small-integer field (ticked unless empty or 0).
 class TWzCheckAvancat : public QCheckBox {
   Q_OBJECT
  public:
@@ -340,6 +340,7 @@ class TWzCheckAvancat : public QCheckBox {
   static TWzCheckAvancat* Crear(QWidget* padre, const char* nombre, const QString& texto, TDataSource* origen,
                                 const QString& campo);
   void SetDataSource(TDataSource* origen, const QString& campo);
+  TWzEnlaceCampo* Enlace() const { return enlace_; }
 
  private:
   TWzEnlaceCampo* enlace_;

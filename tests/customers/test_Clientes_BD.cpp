@@ -17,7 +17,7 @@
 #include <QToolButton>
 
 #include "customers/Clientes.h"
-#include "customers/Clientes_Controles.h"
+#include "frame/WzControles.h"
 #include "customers/Clientes_Tratamientos.h"
 #include "dataset/Field.h"
 #include "frame/BuscarFitxa.h"

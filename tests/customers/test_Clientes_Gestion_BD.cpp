@@ -26,25 +26,6 @@ class ClientesGestion : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(s.bd.Valida()) << s.bd.Error().toStdString();
-    // The customer card's table may still be the frame's short one: add what the list reads.
-    const char* columnas[][2] = {
-        {"CLI_NOMBRE", "VARCHAR(50)"},        {"CLI_APELLIDOS", "VARCHAR(100)"},
-        {"CLI_CODIGO_EXTENDIDO", "VARCHAR(50)"}, {"CLI_DIRECCION", "VARCHAR(100)"},
-        {"CLI_POBLACION", "VARCHAR(100)"},    {"CLI_CP", "VARCHAR(5)"},
-        {"CLI_TELF1", "VARCHAR(20)"},         {"CLI_TELF2", "VARCHAR(20)"},
-        {"CLI_MOVIL", "VARCHAR(20)"},         {"CLI_NIF", "VARCHAR(20)"},
-        {"CLI_FECHA_ACT", "TIMESTAMP"},       {"CLI_CC_CLIENTE_CORPORATIVO", "SMALLINT DEFAULT 0"},
-        {"CLI_CC_NOMBRE_COMERCIAL", "VARCHAR(100)"}, {"CLI_CC_RAZON_SOCIAL", "VARCHAR(100)"},
-        {"CLI_CC_ID", "BIGINT"},              {"CLI_OCULTO", "SMALLINT DEFAULT 0"}};
-    for (auto& c : columnas)
-      if (!Existe("CL_CLIENTES", c[0]))
-        s.bd.Ejecutar(QStringLiteral("ALTER TABLE CL_CLIENTES ADD %1 %2").arg(QString::fromLatin1(c[0]), QString::fromLatin1(c[1])));
-    if (!Existe("CL_RELACIONES_PARENTALES", "PAR_ID"))
-      s.bd.Ejecutar("CREATE TABLE CL_RELACIONES_PARENTALES (PAR_ID BIGINT NOT NULL PRIMARY KEY, PAR_CLI_ID_A BIGINT, "
-                    "PAR_CLI_ID_B BIGINT, PAR_TIPO_RELACION BIGINT)");
-    if (!Existe("CL_DOCUMENTO", "DOC_ID"))
-      s.bd.Ejecutar("CREATE TABLE CL_DOCUMENTO (DOC_ID BIGINT NOT NULL PRIMARY KEY, DOC_CLI_ID BIGINT, "
-                    "DOC_NOMBRE VARCHAR(50), DOC_OBSERVACIONES VARCHAR(200), DOC_DOCUMENTO BLOB)");
     optica = s.bd.Valor("SELECT MIN(ID) FROM AX_EMPRESAS").toLongLong();
     otra = optica + 100;
     s.bd.Ejecutar("INSERT INTO AX_EMPRESAS (ID, ID_EMPRESA, EMP_NOMBRE_COMERCIAL) VALUES (?, ?, 'Sucursal')", {otra, otra});
@@ -67,9 +48,6 @@ class ClientesGestion : public ::testing::Test {
                     {c.id, c.otraOptica ? otra : optica, t(c.nombre), t(c.apellidos), t(c.telf), t(c.movil), t(c.cp),
                      t(c.poblacion), hoy.addDays(c.diasAct), c.corporativo, c.oculto, t(c.ref)});
     }
-    if (!Calculada("CL_CLIENTES", "CLI_NOMBRE_COMPLETO"))
-      s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_NOMBRE_COMPLETO = CLI_NOMBRE || ' ' || CLI_APELLIDOS "
-                    "WHERE CLI_NOMBRE_COMPLETO IS NULL");
     ASSERT_TRUE(s.Iniciar());
     ProveedorDerechosAccion() = [] { return TDerechos::Todos(); };
   }
@@ -77,15 +55,6 @@ class ClientesGestion : public ::testing::Test {
     for (TfrmGestion* l : TfrmGestion::ListasAbiertas()) l->Cerrar();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ProveedorDerechosAccion() = [] { return TDerechos::Todos(); };
-  }
-  bool Existe(const char* tabla, const char* columna) {
-    return s.bd.Valor("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?",
-                      {QString::fromLatin1(tabla), QString::fromLatin1(columna)}).toInt() > 0;
-  }
-  bool Calculada(const char* tabla, const char* columna) {
-    return !s.bd.Valor("SELECT F.RDB$COMPUTED_BLR FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F "
-                       "ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = ? AND R.RDB$FIELD_NAME = ?",
-                       {QString::fromLatin1(tabla), QString::fromLatin1(columna)}).isNull();
   }
   // The keys "CLI_Gestion" returns for twelve parameter values.
   Ids Buscar(const QVariantList& p) {
@@ -186,8 +155,9 @@ TEST_F(ClientesGestion, OpeningPresetsTheShopAndAMonthBackAndTheBoxesFilterTheRo
 TEST_F(ClientesGestion, MergingMovesEveryRowOfTheOriginAndHidesIt) {
   s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_CLI_ID, VTA_CONCEPTO) VALUES (1, 301, 'Gafas')");
   s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_CLI_ID, VTA_CONCEPTO) VALUES (2, 201, 'Lentillas')");
-  s.bd.Ejecutar("INSERT INTO CL_RELACIONES_PARENTALES VALUES (1, 301, 201, 1)");  // between the two
-  s.bd.Ejecutar("INSERT INTO CL_RELACIONES_PARENTALES VALUES (2, 401, 301, 1)");
+  s.bd.Ejecutar("INSERT INTO AX_TIPOS_PARENTESCOS (PTP_ID, PTP_PARENTESCO) VALUES (1, 'Hijo')");
+  s.bd.Ejecutar("INSERT INTO CL_RELACIONES_PARENTALES (PAR_ID, PAR_CLI_ID_A, PAR_CLI_ID_B, PAR_TIPO_RELACION) VALUES (1, 301, 201, 1)");  // between the two
+  s.bd.Ejecutar("INSERT INTO CL_RELACIONES_PARENTALES (PAR_ID, PAR_CLI_ID_A, PAR_CLI_ID_B, PAR_TIPO_RELACION) VALUES (2, 401, 301, 1)");
   s.bd.Ejecutar("INSERT INTO CL_DOCUMENTO (DOC_ID, DOC_CLI_ID, DOC_NOMBRE) VALUES (1, 301, 'receta.pdf')");
   s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_CC_ID = 301 WHERE ID = 101");
 
