@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "customers/Ventanas_Clientes.h"
 #include "frame/Programa.h"
 #include "products/Productos_Rutinas.h"
 #include "products/Tarifas.h"
@@ -9,6 +10,9 @@ int main(int argc, char** argv) {
   TModulosPrograma modulos;
   modulos.CrearAntesDeData = [&app] { CrearModuloTarifas(&app); };
   modulos.AlCrearData = [](TdmData* data) { InstalarComprobacionTarifas(data); };
-  modulos.CrearDespuesDeData = [&app] { CrearModuloProductosRutinas(&app); };
+  modulos.CrearDespuesDeData = [&app] {
+    CrearModuloProductosRutinas(&app);
+    RegistrarVentanasClientes();
+  };
   return EjecutarPrograma(app, modulos);
 }
