@@ -761,7 +761,6 @@ void TfrmClientes::cdsDatosAfterInsert() {
   if (dmData && dmData->Config().CFG_IDI_ID() > 0)
     cdsDatos->FieldByName(QStringLiteral("CLI_IDI_ID"))->SetValue(dmData->Config().CFG_IDI_ID());
   ultimaBusqueda_.clear();
-  emit dsDatos->FilaCambiada();  // the defaults written after the row was announced
 }
 
 void TfrmClientes::AbrirListas() {
@@ -1015,8 +1014,6 @@ void TfrmClientes::CopiarDireccion(const TDireccionCP& d, bool conCalle) {
     cdsDatos->FieldByName(QStringLiteral("CLI_PROVINCIA"))->SetAsString(d.provincia);
     cdsDatos->FieldByName(QStringLiteral("CLI_PAIS"))->SetAsString(d.pais);
     if (conCalle) cdsDatos->FieldByName(QStringLiteral("CLI_DIRECCION"))->SetAsString(d.calle);
-    // A new row of an empty dataset announces no value change: show the values again.
-    emit dsDatos->FilaCambiada();
   }
   buscandoCP_ = false;
 }

@@ -1070,7 +1070,9 @@ void TClientDataSet::Delete() {
 
 void TClientDataSet::FieldChanged(TField& field) {
   if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) CalcRecord(buffer_);
-  if (cursor_ >= 0) EmitRecord(cursor_);
+  // Announced even for the first row of an empty dataset (cursor -1): bound controls show the
+  // buffer, which has no view row yet.
+  EmitRecord(cursor_);
   for (TClientDataSet* d : details_)
     if (std::find(d->masterFields_.begin(), d->masterFields_.end(), field.index_) != d->masterFields_.end()) {
       UpdateDetailsRange();

@@ -155,7 +155,8 @@ class TClientDataSet : public QObject {
  signals:
   // Rows were added, removed, reordered or reloaded: views reset.
   void DataSetChanged();
-  // The values of one visible row (0-based) changed.
+  // The values of one visible row (0-based) changed; -1: those of the row being added to an
+  // empty dataset, which is not visible until posted.
   void RecordChanged(int row);
   // The cursor moved to another visible row (0-based; -1 when empty).
   void CursorMoved(int row);
