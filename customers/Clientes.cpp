@@ -765,10 +765,8 @@ void TfrmClientes::cdsDatosAfterInsert() {
 
 void TfrmClientes::AbrirListas() {
   const qint64 id = Clave();
-  // A grouped grid does not follow a reload under it: the grids let go while the lists reopen.
   const std::pair<TGridDatos*, TClientDataSet*> vistas[] = {
       {grdPresupuestos, cdsPresupuestos}, {grdVentas, cdsVentas}, {grdEncargos, cdsEncargos}};
-  for (const auto& [g, ds] : vistas) g->SetDataSet(nullptr);
   for (TClientDataSet* ds : {cdsPresupuestos, cdsVentas, cdsEncargos, cdsResumen, cdsUltimaCompra}) {
     ds->Close();
     ds->ParamByName(QStringLiteral("CLI_ID")).SetValue(id);
@@ -791,6 +789,7 @@ void TfrmClientes::AbrirListas() {
   NombreDocumentoFijo(true);
   Etiquetas(cdsSeguimiento, {{"MCL_MAI_ID", "Mailing"}, {"MCL_RESPUESTA", "Respuesta"}, {"MCL_VENTA", "Venta"},
                              {"MCL_DEVUELTO", "Devuelto"}});
+  // Attached again to take in the columns the lists now show.
   for (const auto& [g, ds] : vistas) {
     g->SetDataSet(ds);
     g->SetAnchoColumna(QStringLiteral("VTA_CONCEPTO"), 320);

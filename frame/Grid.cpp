@@ -66,6 +66,14 @@ TModeloGrid::TModeloGrid(TDataSetModel* origen, QObject* parent) : QAbstractItem
               endResetModel();
             }
           });
+  // The dataset moves its cursor onto reloaded rows before it announces the reload: the groups
+  // are rebuilt first so the row it moves to has its place in them.
+  connect(origen, &TDataSetModel::CurrentRowChanged, this, [this] {
+    if (agrupar_.empty() || origen_->rowCount() == filas_) return;
+    beginResetModel();
+    Reconstruir();
+    endResetModel();
+  });
 }
 
 void TModeloGrid::SetAgrupacion(const std::vector<int>& columnas) {
@@ -80,6 +88,7 @@ void TModeloGrid::Reconstruir() {
   raiz_.clear();
   donde_.clear();
   const int n = origen_->rowCount();
+  filas_ = n;
   std::vector<int> campos;
   for (int c : agrupar_)
     if (TField* f = origen_->FieldOfColumn(c)) campos.push_back(f->Index());
@@ -149,6 +158,7 @@ int TModeloGrid::FilaDatos(const QModelIndex& i) const {
 QModelIndex TModeloGrid::IndiceDeFila(int filaDatos, int columna) const {
   if (filaDatos < 0 || filaDatos >= origen_->rowCount()) return {};
   if (agrupar_.empty()) return index(filaDatos, columna);
+  if (size_t(filaDatos) >= donde_.size()) return {};  // a row the groups have not taken in yet
   const auto [g, pos] = donde_[size_t(filaDatos)];
   if (g < 0) return {};
   return createIndex(pos, columna, quintptr(g + 1));

@@ -89,6 +89,7 @@ class TModeloGrid : public QAbstractItemModel {
   std::vector<TGrupo> grupos_;
   std::vector<int> raiz_;                  // top-level groups
   std::vector<std::pair<int, int>> donde_;  // per dataset row: group, position
+  int filas_ = 0;                           // dataset rows the groups were built from
   std::vector<TResumen> resumenes_;
 };
 
