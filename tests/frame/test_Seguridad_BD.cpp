@@ -14,19 +14,14 @@
 #include "frame/Seguridad.h"
 #include "tests/support/BaseDatosPrueba.h"
 #include "tests/support/Respondedor.h"
+#include "tests/support/SesionPrueba.h"
 
 namespace {
 
 class Seguridad : public ::testing::Test {
  protected:
   void SetUp() override {
-    ReiniciarGlobales();
-    ASSERT_TRUE(bd.Valida());
-    bd.EscribirIni();
-    data = std::make_unique<TdmData>();
-    data->SetCarpetaPrograma(bd.Carpeta());
-    TRespondedorPrueba r;
-    ASSERT_TRUE(data->DataModuleCreate({"Lentora"}));
+    ASSERT_TRUE(sesion.Iniciar());
     principal = new TfrmPrincipal();
     // Rows written as the rights editor writes them.
     Actualiza("actClientes_Gestion", 2, {1, 0, 1, 0, 0, 0});
@@ -44,8 +39,9 @@ class Seguridad : public ::testing::Test {
     return {TieneDerechoConsultar(accion, false), TieneDerechoModificar(accion, false), TieneDerechoAlta(accion, false),
             TieneDerechoEliminar(accion, false),  TieneDerechoImprimir(accion, false),  TieneDerechoCambioOptica(accion, false)};
   }
-  TBaseDatosPrueba bd;
-  std::unique_ptr<TdmData> data;
+  TSesionPrueba sesion;
+  TBaseDatosPrueba& bd = sesion.bd;
+  std::unique_ptr<TdmData>& data = sesion.data;
   QPointer<TfrmPrincipal> principal;
 };
 

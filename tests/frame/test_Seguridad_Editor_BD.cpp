@@ -15,19 +15,14 @@
 #include "frame/Seguridad.h"
 #include "tests/support/BaseDatosPrueba.h"
 #include "tests/support/Respondedor.h"
+#include "tests/support/SesionPrueba.h"
 
 namespace {
 
 class EditorSeguridad : public ::testing::Test {
  protected:
   void SetUp() override {
-    ReiniciarGlobales();
-    ASSERT_TRUE(bd.Valida());
-    bd.EscribirIni();
-    data = std::make_unique<TdmData>();
-    data->SetCarpetaPrograma(bd.Carpeta());
-    TRespondedorPrueba r;
-    ASSERT_TRUE(data->DataModuleCreate({"Lentora"}));
+    ASSERT_TRUE(sesion.Iniciar());
     principal = new TfrmPrincipal();
     QMenu* clientes = principal->menuBar()->addMenu("&Clientes");
     clientes->addAction("&Gestión de Clientes")->setObjectName("actClientes_Gestion");
@@ -54,8 +49,9 @@ class EditorSeguridad : public ::testing::Test {
   QList<QCheckBox*> Cajas() {
     return {editor->chkConsultar, editor->chkModificar, editor->chkAlta, editor->chkEliminar, editor->chkImprimir, editor->chkCambioOptica};
   }
-  TBaseDatosPrueba bd;
-  std::unique_ptr<TdmData> data;
+  TSesionPrueba sesion;
+  TBaseDatosPrueba& bd = sesion.bd;
+  std::unique_ptr<TdmData>& data = sesion.data;
   QPointer<TfrmPrincipal> principal;
   std::unique_ptr<TfrmSeguridad> editor;
 };
