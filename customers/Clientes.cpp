@@ -1,5 +1,7 @@
 #include "customers/Clientes.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
@@ -38,6 +40,16 @@
 #include "frame/Traduccion.h"
 
 namespace {
+
+// The whole file, or nothing after telling the user it could not be read.
+std::optional<QByteArray> LeerFichero(const QString& fichero) {
+  QFile f(fichero);
+  if (!f.open(QIODevice::ReadOnly)) {
+    MostrarError(_("No se ha podido leer el archivo: ") + fichero);
+    return std::nullopt;
+  }
+  return f.readAll();
+}
 
 bool EnEdicion(const TClientDataSet* ds) {
   return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
@@ -1129,12 +1141,9 @@ void TfrmClientes::EliminarPariente() {
 }
 
 bool TfrmClientes::AdjuntarDocumento(const QString& fichero) {
-  QFile f(fichero);
-  if (!f.open(QIODevice::ReadOnly)) {
-    MostrarError(_("No se ha podido leer el archivo: ") + fichero);
-    return false;
-  }
-  const QByteArray bytes = f.readAll();
+  const auto leido = LeerFichero(fichero);
+  if (!leido) return false;
+  const QByteArray& bytes = *leido;
   PonerEnEdicion();
   if (!EnEdicion(cdsDatos)) return false;
   NombreDocumentoFijo(false);
@@ -1236,12 +1245,9 @@ QString TfrmClientes::ElegirFichero(const QString& titulo, const QString& filtro
 }
 
 bool TfrmClientes::CargarFoto(const QString& fichero) {
-  QFile f(fichero);
-  if (!f.open(QIODevice::ReadOnly)) {
-    MostrarError(_("No se ha podido leer el archivo: ") + fichero);
-    return false;
-  }
-  const QByteArray bytes = f.readAll();
+  const auto leido = LeerFichero(fichero);
+  if (!leido) return false;
+  const QByteArray& bytes = *leido;
   PonerEnEdicion();
   if (!EnEdicion(cdsDatos)) return false;
   cdsDatos->FieldByName(QStringLiteral("CLI_FOTO"))->SetValue(bytes);
@@ -1277,15 +1283,12 @@ void TfrmClientes::QuitarFoto() {
 void TfrmClientes::AdjuntarLOPD() {
   const QString fichero = ElegirFichero(_("Adjuntar Documento de Conformidad LOPD"), {}, false, {});
   if (fichero.isEmpty()) return;
-  QFile f(fichero);
-  if (!f.open(QIODevice::ReadOnly)) {
-    MostrarError(_("No se ha podido leer el archivo: ") + fichero);
-    return;
-  }
+  const auto leido = LeerFichero(fichero);
+  if (!leido) return;
   PonerEnEdicion();
   if (!EnEdicion(cdsDatos)) return;
   cdsDatos->FieldByName(QStringLiteral("CLI_LOPD_ARCHIVO_CONF_NOMBRE"))->SetAsString(QFileInfo(fichero).fileName().left(50));
-  cdsDatos->FieldByName(QStringLiteral("CLI_LOPD_ARCHIVO_CONF_BINARIO"))->SetValue(f.readAll());
+  cdsDatos->FieldByName(QStringLiteral("CLI_LOPD_ARCHIVO_CONF_BINARIO"))->SetValue(*leido);
   ActualizarBotonesLOPD();
 }
 
