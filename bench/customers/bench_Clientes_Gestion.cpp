@@ -4,28 +4,23 @@
 // driver. Prints the ratios.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/Medidas.h"
+#include "bench/support/SesionBench.h"
+
 #include <QApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 #include <cstdio>
 
-#include "Version.h"
 #include "customers/Clientes_Gestion.h"
-#include "frame/CrearBBDD.h"
 #include "frame/Data.h"
 #include "frame/Derechos.h"
 #include "frame/Globales.h"
-#include "frame/IniFile.h"
 #include "frame/Rutines.h"
 #include "frame/WzControles.h"
 
 namespace {
-struct TSilencio : TRespondedor {
-  Respuesta Responder(TipoMensaje, const QString&) override { return Respuesta::No; }
-  int Dialogo(QDialog*) override { return 0; }
-};
 
 const char* const kApellidos[] = {"Núñez", "García", "Pérez", "López", "Martínez", "Sánchez", "Gómez", "Fernández",
                                   "Ruiz", "Díaz", "Álvarez", "Muñoz", "Romero", "Alonso", "Gutiérrez", "Navarro",
@@ -79,22 +74,6 @@ void BM_ConsultaDesnuda(benchmark::State& state) {
   }
 }
 
-bool Existe(QSqlDatabase cn, const QString& columna) {
-  QSqlQuery q(cn);
-  q.prepare("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'CL_CLIENTES' AND RDB$FIELD_NAME = ?");
-  q.addBindValue(columna);
-  return q.exec() && q.next() && q.value(0).toInt() > 0;
-}
-
-// Columns the list reads that the frame's short customer table may lack.
-void CompletarTabla(QSqlDatabase cn) {
-  const char* columnas[][2] = {{"CLI_CODIGO_EXTENDIDO", "VARCHAR(50)"}, {"CLI_DIRECCION", "VARCHAR(100)"},
-                               {"CLI_POBLACION", "VARCHAR(100)"}, {"CLI_CP", "VARCHAR(5)"}};
-  for (auto& c : columnas)
-    if (!Existe(cn, QString::fromLatin1(c[0])))
-      QSqlQuery(cn).exec(QStringLiteral("ALTER TABLE CL_CLIENTES ADD %1 %2").arg(QString::fromLatin1(c[0]), QString::fromLatin1(c[1])));
-}
-
 bool Rellenar(QSqlDatabase cn, int filas, qint64 optica) {
   if (!cn.transaction()) return false;
   QSqlQuery q(cn);
@@ -125,23 +104,10 @@ int main(int argc, char** argv) {
   bool ok = false;
   int filas = qEnvironmentVariableIntValue("LENTORA_BENCH_CLIENTES", &ok);
   if (!ok || filas <= 0) filas = 200000;
-  QTemporaryDir dir;
-  TOpcionesCreacion o;
-  o.database = dir.filePath("Optica.fdb");
-  o.carpetaSchema = LENTORA_SOURCE_DIR "/schema";
-  o.passwordAdministrador = "bench";
+  TSesionBench sesion;
   QString error;
-  if (!CrearBaseDatos(o, &error)) { std::fprintf(stderr, "%s\n", qPrintable(error)); return 1; }
-  TIniFile(dir.filePath("Lentora.ini")).WriteString("Conexion", "Database", o.database);
-  TSilencio silencio;
-  InstalarRespondedor(&silencio);
-  VersionMayor = LENTORA_VERSION_MAJOR;
-  VersionMenor = LENTORA_VERSION_MINOR;
-  VersionRevision = LENTORA_VERSION_PATCH;
-  TdmData data;
-  data.SetCarpetaPrograma(dir.path() + '/');
-  if (!data.DataModuleCreate({"Lentora"})) { std::fprintf(stderr, "start failed\n"); return 1; }
-  CompletarTabla(data.Cn());
+  if (!sesion.Iniciar(&error)) { std::fprintf(stderr, "%s\n", qPrintable(error)); return 1; }
+  TdmData& data = sesion.Data();
   if (!Rellenar(data.Cn(), filas, IdOptica)) { std::fprintf(stderr, "filling the customers failed\n"); return 1; }
   ProveedorDerechosAccion() = [] { return TDerechos::Todos(); };
 
@@ -152,25 +118,11 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ListaClientes", BM_Lista, lista)->Unit(benchmark::kMillisecond)->Iterations(20);
   benchmark::RegisterBenchmark("CLI_Gestion", BM_Procedimiento)->Unit(benchmark::kMillisecond)->Iterations(20);
   benchmark::RegisterBenchmark("ConsultaDesnuda", BM_ConsultaDesnuda)->Unit(benchmark::kMillisecond)->Iterations(20);
-  struct Reporter : benchmark::ConsoleReporter {
-    double lista = 0, procedimiento = 0, crudo = 0;
-    void ReportRuns(const std::vector<Run>& runs) override {
-      for (const auto& r : runs) {
-        const std::string n = r.benchmark_name();
-        if (n.rfind("ListaClientes", 0) == 0) lista = r.GetAdjustedRealTime();
-        if (n.rfind("CLI_Gestion", 0) == 0) procedimiento = r.GetAdjustedRealTime();
-        if (n.rfind("ConsultaDesnuda", 0) == 0) crudo = r.GetAdjustedRealTime();
-      }
-      ConsoleReporter::ReportRuns(runs);
-    }
-  } rep;
+  TReporterRatios rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
   std::printf("customers: %d, rows of the prefix: %d\n", filas, filasLeidas);
-  if (rep.crudo > 0) {
-    std::printf("ratio customer list / bare indexed query: %.2f\n", rep.lista / rep.crudo);
-    std::printf("ratio CLI_Gestion / bare indexed query: %.2f\n", rep.procedimiento / rep.crudo);
-  }
+  std::printf("ratio customer list / bare indexed query: %.2f\n", rep.Ratio("ListaClientes", "ConsultaDesnuda"));
+  std::printf("ratio CLI_Gestion / bare indexed query: %.2f\n", rep.Ratio("CLI_Gestion", "ConsultaDesnuda"));
   lista->Cerrar();
-  InstalarRespondedor(nullptr);
   return 0;
 }

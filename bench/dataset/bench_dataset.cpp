@@ -5,13 +5,13 @@
 // Rows default to 100,000; LENTORA_BENCH_ROWS changes it.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/Medidas.h"
+
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <chrono>
 #include <cstdio>
-#include <map>
 
 #include "TestDatabase.h"
 #include "dataset/ClientDataSet.h"
@@ -20,21 +20,10 @@ namespace {
 
 TTestDatabase* gDb = nullptr;
 int gRows = 100000;
-std::map<std::string, double> gBest;  // best seconds per measurement
+TMedidas gMedidas;  // best seconds per measurement
 
 const char* kSelect = "SELECT ID, ART_NOMBRE, ART_GRUPO, ART_PRECIO, ART_ALTA FROM ARTICULOS";
 
-void Record(const std::string& name, double seconds) {
-  auto it = gBest.find(name);
-  if (it == gBest.end() || seconds < it->second) gBest[name] = seconds;
-}
-
-template <class F>
-double Time(F&& f) {
-  auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 void Populate() {
   gDb->Exec("CREATE TABLE ARTICULOS (ID BIGINT NOT NULL PRIMARY KEY, ART_NOMBRE VARCHAR(60), ART_GRUPO INTEGER, "
@@ -58,7 +47,7 @@ void Populate() {
 
 void BM_LoadRaw(benchmark::State& st) {
   for (auto _ : st) {
-    Record("load_raw", Time([] {
+    gMedidas.Tiempo("load_raw", [] {
       QSqlQuery q(gDb->Db());
       q.setForwardOnly(true);
       q.exec(kSelect);
@@ -69,7 +58,7 @@ void BM_LoadRaw(benchmark::State& st) {
         ++count;
       }
       benchmark::DoNotOptimize(count);
-    }));
+    });
   }
 }
 
@@ -78,7 +67,7 @@ void BM_LoadDataSet(benchmark::State& st) {
     TClientDataSet ds;
     ds.SetConnectionName(gDb->ConnectionName());
     ds.SetCommandText(kSelect);
-    Record("load_dataset", Time([&] { ds.Open(); }));
+    gMedidas.Tiempo("load_dataset", [&] { ds.Open(); });
     if (ds.RecordCount() != gRows) st.SkipWithError("wrong row count");
   }
 }
@@ -91,11 +80,11 @@ void BM_FilterClone(benchmark::State& st) {
   for (auto _ : st) {
     TClientDataSet clone;
     clone.CloneCursor(&ds, true);
-    Record("filter_clone", Time([&] {
+    gMedidas.Tiempo("filter_clone", [&] {
       clone.SetFilter("ART_GRUPO = 3 and ART_PRECIO >= 100 or ART_NOMBRE like '%99'");
       clone.SetFiltered(true);
       benchmark::DoNotOptimize(clone.RecordCount());
-    }));
+    });
   }
 }
 
@@ -106,7 +95,7 @@ void BM_ApplyRaw(benchmark::State& st) {
   for (auto _ : st) {
     gDb->Exec("DELETE FROM DESTINO");
     ++round;
-    Record("apply_raw", Time([&] {
+    gMedidas.Tiempo("apply_raw", [&] {
       QSqlDatabase db = gDb->Db();
       db.transaction();
       QSqlQuery q(db);
@@ -120,7 +109,7 @@ void BM_ApplyRaw(benchmark::State& st) {
         q.exec();
       }
       db.commit();
-    }));
+    });
   }
 }
 
@@ -140,7 +129,7 @@ void BM_ApplyDataSet(benchmark::State& st) {
       ds.FieldByName("ART_ALTA")->SetValue(QDate(2024, 1, 1));
       ds.Post();
     }
-    Record("apply_dataset", Time([&] { ds.ApplyUpdates(); }));
+    gMedidas.Tiempo("apply_dataset", [&] { ds.ApplyUpdates(); });
   }
 }
 
@@ -161,9 +150,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  auto ratio = [](const char* a, const char* b) {
-    return gBest.count(a) && gBest.count(b) && gBest[b] > 0 ? gBest[a] / gBest[b] : 0.0;
-  };
+  auto ratio = [](const char* a, const char* b) { return gMedidas.Ratio(a, b); };
   std::printf("load %d rows dataset/raw ratio: %.2f (goal <= 1.5)\n", gRows, ratio("load_dataset", "load_raw"));
   std::printf("apply %d inserts dataset/raw ratio: %.2f (goal <= 1.5)\n", kApplyRows, ratio("apply_dataset", "apply_raw"));
   std::printf("filter %d-row clone / raw pass ratio: %.2f\n", gRows, ratio("filter_clone", "load_raw"));

@@ -5,37 +5,23 @@
 #include <QApplication>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 #include <cstdio>
 
-#include "Version.h"
 #include "dataset/ClientDataSet.h"
 #include "frame/Conexion.h"
-#include "frame/CrearBBDD.h"
 #include "frame/Data.h"
-#include "frame/Globales.h"
 #include "frame/IniFile.h"
-#include "frame/Rutines.h"
+#include "bench/support/Medidas.h"
+#include "bench/support/SesionBench.h"
 
 namespace {
-struct TSilencio : TRespondedor {
-  Respuesta Responder(TipoMensaje, const QString&) override { return Respuesta::No; }
-  int Dialogo(QDialog*) override { return 0; }
-};
-QTemporaryDir* g_dir = nullptr;
+TSesionBench* g_sesion = nullptr;
 QStringList g_sql;
-
-void PrepararVersion() {
-  VersionMayor = LENTORA_VERSION_MAJOR;
-  VersionMenor = LENTORA_VERSION_MINOR;
-  VersionRevision = LENTORA_VERSION_PATCH;
-}
 
 void BM_CrearDataModule(benchmark::State& state) {
   for (auto _ : state) {
-    PrepararVersion();
     TdmData d;
-    d.SetCarpetaPrograma(g_dir->path() + '/');
+    d.SetCarpetaPrograma(g_sesion->Carpeta());
     if (!d.DataModuleCreate({"Lentora"})) state.SkipWithError("start failed");
     if (g_sql.isEmpty())
       for (const QString& n : d.NombresLookups())
@@ -44,7 +30,7 @@ void BM_CrearDataModule(benchmark::State& state) {
 }
 
 void BM_ConsultasCrudas(benchmark::State& state) {
-  TIniFile ini(g_dir->path() + "/Lentora.ini");
+  TIniFile ini(g_sesion->Carpeta() + "Lentora.ini");
   for (auto _ : state) {
     TParametrosConexion p = LeerParametrosConexion(ini);
     p.rol = "APLICACION";
@@ -70,33 +56,16 @@ void BM_ConsultasCrudas(benchmark::State& state) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  QTemporaryDir dir;
-  g_dir = &dir;
-  TOpcionesCreacion o;
-  o.database = dir.filePath("Optica.fdb");
-  o.carpetaSchema = LENTORA_SOURCE_DIR "/schema";
-  o.passwordAdministrador = "bench";
+  TSesionBench sesion;
+  g_sesion = &sesion;
   QString error;
-  if (!CrearBaseDatos(o, &error)) { std::fprintf(stderr, "%s\n", qPrintable(error)); return 1; }
-  TIniFile(dir.filePath("Lentora.ini")).WriteString("Conexion", "Database", o.database);
-  TSilencio silencio;
-  InstalarRespondedor(&silencio);
+  if (!sesion.CrearBase(&error)) { std::fprintf(stderr, "%s\n", qPrintable(error)); return 1; }
 
   benchmark::Initialize(&argc, argv);
-  auto* a = benchmark::RegisterBenchmark("CrearDataModule", BM_CrearDataModule)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-  auto* b = benchmark::RegisterBenchmark("ConsultasCrudas", BM_ConsultasCrudas)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-  (void)a; (void)b;
-  struct Reporter : benchmark::ConsoleReporter {
-    double modulo = 0, crudo = 0;
-    void ReportRuns(const std::vector<Run>& runs) override {
-      for (const auto& r : runs) {
-        if (r.benchmark_name().rfind("CrearDataModule", 0) == 0) modulo = r.GetAdjustedRealTime();
-        if (r.benchmark_name().rfind("ConsultasCrudas", 0) == 0) crudo = r.GetAdjustedRealTime();
-      }
-      ConsoleReporter::ReportRuns(runs);
-    }
-  } rep;
+  benchmark::RegisterBenchmark("CrearDataModule", BM_CrearDataModule)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+  benchmark::RegisterBenchmark("ConsultasCrudas", BM_ConsultasCrudas)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+  TReporterRatios rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
-  if (rep.crudo > 0) std::printf("ratio CrearDataModule / raw queries: %.2f\n", rep.modulo / rep.crudo);
+  std::printf("ratio CrearDataModule / raw queries: %.2f\n", rep.Ratio("CrearDataModule", "ConsultasCrudas"));
   return 0;
 }

@@ -5,13 +5,13 @@
 // Rows default to 100,000; LENTORA_BENCH_ROWS changes it.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/Medidas.h"
+
 #include <QApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <chrono>
 #include <cstdio>
-#include <map>
 
 #include "TestDatabase.h"
 #include "frame/Gestion.h"
@@ -20,20 +20,9 @@ namespace {
 
 TTestDatabase* gDb = nullptr;
 int gRows = 100000;
-std::map<std::string, double> gBest;
+TMedidas gMedidas;  // best seconds per measurement
 const char* kSelect = "SELECT ID, ART_NOMBRE, ART_GRUPO, ART_EMP_ID, ART_PRECIO FROM ARTICULOS";
 
-void Record(const std::string& name, double seconds) {
-  auto it = gBest.find(name);
-  if (it == gBest.end() || seconds < it->second) gBest[name] = seconds;
-}
-
-template <class F>
-double Time(F&& f) {
-  auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 class TfrmArticulos : public TfrmGestion {
  public:
@@ -64,31 +53,31 @@ void Populate() {
 
 void BM_Raw(benchmark::State& st) {
   for (auto _ : st) {
-    Record("raw", Time([] {
+    gMedidas.Tiempo("raw", [] {
       QSqlQuery q(gDb->Db());
       q.setForwardOnly(true);
       q.exec(kSelect);
       const int n = q.record().count();
       while (q.next())
         for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(q.value(i));
-    }));
+    });
   }
 }
 
 void BM_OpenList(benchmark::State& st) {
   for (auto _ : st) {
     TfrmArticulos* l = nullptr;
-    Record("open", Time([&] { l = TfrmGestion::Create<TfrmArticulos>(nullptr); }));
+    gMedidas.Tiempo("open", [&] { l = TfrmGestion::Create<TfrmArticulos>(nullptr); });
     st.PauseTiming();
     // Incremental search: the name typed one letter at a time, the last row as the target.
     const QString nombre = QStringLiteral("articulo %1").arg(gRows - 1);
     l->gridResultats->MoverColumna("ART_NOMBRE", 0);
     st.ResumeTiming();
-    Record("search", Time([&] {
+    gMedidas.Tiempo("search", [&] {
       for (int k = 1; k <= nombre.size(); ++k) l->gridResultats->BuscarIncremental(nombre.left(k));
-    }));
+    });
     // Literal narrowing as the search window does it, on top of the list's own filter.
-    Record("narrow", Time([&] {
+    gMedidas.Tiempo("narrow", [&] {
       TClientDataSet* ds = l->cdsDatos;
       const int idx = ds->FieldByName("ART_NOMBRE")->Index();
       for (const QString& t : {QStringLiteral("9"), QStringLiteral("99"), QStringLiteral("999")}) {
@@ -99,7 +88,7 @@ void BM_OpenList(benchmark::State& st) {
       }
       ds->OnFilterRecord = nullptr;
       ds->SetFiltered(false);
-    }));
+    });
     st.PauseTiming();
     l->Cerrar();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -122,9 +111,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  auto ratio = [](const char* a, const char* b) {
-    return gBest.count(a) && gBest.count(b) && gBest[b] > 0 ? gBest[a] / gBest[b] : 0.0;
-  };
+  auto ratio = [](const char* a, const char* b) { return gMedidas.Ratio(a, b); };
   std::printf("open list of %d rows / raw read ratio: %.2f\n", gRows, ratio("open", "raw"));
   std::printf("incremental search, %d keystrokes / raw read ratio: %.2f\n",
               int(QStringLiteral("articulo %1").arg(gRows - 1).size()), ratio("search", "raw"));

@@ -2,28 +2,22 @@
 // only the bare range query raw through the driver for the same lenses. Prints the ratio.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/Medidas.h"
+#include "bench/support/SesionBench.h"
+
 #include <QApplication>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 #include <cstdio>
 
-#include "Version.h"
 #include "frame/Conexion.h"
 #include "frame/Config_Row.h"
-#include "frame/CrearBBDD.h"
 #include "frame/Data.h"
-#include "frame/Globales.h"
-#include "frame/IniFile.h"
 #include "frame/Rutines.h"
 #include "products/Tarifas.h"
 
 namespace {
 constexpr int kLentes = 10000;
-struct TSilencio : TRespondedor {
-  Respuesta Responder(TipoMensaje, const QString&) override { return Respuesta::No; }
-  int Dialogo(QDialog*) override { return 0; }
-};
 // Cylinder and sphere of lens i: every one fits exactly one price row of the brand.
 double Cilindro(int i) { return -0.25 * (i % 9); }
 double Esfera(int i) { return -6 + 0.25 * (i % 48); }
@@ -60,22 +54,10 @@ void BM_ConsultaRango(benchmark::State& state) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  QTemporaryDir dir;
-  TOpcionesCreacion o;
-  o.database = dir.filePath("Optica.fdb");
-  o.carpetaSchema = LENTORA_SOURCE_DIR "/schema";
-  o.passwordAdministrador = "bench";
+  TSesionBench sesion;
   QString error;
-  if (!CrearBaseDatos(o, &error)) { std::fprintf(stderr, "%s\n", qPrintable(error)); return 1; }
-  TIniFile(dir.filePath("Lentora.ini")).WriteString("Conexion", "Database", o.database);
-  TSilencio silencio;
-  InstalarRespondedor(&silencio);
-  VersionMayor = LENTORA_VERSION_MAJOR;
-  VersionMenor = LENTORA_VERSION_MINOR;
-  VersionRevision = LENTORA_VERSION_PATCH;
-  TdmData data;
-  data.SetCarpetaPrograma(dir.path() + '/');
-  if (!data.DataModuleCreate({"Lentora"})) { std::fprintf(stderr, "start failed\n"); return 1; }
+  if (!sesion.Iniciar(&error)) { std::fprintf(stderr, "%s\n", qPrintable(error)); return 1; }
+  TdmData& data = sesion.Data();
   {
     QSqlQuery q(data.Cn());
     q.exec("update AX_CONFIG set CFG_TARIFICAR_PROPIAS = 1, CFG_TARIFICAR_FABRICANTE = 1");
@@ -101,18 +83,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RegisterBenchmark("TarificarLent_10000", BM_TarificarLent)->Unit(benchmark::kMillisecond)->Iterations(1);
   benchmark::RegisterBenchmark("ConsultaRango_10000", BM_ConsultaRango)->Unit(benchmark::kMillisecond)->Iterations(1);
-  struct Reporter : benchmark::ConsoleReporter {
-    double modulo = 0, crudo = 0;
-    void ReportRuns(const std::vector<Run>& runs) override {
-      for (const auto& r : runs) {
-        if (r.benchmark_name().rfind("TarificarLent", 0) == 0) modulo = r.GetAdjustedRealTime();
-        if (r.benchmark_name().rfind("ConsultaRango", 0) == 0) crudo = r.GetAdjustedRealTime();
-      }
-      ConsoleReporter::ReportRuns(runs);
-    }
-  } rep;
+  TReporterRatios rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
-  if (rep.crudo > 0) std::printf("ratio TarificarLent / bare range query: %.2f\n", rep.modulo / rep.crudo);
-  InstalarRespondedor(nullptr);
+  std::printf("ratio TarificarLent / bare range query: %.2f\n", rep.Ratio("TarificarLent_10000", "ConsultaRango_10000"));
   return 0;
 }

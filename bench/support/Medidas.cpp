@@ -1,0 +1,20 @@
+#include "bench/support/Medidas.h"
+
+void TMedidas::Registrar(const std::string& nombre, double segundos) {
+  auto it = mejores_.find(nombre);
+  if (it == mejores_.end() || segundos < it->second) mejores_[nombre] = segundos;
+}
+
+double TMedidas::Ratio(const std::string& a, const std::string& b) const {
+  auto ia = mejores_.find(a), ib = mejores_.find(b);
+  if (ia == mejores_.end() || ib == mejores_.end() || ib->second <= 0) return 0;
+  return ia->second / ib->second;
+}
+
+void TReporterRatios::ReportRuns(const std::vector<Run>& runs) {
+  for (const auto& r : runs) {
+    const std::string n = r.benchmark_name();
+    medidas_.Registrar(n.substr(0, n.find('/')), r.GetAdjustedRealTime());
+  }
+  ConsoleReporter::ReportRuns(runs);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Best times per measurement and the ratios between them, measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+class TMedidas {
+ public:
+  // Keeps the best (smallest) time of a measurement.
+  void Registrar(const std::string& nombre, double segundos);
+  template <class F>
+  double Tiempo(const std::string& nombre, F&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    Registrar(nombre, s);
+    return s;
+  }
+  // a / b, or 0 when either is missing.
+  double Ratio(const std::string& a, const std::string& b) const;
+
+ private:
+  std::map<std::string, double> mejores_;
+};
+
+// The console reporter, also keeping each benchmark's time under the name it was registered
+// with (before any "/" argument suffix).
+class TReporterRatios : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override;
+  double Ratio(const std::string& a, const std::string& b) const { return medidas_.Ratio(a, b); }
+
+ private:
+  TMedidas medidas_;
+};

@@ -1,0 +1,37 @@
+#include "bench/support/SesionBench.h"
+
+#include "Version.h"
+#include "frame/CrearBBDD.h"
+#include "frame/Globales.h"
+#include "frame/IniFile.h"
+
+TSesionBench::TSesionBench() { InstalarRespondedor(&silencio_); }
+
+TSesionBench::~TSesionBench() {
+  data_.reset();
+  InstalarRespondedor(nullptr);
+}
+
+bool TSesionBench::CrearBase(QString* error) {
+  TOpcionesCreacion o;
+  o.database = dir_.filePath("Optica.fdb");
+  o.carpetaSchema = LENTORA_SOURCE_DIR "/schema";
+  o.passwordAdministrador = "bench";
+  if (!CrearBaseDatos(o, error)) return false;
+  TIniFile(dir_.filePath("Lentora.ini")).WriteString("Conexion", "Database", o.database);
+  VersionMayor = LENTORA_VERSION_MAJOR;
+  VersionMenor = LENTORA_VERSION_MINOR;
+  VersionRevision = LENTORA_VERSION_PATCH;
+  return true;
+}
+
+bool TSesionBench::Iniciar(QString* error) {
+  if (!CrearBase(error)) return false;
+  data_ = std::make_unique<TdmData>();
+  data_->SetCarpetaPrograma(Carpeta());
+  if (!data_->DataModuleCreate({"Lentora"})) {
+    if (error) *error = QStringLiteral("the data module did not start");
+    return false;
+  }
+  return true;
+}
