@@ -960,10 +960,7 @@ bool TfrmClientes::GrabarDatos() {
   // customer leaves none of them written.
   for (TClientDataSet* d : {cdsDocumentos, cdsParientes, cdsSeguimiento})
     if (EnEdicion(d)) d->Post();
-  NombreDocumentoFijo(false);  // a read-only column would not be written
-  const bool ok = TfrmFicha::GrabarDatos();
-  NombreDocumentoFijo(true);
-  return ok;
+  return TfrmFicha::GrabarDatos();
 }
 
 void TfrmClientes::PonerEnEdicion() {

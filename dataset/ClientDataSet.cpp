@@ -177,7 +177,7 @@ void TClientDataSet::ClearFields() {
 }
 
 bool TField::InUpdate() const {
-  if (kind_ != TFieldKind::fkData || readOnly_) return false;
+  if (kind_ != TFieldKind::fkData) return false;
   const TDataStore& s = *dataSet_->store_;
   const TFieldDef& d = s.defs[size_t(index_)];
   if (!s.fromQuery) return true;

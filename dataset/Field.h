@@ -33,7 +33,8 @@ class TField {
   void SetDisplayFormat(const QString& s) { displayFormat_ = s; }
   bool IsKey() const { return isKey_; }
   void SetIsKey(bool b) { isKey_ = b; }
-  // Whether the provider writes this column (data field of the update table, not read-only).
+  // Whether the provider writes this column: a data field of the update table. Read-only only
+  // stops the field being changed; a value it was given before keeps being written.
   bool InUpdate() const;
   bool IsCalculated() const { return kind_ != TFieldKind::fkData; }
 

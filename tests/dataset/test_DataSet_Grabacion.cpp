@@ -208,4 +208,20 @@ TEST_F(DataSetGrabacion, ReadOnlyAndCalculatedFieldsAreNeverWritten) {
   EXPECT_EQ(db.Scalar("SELECT VTA_CONCEPTO FROM VT_VENTAS WHERE ID = 1").toString(), "Primera");
 }
 
+TEST_F(DataSetGrabacion, AFieldMadeReadOnlyAfterCodeSetItIsStillWrittenButCannotChange) {
+  TClientDataSet ds;
+  ds.SetConnectionName(db.ConnectionName());
+  ds.SetCommandText("SELECT * FROM VT_PRODUCTOS");
+  ds.SetKeyFields("ID_LINEA");
+  ds.Open();
+  ASSERT_TRUE(ds.Locate("ID_LINEA", 11));
+  ds.Edit();
+  ds.FieldByName("VPR_DESCRIPCION")->SetValue("Desde el fichero");
+  ds.FieldByName("VPR_DESCRIPCION")->SetReadOnly(true);  // the user may not retype it
+  EXPECT_THROW(ds.FieldByName("VPR_DESCRIPCION")->SetValue("otra"), EDatabaseError);
+  ds.Post();
+  EXPECT_EQ(ds.ApplyUpdates(), 0);
+  EXPECT_EQ(db.Scalar("SELECT VPR_DESCRIPCION FROM VT_PRODUCTOS WHERE ID_LINEA = 11").toString(), "Desde el fichero");
+}
+
 }  // namespace
