@@ -28,16 +28,16 @@
 #include <QVBoxLayout>
 
 #include "customers/Clientes_Audiologia.h"
-#include "frame/WzControles.h"
 #include "customers/Clientes_Tratamientos.h"
 #include "dataset/Field.h"
-#include "frame/BuscarFitxa.h"
-#include "frame/Config_Row.h"
-#include "frame/Data.h"
-#include "frame/Globales.h"
-#include "frame/Grid.h"
-#include "frame/Rutines.h"
-#include "frame/Traduccion.h"
+#include "frame/data/Config_Row.h"
+#include "frame/data/Data.h"
+#include "frame/data/Globales.h"
+#include "frame/data/Rutines.h"
+#include "frame/data/Traduccion.h"
+#include "frame/forms/BuscarFitxa.h"
+#include "frame/forms/Grid.h"
+#include "frame/forms/WzControles.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "customers/Clientes_Rutinas.h"
-#include "frame/CP_Rutinas.h"
-#include "frame/Ficha.h"
+#include "frame/data/CP_Rutinas.h"
+#include "frame/forms/Ficha.h"
 
 class QCheckBox;
 class QComboBox;

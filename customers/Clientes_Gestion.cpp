@@ -10,13 +10,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "frame/BuscarFitxa.h"
-#include "frame/Data.h"
-#include "frame/Globales.h"
-#include "frame/Grid.h"
-#include "frame/Rutines.h"
-#include "frame/Traduccion.h"
-#include "frame/WzControles.h"
+#include "frame/data/Data.h"
+#include "frame/data/Globales.h"
+#include "frame/data/Rutines.h"
+#include "frame/data/Traduccion.h"
+#include "frame/forms/BuscarFitxa.h"
+#include "frame/forms/Grid.h"
+#include "frame/forms/WzControles.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "frame/Gestion.h"
+#include "frame/forms/Gestion.h"
 
 class QToolButton;
 class TWzDataAvancat;

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "frame/Rutines.h"
-#include "frame/Traduccion.h"
+#include "frame/data/Rutines.h"
+#include "frame/data/Traduccion.h"
 
 QDateTime UltimaVisita(const TResumenCliente& r) {
   QDateTime u;

@@ -6,10 +6,10 @@
 #include <QVBoxLayout>
 
 #include "dataset/Field.h"
-#include "frame/Data.h"
-#include "frame/Grid.h"
-#include "frame/Rutines.h"
-#include "frame/Traduccion.h"
+#include "frame/data/Data.h"
+#include "frame/data/Rutines.h"
+#include "frame/data/Traduccion.h"
+#include "frame/forms/Grid.h"
 
 TfrmClientes_Tratamientos::TfrmClientes_Tratamientos(QWidget* owner) : TfrmFicha(owner) {
   setObjectName(QStringLiteral("frmClientes_Tratamientos"));

@@ -1,7 +1,7 @@
 #pragma once
 // The forms of address (AX_TRATAMIENTOS) edited as one list; the cached list of the data
 // module is read again after every write so the customer cards offer the new entries.
-#include "frame/Ficha.h"
+#include "frame/forms/Ficha.h"
 
 class QPushButton;
 class TGridDatos;

@@ -4,8 +4,8 @@
 
 #include "customers/Clientes.h"
 #include "customers/Clientes_Gestion.h"
-#include "frame/Aperturas.h"
-#include "frame/Gestion_Ficha.h"
+#include "frame/data/Aperturas.h"
+#include "frame/forms/Gestion_Ficha.h"
 
 void RegistrarVentanasClientes() {
   TfrmClientes_Gestion::FabricaClientes() = FabricaFicha<TfrmClientes>();

@@ -1,6 +1,6 @@
 #include "products/Productos_Importes.h"
 
-#include "frame/Traduccion.h"
+#include "frame/data/Traduccion.h"
 #include "products/Productos_Nombres.h"
 
 #include <QVariant>

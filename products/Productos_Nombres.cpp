@@ -1,7 +1,7 @@
 #include "products/Productos_Nombres.h"
 
 #include "dataset/Money.h"
-#include "frame/Traduccion.h"
+#include "frame/data/Traduccion.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "products/Productos_Rutinas.h"
 
 #include "dataset/ClientDataSet.h"
-#include "frame/Config_Row.h"
-#include "frame/Data.h"
+#include "frame/data/Config_Row.h"
+#include "frame/data/Data.h"
 
 TdmProductos_Rutinas* dmProductos_Rutinas = nullptr;
 

@@ -14,12 +14,12 @@
 #include <set>
 
 #include "dataset/ClientDataSet.h"
-#include "frame/Config_Row.h"
-#include "frame/Conexion.h"
-#include "frame/Data.h"
-#include "frame/IniFile.h"
-#include "frame/Rutines.h"
-#include "frame/Traduccion.h"
+#include "frame/data/Conexion.h"
+#include "frame/data/Config_Row.h"
+#include "frame/data/Data.h"
+#include "frame/data/IniFile.h"
+#include "frame/data/Rutines.h"
+#include "frame/data/Traduccion.h"
 #include "products/Tarifas.h"
 
 namespace {

@@ -14,11 +14,11 @@
 #include <cstdio>
 
 #include "customers/Clientes_Gestion.h"
-#include "frame/Data.h"
-#include "frame/Derechos.h"
-#include "frame/Globales.h"
-#include "frame/Rutines.h"
-#include "frame/WzControles.h"
+#include "frame/data/Data.h"
+#include "frame/data/Derechos.h"
+#include "frame/data/Globales.h"
+#include "frame/data/Rutines.h"
+#include "frame/forms/WzControles.h"
 
 namespace {
 

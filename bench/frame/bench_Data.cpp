@@ -7,12 +7,12 @@
 #include <QSqlRecord>
 #include <cstdio>
 
-#include "dataset/ClientDataSet.h"
-#include "frame/Conexion.h"
-#include "frame/Data.h"
-#include "frame/IniFile.h"
 #include "bench/support/Medidas.h"
 #include "bench/support/SesionBench.h"
+#include "dataset/ClientDataSet.h"
+#include "frame/data/Conexion.h"
+#include "frame/data/Data.h"
+#include "frame/data/IniFile.h"
 
 namespace {
 TSesionBench* g_sesion = nullptr;

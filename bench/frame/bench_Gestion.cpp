@@ -13,8 +13,8 @@
 #include <QSqlRecord>
 #include <cstdio>
 
+#include "frame/forms/Gestion.h"
 #include "TestDatabase.h"
-#include "frame/Gestion.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <QSqlRecord>
 #include <cstdio>
 
-#include "frame/Conexion.h"
-#include "frame/Config_Row.h"
-#include "frame/Data.h"
-#include "frame/Rutines.h"
+#include "frame/data/Conexion.h"
+#include "frame/data/Config_Row.h"
+#include "frame/data/Data.h"
+#include "frame/data/Rutines.h"
 #include "products/Tarifas.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "bench/support/SesionBench.h"
 
+#include "frame/data/CrearBBDD.h"
+#include "frame/data/Globales.h"
+#include "frame/data/IniFile.h"
 #include "Version.h"
-#include "frame/CrearBBDD.h"
-#include "frame/Globales.h"
-#include "frame/IniFile.h"
 
 TSesionBench::TSesionBench() { InstalarRespondedor(&silencio_); }
 

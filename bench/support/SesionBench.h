@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "frame/Data.h"
-#include "frame/Rutines.h"
+#include "frame/data/Data.h"
+#include "frame/data/Rutines.h"
 
 class TSesionBench {
  public:

@@ -15,15 +15,15 @@
 #include <QTest>
 #include <QToolButton>
 #include "customers/Clientes.h"
-#include "frame/WzControles.h"
 #include "customers/Clientes_Tratamientos.h"
 #include "dataset/Field.h"
-#include "frame/BuscarFitxa.h"
-#include "frame/Globales.h"
-#include "frame/Grid.h"
+#include "frame/data/Derechos.h"
+#include "frame/data/Globales.h"
+#include "frame/forms/BuscarFitxa.h"
+#include "frame/forms/Grid.h"
+#include "frame/forms/WzControles.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
-#include "frame/Derechos.h"
 
 class TClientesPrueba : public ::testing::Test {
  protected:

@@ -17,15 +17,15 @@
 #include <QToolButton>
 
 #include "customers/Clientes.h"
-#include "frame/WzControles.h"
 #include "customers/Clientes_Tratamientos.h"
 #include "dataset/Field.h"
-#include "frame/BuscarFitxa.h"
-#include "frame/Globales.h"
-#include "frame/Grid.h"
+#include "frame/data/Globales.h"
+#include "frame/forms/BuscarFitxa.h"
+#include "frame/forms/Grid.h"
+#include "frame/forms/WzControles.h"
+#include "tests/customers/ClientesPrueba.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
-#include "tests/customers/ClientesPrueba.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -11,9 +11,9 @@
 #include <QTest>
 
 #include "customers/Clientes_Gestion.h"
-#include "frame/Globales.h"
-#include "frame/Grid.h"
-#include "frame/WzControles.h"
+#include "frame/data/Globales.h"
+#include "frame/forms/Grid.h"
+#include "frame/forms/WzControles.h"
 #include "report/Preview.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"

@@ -6,8 +6,8 @@
 #include "customers/Clientes.h"
 #include "customers/Clientes_Gestion.h"
 #include "customers/Ventanas_Clientes.h"
-#include "frame/Aperturas.h"
-#include "frame/Ficha.h"
+#include "frame/data/Aperturas.h"
+#include "frame/forms/Ficha.h"
 #include "tests/support/SesionPrueba.h"
 
 namespace {

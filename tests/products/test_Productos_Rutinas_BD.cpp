@@ -1,14 +1,14 @@
 // The product routines read the data module's cached lookups and settings row.
 #include <gtest/gtest.h>
 
-#include "Version.h"
 #include "dataset/ClientDataSet.h"
 #include "dataset/Field.h"
-#include "frame/Data.h"
-#include "frame/Globales.h"
+#include "frame/data/Data.h"
+#include "frame/data/Globales.h"
 #include "products/Productos_Rutinas.h"
 #include "tests/support/BaseDatosPrueba.h"
 #include "tests/support/Respondedor.h"
+#include "Version.h"
 
 namespace {
 

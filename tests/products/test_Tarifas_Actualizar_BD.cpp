@@ -9,9 +9,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include "frame/Conexion.h"
-#include "frame/CrearBBDD.h"
-#include "frame/ScriptSQL.h"
+#include "frame/data/Conexion.h"
+#include "frame/data/CrearBBDD.h"
+#include "frame/data/ScriptSQL.h"
 #include "products/Tarifas.h"
 #include "products/Tarifas_Actualizar.h"
 #include "tests/support/Respondedor.h"

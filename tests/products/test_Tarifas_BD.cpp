@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QTableView>
 
-#include "frame/Config_Row.h"
+#include "frame/data/Config_Row.h"
 #include "products/Tarifas.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"

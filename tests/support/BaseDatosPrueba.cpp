@@ -6,8 +6,8 @@
 #include <QSqlError>
 #include <QUuid>
 
-#include "frame/Conexion.h"
-#include "frame/IniFile.h"
+#include "frame/data/Conexion.h"
+#include "frame/data/IniFile.h"
 
 QString TBaseDatosPrueba::RutaPlantilla() { return QStringLiteral(LENTORA_PLANTILLA_BD); }
 

@@ -6,7 +6,7 @@
 #include <deque>
 #include <functional>
 
-#include "frame/Rutines.h"
+#include "frame/data/Rutines.h"
 
 class TRespondedorPrueba : public TRespondedor {
  public:

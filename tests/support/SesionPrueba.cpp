@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Version.h"
-#include "frame/Globales.h"
+#include "frame/data/Globales.h"
 #include "tests/support/Respondedor.h"
+#include "Version.h"
 
 TSesionPrueba::TSesionPrueba() {
   ReiniciarGlobales();

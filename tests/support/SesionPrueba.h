@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "frame/Data.h"
+#include "frame/data/Data.h"
 #include "tests/support/BaseDatosPrueba.h"
 
 class TSesionPrueba {

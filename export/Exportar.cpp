@@ -1,0 +1,173 @@
+#include "export/Exportar.h"
+
+#include <QAbstractItemModel>
+#include <QDateTime>
+#include <QLocale>
+
+#include "platform/Ficheros.h"
+
+QString TextoValor(const QVariant& v, QChar separadorDecimal) {
+  if (v.isNull()) return {};
+  switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+      QString t = QString::number(v.toDouble(), 'g', 15);
+      t.replace(QLatin1Char('.'), separadorDecimal);
+      return t;
+    }
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case QMetaType::QDateTime: {
+      const QDateTime dt = v.toDateTime();
+      return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd/MM/yyyy"))
+                                      : dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    }
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QByteArray: return QString::fromUtf8(v.toByteArray());
+    default: return v.toString();
+  }
+}
+
+QChar SeparadorDecimalActual() {
+  const QString punto = QLocale().decimalPoint();
+  return punto.isEmpty() ? QLatin1Char('.') : punto.front();
+}
+
+TTablaModelo::TTablaModelo(QAbstractItemModel* modelo, QString nombre) : modelo_(modelo), nombre_(std::move(nombre)) {
+  while (modelo_->canFetchMore({})) modelo_->fetchMore({});  // lazy models (SQL) hand over every row
+}
+
+void TTablaModelo::OcultarCampo(int campo) { ocultos_.append(campo); }
+int TTablaModelo::NumCampos() const { return modelo_->columnCount(); }
+QString TTablaModelo::EtiquetaCampo(int campo) const {
+  return modelo_->headerData(campo, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+QString TTablaModelo::NombreCampo(int campo) const {
+  const QVariant nombre = modelo_->headerData(campo, Qt::Horizontal, Qt::UserRole);
+  return nombre.isValid() && !nombre.toString().isEmpty() ? nombre.toString() : EtiquetaCampo(campo);
+}
+bool TTablaModelo::CampoVisible(int campo) const { return !ocultos_.contains(campo); }
+int TTablaModelo::NumFilas() const { return modelo_->rowCount(); }
+QVariant TTablaModelo::Valor(int fila, int campo) const {
+  return modelo_->data(modelo_->index(fila, campo), Qt::EditRole);
+}
+
+namespace {
+QString Entrecomillar(const QString& texto, const QString& comillas) {
+  if (comillas.isEmpty()) return texto;
+  QString t = texto;
+  t.replace(comillas, comillas + comillas);
+  return comillas + t + comillas;
+}
+}  // namespace
+
+bool EscribirCSV(const TTablaExportable& tabla, const QString& fichero, const QString& comillas,
+                 const QString& separador, bool conCabecera, QChar separadorDecimal) {
+  QStringList lineas;
+  QList<int> visibles;
+  for (int c = 0; c < tabla.NumCampos(); ++c)
+    if (tabla.CampoVisible(c) && !tabla.EsDetalle(c)) visibles.append(c);
+  if (conCabecera) {
+    QStringList cabecera;
+    for (int c : visibles) cabecera.append(Entrecomillar(tabla.EtiquetaCampo(c), QStringLiteral("\"")));
+    lineas.append(cabecera.join(separador));
+  }
+  for (int f = 0; f < tabla.NumFilas(); ++f) {
+    QStringList valores;
+    for (int c : visibles) valores.append(Entrecomillar(TextoValor(tabla.Valor(f, c), separadorDecimal), comillas));
+    lineas.append(valores.join(separador));
+  }
+  QString texto = lineas.join(QStringLiteral("\r\n"));
+  if (!lineas.isEmpty()) texto += QStringLiteral("\r\n");
+  return Plataforma::GuardarBytes(fichero, texto.toUtf8());
+}
+
+namespace {
+// Element content: the markup characters escaped, and the characters the catalogue's pages have
+// always received as references kept so, as numeric references (valid in any XML).
+QString EscaparXml(const QString& texto) {
+  QString r;
+  r.reserve(texto.size());
+  for (qsizetype i = 0; i < texto.size(); ++i) {
+    const QChar c = texto[i];
+    switch (c.unicode()) {
+      case '&': r += QLatin1String("&amp;"); break;
+      case '>': r += QLatin1String("&gt;"); break;
+      case '<': r += QLatin1String("&lt;"); break;
+      case '"': r += QLatin1String("&quot;"); break;
+      case '!': r += QLatin1String("&#33;"); break;
+      case 0x20AC: r += QLatin1String("&#8364;"); break;  // euro sign
+      case 0x00A1: r += QLatin1String("&#161;"); break;   // inverted exclamation mark
+      case 0x00B0: r += QLatin1String("&#176;"); break;   // degree sign
+      default:
+        if (c.isHighSurrogate() && i + 1 < texto.size() && texto[i + 1].isLowSurrogate()) {
+          r += c;
+          r += texto[++i];
+        } else if (c.isSurrogate() || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF ||
+                   (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+                    c != QLatin1Char('\r'))) {
+          // not allowed in XML 1.0: left out
+        } else {
+          r += c;
+        }
+    }
+  }
+  return r;
+}
+
+// A name usable as an XML element name: other characters become "_".
+QString NombreXml(const QString& nombre) {
+  QString r;
+  for (QChar c : nombre) {
+    const bool valido = (c.isLetterOrNumber() && c.unicode() < 0x80) || c == QLatin1Char('_') ||
+                        c == QLatin1Char('-') || c == QLatin1Char('.') || (c.isLetter() && c.unicode() >= 0xC0);
+    r += valido ? c : QLatin1Char('_');
+  }
+  if (r.isEmpty() || !(r.front().isLetter() || r.front() == QLatin1Char('_'))) r.prepend(QLatin1Char('_'));
+  return r;
+}
+}  // namespace
+
+void TXML_Exportar::Iniciar(const QString& fichero, const QString& hojaEstilo) {
+  lineas_.clear();
+  fichero_ = fichero;
+  lineas_.append(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+  if (!hojaEstilo.isEmpty())
+    lineas_.append(QStringLiteral("<?xml-stylesheet type=\"text/xsl\" href=\"") + EscaparXml(hojaEstilo) +
+                   QStringLiteral("\"?>"));
+  lineas_.append(QStringLiteral("<Datos>"));
+}
+
+void TXML_Exportar::ExportarDataSet(const TTablaExportable& tabla) {
+  Escribir(tabla, tabla.Nombre(), 1);
+}
+
+void TXML_Exportar::Anadir(int nivel, const QString& texto) { lineas_.append(QString(nivel * 3, QLatin1Char(' ')) + texto); }
+
+void TXML_Exportar::Escribir(const TTablaExportable& tabla, const QString& nombre, int nivel) {
+  QString n = nombre;
+  if (n.startsWith(QLatin1String("cds")) || n.startsWith(QLatin1String("qry"))) n = n.mid(3, 100);
+  n = NombreXml(n);
+  Anadir(nivel, QLatin1Char('<') + n + QLatin1Char('>'));
+  for (int f = 0; f < tabla.NumFilas(); ++f) {
+    Anadir(nivel + 1, QStringLiteral("<fila>"));
+    for (int c = 0; c < tabla.NumCampos(); ++c) {
+      if (tabla.EsDetalle(c)) {
+        if (const TTablaExportable* detalle = tabla.Detalle(f, c)) Escribir(*detalle, detalle->Nombre(), nivel + 2);
+      } else if (tabla.CampoVisible(c)) {
+        const QString campo = NombreXml(tabla.NombreCampo(c));
+        const QString valor = TextoValor(tabla.Valor(f, c), SeparadorDecimalActual());
+        Anadir(nivel + 2, QLatin1Char('<') + campo + QLatin1Char('>') + EscaparXml(valor) + QStringLiteral("</") +
+                              campo + QLatin1Char('>'));
+      }
+    }
+    Anadir(nivel + 1, QStringLiteral("</fila>"));
+  }
+  Anadir(nivel, QStringLiteral("</") + n + QLatin1Char('>'));
+}
+
+bool TXML_Exportar::Finalizar() {
+  lineas_.append(QStringLiteral("</Datos>"));
+  return Plataforma::GuardarBytes(fichero_, (lineas_.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+}
+

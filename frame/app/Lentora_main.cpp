@@ -1,0 +1,18 @@
+#include <QApplication>
+
+#include "customers/Ventanas_Clientes.h"
+#include "frame/app/Programa.h"
+#include "products/Productos_Rutinas.h"
+#include "products/Tarifas.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  TModulosPrograma modulos;
+  modulos.CrearAntesDeData = [&app] { CrearModuloTarifas(&app); };
+  modulos.AlCrearData = [](TdmData* data) { InstalarComprobacionTarifas(data); };
+  modulos.CrearDespuesDeData = [&app] {
+    CrearModuloProductosRutinas(&app);
+    RegistrarVentanasClientes();
+  };
+  return EjecutarPrograma(app, modulos);
+}

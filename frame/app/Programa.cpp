@@ -1,0 +1,57 @@
+#include "frame/app/Programa.h"
+
+#include <QApplication>
+
+#include "frame/admin/Ventanas_Marco.h"
+#include "frame/app/Principal.h"
+#include "frame/app/Splash.h"
+#include "frame/data/Data.h"
+#include "frame/data/Globales.h"
+#include "frame/data/IniFile.h"
+#include "frame/data/Traduccion.h"
+#include "frame/forms/Informe_Ganchos.h"
+#include "frame/forms/Rutines_Ventanas.h"
+#include "platform/Procesos.h"
+
+int EjecutarPrograma(QApplication& app, const TModulosPrograma& modulos) {
+  const QString carpeta = Plataforma::CarpetaPrograma();
+  // 1. Language, chosen before any window exists.
+  const QString idioma = TIniFile(carpeta + QStringLiteral("Lentora.ini")).ReadString("Varios", "Idioma", QStringLiteral("es-ES"));
+  Traduccion::CambiarIdioma(idioma, carpeta + QStringLiteral("locale"));
+  app.setApplicationDisplayName(QStringLiteral("Brivo Ópticas"));
+  app.setApplicationName(QStringLiteral("Lentora"));
+  app.setOrganizationName(QStringLiteral("Brivo"));
+  InstalarCajasMensaje();
+  InstalarGanchosInforme();
+  RegistrarVentanasMarco();
+
+  // 2. Splash with the version.
+  auto* splash = new TfrmSplash();
+  splash->show();
+  QCoreApplication::processEvents();
+
+  // 3-5. Data modules.
+  if (modulos.CrearAntesDeData) modulos.CrearAntesDeData();
+  auto* data = new TdmData(&app);
+  if (modulos.AlCrearData) modulos.AlCrearData(data);
+  const bool ok = data->DataModuleCreate(app.arguments());
+  if (ok && !data->TerminarSolicitado() && modulos.CrearDespuesDeData) modulos.CrearDespuesDeData();
+  // 6. Release the splash.
+  delete splash;
+  if (!ok || data->TerminarSolicitado()) {
+    delete data;
+    return ok ? 0 : 1;
+  }
+  // 7. Main window; the login is the second phase of its creation.
+  auto* principal = new TfrmPrincipal();
+  principal->FormCreate();
+  if (!principal->LoginCorrecto) {
+    principal->CerrarAplicacion(false);
+    return 0;
+  }
+  principal->showMaximized();
+  // 9. Message loop.
+  const int rc = app.exec();
+  delete data;
+  return rc;
+}

@@ -1,0 +1,78 @@
+#include "frame/data/Aperturas.h"
+
+#include <QHash>
+#include <QMap>
+
+namespace {
+
+QHash<QString, TApertura>& Aperturas() {
+  static QHash<QString, TApertura> a;
+  return a;
+}
+QHash<QString, TAbrirFicha>& Fichas() {
+  static QHash<QString, TAbrirFicha> f;
+  return f;
+}
+QMap<int, std::function<void(const QString&)>>& Avisos() {
+  static QMap<int, std::function<void(const QString&)>> a;
+  return a;
+}
+
+}  // namespace
+
+void RegistrarApertura(const QString& accion, TApertura apertura) {
+  if (apertura) Aperturas().insert(accion, std::move(apertura));
+  else Aperturas().remove(accion);
+  NotificarCambioAperturas(accion);
+}
+
+void QuitarApertura(const QString& accion) { RegistrarApertura(accion, {}); }
+
+bool HayApertura(const QString& accion) { return Aperturas().contains(accion); }
+
+bool AbrirVentana(const QString& accion) {
+  // A copy: the opener may register or remove openers while it runs.
+  const TApertura a = Aperturas().value(accion);
+  if (!a) return false;
+  a();
+  return true;
+}
+
+int AvisarCambiosAperturas(std::function<void(const QString&)> aviso) {
+  static int siguiente = 0;
+  const int token = ++siguiente;
+  Avisos().insert(token, std::move(aviso));
+  return token;
+}
+
+void QuitarAvisoAperturas(int token) { Avisos().remove(token); }
+
+void NotificarCambioAperturas(const QString& nombre) {
+  const auto avisos = Avisos();
+  for (const auto& a : avisos)
+    if (a) a(nombre);
+}
+
+void RegistrarFicha(const QString& clase, TAbrirFicha apertura) {
+  if (apertura) Fichas().insert(clase, std::move(apertura));
+  else Fichas().remove(clase);
+}
+
+bool HayFicha(const QString& clase) { return Fichas().contains(clase); }
+
+QWidget* AbrirFicha(const QString& clase, const TAperturaFicha& apertura) {
+  const TAbrirFicha f = Fichas().value(clase);
+  return f ? f(apertura) : nullptr;
+}
+
+TServicios& Servicios() {
+  static TServicios s;
+  return s;
+}
+
+void VaciarAperturas() {
+  Aperturas().clear();
+  Fichas().clear();
+  Servicios() = TServicios{};
+  NotificarCambioAperturas(QString());
+}

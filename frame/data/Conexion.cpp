@@ -1,0 +1,82 @@
+#include "frame/data/Conexion.h"
+
+#include <QDir>
+#include <QSqlError>
+
+#include "frame/data/IniFile.h"
+
+namespace {
+int PosicionSeparadorServidor(const QString& db) {
+  const int pos = db.indexOf(':');
+  if (pos <= 0) return -1;
+  // "C:\..." or "C:/..." is a local Windows path.
+  if (pos == 1 && db.size() > 2 && (db[2] == '\\' || db[2] == '/')) return -1;
+  return pos;
+}
+}  // namespace
+
+bool TParametrosConexion::EsRemota() const { return PosicionSeparadorServidor(database) > 0; }
+
+QString TParametrosConexion::Servidor() const {
+  const int pos = PosicionSeparadorServidor(database);
+  return pos > 0 ? database.left(pos) : QString();
+}
+
+QString TParametrosConexion::Fichero() const {
+  const int pos = PosicionSeparadorServidor(database);
+  return pos > 0 ? database.mid(pos + 1) : database;
+}
+
+TParametrosConexion TParametrosConexion::ConFicheroHermano(const QString& nombreFichero) const {
+  TParametrosConexion p = *this;
+  QString fichero = Fichero();
+  const bool barras = fichero.contains('/');
+  QString sinBarras = fichero;
+  sinBarras.replace('/', '\\');
+  const int corte = sinBarras.lastIndexOf('\\');
+  QString nuevo = corte >= 0 ? sinBarras.left(corte + 1) + nombreFichero : nombreFichero;
+  if (barras) nuevo.replace('\\', '/');
+  const QString servidor = Servidor();
+  p.database = servidor.isEmpty() ? nuevo : servidor + ':' + nuevo;
+  return p;
+}
+
+TParametrosConexion LeerParametrosConexion(const TIniFile& ini) {
+  TParametrosConexion p;
+  p.database = ini.ReadString("Conexion", "Database");
+  p.usuario = ini.ReadString("Conexion", "User_Name", QStringLiteral("SYSDBA"));
+  p.password = ini.ReadString("Conexion", "Password");
+  QString cs = ini.ReadString("Conexion", "ServerCharSet", QStringLiteral("UTF8")).trimmed();
+  // The database stores UTF8; the client always talks UTF8 so no text is lost in conversion.
+  p.charset = QStringLiteral("UTF8");
+  Q_UNUSED(cs);
+  p.dialecto = ini.ReadInteger("Conexion", "SQLDialect", 3);
+  return p;
+}
+
+bool AbrirConexion(const QString& nombreConexion, const TParametrosConexion& p, QString* error) {
+  QSqlDatabase cn = QSqlDatabase::contains(nombreConexion) ? QSqlDatabase::database(nombreConexion, false)
+                                                           : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nombreConexion);
+  if (cn.isOpen()) cn.close();
+  if (!cn.isValid()) {
+    if (error) *error = QStringLiteral("El controlador de Firebird (QIBASE) no está disponible");
+    return false;
+  }
+  if (p.database.trimmed().isEmpty()) {
+    if (error) *error = QStringLiteral("No se ha indicado la Base de Datos (Conexion/Database)");
+    return false;
+  }
+  // The whole "server/port:path" string goes to the client library as it stands.
+  cn.setHostName(QString());
+  cn.setDatabaseName(p.database);
+  cn.setUserName(p.usuario);
+  cn.setPassword(p.password);
+  QString opciones = QStringLiteral("ISC_DPB_LC_CTYPE=%1").arg(p.charset);
+  if (!p.rol.isEmpty()) opciones += QStringLiteral(";ISC_DPB_SQL_ROLE_NAME=%1").arg(p.rol);
+  cn.setConnectOptions(opciones);
+  if (!cn.open()) {
+    if (error) *error = cn.lastError().text();
+    return false;
+  }
+  return true;
+}

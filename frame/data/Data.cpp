@@ -1,0 +1,295 @@
+#include "frame/data/Data.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QRegularExpression>
+#include <stdexcept>
+
+#include "dataset/ClientDataSet.h"
+#include "frame/data/Conexion.h"
+#include "frame/data/Config_Row.h"
+#include "frame/data/Globales.h"
+#include "frame/data/IniFile.h"
+#include "frame/data/Rutines.h"
+#include "frame/data/Traduccion.h"
+#include "platform/Procesos.h"
+
+TdmData* dmData = nullptr;
+
+namespace {
+constexpr const char* kProveedores =
+    "select P.*, D.DIR_DIRECCION, D.DIR_POBLACION, D.DIR_CP, D.DIR_PROVINCIA, D.DIR_PAIS, D.DIR_DIR_COMPLETA "
+    "from PR_PROVEEDORES P left join AX_DIRECCIONES D on D.DIR_ID = "
+    "(select min(D2.DIR_ID) from AX_DIRECCIONES D2 where D2.DIR_PRV_ID = P.ID) "
+    "where P.PRV_ACREEDOR = 0 order by P.PRV_NOMBRE_COMERCIAL";
+}  // namespace
+
+// The cached lookups after the first eight datasets, in the order they are opened.
+const std::vector<TdmData::TDefinicionLookup>& TdmData::Lookups() {
+  static const std::vector<TDefinicionLookup> l = {
+      {"cdsForias", "select * from AX_FORIAS order by ID"},
+      {"cdsTropias", "select * from AX_TROPIAS order by TRO_ID"},
+      {"cdsBasesPrisma", "select * from AX_BASES_PRISMA order by ID"},
+      {"cdsProductosGrupos", "select * from PR_GRUPOS order by ID"},
+      {"cdsProductosSubgrupos", "select * from PR_SUBGRUPOS order by PRS_SUBGRUPO"},
+      {"cdsProveedores", kProveedores},
+      {"cdsAcreedor", "select * from PR_PROVEEDORES where PRV_ACREEDOR = 1 order by PRV_NOMBRE_COMERCIAL"},
+      {"cdsMarcas", "select * from PR_MARCAS order by MAR_MARCA"},
+      {"cdsProd_Monturas_Sexo", "select * from PR_MONT_SEXO order by PMS_SEXO"},
+      {"cdsProd_Monturas_Materiales", "select * from PR_MONT_MATERIALES order by PMM_MATERIAL"},
+      {"cdsProd_Cristales_Materiales", "select * from PR_CRIS_MATERIALES order by PCM_MATERIAL"},
+      {"cdsProd_Cristales_Suplementos_Tipos", "select * from PR_CRIS_SUP_TIPOS"},
+      {"cdsCristales_Masa", "select * from PR_CRIS_MASA"},
+      {"cdsCristales_Geometria", "select * from PR_CRIS_GEOMETRIA"},
+      {"cdsCristales_Rango", "select * from PR_CRIS_TARIFA_RANGO"},
+      {"cdsTratamientos", "select * from AX_TRATAMIENTOS"},
+      {"cdsFormasPago", "select * from AX_FORMAS_PAGO"},
+      {"cdsCompras_FormasPago", "select * from CO_FORMAS_PAGO"},
+      {"cdsOftalmologos", "select * from AX_OFTALMOLOGOS order by OFT_NOMBRE"},
+      {"cdsIntervalos", "select * from AX_INTERVALOS"},
+      {"cdsCuentas", "select * from CX_CUENTAS order by CUE_CAJA desc, CUE_ALIAS"},
+      {"cdsAnomalias", "select * from CC_ANOMALIAS"},
+      {"cdsFac_Estados", "select * from CO_FAC_ESTADOS"},
+      {"cdsMailings_CamposImpresion", "select * from MA_CAMPOS_IMPRESION order by MCI_ORDEN"},
+      {"cdsMailings_Campos", "select * from MA_CAMPOS"},
+      {"cdsMailings_Categorias", "select * from MA_CATEGORIAS"},
+      {"cdsMailings_Operadores", "select * from MA_OPERADORES"},
+      {"cdsLOPD_CamposEdicion", "select * from CL_LOPD_CAMPOS_IMPRESION order by LCI_ORDEN"},
+      {"cdsVentas_Tipos", "select * from VT_TIPOS"},
+      {"cdsAcreedores", "select * from PR_PROVEEDORES where PRV_ACREEDOR = 1"},
+      {"cdsGafasTipos", "select * from VT_GAFAS_TIPOS"},
+      {"cdsIdiomas", "select * from AX_IDIOMAS"},
+      {"cdsFac_Series",
+       "select S.*, T.FST_FORMATO_FECHA from VT_FAC_SERIES S left join VT_FAC_SERIES_TIPOS T on T.FST_ID = S.FSE_FST_ID "
+       "where S.FSE_RUB_ID = (select first 1 CFG_RUB_ID from AX_CONFIG) and coalesce(S.FSE_OCULTO, 0) = 0"},
+      {"cdsFac_Series_Tipos", "select * from VT_FAC_SERIES_TIPOS"},
+      {"cdsTarifas", "select * from PR_TARIFAS order by TAR_TARIFA"},
+      {"cdsClientesCorporativos",
+       "select ID, CLI_CC_NOMBRE_COMERCIAL, CLI_CC_RAZON_SOCIAL, CLI_NOMBRE_COMPLETO, CLI_NIF, CLI_TELF1, CLI_TELF2, CLI_MOVIL "
+       "from CL_CLIENTES where CLI_CC_CLIENTE_CORPORATIVO > 0 and coalesce(CLI_OCULTO, 0) = 0 order by CLI_NOMBRE_COMPLETO"},
+      {"cdsTiposFacturacion", "select * from AX_TIPO_FACTURACION"},
+      {"cdsTiposParentescos", "select * from AX_TIPOS_PARENTESCOS"},
+      {"cdsIntervalMailOptometria", "select * from MA_INTERVALOS order by MIN_ANO_DESDE"},
+  };
+  return l;
+}
+
+TdmData::TdmData(QObject* owner)
+    : QObject(owner), carpeta_(Plataforma::CarpetaPrograma()), config_(std::make_unique<TConfiguracion>(NombreConexion)) {
+  setObjectName(QStringLiteral("dmData"));
+}
+
+TdmData::~TdmData() {
+  if (dmData == this) dmData = nullptr;
+  lookups_.clear();
+  // Datasets are children of the module; the connection is closed last.
+  qDeleteAll(findChildren<TClientDataSet*>(Qt::FindDirectChildrenOnly));
+  CerrarCn();
+  QSqlDatabase::removeDatabase(NombreConexion);
+}
+
+TClientDataSet* TdmData::NuevoDataSet(const QString& nombre, const QString& sql) {
+  auto* ds = new TClientDataSet(this);
+  ds->setObjectName(nombre);
+  ds->SetConnectionName(NombreConexion);
+  ds->SetCommandText(sql);
+  lookups_[nombre] = ds;
+  return ds;
+}
+
+TClientDataSet* TdmData::Lookup(const QString& nombre) const {
+  auto it = lookups_.find(nombre);
+  return it == lookups_.end() ? nullptr : it->second;
+}
+
+QStringList TdmData::NombresLookups() const {
+  QStringList n;
+  for (const auto& [k, v] : lookups_) n << k;
+  return n;
+}
+
+bool TdmData::AbrirCn(QString* error) {
+  TIniFile ini(carpeta_ + QStringLiteral("Lentora.ini"));
+  TParametrosConexion p = LeerParametrosConexion(ini);
+  p.rol = RolAplicacion;  // whatever the file says
+  return AbrirConexion(NombreConexion, p, error);
+}
+
+void TdmData::CerrarCn() {
+  if (!QSqlDatabase::contains(NombreConexion)) return;
+  QSqlDatabase cn = QSqlDatabase::database(NombreConexion, false);
+  if (cn.isOpen()) cn.close();
+}
+
+bool TdmData::LeerVersion(TVersionBD* v, QString* error) {
+  QSqlQuery q(Cn());
+  if (!q.exec(QStringLiteral("select CFG_VER_VERSION, CFG_VER_SUBVERSION, CFG_VER_REVISION, CFG_TARIFAS_DISTRIBUCION, "
+                             "CFG_ACTUALIZANDO from AX_CONFIG"))) {
+    if (error) *error = q.lastError().text();
+    return false;
+  }
+  if (!q.next()) {
+    if (error) *error = QStringLiteral("AX_CONFIG no tiene ninguna fila");
+    return false;
+  }
+  // An empty column compares as 0.
+  v->version = q.value(0).toInt();
+  v->subversion = q.value(1).toInt();
+  v->revision = q.value(2).toInt();
+  v->tarifasDistribucion = q.value(3);
+  v->actualizando = q.value(4).toInt() == 1;
+  return true;
+}
+
+bool TdmData::ComprobarVersion() {
+  if (version_.version == VersionMayor && version_.subversion == VersionMenor && version_.revision == VersionRevision)
+    return true;
+  MostrarAviso(SaltosLinea({_("La versión del programa no corresponde con la versión de la Base de Datos."),
+                            _("Ejecute la actualización.")}));
+  terminar_ = true;
+  const QString sincronizar = Plataforma::BuscarPrograma(carpeta_, QStringLiteral("Sincronizar.exe"));
+  if (!sincronizar.isEmpty()) Plataforma::IniciarPrograma(sincronizar, {}, carpeta_, Plataforma::ModoVentana::Normal);
+  return false;
+}
+
+bool TdmData::DataModuleCreate(const QStringList& argumentos) {
+  dmData = this;
+  // 1. Connection.
+  QString error;
+  if (!Cn().isOpen() && !AbrirCn(&error)) {
+    MostrarAviso(SaltosLinea({_("No se ha podido conectar con la Base de Datos"), _("Compruebe que el Servidor esté iniciado.")}));
+    return false;
+  }
+  // 2. Update in progress.
+  if (!LeerVersion(&version_, &error)) {
+    MostrarAviso(SaltosLinea({_("No se ha podido conectar con la Base de Datos"), error}));
+    CerrarCn();
+    return false;
+  }
+  if (version_.actualizando) {
+    CerrarCn();
+    MostrarAviso(_("Se está pasando una Actualización, espere unos minutos antes de entrar al programa"));
+    return false;
+  }
+  // 3. A newer price list is imported before anything else reads the database.
+  if (ComprovarActualitzacioTarifes && ComprovarActualitzacioTarifes(version_.tarifasDistribucion))
+    LeerVersion(&version_, &error);
+  // 4. Version: on a difference the start goes on without questions and then ends.
+  ComprobarVersion();
+  // 5. Datasets.
+  try {
+    AbrirDataSets();
+  } catch (const std::exception& e) {
+    MostrarError(SaltosLinea({_("No se ha podido conectar con la Base de Datos"), QString::fromUtf8(e.what())}));
+    CerrarCn();
+    return false;
+  }
+  // 6. Session values.
+  try {
+    RellenarSesion(argumentos);
+  } catch (const std::invalid_argument& e) {
+    MostrarAviso(QString::fromUtf8(e.what()));
+    return false;
+  }
+  // 7-8. Replication and the first-run presentation.
+  IniciarReplicacion();
+  OfrecerPresentacion();
+  // 10. Inactivity lock.
+  MinutosBloqueo = TIniFile(FicheroIni).ReadInteger("Otros", "IntervaloBloqueoAplicacion", 0);
+  return true;
+}
+
+void TdmData::AbrirDataSets() {
+  tbConfig = NuevoDataSet(QStringLiteral("tbConfig"), QStringLiteral("select * from AX_CONFIG"));
+  cdsEmpresas = NuevoDataSet(QStringLiteral("cdsEmpresas"),
+                             QStringLiteral("select * from AX_EMPRESAS where coalesce(EMP_OCULTO, 0) = 0 order by EMP_NOMBRE_COMERCIAL"));
+  cdsEmpleados = NuevoDataSet(QStringLiteral("cdsEmpleados"),
+                              QStringLiteral("select ID, EPL_NOMBRE_COMPLETO, EPL_OCULTO from AX_EMPLEADOS order by EPL_NOMBRE_COMPLETO"));
+  cdsSeguridad = NuevoDataSet(QStringLiteral("cdsSeguridad"), QStringLiteral("select * from AX_SEGURIDAD"));
+  for (TClientDataSet* ds : {tbConfig, cdsEmpresas, cdsEmpleados, cdsSeguridad}) ds->Open();
+  // Forias, tropias and prism bases come before the levels, then the rest in order.
+  const auto& l = Lookups();
+  for (size_t i = 0; i < 3; ++i) NuevoDataSet(l[i].nombre, l[i].sql)->Open();
+  cdsNivelesSeguridad = NuevoDataSet(QStringLiteral("cdsNivelesSeguridad"),
+                                     QStringLiteral("select ID, NIV_NIVEL from AX_NIVELES_SEGURIDAD order by ID"));
+  cdsNivelesSeguridad->Open();
+  for (size_t i = 3; i < l.size(); ++i) NuevoDataSet(l[i].nombre, l[i].sql)->Open();
+
+  cdsEmpresas_Activas = new TClientDataSet(this);
+  cdsEmpresas_Activas->setObjectName(QStringLiteral("cdsEmpresas_Activas"));
+  cdsEmpresas_Activas->CloneCursor(cdsEmpresas);
+  cdsEmpresas_Activas->SetFilter(QStringLiteral("EMP_OCULTO = 0"));
+  cdsEmpresas_Activas->SetFiltered(true);
+  lookups_[cdsEmpresas_Activas->objectName()] = cdsEmpresas_Activas;
+
+  cdsEmpleados_Activos = new TClientDataSet(this);
+  cdsEmpleados_Activos->setObjectName(QStringLiteral("cdsEmpleados_Activos"));
+  cdsEmpleados_Activos->CloneCursor(cdsEmpleados);
+  cdsEmpleados_Activos->SetFilter(QStringLiteral("EPL_OCULTO = 0"));
+  cdsEmpleados_Activos->SetFiltered(true);
+  lookups_[cdsEmpleados_Activos->objectName()] = cdsEmpleados_Activos;
+}
+
+void TdmData::RellenarSesion(const QStringList& argumentos) {
+  QString error;
+  if (!config_->Refrescar(&error)) throw std::invalid_argument(error.toStdString());
+  // The program's own path is not a parameter.
+  const ValoresSesion v = CalcularValoresSesion(*config_, argumentos.mid(1));
+  if (!v.Error.isEmpty()) throw std::invalid_argument(v.Error.toStdString());
+  PaisConfigurado = v.PaisConfigurado;
+  IdOptica = v.IdOptica;
+  IdUbicacion = v.IdUbicacion;
+  MaxUbicaciones = v.MaxUbicaciones;
+  // A shop that is not in the list leaves the values of the list's current row.
+  cdsEmpresas->Locate(QStringLiteral("ID"), IdOptica);
+  NombreOptica = cdsEmpresas->FieldByName("EMP_NOMBRE_COMERCIAL")->AsString();
+  IdRubOptica = cdsEmpresas->FieldByName("EMP_RUB_ID")->AsLargeInt();
+  cdsEmpresas->Locate(QStringLiteral("ID"), IdUbicacion);
+  NombreUbicacion = cdsEmpresas->FieldByName("EMP_NOMBRE_COMERCIAL")->AsString();
+  IdDepositoLentes = v.IdDepositoLentes;
+  IvaPorTipoCliente = v.IvaPorTipoCliente;
+  FicheroIni = carpeta_ + QStringLiteral("Lentora.ini");
+}
+
+void TdmData::IniciarReplicacion() {
+  const QString replicador = Plataforma::BuscarPrograma(carpeta_, QStringLiteral("Replicador.exe"));
+  if (replicador.isEmpty()) return;
+  if (TIniFile(FicheroIni).ReadString("Replicacion", "Login").isEmpty()) return;
+  if (Plataforma::ProcesoEnEjecucion(QStringLiteral("Replicador.exe"))) return;
+  Plataforma::IniciarPrograma(replicador, {}, carpeta_, Plataforma::ModoVentana::Minimizada);
+}
+
+void TdmData::OfrecerPresentacion() {
+  const QString presentacion = Plataforma::BuscarPrograma(carpeta_, QStringLiteral("Presentacion.exe"));
+  if (presentacion.isEmpty()) return;
+  TIniFile ini(FicheroIni);
+  if (ini.ReadString("Otros", "PrimeraEjecucion", QStringLiteral("1")) != QLatin1String("1")) return;
+  // Written before the question, so it is never asked again whatever happens next.
+  ini.WriteString("Otros", "PrimeraEjecucion", QStringLiteral("0"));
+  if (terminar_) return;  // the program is ending: no questions
+  if (Confirmar(SaltosLinea({_("Esta es su primera ejecución de Brivo Mirandel"),
+                             _("¿ Desea ver una presentación de la aplicación ?")})))
+    Plataforma::IniciarPrograma(presentacion, {}, carpeta_, Plataforma::ModoVentana::Maximizada);
+}
+
+qint64 TdmData::NuevoId(const QString& generador) {
+  // The generator name comes from the program's own constants; check it is a plain identifier.
+  static const QRegularExpression ident(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+  if (!ident.match(generador).hasMatch())
+    throw std::runtime_error(QStringLiteral("Nombre de generador no válido: %1").arg(generador).toStdString());
+  QSqlQuery q(Cn());
+  if (!q.exec(QStringLiteral("select gen_id(%1, 1) * 100 + CFG_RUB_ID as ID from AX_CONFIG").arg(generador)) || !q.next())
+    throw std::runtime_error(q.lastError().text().toStdString());
+  return q.value(0).toLongLong();
+}
+
+QDateTime TdmData::FechaHoraServidor() {
+  QSqlQuery q(Cn());
+  if (!q.exec(QStringLiteral("select current_timestamp as FechaHora\nfrom ax_config")) || !q.next()) return {};
+  return q.value(0).toDateTime();
+}
+
+void TdmData::RefrescarSeguridad() {
+  if (cdsSeguridad) cdsSeguridad->Refresh();
+}

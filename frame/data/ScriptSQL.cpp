@@ -1,0 +1,174 @@
+#include "frame/data/ScriptSQL.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+bool EmpiezaPor(const QString& s, const char* palabra) {
+  return s.startsWith(QLatin1String(palabra), Qt::CaseInsensitive);
+}
+
+// Statement-level commands of interactive SQL tools that are not sent to the server.
+bool EsOrdenDeHerramienta(const QString& s) {
+  static const QRegularExpression re(
+      QStringLiteral("^\\s*(SET\\s+(SQL\\s+DIALECT|NAMES|AUTODDL|ECHO|STATS|PLAN|LIST|COUNT|BAIL|HEADING)|CONNECT\\s|INPUT\\s|OUTPUT\\s|QUIT|EXIT)"),
+      QRegularExpression::CaseInsensitiveOption);
+  return re.match(s).hasMatch();
+}
+
+}  // namespace
+
+QVector<TSentenciaSQL> TScriptSQL::Dividir(const QString& script) {
+  QVector<TSentenciaSQL> res;
+  QString terminador = QStringLiteral(";");
+  QString actual;
+  int linea = 1;
+  int lineaInicio = 0;
+  const int n = script.size();
+  int i = 0;
+
+  auto cerrar = [&](void) {
+    const QString texto = actual.trimmed();
+    actual.clear();
+    if (texto.isEmpty()) { lineaInicio = 0; return; }
+    static const QRegularExpression setTerm(QStringLiteral("^SET\\s+TERM\\s+(\\S+)\\s*$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const auto m = setTerm.match(texto);
+    if (m.hasMatch()) {
+      terminador = m.captured(1);
+    } else if (EsOrdenDeHerramienta(texto)) {
+      // ignored
+    } else {
+      TSentenciaSQL s;
+      s.texto = texto;
+      s.linea = lineaInicio;
+      static const QRegularExpression commit(QStringLiteral("^COMMIT(\\s+WORK)?$"), QRegularExpression::CaseInsensitiveOption);
+      static const QRegularExpression rollback(QStringLiteral("^ROLLBACK(\\s+WORK)?$"), QRegularExpression::CaseInsensitiveOption);
+      if (commit.match(texto).hasMatch()) s.tipo = TSentenciaSQL::Tipo::Commit;
+      else if (rollback.match(texto).hasMatch()) s.tipo = TSentenciaSQL::Tipo::Rollback;
+      res.push_back(s);
+    }
+    lineaInicio = 0;
+  };
+
+  while (i < n) {
+    const QChar c = script[i];
+    // comments
+    if (c == '-' && i + 1 < n && script[i + 1] == '-') {
+      while (i < n && script[i] != '\n') ++i;
+      continue;
+    }
+    if (c == '/' && i + 1 < n && script[i + 1] == '*') {
+      i += 2;
+      while (i < n && !(script[i] == '*' && i + 1 < n && script[i + 1] == '/')) {
+        if (script[i] == '\n') ++linea;
+        ++i;
+      }
+      i += 2;
+      actual += ' ';
+      continue;
+    }
+    // quoted strings and identifiers, with doubled quotes inside
+    if (c == '\'' || c == '"') {
+      if (lineaInicio == 0) lineaInicio = linea;
+      const QChar q = c;
+      actual += c;
+      ++i;
+      while (i < n) {
+        if (script[i] == '\n') ++linea;
+        if (script[i] == q) {
+          if (i + 1 < n && script[i + 1] == q) { actual += q; actual += q; i += 2; continue; }
+          break;
+        }
+        actual += script[i++];
+      }
+      if (i < n) { actual += q; ++i; }
+      continue;
+    }
+    if (script.mid(i, terminador.size()) == terminador) {
+      cerrar();
+      i += terminador.size();
+      continue;
+    }
+    if (c == '\n') ++linea;
+    if (!c.isSpace() && lineaInicio == 0) lineaInicio = linea;
+    actual += c;
+    ++i;
+  }
+  cerrar();
+  return res;
+}
+
+bool TScriptSQL::Ejecutar(QSqlDatabase cn, const QString& script, QString* error, const QString& nombreScript,
+                          const std::function<void(const TSentenciaSQL&)>& progreso) {
+  const QVector<TSentenciaSQL> sentencias = Dividir(script);
+  bool enTransaccion = false;
+  auto fallo = [&](const TSentenciaSQL& s, const QString& mensaje) {
+    if (enTransaccion) cn.rollback();
+    if (error) {
+      QString primera = s.texto.section('\n', 0, 0).left(120);
+      *error = QStringLiteral("%1%2línea %3: %4\n%5")
+                   .arg(nombreScript, nombreScript.isEmpty() ? QString() : QStringLiteral(", "))
+                   .arg(s.linea).arg(primera, mensaje);
+    }
+    return false;
+  };
+  for (const TSentenciaSQL& s : sentencias) {
+    if (progreso) progreso(s);
+    if (s.tipo == TSentenciaSQL::Tipo::Commit) {
+      if (enTransaccion && !cn.commit()) return fallo(s, cn.lastError().text());
+      enTransaccion = false;
+      continue;
+    }
+    if (s.tipo == TSentenciaSQL::Tipo::Rollback) {
+      if (enTransaccion) cn.rollback();
+      enTransaccion = false;
+      continue;
+    }
+    if (!enTransaccion) {
+      if (!cn.transaction()) return fallo(s, cn.lastError().text());
+      enTransaccion = true;
+    }
+    QSqlQuery q(cn);
+    if (!q.exec(s.texto)) return fallo(s, q.lastError().text());
+    // DDL must be committed before the next statement can use what it created.
+    static const QRegularExpression ddl(QStringLiteral("^(CREATE|ALTER|RECREATE|DROP|DECLARE|GRANT|REVOKE|COMMENT)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (ddl.match(s.texto).hasMatch()) {
+      q.finish();
+      if (!cn.commit()) return fallo(s, cn.lastError().text());
+      enTransaccion = false;
+    }
+  }
+  if (enTransaccion && !cn.commit()) {
+    if (error) *error = cn.lastError().text();
+    return false;
+  }
+  return true;
+}
+
+bool TScriptSQL::EjecutarFichero(QSqlDatabase cn, const QString& ruta, QString* error) {
+  QFile f(ruta);
+  if (!f.open(QIODevice::ReadOnly)) {
+    if (error) *error = QStringLiteral("No se puede leer %1: %2").arg(ruta, f.errorString());
+    return false;
+  }
+  return Ejecutar(cn, QString::fromUtf8(f.readAll()), error, QFileInfo(ruta).fileName());
+}
+
+QStringList TScriptSQL::FicherosEnOrden(const QString& carpeta) {
+  QDir base(carpeta);
+  QStringList rel;
+  QDirIterator it(carpeta, {QStringLiteral("*.sql")}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) rel << base.relativeFilePath(it.next());
+  rel.sort();
+  QStringList res;
+  for (const QString& r : rel) res << base.filePath(r);
+  return res;
+}

@@ -1,0 +1,590 @@
+#include "frame/forms/Ficha.h"
+
+#include "frame/data/Seguridad.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "frame/data/Data.h"
+#include "frame/data/Globales.h"
+#include "frame/data/Rutines.h"
+#include "frame/data/Traduccion.h"
+#include "frame/forms/Marco.h"
+#include "report/Designer.h"
+
+namespace {
+struct TCursorEspera {
+  TCursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TCursorEspera() { QApplication::restoreOverrideCursor(); }
+};
+
+bool Editando(const TClientDataSet* ds) {
+  return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
+}
+
+// Name of exactly `largo` characters whose tail from character `desde` (1-based) is `cola`.
+bool NombreCon(const QString& nombre, int largo, int desde, const char* cola) {
+  return nombre.size() == largo && nombre.mid(desde - 1).compare(QLatin1String(cola), Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+TProveedorAreaMDI& AreaMDIFichas() {
+  static TProveedorAreaMDI p = [] { return AreaMDIPrincipal(); };
+  return p;
+}
+
+std::function<void(int, qint64)>& AbrirHistoricoFicha() {
+  static std::function<void(int, qint64)> f;
+  return f;
+}
+
+std::function<std::optional<qint64>(QWidget*)>& ElegirOpticaFicha() {
+  static std::function<std::optional<qint64>(QWidget*)> f;
+  return f;
+}
+
+qint64 TProcedimientoClave::Ejecutar(const QString& conexion) const {
+  // The name is pasted into the statement: only a plain identifier set by the card's code.
+  static const QRegularExpression identificador(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+  if (!identificador.match(StoredProcName).hasMatch())
+    throw EDatabaseError(QStringLiteral("Nombre de procedimiento no válido: '%1'").arg(StoredProcName));
+  QSqlQuery q(QSqlDatabase::database(conexion, false));
+  if (!q.exec(QStringLiteral("EXECUTE PROCEDURE %1").arg(StoredProcName)) || !q.next()) {
+    const QSqlError e = q.lastError();
+    throw EDatabaseError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+  }
+  return q.value(0).toLongLong();
+}
+
+// --- creation -------------------------------------------------------------------------------------
+
+TfrmFicha::TfrmFicha(QWidget* owner) : QWidget(owner, Qt::Window), owner_(owner) {
+  // The card unit's pending rights, else the opener's (a card or a list), else the provider's
+  // (the last executed action).
+  TDerechos pendientes;
+  if (TomarDerechosFicha(&pendientes))
+    Derechos = pendientes;
+  else if (const auto* opener = dynamic_cast<const TConDerechos*>(owner))
+    Derechos = opener->ObtenerDerechos();
+  else
+    Derechos = ProveedorDerechosFicha()();
+  if (!Derechos.Consultar) throw EFicha(_("Sin permisos"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setObjectName(QStringLiteral("frmFicha"));
+
+  cdsDatos = new TClientDataSet(this);
+  cdsDatos->setObjectName(QStringLiteral("cdsDatos"));
+  cdsDatos->SetConnectionName(QString::fromLatin1(TdmData::NombreConexion));
+  dsDatos = new TDataSource(cdsDatos, this);
+  dsDatos->setObjectName(QStringLiteral("dsDatos"));
+  cdsDatos->AfterOpen = [this](TClientDataSet&) { cdsDatosAfterOpen(); };
+  cdsDatos->AfterInsert = [this](TClientDataSet&) { cdsDatosAfterInsert(); };
+  cdsDatos->BeforeEdit = [this](TClientDataSet&) { cdsDatosBeforeEdit(); };
+  cdsDatos->AfterEdit = [this](TClientDataSet&) { cdsDatosAfterEdit(); };
+  connect(cdsDatos, &TClientDataSet::StateChanged, this, [this] { dsDatosStateChange(); });
+
+  auto* raiz = new QVBoxLayout(this);
+  raiz->setContentsMargins(0, 0, 0, 0);
+  raiz->setSpacing(0);
+  ToolBar1 = new QFrame(this);
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  ToolBar1->setFrameShape(QFrame::StyledPanel);
+  auto* barra = new QHBoxLayout(ToolBar1);
+  barra->setContentsMargins(2, 2, 2, 2);
+  barra->setSpacing(1);
+  btnSortir = NuevoBoton("btnSortir", _("Salir"), QStyle::SP_DialogCloseButton);
+  btnNou = NuevoBoton("btnNou", _("Añadir Ficha (F2)"), QStyle::SP_FileIcon);
+  btnGuardar = NuevoBoton("btnGuardar", _("Guardar Cambios (F3)"), QStyle::SP_DialogSaveButton);
+  btnBorrar = NuevoBoton("btnBorrar", _("Eliminar Ficha (F4)"), QStyle::SP_TrashIcon);
+  btnPrimer = NuevoBoton("btnPrimer", _("Primero"), QStyle::SP_MediaSkipBackward);
+  btnAnterior = NuevoBoton("btnAnterior", _("Anterior"), QStyle::SP_MediaSeekBackward);
+  btnSeguent = NuevoBoton("btnSeguent", _("Siguiente"), QStyle::SP_MediaSeekForward);
+  btnUltim = NuevoBoton("btnUltim", _("Último"), QStyle::SP_MediaSkipForward);
+  btnImprimir = NuevoBoton("btnImprimir", _("Imprimir"), QStyle::SP_FileDialogDetailedView);
+  btnDisenador = NuevoBoton("btnDisenador", _("Personalizar la Impresión"), QStyle::SP_FileDialogContentsView);
+  for (QToolButton* b : {btnSortir, btnNou, btnGuardar, btnBorrar, btnPrimer, btnAnterior, btnSeguent, btnUltim,
+                         btnImprimir, btnDisenador})
+    barra->addWidget(b);
+  for (QToolButton* b : {btnPrimer, btnAnterior, btnSeguent, btnUltim}) b->setEnabled(false);
+  btnImprimir->hide();
+  btnDisenador->hide();
+  barra->addStretch(1);
+  PanelTienda = new QLabel(_("Nombre de la Empresa"), ToolBar1);
+  PanelTienda->setObjectName(QStringLiteral("PanelTienda"));
+  PanelTienda->setStyleSheet(QStringLiteral("font-weight: bold; color: grey; padding: 0 6px;"));
+  barra->addWidget(PanelTienda);
+  raiz->addWidget(ToolBar1);
+  cuerpo_ = new QWidget(this);
+  cuerpo_->setObjectName(QStringLiteral("Cuerpo"));
+  raiz->addWidget(cuerpo_, 1);
+
+  connect(btnSortir, &QToolButton::clicked, this, [this] { btnSortirClick(); });
+  connect(btnNou, &QToolButton::clicked, this, [this] { btnNouClick(); });
+  connect(btnGuardar, &QToolButton::clicked, this, [this] { btnGuardarClick(); });
+  connect(btnBorrar, &QToolButton::clicked, this, [this] { btnBorrarClick(); });
+  connect(btnPrimer, &QToolButton::clicked, this, [this] { btnPrimerClick(); });
+  connect(btnAnterior, &QToolButton::clicked, this, [this] { btnAnteriorClick(); });
+  connect(btnSeguent, &QToolButton::clicked, this, [this] { btnSeguentClick(); });
+  connect(btnUltim, &QToolButton::clicked, this, [this] { btnUltimClick(); });
+  connect(btnImprimir, &QToolButton::clicked, this, [this] { btnImprimirClick(); });
+  connect(btnDisenador, &QToolButton::clicked, this, [this] { btnDisenadorClick(); });
+
+  mnuFicha = new QMenu(this);
+  mnuFicha->setObjectName(QStringLiteral("mnuFicha"));
+  mnuCambiarOptica = mnuFicha->addAction(_("Cambiar Óptica"));
+  mnuCambiarOptica->setObjectName(QStringLiteral("mnuCambiarOptica"));
+  mnuHistorico = mnuFicha->addAction(_("Histórico de Accesos"));
+  mnuHistorico->setObjectName(QStringLiteral("mnuHistorico"));
+  connect(mnuCambiarOptica, &QAction::triggered, this, [this] { mnuCambiarOpticaClick(); });
+  connect(mnuHistorico, &QAction::triggered, this, [this] { mnuHistoricoClick(); });
+  for (QWidget* w : {static_cast<QWidget*>(ToolBar1), static_cast<QWidget*>(PanelTienda)}) {
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& p) {
+      mnuCambiarOptica->setEnabled(!CampoOptica.isEmpty() && Derechos.CambioOptica && bool(ElegirOpticaFicha()) &&
+                                   cdsDatos->Active() && !cdsDatos->IsEmpty());
+      mnuHistorico->setEnabled(bool(AbrirHistoricoFicha()) && Clave() > 0);
+      mnuFicha->popup(w->mapToGlobal(p));
+    });
+  }
+}
+
+TfrmFicha::~TfrmFicha() {
+  // The dataset outlives nothing of the window, but its events point here.
+  cdsDatos->AfterOpen = nullptr;
+  cdsDatos->AfterInsert = nullptr;
+  cdsDatos->BeforeEdit = nullptr;
+  cdsDatos->AfterEdit = nullptr;
+}
+
+QToolButton* TfrmFicha::NuevoBoton(const char* nombre, const QString& hint, int icono) {
+  auto* b = new QToolButton(ToolBar1);
+  b->setObjectName(QString::fromLatin1(nombre));
+  b->setToolTip(hint);
+  b->setIcon(style()->standardIcon(QStyle::StandardPixmap(icono)));
+  b->setAutoRaise(true);
+  return b;
+}
+
+void TfrmFicha::IniciarFicha(bool sinRegistro) {
+  if (sinRegistro)  // a tool window: of the record buttons only the exit button
+    for (QToolButton* b : {btnNou, btnGuardar, btnBorrar, btnPrimer, btnAnterior, btnSeguent, btnUltim}) b->hide();
+  disenado_.autoEdit = dsDatos->AutoEdit();
+  disenado_.guardar = !btnGuardar->isHidden();
+  disenado_.borrar = !btnBorrar->isHidden();
+  disenado_.nou = !btnNou->isHidden();
+  disenado_.imprimir = !btnImprimir->isHidden();
+  disenado_.disenador = !btnDisenador->isHidden();
+  PanelTienda->setText(NombreOptica);
+  TituloFicha = windowTitle();
+  FormCreate();
+  AplicarDerechos();
+}
+
+void TfrmFicha::FormCreate() {
+  mnuHistorico->setVisible(TablaHistorico != 0);
+  mnuHistorico->setEnabled(bool(AbrirHistoricoFicha()));
+}
+
+void TfrmFicha::AplicarDerechos() {
+  dsDatos->SetAutoEdit(disenado_.autoEdit);
+  btnGuardar->setVisible(disenado_.guardar);
+  btnBorrar->setVisible(disenado_.borrar);
+  btnNou->setVisible(disenado_.nou);
+  btnImprimir->setVisible(disenado_.imprimir);
+  btnDisenador->setVisible(disenado_.disenador);
+  if (!Derechos.Modificar) {
+    dsDatos->SetAutoEdit(false);
+    btnGuardar->hide();
+  }
+  if (!Derechos.Eliminar) btnBorrar->hide();
+  if (!Derechos.Alta) btnNou->hide();
+  if (!Derechos.Imprimir) {
+    btnImprimir->hide();
+    btnDisenador->hide();
+  }
+  if (!Derechos.Consultar) {
+    MostrarAviso(_("No tiene Derechos para acceder a esta Opción"));
+    Liberar();
+  }
+}
+
+void TfrmFicha::AbrirFicha(qint64 id, TAlGuardar alGuardar, TAlGuardarClave alGuardarClave, TClientDataSet* nav) {
+  if (id == -1 && !Derechos.Alta) throw EFicha(_("No tiene Permisos"));
+  AlGuardar = std::move(alGuardar);
+  AlGuardarClave = std::move(alGuardarClave);
+  DatosNavegacion = nav;
+  {
+    TCursorEspera espera;
+    cdsDatos->ParamByName(QStringLiteral("ID")).SetValue(id);
+    cdsDatos->Open();
+  }
+  if (CampoOptica.isEmpty()) PanelTienda->hide();
+  if (nav)
+    for (QToolButton* b : {btnPrimer, btnAnterior, btnSeguent, btnUltim}) b->setEnabled(true);
+  if (id == -1) NuevaFila();
+}
+
+void TfrmFicha::Mostrar() {
+  if (QMdiArea* area = AreaMDIFichas() ? AreaMDIFichas()() : nullptr) {
+    QMdiSubWindow* sub = area->addSubWindow(this);
+    if (owner_ && owner_ != area->window())  // freed with its owner at the latest
+      connect(owner_, &QObject::destroyed, sub, &QObject::deleteLater);
+    sub->show();
+  } else {
+    show();
+  }
+}
+
+void TfrmFicha::BuscarCamposEspeciales() {
+  CampoClave.clear();
+  CampoOculto.clear();
+  CampoOptica.clear();
+  for (int i = 0; i < cdsDatos->FieldCount(); ++i) {
+    TField* f = cdsDatos->Fields(i);
+    const QString n = f->FieldName();
+    if (f->IsKey()) {
+      CampoClave = n;
+    } else if (CampoClave.isEmpty() &&
+               (n.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 || NombreCon(n, 6, 5, "ID"))) {
+      CampoClave = n;
+      f->SetIsKey(true);
+    }
+    if (NombreCon(n, 10, 5, "OCULTO")) CampoOculto = n;
+    if (n.compare(QLatin1String("ID_EMPRESA"), Qt::CaseInsensitive) == 0 || NombreCon(n, 10, 5, "EMP_ID"))
+      CampoOptica = n;
+  }
+  // The provider writes by these key columns.
+  if (!CampoClave.isEmpty() && cdsDatos->KeyFields().isEmpty()) cdsDatos->SetKeyFields(CampoClave);
+}
+
+// --- dataset events -------------------------------------------------------------------------------
+
+void TfrmFicha::cdsDatosAfterOpen() {
+  BuscarCamposEspeciales();
+  RefrescarRelacionats();
+}
+
+void TfrmFicha::NuevaFila() {
+  cdsDatos->Append();
+}
+
+void TfrmFicha::cdsDatosAfterInsert() {
+  TCursorEspera espera;
+  setWindowTitle(TituloFicha + _(" (Añadiendo)"));
+  if (!spGeneraID.StoredProcName.isEmpty() && !CampoClave.isEmpty())
+    cdsDatos->FieldByName(CampoClave)->SetValue(spGeneraID.Ejecutar(cdsDatos->ConnectionName()) * MaxUbicaciones +
+                                                IdUbicacion);
+  if (!CampoOptica.isEmpty()) cdsDatos->FieldByName(CampoOptica)->SetValue(IdOptica);
+  if (!CampoOculto.isEmpty()) cdsDatos->FieldByName(CampoOculto)->SetValue(0);
+  RefrescarRelacionats();
+}
+
+void TfrmFicha::cdsDatosBeforeEdit() {
+  if (!Derechos.Modificar && !borrando_) throw EFicha(_("No tiene permisos para Modificar"));
+}
+
+void TfrmFicha::cdsDatosAfterEdit() { setWindowTitle(TituloFicha + _(" (Modificando)")); }
+
+void TfrmFicha::cdsDatosReconcileError(const EReconcileError& error) {
+  MostrarAviso(_("No se han podido guardar los Datos.") + SaltosLinea(2) + _("Error: ") + error.Message());
+}
+
+// --- operations -----------------------------------------------------------------------------------
+
+void TfrmFicha::RefrescarRelacionats() {
+  if (PanelTienda->isHidden() || CampoOptica.isEmpty() || !cdsDatos->Active()) return;
+  TField* f = cdsDatos->FindField(CampoOptica);
+  const QVariant id = f ? f->Value() : QVariant();
+  QString nombre;
+  if (!id.isNull() && dmData && dmData->cdsEmpresas && dmData->cdsEmpresas->Active())
+    nombre = DataSetValues::ToText(dmData->cdsEmpresas->Lookup(QStringLiteral("ID"), id, QStringLiteral("EMP_NOMBRE_COMERCIAL")));
+  if (nombre.isEmpty() && !id.isNull()) {
+    // A hidden shop is not in the cached list: read its name.
+    QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName(), false));
+    q.prepare(QStringLiteral("SELECT EMP_NOMBRE_COMERCIAL FROM AX_EMPRESAS WHERE ID = ?"));
+    q.addBindValue(id);
+    if (q.exec() && q.next()) nombre = q.value(0).toString();
+  }
+  PanelTienda->setText(nombre);
+}
+
+bool TfrmFicha::Validar() {
+  if (!cdsDatos->Active() || !Editando(cdsDatos)) return true;
+  try {
+    dsDatos->UpdateRecord();
+  } catch (const std::exception& e) {
+    MostrarAviso(QString::fromStdString(e.what()));
+    return false;
+  }
+  return true;
+}
+
+bool TfrmFicha::GrabarDatos() {
+  if (Editando(cdsDatos)) cdsDatos->Post();
+  try {
+    return cdsDatos->ApplyUpdates(0) == 0;
+  } catch (const EReconcileError& e) {
+    cdsDatosReconcileError(e);
+    return false;
+  }
+}
+
+bool TfrmFicha::HayCambios() const {
+  return cdsDatos->Active() && (Editando(cdsDatos) || cdsDatos->ChangeCount() > 0);
+}
+
+qint64 TfrmFicha::Clave() const {
+  if (!cdsDatos->Active() || (cdsDatos->IsEmpty() && !Editando(cdsDatos)) || CampoClave.isEmpty()) return -1;
+  TField* f = cdsDatos->FindField(CampoClave);
+  return f && !f->IsNull() ? f->AsLargeInt() : -1;
+}
+
+bool TfrmFicha::Guardar(bool preguntar) {
+  guardadoFallido_ = false;
+  if (!HayCambios()) return true;
+  if (preguntar && !Confirmar(_("¿ Desea guardar los cambios ?"))) return false;
+  if (!Validar()) {
+    guardadoFallido_ = true;
+    return false;
+  }
+  bool ok = false;
+  {
+    TCursorEspera espera;
+    try {
+      ok = GrabarDatos();
+    } catch (const std::exception& e) {  // a post the dataset refused (a required field, a type)
+      MostrarAviso(_("No se han podido guardar los Datos.") + SaltosLinea(2) + _("Error: ") +
+                   QString::fromStdString(e.what()));
+      ok = false;
+    }
+  }
+  if (!ok) {
+    guardadoFallido_ = true;
+    return false;
+  }
+  const qint64 clave = Clave();
+  if (AlGuardar) {
+    try {
+      AlGuardar();
+    } catch (...) {
+    }
+  }
+  if (AlGuardarClave) {
+    try {
+      AlGuardarClave(clave);
+    } catch (...) {
+    }
+  }
+  setWindowTitle(TituloFicha);
+  return true;
+}
+
+bool TfrmFicha::Cerrar() { return CerrarConfirmando(true, true); }
+
+bool TfrmFicha::CerrarConfirmando(bool preguntar, bool permitirCancelar) {
+  if (HayCambios()) {
+    if (preguntar && permitirCancelar) {
+      const Respuesta r = ConfirmarCancelar(_("¿ Desea guardar los cambios ?"));
+      if (r == Respuesta::Cancelar) return false;
+      if (r == Respuesta::Si && !Guardar(false)) return false;
+    } else if (preguntar) {
+      if (Confirmar(_("¿ Desea guardar los cambios ?")) && !Guardar(false)) return false;
+    }
+  }
+  if (cdsDatos->Active()) {
+    if (Editando(cdsDatos)) cdsDatos->Cancel();
+    cdsDatos->CancelUpdates();
+  }
+  Liberar();
+  return true;
+}
+
+void TfrmFicha::Liberar() {
+  cerrando_ = true;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
+  else close();
+}
+
+void TfrmFicha::closeEvent(QCloseEvent* e) {
+  if (cerrando_ || Cerrar()) e->accept();
+  else e->ignore();
+}
+
+bool TfrmFicha::BotonActivo(const QToolButton* b) { return !b->isHidden() && b->isEnabled(); }
+
+void TfrmFicha::keyPressEvent(QKeyEvent* e) {
+  switch (e->key()) {
+    case Qt::Key_F2:
+      btnNouClick();
+      return;
+    case Qt::Key_F3:
+      btnGuardarClick();
+      return;
+    case Qt::Key_F4:
+      btnBorrarClick();
+      return;
+    case Qt::Key_Escape: {
+      QWidget* foco = focusWidget();  // the control with the focus inside this card
+      auto* edit = qobject_cast<QLineEdit*>(foco);
+      if ((edit && edit->isModified()) || qobject_cast<QAbstractItemView*>(foco)) return;
+      Cerrar();
+      return;
+    }
+    default:
+      QWidget::keyPressEvent(e);
+  }
+}
+
+// --- toolbar --------------------------------------------------------------------------------------
+
+void TfrmFicha::btnSortirClick() { Cerrar(); }
+
+void TfrmFicha::btnNouClick() {
+  if (!BotonActivo(btnNou)) return;
+  if (!Guardar(true)) {
+    if (guardadoFallido_) return;  // the user's changes stay in the card
+    if (Editando(cdsDatos)) cdsDatos->Cancel();
+    cdsDatos->CancelUpdates();  // declined: never written by a later save
+  }
+  try {
+    NuevaFila();
+  } catch (const std::exception& e) {
+    if (Editando(cdsDatos)) cdsDatos->Cancel();
+    MostrarError(QString::fromStdString(e.what()));
+  }
+}
+
+void TfrmFicha::btnGuardarClick() {
+  if (!BotonActivo(btnGuardar)) return;
+  Guardar(false);
+}
+
+void TfrmFicha::btnBorrarClick() {
+  if (!BotonActivo(btnBorrar) || !cdsDatos->Active() || cdsDatos->IsEmpty()) return;
+  if (!Confirmar(_("¿ Desea eliminar esta Ficha ?"))) return;
+  try {
+    if (!CampoOculto.isEmpty()) {
+      // Deleting is the delete right's business, even for a user who may not change rows.
+      borrando_ = true;
+      if (cdsDatos->State() == TDataSetState::dsBrowse) cdsDatos->Edit();
+      borrando_ = false;
+      cdsDatos->FieldByName(CampoOculto)->SetValue(1);
+      Guardar(false);
+    } else {
+      if (cdsDatos->State() == TDataSetState::dsInsert) cdsDatos->Cancel();
+      else {
+        if (Editando(cdsDatos)) cdsDatos->Cancel();
+        cdsDatos->Delete();
+        bool ok = false;
+        try {
+          ok = cdsDatos->ApplyUpdates(0) == 0;
+        } catch (const EReconcileError& e) {
+          cdsDatosReconcileError(e);
+        }
+        if (ok && AlGuardar) {
+          try {
+            AlGuardar();
+          } catch (...) {
+          }
+        }
+      }
+    }
+  } catch (const std::exception& e) {
+    borrando_ = false;
+    MostrarError(QString::fromStdString(e.what()));
+  }
+  Cerrar();
+}
+
+void TfrmFicha::Navegar(const std::function<void(TClientDataSet&)>& mover) {
+  if (!DatosNavegacion || !DatosNavegacion->Active() || CampoClave.isEmpty()) return;
+  try {
+    const TBookmark antes = DatosNavegacion->GetBookmark();
+    mover(*DatosNavegacion);
+    const QVariant destino = DatosNavegacion->FieldByName(CampoClave)->Value();
+    if (destino.isNull() || (Clave() >= 0 && DataSetValues::Compare(destino, Clave()) == 0)) return;
+    if (!Guardar(true) && guardadoFallido_) {
+      // The save failed: stay on this row with the user's changes.
+      if (!antes.IsNull() && DatosNavegacion->BookmarkValid(antes)) DatosNavegacion->GotoBookmark(antes);
+      return;
+    }
+    if (Editando(cdsDatos)) cdsDatos->Cancel();
+    cdsDatos->CancelUpdates();
+    TCursorEspera espera;
+    cdsDatos->Close();
+    cdsDatos->ParamByName(QStringLiteral("ID")).SetValue(destino);
+    cdsDatos->Open();
+    setWindowTitle(TituloFicha);
+  } catch (...) {
+  }
+}
+
+void TfrmFicha::btnPrimerClick() {
+  Navegar([](TClientDataSet& d) { d.First(); });
+}
+void TfrmFicha::btnAnteriorClick() {
+  Navegar([](TClientDataSet& d) { d.Prior(); });
+}
+void TfrmFicha::btnSeguentClick() {
+  Navegar([](TClientDataSet& d) { d.Next(); });
+}
+void TfrmFicha::btnUltimClick() {
+  Navegar([](TClientDataSet& d) { d.Last(); });
+}
+
+void TfrmFicha::btnImprimirClick() {
+  if (!BotonActivo(btnImprimir)) return;
+  // The base prints the window as it is shown.
+  QPrinter impresora;
+  QPrintDialog dialogo(&impresora, this);
+  if (EjecutarModal(&dialogo) != QDialog::Accepted) return;
+  const QPixmap imagen = grab();
+  QPainter p(&impresora);
+  const QRect area = p.viewport();
+  const QSize tam = imagen.size().scaled(area.size(), Qt::KeepAspectRatio);
+  p.drawPixmap(QRect(area.topLeft(), tam), imagen);
+}
+
+void TfrmFicha::MostrarDisenador(const QString& fichero) {
+  TfrxDesigner::Abrir(fichero, Derechos.PuedeGuardarPlantilla(), this);
+}
+
+// --- menu -----------------------------------------------------------------------------------------
+
+void TfrmFicha::mnuCambiarOpticaClick() {
+  if (CampoOptica.isEmpty() || !Derechos.CambioOptica || !ElegirOpticaFicha() || !cdsDatos->Active() ||
+      cdsDatos->IsEmpty())
+    return;
+  const std::optional<qint64> optica = ElegirOpticaFicha()(this);
+  if (!optica) return;
+  try {
+    if (cdsDatos->State() == TDataSetState::dsBrowse) cdsDatos->Edit();
+    cdsDatos->FieldByName(CampoOptica)->SetValue(*optica);
+    RefrescarRelacionats();
+  } catch (const std::exception& e) {
+    MostrarError(QString::fromStdString(e.what()));
+  }
+}
+
+void TfrmFicha::mnuHistoricoClick() {
+  if (TablaHistorico == 0 || !AbrirHistoricoFicha()) return;
+  AbrirHistoricoFicha()(TablaHistorico, Clave());
+}

@@ -1,0 +1,253 @@
+#pragma once
+// The record card: a window that shows and edits one row of one table (and the detail rows a
+// card nests under it) through a client dataset, with the toolbar for new, save, delete,
+// navigation and print, the name of the row's shop and the user's rights.
+//
+// A card is its layout plus its rules. A derived card, in its constructor:
+//   - sets the window title (the card's caption),
+//   - sets cdsDatos's command text ("SELECT * FROM <TABLE> WHERE ID = :ID") and, when the table
+//     has a key procedure, spGeneraID ("<TABLE>_AutoInc"); nests its detail datasets under
+//     cdsDatos (AddDetail), and sets TablaHistorico,
+//   - builds its controls inside Cuerpo(), binding them to dsDatos;
+// and overrides RefrescarRelacionats, Validar, GrabarDatos or the handlers (calling the base
+// first). It is created only through the factories below, which run the set-up that needs the
+// derived class complete; its constructor takes the owner and is public, or protected with
+// `friend class TfrmFicha;`.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include "dataset/ClientDataSet.h"
+#include "frame/data/Derechos.h"
+#include "frame/forms/WzControles.h"
+
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QAction;
+class QToolButton;
+class QFrame;
+
+// The reason a card could not be opened ("Sin permisos", "No tiene Permisos") or an action
+// refused by the card ("No tiene permisos para Modificar").
+class EFicha : public std::runtime_error {
+ public:
+  explicit EFicha(const QString& mensaje) : std::runtime_error(mensaje.toStdString()), mensaje_(mensaje) {}
+  QString Mensaje() const { return mensaje_; }
+
+ private:
+  QString mensaje_;
+};
+
+// The key procedure of a card's table: EXECUTE PROCEDURE <name>, output NOU_VALOR.
+struct TProcedimientoClave {
+  QString StoredProcName;
+  // Runs it on the connection and returns NOU_VALOR. Throws EDatabaseError on failure or
+  // when the name is not a plain identifier.
+  qint64 Ejecutar(const QString& conexion) const;
+};
+
+class TfrmFicha;
+
+// Where cards are shown: the main window's MDI area, or none (each card its own window; tests).
+using TProveedorAreaMDI = std::function<QMdiArea*()>;
+TProveedorAreaMDI& AreaMDIFichas();
+// The change history of a card's row (table number, key). Unset until the history viewer
+// exists; the card's menu entry is disabled while unset.
+std::function<void(int tabla, qint64 id)>& AbrirHistoricoFicha();
+// The picker of another shop for "Cambiar Óptica" (the shop's key, or none when cancelled).
+// Unset until the search component exists; the menu entry is disabled while unset.
+std::function<std::optional<qint64>(QWidget* ficha)>& ElegirOpticaFicha();
+
+class TfrmFicha : public QWidget, public TConDerechos {
+  Q_OBJECT
+
+ public:
+  using TAlGuardar = std::function<void()>;
+  using TAlGuardarClave = std::function<void(qint64)>;
+
+  // --- creation (Id -1: a new record) ----------------------------------------------------------
+  // A window bound to no row (report forms, tools): cdsDatos stays closed and only the exit
+  // button of the record buttons is shown.
+  template <class T = TfrmFicha>
+  static T* Create(QWidget* owner) {
+    T* f = new T(owner);
+    try {
+      f->IniciarFicha(true);
+      f->Mostrar();
+    } catch (...) {
+      delete f;
+      throw;
+    }
+    return f;
+  }
+  template <class T>
+  static T* CreateCompleto(QWidget* owner, qint64 id, TAlGuardar alGuardar, TAlGuardarClave alGuardarClave,
+                           TClientDataSet* datosNavegacion) {
+    T* f = new T(owner);
+    try {
+      f->IniciarFicha(false);
+      f->AbrirFicha(id, std::move(alGuardar), std::move(alGuardarClave), datosNavegacion);
+      f->Mostrar();
+    } catch (...) {
+      delete f;
+      throw;
+    }
+    return f;
+  }
+  template <class T>
+  static T* CreateNueva(QWidget* owner) {
+    return CreateCompleto<T>(owner, -1, nullptr, nullptr, nullptr);
+  }
+  template <class T>
+  static T* CreateNuevaAlGuardar(QWidget* owner, TAlGuardar alGuardar, TClientDataSet* datosNavegacion) {
+    return CreateCompleto<T>(owner, -1, std::move(alGuardar), nullptr, datosNavegacion);
+  }
+  template <class T>
+  static T* CreateNuevaAlGuardarClave(QWidget* owner, TAlGuardarClave alGuardarClave, TClientDataSet* datosNavegacion) {
+    return CreateCompleto<T>(owner, -1, nullptr, std::move(alGuardarClave), datosNavegacion);
+  }
+  template <class T>
+  static T* CreateConId(QWidget* owner, qint64 id) {
+    return CreateCompleto<T>(owner, id, nullptr, nullptr, nullptr);
+  }
+  template <class T>
+  static T* CreateConIdAlGuardar(QWidget* owner, qint64 id, TAlGuardar alGuardar, TClientDataSet* datosNavegacion) {
+    return CreateCompleto<T>(owner, id, std::move(alGuardar), nullptr, datosNavegacion);
+  }
+  template <class T>
+  static T* CreateConIdAlGuardarClave(QWidget* owner, qint64 id, TAlGuardarClave alGuardarClave,
+                                      TClientDataSet* datosNavegacion) {
+    return CreateCompleto<T>(owner, id, nullptr, std::move(alGuardarClave), datosNavegacion);
+  }
+
+  // A card class chosen at run time (lists, viewers): opens that class by key (-1: new).
+  struct TClaseFicha {
+    std::function<TfrmFicha*(QWidget*, qint64, TAlGuardar, TAlGuardarClave, TClientDataSet*)> CreateCompleto;
+    explicit operator bool() const { return bool(CreateCompleto); }
+    TfrmFicha* CreateConId(QWidget* owner, qint64 id) const { return CreateCompleto(owner, id, nullptr, nullptr, nullptr); }
+    TfrmFicha* CreateConIdAlGuardar(QWidget* owner, qint64 id, TAlGuardar a, TClientDataSet* nav) const {
+      return CreateCompleto(owner, id, std::move(a), nullptr, nav);
+    }
+    TfrmFicha* CreateConIdAlGuardarClave(QWidget* owner, qint64 id, TAlGuardarClave a, TClientDataSet* nav) const {
+      return CreateCompleto(owner, id, nullptr, std::move(a), nav);
+    }
+  };
+  template <class T>
+  static TClaseFicha Clase() {
+    return {[](QWidget* o, qint64 id, TAlGuardar a, TAlGuardarClave k, TClientDataSet* nav) -> TfrmFicha* {
+      return CreateCompleto<T>(o, id, std::move(a), std::move(k), nav);
+    }};
+  }
+
+  ~TfrmFicha() override;
+
+  // --- operations ------------------------------------------------------------------------------
+  // Reloads what depends on the current row; base: the shop panel. Runs after each open and
+  // each new row.
+  virtual void RefrescarRelacionats();
+  // Base: writes what is being typed into the row. Overrides check their fields, show their
+  // own message and return false to stop the save.
+  virtual bool Validar();
+  // Posts and applies the change log (with the nested rows) in one apply; false when the
+  // server refused a row (already reported). Overrides post their own datasets first and
+  // return the base's answer.
+  virtual bool GrabarDatos();
+  // Saves pending changes, asking first when `preguntar`. True when nothing was pending or the
+  // row was validated and written.
+  virtual bool Guardar(bool preguntar);
+  // Closes the card, offering first to save. False when the card stays open.
+  virtual bool Cerrar();
+  bool CerrarConfirmando(bool preguntar, bool permitirCancelar);
+  void AplicarDerechos();
+  TDerechos ObtenerDerechos() const override { return Derechos; }
+  // Whether the row is being edited or inserted or has unsaved changes.
+  bool HayCambios() const;
+  // The current row's key; -1 when there is no row or no key column.
+  qint64 Clave() const;
+
+  // --- state -----------------------------------------------------------------------------------
+  TDerechos Derechos;
+  QString TituloFicha;
+  QString CampoClave;
+  QString CampoOculto;
+  QString CampoOptica;
+  QPointer<TClientDataSet> DatosNavegacion;
+  int TablaHistorico = 0;
+  TAlGuardar AlGuardar;
+  TAlGuardarClave AlGuardarClave;
+
+  // --- components ------------------------------------------------------------------------------
+  QFrame* ToolBar1;
+  QToolButton* btnSortir;
+  QToolButton* btnNou;
+  QToolButton* btnGuardar;
+  QToolButton* btnBorrar;
+  QToolButton* btnPrimer;
+  QToolButton* btnAnterior;
+  QToolButton* btnSeguent;
+  QToolButton* btnUltim;
+  QToolButton* btnImprimir;
+  QToolButton* btnDisenador;
+  QLabel* PanelTienda;
+  QMenu* mnuFicha;
+  QAction* mnuCambiarOptica;
+  QAction* mnuHistorico;
+  TProcedimientoClave spGeneraID;
+  TClientDataSet* cdsDatos;
+  TDataSource* dsDatos;
+  // Where a derived card lays out its controls.
+  QWidget* Cuerpo() const { return cuerpo_; }
+
+  // --- handlers (overrides call the base first) -----------------------------------------------
+  virtual void FormCreate();
+  virtual void btnSortirClick();
+  virtual void btnNouClick();
+  virtual void btnGuardarClick();
+  virtual void btnBorrarClick();
+  virtual void btnPrimerClick();
+  virtual void btnAnteriorClick();
+  virtual void btnSeguentClick();
+  virtual void btnUltimClick();
+  virtual void btnImprimirClick();
+  virtual void btnDisenadorClick() {}
+  virtual void cdsDatosAfterOpen();
+  virtual void cdsDatosAfterInsert();
+  virtual void cdsDatosBeforeEdit();
+  virtual void cdsDatosAfterEdit();
+  virtual void cdsDatosReconcileError(const EReconcileError& error);
+  virtual void dsDatosStateChange() {}
+  virtual void mnuCambiarOpticaClick();
+  virtual void mnuHistoricoClick();
+
+ protected:
+  // Takes the rights; without Consultar throws EFicha "Sin permisos".
+  explicit TfrmFicha(QWidget* owner);
+  void keyPressEvent(QKeyEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  // Opens the report designer on a template; saving needs the print and the modify rights.
+  void MostrarDisenador(const QString& fichero);
+
+ private:
+  void IniciarFicha(bool sinRegistro);
+  void AbrirFicha(qint64 id, TAlGuardar alGuardar, TAlGuardarClave alGuardarClave, TClientDataSet* nav);
+  void Mostrar();
+  void BuscarCamposEspeciales();
+  void Navegar(const std::function<void(TClientDataSet&)>& mover);
+  void Liberar();
+  static bool BotonActivo(const QToolButton* b);
+  void NuevaFila();
+  QToolButton* NuevoBoton(const char* nombre, const QString& hint, int icono);
+
+  QWidget* cuerpo_;
+  QPointer<QWidget> owner_;
+  struct TEstadosDisenados {
+    bool autoEdit = true, guardar = true, borrar = true, nou = true, imprimir = false, disenador = false;
+  } disenado_;
+  bool guardadoFallido_ = false;  // the last Guardar stopped on validation or the server
+  bool borrando_ = false;
+  bool cerrando_ = false;
+};

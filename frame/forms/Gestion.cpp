@@ -1,0 +1,609 @@
+#include "frame/forms/Gestion.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSettings>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <stdexcept>
+
+#include "dataset/Field.h"
+#include "frame/data/Data.h"
+#include "frame/data/Globales.h"
+#include "frame/data/Rutines.h"
+#include "frame/data/Traduccion.h"
+#include "frame/forms/Marco.h"
+#include "report/DataSource.h"
+#include "report/Preview.h"
+#include "report/Report.h"
+
+namespace {
+
+std::vector<TfrmGestion*>& Registro() {
+  static std::vector<TfrmGestion*> r;
+  return r;
+}
+
+// Rights of an owner that offers them (a record card or another list).
+bool DerechosDelPropietario(QWidget* owner, TDerechos& d) {
+  const auto* abridor = dynamic_cast<const TConDerechos*>(owner);
+  if (!abridor) return false;
+  d = abridor->ObtenerDerechos();
+  return true;
+}
+
+QToolButton* Boton(QWidget* padre, const char* nombre, const QString& texto, const QString& consejo) {
+  auto* b = new QToolButton(padre);
+  b->setObjectName(QString::fromLatin1(nombre));
+  b->setText(texto);
+  b->setToolTip(consejo);
+  b->setAutoRaise(true);
+  b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  padre->layout()->addWidget(b);
+  return b;
+}
+
+QAction* Accion(QMenu* menu, const char* nombre, const QString& texto, QObject* dest, std::function<void()> f,
+                const QKeySequence& atajo = {}) {
+  QAction* a = menu->addAction(texto);
+  a->setObjectName(QString::fromLatin1(nombre));
+  if (!atajo.isEmpty()) a->setShortcut(atajo);
+  a->setShortcutContext(Qt::WidgetShortcut);  // the list's own shortcuts handle the keys
+  QObject::connect(a, &QAction::triggered, dest, [f = std::move(f)] { f(); });
+  return a;
+}
+
+}  // namespace
+
+std::function<void(int)>& TfrmGestion::AbrirHistoricoAccesos() {
+  static std::function<void(int)> f;
+  return f;
+}
+
+TfrmGestion::TfrmGestion(QWidget* owner) : QWidget(nullptr), owner_(owner) {
+  // Lists take the rights of the card or list that owns them, else those of the last action;
+  // the pending rights of cards are not theirs.
+  if (!DerechosDelPropietario(owner, derechos_)) derechos_ = ProveedorDerechosAccion()();
+  if (!derechos_.Consultar) throw std::runtime_error(_("Sin permisos").toStdString());
+
+  setAttribute(Qt::WA_DeleteOnClose);
+  setMinimumSize(387, 404);
+  cdsDatos = new TClientDataSet(this);
+  cdsDatos->setObjectName(QStringLiteral("cdsDatos"));
+  cdsDatos->SetConnectionName(QString::fromLatin1(TdmData::NombreConexion));
+
+  auto* capas = new QVBoxLayout(this);
+  capas->setContentsMargins(2, 2, 2, 2);
+  ToolBar1 = new QWidget(this);
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  auto* capasBarra = new QHBoxLayout(ToolBar1);
+  capasBarra->setContentsMargins(0, 0, 0, 0);
+  btnCerrar = Boton(ToolBar1, "btnCerrar", _("Cerrar"), _("Cerrar"));
+  btnSeleccionar = Boton(ToolBar1, "btnSeleccionar", _("Seleccionar"), _("Seleccionar"));
+  btnAlta = Boton(ToolBar1, "btnAlta", _("Añadir"), _("Añadir Nueva Ficha (F2)"));
+  btnEditar = Boton(ToolBar1, "btnEditar", _("Editar"), _("Editar Ficha (F5)"));
+  btnEliminar = Boton(ToolBar1, "btnEliminar", _("Eliminar"), _("Eliminar Ficha (F4)"));
+  btnImprimir = Boton(ToolBar1, "btnImprimir", _("Imprimir"), _("Imprimir"));
+  btnExcel = Boton(ToolBar1, "btnExcel", _("Exportar"), _("Exportar a Excel"));
+  capasBarra->addStretch();
+  Panel1 = new QLabel(_("Óptica"), ToolBar1);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  capasBarra->addWidget(Panel1);
+  cmbOptica = new QComboBox(ToolBar1);
+  cmbOptica->setObjectName(QStringLiteral("cmbOptica"));
+  cmbOptica->setMinimumContentsLength(20);
+  capasBarra->addWidget(cmbOptica);
+  capas->addWidget(ToolBar1);
+  gridResultats = new TGridDatos(this);
+  gridResultats->setObjectName(QStringLiteral("gridResultats"));
+  capas->addWidget(gridResultats, 1);
+
+  // Designed states.
+  btnSeleccionar->setEnabled(false);
+  btnEditar->setEnabled(false);
+  btnEliminar->setEnabled(false);
+  btnImprimir->setEnabled(false);
+  btnExcel->setEnabled(false);
+  btnExcel->hide();
+  cmbOptica->setEnabled(false);
+
+  mnuDret = new QMenu(this);
+  mnuDret->setObjectName(QStringLiteral("mnuDret"));
+  mnuSeleccionar = Accion(mnuDret, "mnuSeleccionar", _("Seleccionar Ficha"), this, [this] { btnSeleccionarClick(); });
+  mnuEditar = Accion(mnuDret, "mnuEditar", _("Editar Ficha"), this, [this] { btnEditarClick(); }, Qt::Key_F5);
+  mnuInsertar = Accion(mnuDret, "mnuInsertar", _("Insertar Ficha"), this, [this] { btnAltaClick(); }, Qt::Key_F2);
+  mnuEliminar = Accion(mnuDret, "mnuEliminar", _("Eliminar Ficha"), this, [this] { btnEliminarClick(); }, Qt::Key_F4);
+  mnuDret->addSeparator();
+  mnuPersonalizar = Accion(mnuDret, "mnuPersonalizar", _("Personalizar Columnas"), this, [this] { mnuPersonalizarClick(); });
+  mnuDret_Expandir = Accion(mnuDret, "mnuDret_Expandir", _("Expandir todos los Nodos"), this, [this] { mnuDret_ExpandirClick(); });
+  mnuDret_Contraer = Accion(mnuDret, "mnuDret_Contraer", _("Contraer todos los Nodos"), this, [this] { mnuDret_ContraerClick(); });
+  mnuHistorico = new QMenu(this);
+  mnuHistorico->setObjectName(QStringLiteral("mnuHistorico"));
+  mnuHistoricoAccesos = Accion(mnuHistorico, "mnuHistoricoAccesos", _("Histórico de Accesos"), this,
+                               [this] { mnuHistoricoAccesosClick(); });
+  gridResultats->Vista()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(gridResultats->Vista(), &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { mnuDret->popup(gridResultats->Vista()->viewport()->mapToGlobal(p)); });
+  for (QWidget* w : {ToolBar1, static_cast<QWidget*>(Panel1), static_cast<QWidget*>(cmbOptica)}) {
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& p) {
+      if (mnuHistoricoAccesos->isVisible()) mnuHistorico->popup(w->mapToGlobal(p));
+    });
+  }
+
+  connect(btnCerrar, &QToolButton::clicked, this, [this] { btnCerrarClick(); });
+  connect(btnSeleccionar, &QToolButton::clicked, this, [this] { btnSeleccionarClick(); });
+  connect(btnAlta, &QToolButton::clicked, this, [this] { btnAltaClick(); });
+  connect(btnEditar, &QToolButton::clicked, this, [this] { btnEditarClick(); });
+  connect(btnEliminar, &QToolButton::clicked, this, [this] { btnEliminarClick(); });
+  connect(btnImprimir, &QToolButton::clicked, this, [this] { btnImprimirClick(); });
+  connect(btnExcel, &QToolButton::clicked, this, [this] { btnExcelClick(); });
+  connect(gridResultats, &TGridDatos::Activada, this, [this] { gridResultatsDblClick(); });
+  gridResultats->AlOrdenar = [this](const QString& campo, bool desc) { OrdenarPor(campo, desc); };
+
+  auto atajo = [this](QKeySequence k, std::function<void()> f) {
+    auto* s = new QShortcut(k, this);
+    s->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(s, &QShortcut::activated, this, [f = std::move(f)] { f(); });
+  };
+  atajo(Qt::Key_Escape, [this] { Cerrar(); });
+  atajo(Qt::Key_F2, [this] { btnAltaClick(); });
+  atajo(Qt::Key_F4, [this] { btnEliminarClick(); });
+  atajo(Qt::Key_F5, [this] { btnEditarClick(); });
+
+  if (!derechos_.Eliminar) btnEliminar->hide();
+  if (!derechos_.Alta) btnAlta->hide();
+  if (!derechos_.Imprimir) btnImprimir->hide();
+  if (!derechos_.CambioOptica) cmbOptica->setEnabled(false);
+
+  Registro().push_back(this);
+}
+
+TfrmGestion::~TfrmGestion() {
+  auto& r = Registro();
+  r.erase(std::remove(r.begin(), r.end(), this), r.end());
+  gridResultats->SetDataSet(nullptr);
+}
+
+QList<TfrmGestion*> TfrmGestion::ListasAbiertas() {
+  QList<TfrmGestion*> out;
+  for (TfrmGestion* l : Registro())
+    if (!l->cerrado_) out << l;
+  return out;
+}
+
+QWidget* TfrmGestion::Marco() const {
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  return sub ? static_cast<QWidget*>(sub) : const_cast<TfrmGestion*>(this);
+}
+
+QString TfrmGestion::ClaveRegistro() const {
+  return QStringLiteral("gridsGestions/") + TGridDatos::NombreClave(windowTitle());
+}
+
+bool TfrmGestion::Disponible(QToolButton* b) const { return b->isVisibleTo(const_cast<TfrmGestion*>(this)) && b->isEnabled(); }
+
+void TfrmGestion::Iniciar() {
+  try {
+    FormCreate();
+  } catch (...) {
+    cerrado_ = true;
+    throw;
+  }
+}
+
+void TfrmGestion::FormCreate() {
+  mnuHistoricoAccesos->setVisible(TablaHistorico != 0);
+  mnuHistoricoAccesos->setEnabled(bool(AbrirHistoricoAccesos()));
+  if (NivelSeguridad == 5) {
+    cmbOptica->setEnabled(true);
+    btnExcel->setVisible(true);
+  }
+  RellenarOpticas();
+  {
+    TRelojEspera reloj;
+    if (!cdsDatos->Active() && !cdsDatos->CommandText().trimmed().isEmpty()) cdsDatos->Open();
+  }
+  // MDI child of the main window when there is one; else a window of its own, owned by owner.
+  if (QMdiArea* area = AreaMDIPrincipal()) {
+    QMdiSubWindow* sub = area->addSubWindow(this);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    if (owner_ && owner_ != VentanaPrincipal())
+      connect(owner_, &QObject::destroyed, sub, [sub] { sub->close(); });
+  } else {
+    setParent(owner_, Qt::Window);
+  }
+  RestaurarVentana();
+  Marco()->show();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  if (cdsDatos->Active()) {
+    TRelojEspera reloj;
+    AplicarFiltros();
+    gridResultats->SetDataSet(cdsDatos);
+    BuscarCamposEspeciales();
+    QSettings s(QStringLiteral("Brivo"), QStringLiteral("Mirandel"));
+    gridResultats->CargarLayout(s, ClaveRegistro());
+    gridResultats->ExpandirPrimerGrupo();
+  }
+  connect(cmbOptica, &QComboBox::currentIndexChanged, this, [this] { cmbOpticaChange(); });
+  if (cmbOptica->currentData().isNull()) {
+    const int i = cmbOptica->findData(QVariant(IdOptica));
+    if (i >= 0) cmbOptica->setCurrentIndex(i);  // runs cmbOpticaChange
+  }
+  cmbOpticaChange();
+  if (Marco()->isMinimized()) Marco()->showNormal();
+  connect(cdsDatos, &TClientDataSet::DataSetChanged, this, [this] { ActualizarBotones(); });
+}
+
+void TfrmGestion::RellenarOpticas() {
+  QSignalBlocker bloqueo(cmbOptica);
+  cmbOptica->clear();
+  cmbOptica->addItem(_("(Todas)"), QVariant());
+  TClientDataSet* e = dmData ? dmData->cdsEmpresas_Activas : nullptr;
+  if (!e || !e->Active()) return;
+  TField* id = e->FindField(QStringLiteral("ID"));
+  TField* nombre = e->FindField(QStringLiteral("EMP_NOMBRE_COMERCIAL"));
+  if (!id || !nombre) return;
+  for (int r = 0; r < e->RecordCount(); ++r)
+    cmbOptica->addItem(e->ValueAt(r, nombre->Index()).toString(), QVariant(e->ValueAt(r, id->Index()).toLongLong()));
+}
+
+void TfrmGestion::BuscarCamposEspeciales() {
+  CampoClave.clear();
+  CampoOculto.clear();
+  CampoOptica.clear();
+  for (int i = 0; i < cdsDatos->FieldCount(); ++i) {
+    const QString nombre = cdsDatos->Fields(i)->FieldName();
+    const QString n = nombre.toUpper();
+    if (n == QLatin1String("ID") || (n.size() == 6 && n.mid(4, 2) == QLatin1String("ID") && n != QLatin1String("EMP_ID")))
+      CampoClave = nombre;  // the last one wins
+    if (n.size() == 10 && n.mid(4) == QLatin1String("OCULTO")) CampoOculto = nombre;
+    if (n == QLatin1String("ID_EMPRESA") || (n.size() == 10 && n.mid(4) == QLatin1String("EMP_ID"))) CampoOptica = nombre;
+  }
+}
+
+void TfrmGestion::AplicarFiltros() {
+  if (!cdsDatos->Active()) return;
+  QString filtro;
+  const QVariant optica = cmbOptica->currentData();
+  if (!optica.isNull() && !CampoOptica.isEmpty()) {
+    // The shop key comes from the shop list, never from typed text.
+    const QString n = QString::number(optica.toLongLong());
+    filtro = QStringLiteral("(%1 = %2 or %1 is Null or %1 = 0)").arg(CampoOptica, n);
+  }
+  for (const QString& e : FiltrosExtra) {
+    if (!filtro.isEmpty()) filtro += QStringLiteral(" and ");
+    filtro += QStringLiteral("(") + e + QStringLiteral(")");
+  }
+  {
+    TRelojEspera reloj;
+    cdsDatos->SetFiltered(false);
+    cdsDatos->SetFilter(filtro);
+    cdsDatos->SetFiltered(!filtro.isEmpty());
+  }
+  gridResultats->ExpandirPrimerGrupo();
+  ActualizarBotones();
+}
+
+void TfrmGestion::ActualizarBotones() {
+  const bool filas = cdsDatos->Active() && cdsDatos->RecordCount() > 0;
+  for (QToolButton* b : {btnSeleccionar, btnEditar, btnEliminar, btnImprimir, btnExcel}) b->setEnabled(filas);
+}
+
+QVariant TfrmGestion::ClaveActual() const {
+  if (CampoClave.isEmpty() || !cdsDatos->Active() || cdsDatos->IsEmpty()) return {};
+  TField* f = cdsDatos->FindField(CampoClave);
+  return f ? f->Value() : QVariant();
+}
+
+void TfrmGestion::OrdenarPor(const QString& campo, bool descendente) { gridResultats->Ordenar(campo, descendente); }
+
+void TfrmGestion::AltaFicha() {
+  if (!ClaseFicha || !btnAlta->isVisibleTo(this)) return;
+  QPointer<TfrmGestion> yo(this);
+  ClaseFicha(this, QVariant(), cdsDatos, [yo](const QVariant& id) { if (yo) yo->FichaGuardada(id); });
+}
+
+void TfrmGestion::EditarFicha(const QVariant& id) {
+  if (!ClaseFicha || !Disponible(btnEditar)) return;
+  QPointer<TfrmGestion> yo(this);
+  ClaseFicha(this, id, cdsDatos, [yo](const QVariant& clave) { if (yo) yo->FichaGuardada(clave); });
+}
+
+void TfrmGestion::EditarActual() {
+  const QVariant id = ClaveActual();
+  if (id.isNull()) return;
+  TRelojEspera reloj;
+  EditarFicha(id);
+}
+
+void TfrmGestion::FichaGuardada(const QVariant& id) {
+  try {
+    TRelojEspera reloj;
+    if (cdsDatos->Active() && !cdsDatos->CommandText().trimmed().isEmpty()) cdsDatos->Refresh();
+  } catch (const std::exception& e) {
+    MostrarError(QString::fromStdString(e.what()));
+  }
+  if (!id.isNull() && id.toLongLong() > 0 && !CampoClave.isEmpty()) cdsDatos->Locate(CampoClave, id);
+  cdsDatosAfterRefresh();
+}
+
+void TfrmGestion::cdsDatosAfterRefresh() { ActualizarBotones(); }
+
+void TfrmGestion::Seleccionar() {
+  if (!Disponible(btnSeleccionar)) return;
+  {
+    TRelojEspera reloj;
+    if (multiple_) {
+      for (int fila : gridResultats->FilasSeleccionadas()) {
+        cdsDatos->SetRecNo(fila + 1);
+        NotificarSeleccion();
+      }
+    } else {
+      NotificarSeleccion();
+    }
+  }
+  Cerrar();
+}
+
+void TfrmGestion::NotificarSeleccion() {
+  const QVariant id = ClaveActual();
+  if (id.isNull()) return;
+  const qint64 clave = id.toLongLong();
+  auto proteger = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const std::exception& e) {
+      MostrarError(QString::fromStdString(e.what()));
+    }
+  };
+  if (OnSeleccionar) proteger([&] { OnSeleccionar(clave); });
+  if (OnSeleccionarTexto) {
+    TField* d = CampoDescripcion.isEmpty() ? nullptr : cdsDatos->FindField(CampoDescripcion);
+    const QString texto = d ? d->AsString() : QString();
+    proteger([&] { OnSeleccionarTexto(clave, texto); });
+  }
+}
+
+void TfrmGestion::PrepararGestion() {
+  modoSeleccion_ = false;
+  btnSeleccionar->hide();
+  mnuSeleccionar->setVisible(false);
+}
+
+void TfrmGestion::PrepararSeleccion(std::function<void(qint64)> a, std::function<void(qint64, const QString&)> b,
+                                    bool multiple) {
+  modoSeleccion_ = true;
+  btnAlta->hide();
+  btnEliminar->hide();
+  btnImprimir->hide();
+  mnuInsertar->setVisible(false);
+  mnuEliminar->setVisible(false);
+  btnSeleccionar->show();
+  mnuSeleccionar->setVisible(true);
+  OnSeleccionar = std::move(a);
+  OnSeleccionarTexto = std::move(b);
+  multiple_ = multiple;
+  gridResultats->SetSeleccionMultiple(multiple);
+}
+
+void TfrmGestion::TraerAlFrente() {
+  QWidget* m = Marco();
+  if (m->isMinimized()) m->showNormal();
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(m); sub && sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
+  m->raise();
+  m->activateWindow();
+}
+
+void TfrmGestion::Cerrar() { Marco()->close(); }
+
+void TfrmGestion::closeEvent(QCloseEvent* e) {
+  GuardarConfiguracion();
+  cerrado_ = true;
+  gridResultats->SetDataSet(nullptr);
+  cdsDatos->Close();
+  e->accept();
+}
+
+void TfrmGestion::GuardarConfiguracion() {
+  if (guardado_) return;
+  guardado_ = true;
+  QSettings s(QStringLiteral("Brivo"), QStringLiteral("Mirandel"));
+  const QString clave = ClaveRegistro();
+  if (gridResultats->DataSet()) gridResultats->GuardarLayout(s, clave);
+  s.beginGroup(clave);
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) s.setValue(QStringLiteral("Ventana"), sub->geometry());
+  else s.setValue(QStringLiteral("Ventana"), saveGeometry());
+  s.endGroup();
+}
+
+void TfrmGestion::RestaurarVentana() {
+  QSettings s(QStringLiteral("Brivo"), QStringLiteral("Mirandel"));
+  const QVariant v = s.value(ClaveRegistro() + QStringLiteral("/Ventana"));
+  if (!v.isValid()) return;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    const QRect r = v.toRect();
+    if (r.isValid()) sub->setGeometry(r);
+  } else {
+    restoreGeometry(v.toByteArray());
+  }
+}
+
+// ---- handlers
+
+void TfrmGestion::btnCerrarClick() { Cerrar(); }
+void TfrmGestion::btnSeleccionarClick() { Seleccionar(); }
+
+void TfrmGestion::btnAltaClick() {
+  if (!Disponible(btnAlta)) return;
+  TRelojEspera reloj;
+  AltaFicha();
+}
+
+void TfrmGestion::btnEditarClick() {
+  if (!Disponible(btnEditar)) return;
+  EditarActual();
+}
+
+void TfrmGestion::gridResultatsDblClick() {
+  if (btnSeleccionar->isVisibleTo(this)) Seleccionar();
+  else EditarActual();
+}
+
+void TfrmGestion::btnEliminarClick() {
+  if (!Disponible(btnEliminar)) return;
+  if (ClaveActual().isNull()) return;
+  if (!Confirmar(_("¿ Está seguro que desea eliminar esta Ficha ?"))) return;
+  try {
+    // The row is written by its key alone.
+    cdsDatos->SetKeyFields(CampoClave);
+    if (!CampoOculto.isEmpty()) {
+      cdsDatos->Edit();
+      cdsDatos->FieldByName(CampoOculto)->SetValue(1);
+      cdsDatos->Post();
+      cdsDatos->ApplyUpdates(0);
+      FichaGuardada(0);
+    } else {
+      cdsDatos->Delete();
+      cdsDatos->ApplyUpdates(0);
+    }
+  } catch (const EDatabaseError& e) {
+    // The row stays as the database has it.
+    if (cdsDatos->State() != TDataSetState::dsBrowse) cdsDatos->Cancel();
+    cdsDatos->CancelUpdates();
+    MostrarError(SaltosLinea({_("No se han podido guardar los Datos."), e.Message()}));
+  }
+  ActualizarBotones();
+}
+
+TfrxPreparedReport TfrmGestion::PrepararListado() {
+  auto tabla = gridResultats->TablaMostrada(QStringLiteral("fdsListado"));
+  QStringList campos;
+  for (int c = 0; c < tabla->NumCampos(); ++c) campos << QStringLiteral("C%1").arg(c);
+  TfrxMemoryDataSource datos(QStringLiteral("fdsListado"), campos);
+  TClientDataSet* ds = cdsDatos;
+  for (int f = 0; f < tabla->NumFilas(); ++f) {
+    QVariantList fila;
+    for (int c = 0; c < tabla->NumCampos(); ++c) {
+      TField* campo = ds->FieldByName(tabla->NombreCampo(c));
+      fila << TGridDatos::TextoValorCelda(campo, tabla->Valor(f, c));
+    }
+    datos.Agregar(fila);
+  }
+  // A4 portrait, margins 12.7 mm; column widths in proportion to the grid's.
+  TfrxReport informe;
+  TfrxTemplate& t = informe.plantilla;
+  t.nombre = QStringLiteral("Listado");
+  t.pagina = TfrxPage{};
+  t.pagina.margenIzq = t.pagina.margenDer = t.pagina.margenSup = t.pagina.margenInf = 12.7;
+  const double ancho = t.pagina.ancho - t.pagina.margenIzq - t.pagina.margenDer;
+  std::vector<double> anchos;
+  double total = 0;
+  for (int c = 0; c < tabla->NumCampos(); ++c) {
+    anchos.push_back(std::max(20, gridResultats->AnchoColumna(tabla->NombreCampo(c))));
+    total += anchos.back();
+  }
+  auto literal = [](QString s) { return s.replace(QLatin1Char('['), QStringLiteral("[[")); };
+  const QString titulo = TituloImpresion.isEmpty() ? windowTitle() : TituloImpresion;
+  TfrxBand cabecera;
+  cabecera.tipo = TfrxTipoBanda::PageHeader;
+  cabecera.nombre = QStringLiteral("Cabecera");
+  cabecera.alto = 16;
+  TfrxObject tit;
+  tit.nombre = QStringLiteral("Titulo");
+  tit.texto = literal(titulo);
+  tit.fuente = QStringLiteral("Times New Roman");
+  tit.negrita = true;
+  tit.tamanoFuente = 14;
+  tit.ancho = ancho;
+  tit.alto = 8;
+  cabecera.objetos.push_back(tit);
+  TfrxBand detalle;
+  detalle.tipo = TfrxTipoBanda::MasterData;
+  detalle.nombre = QStringLiteral("Filas");
+  detalle.dataset = QStringLiteral("fdsListado");
+  detalle.alto = 5;
+  double x = 0;
+  for (int c = 0; c < tabla->NumCampos(); ++c) {
+    const double w = total > 0 ? ancho * anchos[size_t(c)] / total : 0;
+    TfrxObject h;
+    h.nombre = QStringLiteral("Cab%1").arg(c);
+    h.texto = literal(tabla->EtiquetaCampo(c));
+    h.fuente = QStringLiteral("Times New Roman");
+    h.negrita = true;
+    h.x = x; h.y = 10; h.ancho = w; h.alto = 5;
+    h.ajusteLinea = false;
+    h.marcoInf = true;
+    cabecera.objetos.push_back(h);
+    TfrxObject d;
+    d.nombre = QStringLiteral("Col%1").arg(c);
+    d.texto = QStringLiteral("[fdsListado.C%1]").arg(c);
+    d.fuente = QStringLiteral("Times New Roman");
+    d.x = x; d.y = 0; d.ancho = w; d.alto = 5;
+    d.ajusteLinea = false;
+    d.marcoIzq = d.marcoSup = d.marcoDer = d.marcoInf = true;
+    detalle.objetos.push_back(d);
+    x += w;
+  }
+  t.bandas.push_back(cabecera);
+  t.bandas.push_back(detalle);
+  informe.RegistrarDatos(&datos);
+  return informe.Preparar();
+}
+
+void TfrmGestion::btnImprimirClick() {
+  if (!Disponible(btnImprimir)) return;
+  try {
+    TfrxPreparedReport r;
+    {
+      TRelojEspera reloj;
+      r = PrepararListado();
+    }
+    TfrxPreview::Mostrar(std::move(r), TituloImpresion.isEmpty() ? windowTitle() : TituloImpresion);
+  } catch (const EfrxError& e) {
+    MostrarError(e.Mensaje());
+  }
+}
+
+void TfrmGestion::btnExcelClick() {
+  if (!btnExcel->isEnabled()) return;
+  QFileDialog dlg(this, _("Exportar a Archivo"));
+  dlg.setObjectName(QStringLiteral("dlgExcel"));
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setDefaultSuffix(QStringLiteral("csv"));
+  const QStringList filtros{_("Valores separados por coma (.csv)") + QStringLiteral(" (*.csv)"),
+                            _("Libro de Excel (.xlsx)") + QStringLiteral(" (*.xlsx)"),
+                            _("Página web (.html)") + QStringLiteral(" (*.html)"),
+                            _("Documento XML (.xml)") + QStringLiteral(" (*.xml)"),
+                            _("Texto (.txt)") + QStringLiteral(" (*.txt)"),
+                            _("Todos (*.*)") + QStringLiteral(" (*)")};
+  dlg.setNameFilters(filtros);
+  connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, filtros](const QString& f) {
+    static const char* ext[] = {"csv", "xlsx", "html", "xml", "txt", "csv"};
+    const int i = int(filtros.indexOf(f));
+    if (i >= 0) dlg.setDefaultSuffix(QString::fromLatin1(ext[i]));
+  });
+  if (EjecutarModal(&dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+  if (gridResultats->Exportar(dlg.selectedFiles().first(), cdsDatos->objectName()))
+    MostrarAviso(_("Exportación finalizada"));
+}
+
+void TfrmGestion::cmbOpticaChange() { AplicarFiltros(); }
+void TfrmGestion::mnuPersonalizarClick() { gridResultats->PersonalizarColumnas(); }
+void TfrmGestion::mnuDret_ExpandirClick() { gridResultats->ExpandirTodo(); }
+void TfrmGestion::mnuDret_ContraerClick() { gridResultats->ContraerTodo(); }
+
+void TfrmGestion::mnuHistoricoAccesosClick() {
+  if (TablaHistorico != 0 && AbrirHistoricoAccesos()) AbrirHistoricoAccesos()(TablaHistorico);
+}

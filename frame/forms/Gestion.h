@@ -1,0 +1,182 @@
+#pragma once
+// The browse list every list of the program derives from: the rows of one query in the grid,
+// a shop filter, new / edit / delete / print / export, and the picker modes that hand chosen
+// keys back to the window that asked.
+//
+// A derived list sets its query and its configuration in its constructor, which runs before
+// the base's virtual set-up:
+//
+//   class TfrmClientes : public TfrmGestion {
+//    public:
+//     explicit TfrmClientes(QWidget* owner) : TfrmGestion(owner) {
+//       setWindowTitle(_("Clientes"));
+//       cdsDatos->SetCommandText("SELECT ID, CLI_NOMBRE_COMPLETO, CLI_EMP_ID, CLI_OCULTO FROM ...");
+//       ClaseFicha = ...;  // factory of the customer card
+//       CampoDescripcion = "CLI_NOMBRE_COMPLETO";
+//       TablaHistorico = 12;
+//     }
+//   };
+//   TfrmGestion::MostrarGestion<TfrmClientes>(owner);                       // browsing
+//   TfrmGestion::CreateSeleccionTexto<TfrmClientes>(card, [](qint64 id, const QString& t) {});
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <typeinfo>
+
+#include "dataset/ClientDataSet.h"
+#include "frame/data/Derechos.h"
+#include "frame/forms/Grid.h"
+#include "report/Prepared.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QToolButton;
+
+// Opens a record card: owner, key (null = new row), navigation dataset and the callback the
+// card calls with the saved key.
+using TFabricaFicha = std::function<QWidget*(QWidget* owner, const QVariant& id, TClientDataSet* navegacion,
+                                             std::function<void(const QVariant& id)> alGuardar)>;
+
+class TfrmGestion : public QWidget, public TConDerechos {
+  Q_OBJECT
+ public:
+  // Without the consult right throws std::runtime_error "Sin permisos".
+  explicit TfrmGestion(QWidget* owner = nullptr);
+  ~TfrmGestion() override;
+
+  // ---- creation (construct, then the virtual set-up)
+  template <class T> static T* Create(QWidget* owner) {
+    T* l = new T(owner);
+    try { l->Iniciar(); } catch (...) { delete l; throw; }
+    return l;
+  }
+  // Brings the open browsing list of class T to the front, or opens one.
+  template <class T> static T* MostrarGestion(QWidget* owner) {
+    for (TfrmGestion* l : ListasAbiertas())
+      if (typeid(*l) == typeid(T) && !l->ModoSeleccion()) {
+        l->TraerAlFrente();
+        return static_cast<T*>(l);
+      }
+    T* l = Create<T>(owner);
+    l->PrepararGestion();
+    return l;
+  }
+  template <class T> static T* CreateSeleccion(QWidget* owner, std::function<void(qint64)> alSeleccionar) {
+    return CrearPicker<T>(owner, std::move(alSeleccionar), {}, false);
+  }
+  template <class T> static T* CreateSeleccionTexto(QWidget* owner, std::function<void(qint64, const QString&)> alSeleccionar) {
+    return CrearPicker<T>(owner, {}, std::move(alSeleccionar), false);
+  }
+  template <class T> static T* CreateSeleccionMultiple(QWidget* owner, std::function<void(qint64)> alSeleccionar) {
+    return CrearPicker<T>(owner, std::move(alSeleccionar), {}, true);
+  }
+  template <class T> static T* CreateSeleccionMultipleTexto(QWidget* owner,
+                                                            std::function<void(qint64, const QString&)> alSeleccionar) {
+    return CrearPicker<T>(owner, {}, std::move(alSeleccionar), true);
+  }
+  // Every list open now (MDI children of the main window and free windows).
+  static QList<TfrmGestion*> ListasAbiertas();
+
+  // ---- configuration a derived list sets in its constructor
+  TClientDataSet* cdsDatos;
+  TFabricaFicha ClaseFicha;
+  QString CampoDescripcion;
+  int TablaHistorico = 0;
+  QStringList FiltrosExtra;
+  // Found when the list opens.
+  QString CampoClave, CampoOculto, CampoOptica;
+
+  std::function<void(qint64)> OnSeleccionar;
+  std::function<void(qint64, const QString&)> OnSeleccionarTexto;
+  bool ModoSeleccion() const { return modoSeleccion_; }
+  bool SeleccionMultiple() const { return multiple_; }
+
+  // ---- operations
+  virtual void AltaFicha();
+  virtual void EditarFicha(const QVariant& id);
+  void EditarActual();
+  virtual void FichaGuardada(const QVariant& id);
+  virtual void Seleccionar();
+  virtual void NotificarSeleccion();
+  void AplicarFiltros();
+  void ActualizarBotones();
+  void OrdenarPor(const QString& campo, bool descendente = false);
+  void Cerrar();
+  TDerechos ObtenerDerechos() const override { return derechos_; }
+  // The printed listing of what the grid shows (title, column captions, rows).
+  TfrxPreparedReport PrepararListado();
+  // Key of the current row; null when there is no row or no key column.
+  QVariant ClaveActual() const;
+  // Settings group of the list's placement and layout.
+  QString ClaveRegistro() const;
+
+  // Opens the access history of a table; set by the history window's unit. While unset the
+  // menu entry stays disabled.
+  static std::function<void(int tabla)>& AbrirHistoricoAccesos();
+
+  // Title of the printout; the caption when empty.
+  QString TituloImpresion;
+
+  // ---- handlers (derived lists extend them, calling the base first)
+  virtual void FormCreate();
+  virtual void btnCerrarClick();
+  virtual void btnSeleccionarClick();
+  virtual void btnAltaClick();
+  virtual void btnEditarClick();
+  virtual void btnEliminarClick();
+  virtual void btnImprimirClick();
+  virtual void btnExcelClick();
+  virtual void gridResultatsDblClick();
+  virtual void cmbOpticaChange();
+  virtual void cdsDatosAfterRefresh();
+  virtual void mnuPersonalizarClick();
+  virtual void mnuDret_ExpandirClick();
+  virtual void mnuDret_ContraerClick();
+  virtual void mnuHistoricoAccesosClick();
+
+  // ---- components
+  QWidget* ToolBar1;
+  QToolButton *btnCerrar, *btnSeleccionar, *btnAlta, *btnEditar, *btnEliminar, *btnImprimir, *btnExcel;
+  TGridDatos* gridResultats;
+  QLabel* Panel1;
+  QComboBox* cmbOptica;
+  QMenu* mnuDret;
+  QAction *mnuSeleccionar, *mnuEditar, *mnuInsertar, *mnuEliminar, *mnuPersonalizar, *mnuDret_Expandir,
+      *mnuDret_Contraer;
+  QMenu* mnuHistorico;
+  QAction* mnuHistoricoAccesos;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool Disponible(QToolButton* b) const;
+
+ private:
+  template <class T> static T* CrearPicker(QWidget* owner, std::function<void(qint64)> a,
+                                           std::function<void(qint64, const QString&)> b, bool multiple) {
+    T* l = new T(owner);
+    l->modoSeleccion_ = true;
+    try { l->Iniciar(); } catch (...) { delete l; throw; }
+    l->PrepararSeleccion(std::move(a), std::move(b), multiple);
+    return l;
+  }
+  void Iniciar();
+  void PrepararGestion();
+  void PrepararSeleccion(std::function<void(qint64)> a, std::function<void(qint64, const QString&)> b, bool multiple);
+  void TraerAlFrente();
+  void BuscarCamposEspeciales();
+  void RellenarOpticas();
+  void GuardarConfiguracion();
+  void RestaurarVentana();
+  QWidget* Marco() const;  // the MDI subwindow when there is one, else the list itself
+
+  TDerechos derechos_;
+  QPointer<QWidget> owner_;
+  bool modoSeleccion_ = false;
+  bool multiple_ = false;
+  bool cerrado_ = false;
+  bool guardado_ = false;
+};

@@ -1,0 +1,214 @@
+#pragma once
+// The data grid of every list and search window: a tree view over a TDataSetModel that sorts by
+// header click (through the dataset's index), groups rows by one or more columns, searches as
+// the user types, lets the user choose the columns, shows footer and group totals, selects
+// several rows, colours rows through a hook, keeps its layout in the settings and exports what
+// it shows to CSV, Excel, HTML, XML and text.
+#include <QAbstractItemModel>
+#include <QColor>
+#include <QPointer>
+#include <QStringList>
+#include <QTreeView>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "dataset/DataSetModel.h"
+#include "frame/data/Rutines.h"
+
+class QSettings;
+class QHBoxLayout;
+class QLabel;
+class TGridPie;
+
+// Hourglass cursor for the length of a scope (also when the work throws).
+struct TRelojEspera {
+  TRelojEspera();
+  ~TRelojEspera();
+  TRelojEspera(const TRelojEspera&) = delete;
+  TRelojEspera& operator=(const TRelojEspera&) = delete;
+};
+
+enum class TTipoResumen { Suma, Cuenta, Minimo, Maximo, Media };
+
+// Rows of the dataset model as the grid shows them: flat, or under group rows.
+class TModeloGrid : public QAbstractItemModel {
+  Q_OBJECT
+ public:
+  explicit TModeloGrid(TDataSetModel* origen, QObject* parent = nullptr);
+
+  TDataSetModel* Origen() const { return origen_; }
+  // Model columns (fields) the rows are grouped by, outermost first.
+  void SetAgrupacion(const std::vector<int>& columnas);
+  const std::vector<int>& Agrupacion() const { return agrupar_; }
+
+  struct TResumen { int columna; TTipoResumen tipo; };
+  void SetResumenes(std::vector<TResumen> r) { resumenes_ = std::move(r); }
+  const std::vector<TResumen>& Resumenes() const { return resumenes_; }
+  // Total of one column over some dataset rows (all visible rows when filas is null).
+  QVariant Resumen(const TResumen& r, const std::vector<int>* filas) const;
+  QString TextoResumen(const TResumen& r, const std::vector<int>* filas) const;
+
+  // Colour hook: dataset row, model column, background and text colour to change.
+  std::function<void(int fila, int columna, QColor& fondo, QColor& texto)> AlColorear;
+
+  bool EsGrupo(const QModelIndex& i) const;
+  // Dataset row (0-based) of a data row; -1 for a group row.
+  int FilaDatos(const QModelIndex& i) const;
+  QModelIndex IndiceDeFila(int filaDatos, int columna = 0) const;
+  // Dataset rows in the order shown (group order, then dataset order).
+  std::vector<int> FilasEnOrden() const;
+  // Rows of a group row and all groups below it.
+  std::vector<int> FilasDeGrupo(const QModelIndex& grupo) const;
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ private:
+  struct TGrupo {
+    int padre = -1;          // group index, -1 at the top
+    int posicion = 0;        // row under its parent
+    int columna = 0;
+    QVariant valor;
+    std::vector<int> hijos;  // child groups
+    std::vector<int> filas;  // dataset rows (deepest level only)
+  };
+  void Reconstruir();
+  int GrupoDe(const QModelIndex& i) const;  // -1 when the index is a data row or invalid
+  int GrupoPadre(const QModelIndex& i) const { return i.isValid() ? int(i.internalId()) - 1 : -2; }
+  void Reunir(int grupo, std::vector<int>& out) const;
+
+  TDataSetModel* origen_;
+  std::vector<int> agrupar_;
+  std::vector<TGrupo> grupos_;
+  std::vector<int> raiz_;                  // top-level groups
+  std::vector<std::pair<int, int>> donde_;  // per dataset row: group, position
+  int filas_ = 0;                           // dataset rows the groups were built from
+  std::vector<TResumen> resumenes_;
+};
+
+class TVistaGrid : public QTreeView {
+  Q_OBJECT
+ public:
+  using QTreeView::QTreeView;
+  void keyboardSearch(const QString& search) override;
+ signals:
+  void Activada();                        // Enter or double click on a data row
+  void BusquedaTeclada(const QString& texto);
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+ private:
+  QString buscado_;
+  qint64 ultimaTecla_ = 0;
+};
+
+class TGridDatos : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TGridDatos(QWidget* parent = nullptr);
+  ~TGridDatos() override;
+
+  // Shows a dataset (or clone); the grid does not own it. nullptr disconnects.
+  void SetDataSet(TClientDataSet* ds);
+  TClientDataSet* DataSet() const;
+  TDataSetModel* ModeloDatos() const { return datos_.get(); }
+  TModeloGrid* Modelo() const { return modelo_.get(); }
+  TVistaGrid* Vista() const { return vista_; }
+  QWidget* PanelAgrupar() const { return panelAgrupar_; }
+
+  // Columns by field name (case ignored); -1 when the field has no column.
+  int Columna(const QString& campo) const;
+  QString CampoDeColumna(int columna) const;
+  void MostrarColumna(const QString& campo, bool visible);
+  bool ColumnaVisible(const QString& campo) const;
+  // Visible fields in the order shown.
+  QStringList ColumnasVisibles() const;
+  void MoverColumna(const QString& campo, int posicionVisual);
+  void SetAnchoColumna(const QString& campo, int ancho);
+  int AnchoColumna(const QString& campo) const;
+
+  // Orders the dataset by the column (what a header click does).
+  void Ordenar(const QString& campo, bool descendente = false);
+  QString CampoOrden() const { return campoOrden_; }
+  bool OrdenDescendente() const { return descendente_; }
+  // Invoked for header clicks before the grid orders; a list routes it to its own ordering.
+  std::function<void(const QString& campo, bool descendente)> AlOrdenar;
+
+  void Agrupar(const QStringList& campos);
+  QStringList Agrupacion() const;
+  void ExpandirTodo();
+  void ContraerTodo();
+  void ExpandirPrimerGrupo();
+
+  // Moves to the first row, in the order shown, whose text in the current column (the first
+  // visible column when there is none) starts with `texto`, letter case ignored. The text is
+  // compared as it stands: no character of it is a pattern. False when no row matches.
+  bool BuscarIncremental(const QString& texto);
+
+  void AnadirResumen(const QString& campo, TTipoResumen tipo);
+  // Text under a column in the footer; empty when the column has no total.
+  QString TextoPie(const QString& campo) const;
+
+  void SetSeleccionMultiple(bool multiple);
+  bool SeleccionMultiple() const { return multiple_; }
+  // Dataset rows chosen, in the order the user chose them (the current row when none).
+  std::vector<int> FilasSeleccionadas() const;
+  void SeleccionarFila(int filaDatos, bool anadir = false);
+  int FilaActual() const;  // dataset row, -1 when none
+
+  // Column chooser ("Personalizar Columnas"), run as a modal dialog.
+  void PersonalizarColumnas();
+
+  // Layout (visible columns, order, widths, grouping, sorting) under a settings group (a path
+  // of keys; the group is replaced).
+  void GuardarLayout(QSettings& s, const QString& grupo) const;
+  // False when nothing was stored there.
+  bool CargarLayout(QSettings& s, const QString& grupo);
+
+  // What the grid shows, as a table for the exports and the printout: visible columns in the
+  // order shown, rows in the order shown.
+  std::unique_ptr<TTablaExportable> TablaMostrada(const QString& nombre) const;
+  // By the file's extension: .csv, .xlsx, .html/.htm, .xml, .txt. On failure the user is told
+  // and false is returned.
+  bool Exportar(const QString& fichero, const QString& nombre = QStringLiteral("Datos"));
+
+  static QString TextoValorCelda(TField* f, const QVariant& v);
+  // A caption or component name as one settings key ('/' and '\\' would split it).
+  static QString NombreClave(const QString& s);
+
+ signals:
+  void Activada();
+  void FilaCambiada(int filaDatos);
+
+ private:
+  void Conectar();
+  void ActualizarPanel();
+  void ActualizarPie();
+  void MenuCabecera(const QPoint& p);
+  void SeguirCursor(int fila);
+  int ColumnaActual() const;  // the current cell's column, else the first one shown
+  bool ExportarXlsx(const QString& fichero, const TTablaExportable& t);
+  bool ExportarHtml(const QString& fichero, const TTablaExportable& t);
+  bool ExportarTexto(const QString& fichero, const TTablaExportable& t);
+
+  std::unique_ptr<TDataSetModel> datos_;
+  std::unique_ptr<TModeloGrid> modelo_;
+  TVistaGrid* vista_;
+  QWidget* panelAgrupar_;
+  QHBoxLayout* capasAgrupar_;
+  QLabel* lblAgrupar_;
+  TGridPie* pie_;
+  QString campoOrden_;
+  bool descendente_ = false;
+  bool multiple_ = false;
+  bool siguiendo_ = false;
+  std::vector<int> ordenSeleccion_;  // dataset rows in the order chosen
+  friend class TGridPie;
+};

@@ -1,0 +1,573 @@
+#include "frame/forms/WzControles.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QTextCharFormat>
+#include <QTimer>
+#include <QToolTip>
+#include <algorithm>
+#include <stdexcept>
+
+#include "dataset/ClientDataSet.h"
+#include "frame/data/Globales.h"
+#include "frame/data/Rutines.h"
+
+// --- data source ------------------------------------------------------------------------------
+
+TDataSource::TDataSource(TClientDataSet* dataSet, QObject* parent) : QObject(parent) { SetDataSet(dataSet); }
+
+TDataSource::~TDataSource() {
+  for (TWzEnlaceCampo* e : enlaces_) e->origen_ = nullptr;
+}
+
+void TDataSource::SetDataSet(TClientDataSet* dataSet) {
+  for (auto& c : conexiones_) disconnect(c);
+  conexiones_.clear();
+  dataSet_ = dataSet;
+  if (dataSet) {
+    conexiones_.push_back(connect(dataSet, &TClientDataSet::DataSetChanged, this, &TDataSource::FilaCambiada));
+    conexiones_.push_back(connect(dataSet, &TClientDataSet::CursorMoved, this, &TDataSource::FilaCambiada));
+    conexiones_.push_back(connect(dataSet, &TClientDataSet::RecordChanged, this, &TDataSource::ValoresCambiados));
+    conexiones_.push_back(connect(dataSet, &TClientDataSet::StateChanged, this, [this] {
+      // Leaving edit without a post (cancel) shows the stored row again.
+      if (dataSet_ && (dataSet_->State() == TDataSetState::dsBrowse || !dataSet_->Active())) emit FilaCambiada();
+      emit EstadoCambiado();
+    }));
+  }
+  emit FilaCambiada();
+  emit EstadoCambiado();
+}
+
+void TDataSource::SetAutoEdit(bool on) {
+  autoEdit_ = on;
+  emit EstadoCambiado();
+}
+
+bool TDataSource::PuedeEditar() const {
+  if (!dataSet_ || !dataSet_->Active()) return false;
+  const TDataSetState s = dataSet_->State();
+  if (s == TDataSetState::dsEdit || s == TDataSetState::dsInsert) return true;
+  return autoEdit_ && s == TDataSetState::dsBrowse && !dataSet_->IsEmpty();
+}
+
+void TDataSource::UpdateRecord() {
+  for (TWzEnlaceCampo* e : enlaces_) {
+    if (!e->Pendiente()) continue;
+    try {
+      e->Escribir();
+    } catch (...) {
+      if (auto* w = qobject_cast<QWidget*>(e->parent())) w->setFocus();
+      throw;
+    }
+  }
+}
+
+// --- field link -------------------------------------------------------------------------------
+
+TWzEnlaceCampo::TWzEnlaceCampo(QWidget* control) : QObject(control), control_(control) {}
+
+TWzEnlaceCampo::~TWzEnlaceCampo() {
+  if (origen_) {
+    auto& v = origen_->enlaces_;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+}
+
+void TWzEnlaceCampo::Enlazar(TDataSource* origen, const QString& campo) {
+  if (origen_) {
+    disconnect(origen_, nullptr, this, nullptr);
+    auto& v = origen_->enlaces_;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+  origen_ = origen;
+  campo_ = campo;
+  if (origen) {
+    origen->enlaces_.push_back(this);
+    connect(origen, &TDataSource::FilaCambiada, this, [this] { Refrescar(false); });
+    connect(origen, &TDataSource::ValoresCambiados, this, [this] { Refrescar(true); });
+    connect(origen, &TDataSource::EstadoCambiado, this, [this] {
+      if (SoloLectura) SoloLectura(!Editable());
+    });
+  }
+  Refrescar(false);
+  if (SoloLectura) SoloLectura(!Editable());
+}
+
+TField* TWzEnlaceCampo::Campo() const {
+  if (!origen_ || !origen_->DataSet() || !origen_->DataSet()->Active() || campo_.isEmpty()) return nullptr;
+  return origen_->DataSet()->FindField(campo_);
+}
+
+bool TWzEnlaceCampo::Editable() const {
+  TField* f = Campo();
+  return f && !f->ReadOnly() && origen_->PuedeEditar();
+}
+
+void TWzEnlaceCampo::Refrescar(bool respetarPendiente) {
+  if (SoloLectura) SoloLectura(!Editable());
+  if (escribiendo_) return;
+  if (respetarPendiente && pendiente_) return;
+  pendiente_ = false;
+  if (Mostrar) Mostrar(Campo());
+}
+
+void TWzEnlaceCampo::Reiniciar() {
+  pendiente_ = false;
+  if (Mostrar) Mostrar(Campo());
+}
+
+void TWzEnlaceCampo::Cambiado() {
+  TField* f = Campo();
+  if (!f) return;
+  if (!Editable()) {  // a locked control never changes the row: show the field again
+    Reiniciar();
+    return;
+  }
+  TClientDataSet* ds = origen_->DataSet();
+  escribiendo_ = true;
+  try {
+    if (ds->State() == TDataSetState::dsBrowse) ds->Edit();
+  } catch (const std::exception& e) {
+    escribiendo_ = false;
+    Reiniciar();
+    MostrarAviso(QString::fromStdString(e.what()));
+    return;
+  }
+  try {
+    Volcar(*f);
+    pendiente_ = false;
+  } catch (...) {
+    pendiente_ = true;  // not a value yet ("3,"), or refused: written again on leaving
+  }
+  escribiendo_ = false;
+}
+
+void TWzEnlaceCampo::Escribir() {
+  TField* f = Campo();
+  if (!f || !pendiente_) return;
+  escribiendo_ = true;
+  try {
+    Volcar(*f);
+  } catch (...) {
+    escribiendo_ = false;
+    throw;
+  }
+  escribiendo_ = false;
+  pendiente_ = false;
+  if (Mostrar) Mostrar(f);
+}
+
+// --- shared behaviour -------------------------------------------------------------------------
+
+QColor ColorControl(const QWidget* w) { return w->palette().color(QPalette::Base); }
+
+void SetColorControl(QWidget* w, const QColor& c) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Base, c);
+  w->setPalette(p);
+}
+
+void TWzComportamiento::Entrar(QWidget* w) {
+  if (!ColorCanviAlSeleccionar || enFoco_) return;
+  // The colour to come back to is the one the control has now, as designed or set since.
+  recordado_ = ColorControl(w);
+  enFoco_ = true;
+  SetColorControl(w, ColorAlSeleccionar);
+}
+
+void TWzComportamiento::Salir(QWidget* w) {
+  if (!enFoco_) return;
+  enFoco_ = false;
+  SetColorControl(w, recordado_);
+}
+
+namespace {
+// QWidget::focusNextPrevChild is protected; a member pointer named through a subclass reaches it.
+struct TAccesoFoco : QWidget {
+  static bool Siguiente(QWidget* w) { return (w->*&TAccesoFoco::focusNextPrevChild)(true); }
+};
+
+QString TextoCampo(TField* f) { return f && !f->IsNull() ? f->AsString() : QString(); }
+
+void Guardado(TWzEnlaceCampo* enlace) {
+  // Leaving a control writes what it holds; a refused value keeps the focus there.
+  if (!enlace->Pendiente()) return;
+  try {
+    enlace->Escribir();
+  } catch (const std::exception& e) {
+    MostrarAviso(QString::fromStdString(e.what()));
+    if (auto* w = qobject_cast<QWidget*>(enlace->parent()))
+      QTimer::singleShot(0, w, [w] { w->setFocus(); });
+  }
+}
+}  // namespace
+
+void FocoSiguiente(QWidget* desde) {
+  QPointer<QWidget> p(desde);
+  QTimer::singleShot(0, desde, [p] {
+    if (!p) return;
+    QWidget* w = p;
+    // The card is a window of its own or a sub-window of the MDI area: stay inside it.
+    while (w->parentWidget() && !w->isWindow() && w->windowType() != Qt::SubWindow) w = w->parentWidget();
+    TAccesoFoco::Siguiente(w);
+  });
+}
+
+void TWzComportamiento::Tecla(QWidget* w, QKeyEvent* e, const std::function<void(QKeyEvent*)>& base) const {
+  if (IntroPerTabulador && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+      !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    e->accept();
+    FocoSiguiente(w);
+    return;
+  }
+  if (CanviarPuntsPerComes && e->text() == QLatin1String(".")) {
+    QKeyEvent coma(e->type(), Qt::Key_Comma, e->modifiers() & ~Qt::KeypadModifier, QStringLiteral(","),
+                   e->isAutoRepeat(), ushort(e->count()));
+    base(&coma);
+    e->setAccepted(coma.isAccepted());
+    return;
+  }
+  if (IgnorarSimbolMes && e->text() == QLatin1String("+")) {
+    e->accept();
+    return;
+  }
+  base(e);
+}
+
+// --- TWzEdit ----------------------------------------------------------------------------------
+
+TWzEdit::TWzEdit(QWidget* parent) : QLineEdit(parent) {}
+void TWzEdit::focusInEvent(QFocusEvent* e) {
+  wz_.Entrar(this);
+  QLineEdit::focusInEvent(e);
+}
+void TWzEdit::focusOutEvent(QFocusEvent* e) {
+  wz_.Salir(this);
+  QLineEdit::focusOutEvent(e);
+}
+void TWzEdit::keyPressEvent(QKeyEvent* e) {
+  wz_.Tecla(this, e, [this](QKeyEvent* k) { QLineEdit::keyPressEvent(k); });
+}
+
+// --- TWzEditAvancat ---------------------------------------------------------------------------
+
+TWzEditAvancat::TWzEditAvancat(QWidget* parent) : QLineEdit(parent), enlace_(new TWzEnlaceCampo(this)) {
+  enlace_->Mostrar = [this](TField* f) {
+    setText(TextoCampo(f));
+    setModified(false);
+    if (f && f->Size() > 0 && (f->DataType() == TFieldType::ftString)) setMaxLength(f->Size());
+  };
+  enlace_->Volcar = [this](TField& f) { f.SetAsString(text()); };
+  enlace_->SoloLectura = [this](bool b) { setReadOnly(b); };
+  connect(this, &QLineEdit::textEdited, enlace_, &TWzEnlaceCampo::Cambiado);
+}
+void TWzEditAvancat::focusInEvent(QFocusEvent* e) {
+  wz_.Entrar(this);
+  QLineEdit::focusInEvent(e);
+}
+void TWzEditAvancat::focusOutEvent(QFocusEvent* e) {
+  wz_.Salir(this);
+  QLineEdit::focusOutEvent(e);
+  Guardado(enlace_);
+}
+void TWzEditAvancat::keyPressEvent(QKeyEvent* e) {
+  wz_.Tecla(this, e, [this](QKeyEvent* k) { QLineEdit::keyPressEvent(k); });
+}
+
+// --- TWzComboAvancat --------------------------------------------------------------------------
+
+TWzComboAvancat::TWzComboAvancat(QWidget* parent) : QComboBox(parent), enlace_(new TWzEnlaceCampo(this)) {
+  setEditable(true);
+  setInsertPolicy(QComboBox::NoInsert);
+  enlace_->Mostrar = [this](TField* f) {
+    mostrando_ = true;
+    setCurrentText(f ? f->AsString() : QString());
+    mostrando_ = false;
+  };
+  enlace_->Volcar = [this](TField& f) { f.SetAsString(currentText()); };
+  enlace_->SoloLectura = [this](bool b) {
+    if (lineEdit()) lineEdit()->setReadOnly(b);
+  };
+  connect(this, &QComboBox::currentTextChanged, enlace_, [this] {
+    if (!mostrando_) enlace_->Cambiado();
+  });
+}
+void TWzComboAvancat::focusInEvent(QFocusEvent* e) {
+  wz_.Entrar(this);
+  QComboBox::focusInEvent(e);
+}
+void TWzComboAvancat::focusOutEvent(QFocusEvent* e) {
+  wz_.Salir(this);
+  QComboBox::focusOutEvent(e);
+  Guardado(enlace_);
+}
+void TWzComboAvancat::keyPressEvent(QKeyEvent* e) {
+  wz_.Tecla(this, e, [this](QKeyEvent* k) { QComboBox::keyPressEvent(k); });
+}
+
+// --- TWzLookupComboAvancat --------------------------------------------------------------------
+
+TWzLookupComboAvancat::TWzLookupComboAvancat(QWidget* parent)
+    : QComboBox(parent), enlace_(new TWzEnlaceCampo(this)) {
+  enlace_->Mostrar = [this](TField* f) {
+    mostrando_ = true;
+    setCurrentIndex(f && !f->IsNull() ? findData(f->Value()) : -1);
+    if (f && !f->IsNull() && currentIndex() < 0) {
+      // Compare as numbers: keys come back from the database as any integer type.
+      for (int i = 0; i < count(); ++i)
+        if (DataSetValues::Compare(itemData(i), f->Value()) == 0) setCurrentIndex(i);
+    }
+    mostrando_ = false;
+  };
+  enlace_->Volcar = [this](TField& f) { f.SetValue(currentIndex() < 0 ? QVariant() : currentData()); };
+  enlace_->SoloLectura = [this](bool b) { setEnabled(!b); };
+  connect(this, qOverload<int>(&QComboBox::currentIndexChanged), enlace_, [this] {
+    if (!mostrando_) enlace_->Cambiado();
+  });
+}
+
+void TWzLookupComboAvancat::SetLista(TClientDataSet* lista, const QString& campoClave, const QString& campoLista) {
+  if (lista_) disconnect(lista_, nullptr, this, nullptr);
+  lista_ = lista;
+  campoClave_ = campoClave;
+  campoLista_ = campoLista;
+  if (lista) connect(lista, &TClientDataSet::DataSetChanged, this, &TWzLookupComboAvancat::LlenarLista);
+  LlenarLista();
+}
+
+void TWzLookupComboAvancat::LlenarLista() {
+  mostrando_ = true;
+  clear();
+  if (lista_ && lista_->Active()) {
+    TField* k = lista_->FindField(campoClave_);
+    TField* t = lista_->FindField(campoLista_);
+    if (k && t)
+      for (int r = 0; r < lista_->RecordCount(); ++r)
+        addItem(DataSetValues::ToText(lista_->ValueAt(r, t->Index())), lista_->ValueAt(r, k->Index()));
+  }
+  mostrando_ = false;
+  enlace_->Reiniciar();
+}
+
+void TWzLookupComboAvancat::focusInEvent(QFocusEvent* e) {
+  wz_.Entrar(this);
+  QComboBox::focusInEvent(e);
+}
+void TWzLookupComboAvancat::focusOutEvent(QFocusEvent* e) {
+  wz_.Salir(this);
+  QComboBox::focusOutEvent(e);
+  Guardado(enlace_);
+}
+void TWzLookupComboAvancat::keyPressEvent(QKeyEvent* e) {
+  wz_.Tecla(this, e, [this](QKeyEvent* k) { QComboBox::keyPressEvent(k); });
+}
+
+// --- TWzDataAvancat ---------------------------------------------------------------------------
+
+TWzDataAvancat::TWzDataAvancat(QWidget* parent) : QDateEdit(parent), enlace_(new TWzEnlaceCampo(this)) {
+  setCalendarPopup(true);
+  setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+  // The lowest date stands for "no date" and is shown blank.
+  setMinimumDate(FechaNula());
+  setSpecialValueText(QStringLiteral(" "));
+  setDate(minimumDate());
+  enlace_->Mostrar = [this](TField* f) {
+    mostrando_ = true;
+    const QDate d = f && !f->IsNull() ? f->AsDate() : QDate();
+    setDate(d.isValid() && d != FechaNula() ? d : minimumDate());
+    mostrando_ = false;
+  };
+  enlace_->Volcar = [this](TField& f) {
+    if (Vacia()) f.Clear();
+    else if (f.DataType() == TFieldType::ftDateTime) f.SetAsDateTime(QDateTime(date(), QTime(0, 0)));
+    else f.SetAsDate(date());
+  };
+  enlace_->SoloLectura = [this](bool b) { setReadOnly(b); };
+  connect(this, &QDateEdit::dateChanged, enlace_, [this] {
+    if (!mostrando_) enlace_->Cambiado();
+  });
+}
+
+QDate TWzDataAvancat::Fecha() const { return Vacia() ? FechaNula() : date(); }
+
+void TWzDataAvancat::focusInEvent(QFocusEvent* e) {
+  wz_.Entrar(this);
+  QDateEdit::focusInEvent(e);
+}
+void TWzDataAvancat::focusOutEvent(QFocusEvent* e) {
+  wz_.Salir(this);
+  QDateEdit::focusOutEvent(e);
+  Guardado(enlace_);
+}
+void TWzDataAvancat::keyPressEvent(QKeyEvent* e) {
+  if ((e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) && !isReadOnly() &&
+      lineEdit()->selectedText() == lineEdit()->text()) {
+    setDate(minimumDate());
+    return;
+  }
+  wz_.Tecla(this, e, [this](QKeyEvent* k) { QDateEdit::keyPressEvent(k); });
+}
+
+// --- TWzMemoAvancat ---------------------------------------------------------------------------
+
+TWzMemoAvancat::TWzMemoAvancat(QWidget* parent) : QPlainTextEdit(parent), enlace_(new TWzEnlaceCampo(this)) {
+  wz_.IntroPerTabulador = false;
+  enlace_->Mostrar = [this](TField* f) {
+    mostrando_ = true;
+    setPlainText(f ? f->AsString() : QString());
+    mostrando_ = false;
+  };
+  enlace_->Volcar = [this](TField& f) { f.SetAsString(toPlainText()); };
+  enlace_->SoloLectura = [this](bool b) { setReadOnly(b); };
+  connect(this, &QPlainTextEdit::textChanged, enlace_, [this] {
+    if (!mostrando_) enlace_->Cambiado();
+  });
+}
+void TWzMemoAvancat::focusInEvent(QFocusEvent* e) {
+  wz_.Entrar(this);
+  QPlainTextEdit::focusInEvent(e);
+}
+void TWzMemoAvancat::focusOutEvent(QFocusEvent* e) {
+  wz_.Salir(this);
+  QPlainTextEdit::focusOutEvent(e);
+  Guardado(enlace_);
+}
+
+// --- TWzCalendari -----------------------------------------------------------------------------
+
+TWzCalendari::TWzCalendari(QWidget* parent) : QCalendarWidget(parent) {
+  Color_DiaNormal_Fondo = QToolTip::palette().color(QPalette::ToolTipBase);
+  setFirstDayOfWeek(Qt::Monday);
+  setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+}
+
+void TWzCalendari::Inicialitzar() {
+  marcadas_.clear();
+  updateCells();
+}
+
+void TWzCalendari::AfegirData(const QDate& data) {
+  if (data.isValid()) marcadas_.insert(data);
+}
+
+TWzCalendari::TColoresCelda TWzCalendari::ColoresCelda(const QDate& dia) const {
+  TColoresCelda c;
+  if (dia.year() != yearShown() || dia.month() != monthShown()) {
+    c.vacia = true;
+    c.fondo = Color_CeldaBuida_Fondo;
+    return c;
+  }
+  if (dia == selectedDate()) {
+    c.propia = true;
+    return c;
+  }
+  const int columna = (dia.dayOfWeek() - int(firstDayOfWeek()) + 7) % 7;
+  if (columna == 6) {
+    c.fondo = Color_CapDeSetmana_Fondo;
+    c.texto = Color_CapDeSetmana_Font;
+  } else {
+    c.fondo = Color_DiaNormal_Fondo;
+    c.texto = Color_DiaNormal_Font;
+  }
+  if (marcadas_.contains(dia)) {
+    c.fondo = Color_DiaRemarcat_Fondo;
+    c.texto = Color_DiaRemarcat_Font;
+  }
+  return c;
+}
+
+void TWzCalendari::paintCell(QPainter* painter, const QRect& rect, QDate date) const {
+  const TColoresCelda c = ColoresCelda(date);
+  if (c.propia) {
+    QCalendarWidget::paintCell(painter, rect, date);
+    return;
+  }
+  painter->save();
+  painter->fillRect(rect, c.fondo);
+  if (!c.vacia) {
+    painter->setPen(c.texto);
+    painter->drawText(rect, Qt::AlignCenter, QString::number(date.day()));
+  }
+  painter->restore();
+}
+
+// --- TWzFondoMDI ------------------------------------------------------------------------------
+
+TWzFondoMDI::TWzFondoMDI(QMdiArea* area) : QObject(area), area_(area) {
+  if (!area) throw std::invalid_argument("TWzFondoMDI needs the MDI area of a window");
+  anterior_ = area->background();
+}
+
+TWzFondoMDI::~TWzFondoMDI() {
+  if (area_) area_->setBackground(anterior_);
+}
+
+void TWzFondoMDI::SetBitmap(const QPixmap& p) {
+  bitmap_ = p;
+  if (!area_) return;
+  // A texture brush tiles the picture from the top-left corner, as is.
+  area_->setBackground(bitmap_.isNull() ? anterior_ : QBrush(bitmap_));
+  area_->viewport()->update();
+}
+
+// --- TWzPathsSistema --------------------------------------------------------------------------
+
+TWzPathsSistema::TWzPathsSistema(QObject* parent) : QObject(parent) {
+  auto ruta = [](QStandardPaths::StandardLocation l) {
+    QString s = QStandardPaths::writableLocation(l);
+    while (s.size() > 1 && (s.endsWith(QLatin1Char('/')) || s.endsWith(QLatin1Char('\\')))) s.chop(1);
+    return ExpandirVariables(QDir::toNativeSeparators(s));
+  };
+  temp_ = ruta(QStandardPaths::TempLocation);
+  appData_ = ruta(QStandardPaths::AppDataLocation);
+  cache_ = ruta(QStandardPaths::CacheLocation);
+  desktop_ = ruta(QStandardPaths::DesktopLocation);
+  fonts_ = ruta(QStandardPaths::FontsLocation);
+  personal_ = ruta(QStandardPaths::DocumentsLocation);
+  pictures_ = ruta(QStandardPaths::PicturesLocation);
+  localAppData_ = ruta(QStandardPaths::GenericDataLocation);
+  programs_ = ruta(QStandardPaths::ApplicationsLocation);
+  templates_ = ruta(QStandardPaths::TemplatesLocation);
+}
+
+QString TWzPathsSistema::ExpandirVariables(const QString& ruta) {
+  int apertura = -1, cierre = -1;
+  bool abrir = true;
+  for (int i = 0; i < ruta.size(); ++i) {
+    if (ruta[i] != QLatin1Char('%')) continue;
+    if (abrir) apertura = i;
+    else cierre = i;
+    abrir = !abrir;
+  }
+  if (apertura < 0 || apertura >= cierre) return ruta;
+  const QString nombre = ruta.mid(apertura + 1, cierre - apertura - 1);
+  if (nombre.isEmpty() || !qEnvironmentVariableIsSet(nombre.toLocal8Bit().constData())) return ruta;
+  return ruta.left(apertura) + qEnvironmentVariable(nombre.toLocal8Bit().constData()) + ruta.mid(cierre + 1);
+}
+
+TWzCheckAvancat::TWzCheckAvancat(const QString& texto, QWidget* parent) : QCheckBox(texto, parent), enlace_(new TWzEnlaceCampo(this)) {
+  enlace_->Mostrar = [this](TField* f) {
+    mostrando_ = true;
+    setChecked(f && !f->IsNull() && f->AsInteger() != 0);
+    mostrando_ = false;
+  };
+  enlace_->Volcar = [this](TField& f) { f.SetAsInteger(isChecked() ? 1 : 0); };
+  enlace_->SoloLectura = [this](bool b) { setEnabled(!b); };
+  connect(this, &QCheckBox::toggled, enlace_, [this] {
+    if (!mostrando_) enlace_->Cambiado();
+  });
+}
+
+void TWzCheckAvancat::SetDataSource(TDataSource* origen, const QString& campo) { enlace_->Enlazar(origen, campo); }
+
+TWzCheckAvancat* TWzCheckAvancat::Crear(QWidget* padre, const char* nombre, const QString& texto, TDataSource* origen,
+                                        const QString& campo) {
+  auto* c = new TWzCheckAvancat(texto, padre);
+  c->setObjectName(QString::fromLatin1(nombre));
+  c->SetDataSource(origen, campo);
+  return c;
+}

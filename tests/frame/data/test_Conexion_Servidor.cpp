@@ -1,0 +1,146 @@
+// Connections through a real Firebird server on loopback, and how a "Database" value is read.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include "frame/data/Conexion.h"
+#include "frame/data/CrearBBDD.h"
+#include "tests/support/ServidorFirebird.h"
+
+namespace {
+
+struct CasoDatabase {
+  const char* database;
+  bool remota;
+  const char* servidor;
+  const char* fichero;
+  const char* hermano;  // ConFicheroHermano("TARIFAS.DAT")
+};
+
+TEST(ParametrosConexion, SeparaServidorYFicheroYCambiaDeFichero) {
+  const CasoDatabase casos[] = {
+      {"tienda:/datos/LENTORA.FDB", true, "tienda", "/datos/LENTORA.FDB", "tienda:/datos/TARIFAS.DAT"},
+      {"tienda/3051:/datos/LENTORA.FDB", true, "tienda/3051", "/datos/LENTORA.FDB", "tienda/3051:/datos/TARIFAS.DAT"},
+      {"tienda/3051:D:\\Datos\\LENTORA.FDB", true, "tienda/3051", "D:\\Datos\\LENTORA.FDB",
+       "tienda/3051:D:\\Datos\\TARIFAS.DAT"},
+      {"C:\\dir\\x.fdb", false, "", "C:\\dir\\x.fdb", "C:\\dir\\TARIFAS.DAT"},
+      {"C:/dir/x.fdb", false, "", "C:/dir/x.fdb", "C:/dir/TARIFAS.DAT"},
+      {"/data/x.fdb", false, "", "/data/x.fdb", "/data/TARIFAS.DAT"},
+      {"x.fdb", false, "", "x.fdb", "TARIFAS.DAT"},
+  };
+  for (const CasoDatabase& c : casos) {
+    SCOPED_TRACE(c.database);
+    TParametrosConexion p;
+    p.database = QString::fromUtf8(c.database);
+    p.usuario = QStringLiteral("OTRO");
+    p.password = QStringLiteral("clave");
+    p.rol = QStringLiteral("APLICACION");
+    EXPECT_EQ(p.EsRemota(), c.remota);
+    EXPECT_EQ(p.Servidor(), QString::fromUtf8(c.servidor));
+    EXPECT_EQ(p.Fichero(), QString::fromUtf8(c.fichero));
+    const TParametrosConexion h = p.ConFicheroHermano(QStringLiteral("TARIFAS.DAT"));
+    EXPECT_EQ(h.database, QString::fromUtf8(c.hermano));
+    // Only the file changes.
+    EXPECT_EQ(h.usuario, p.usuario);
+    EXPECT_EQ(h.password, p.password);
+    EXPECT_EQ(h.rol, p.rol);
+    EXPECT_EQ(h.EsRemota(), c.remota);
+  }
+}
+
+class ConexionServidor : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    servidor_ = new TServidorFirebird;
+    if (!servidor_->Iniciar(&errorArranque_)) errorArranque_ = QStringLiteral("El servidor no arranca: ") + errorArranque_;
+  }
+  static void TearDownTestSuite() {
+    for (const QString& n : QSqlDatabase::connectionNames()) QSqlDatabase::removeDatabase(n);
+    delete servidor_;
+    servidor_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(errorArranque_.isEmpty()) << errorArranque_.toStdString();
+    ASSERT_TRUE(carpeta_.isValid());
+  }
+  void TearDown() override {
+    for (const QString& n : QSqlDatabase::connectionNames()) {
+      QSqlDatabase::database(n, false).close();
+    }
+  }
+
+  // A new empty database made by the server in this test's folder.
+  QString CrearBD(const QString& nombre) {
+    const QString db = servidor_->Database(carpeta_.filePath(nombre));
+    QString error;
+    EXPECT_TRUE(CrearFicheroBaseDatos(db, servidor_->Usuario(), servidor_->Password(), &error)) << error.toStdString();
+    return db;
+  }
+  TParametrosConexion Parametros(const QString& db) const {
+    TParametrosConexion p;
+    p.database = db;
+    p.usuario = servidor_->Usuario();
+    p.password = servidor_->Password();
+    p.rol = QStringLiteral("APLICACION");
+    return p;
+  }
+
+  static TServidorFirebird* servidor_;
+  static QString errorArranque_;
+  QTemporaryDir carpeta_;
+};
+
+TServidorFirebird* ConexionServidor::servidor_ = nullptr;
+QString ConexionServidor::errorArranque_;
+
+TEST_F(ConexionServidor, CreaAbreEscribeYLeeAtravesDelServidor) {
+  const QString db = CrearBD(QStringLiteral("LENTORA.FDB"));
+  ASSERT_FALSE(HasFailure());
+  // The server wrote the file, under the path the client named.
+  EXPECT_TRUE(QFileInfo::exists(carpeta_.filePath(QStringLiteral("LENTORA.FDB"))));
+
+  QString error;
+  ASSERT_TRUE(AbrirConexion(QStringLiteral("servidor"), Parametros(db), &error)) << error.toStdString();
+  QSqlDatabase cn = QSqlDatabase::database(QStringLiteral("servidor"), false);
+  QSqlQuery q(cn);
+  ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE PRUEBA (ID BIGINT NOT NULL PRIMARY KEY, NOMBRE VARCHAR(40))")))
+      << q.lastError().text().toStdString();
+  ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO PRUEBA (ID, NOMBRE) VALUES (?, ?)")));
+  q.addBindValue(qint64(101));
+  q.addBindValue(QStringLiteral("Óptica Núñez"));
+  ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+  ASSERT_TRUE(q.exec(QStringLiteral("SELECT ID, NOMBRE, MON$REMOTE_PROTOCOL FROM PRUEBA, MON$ATTACHMENTS "
+                                    "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")))
+      << q.lastError().text().toStdString();
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).toLongLong(), 101);
+  EXPECT_EQ(q.value(1).toString(), QStringLiteral("Óptica Núñez"));
+  // Really over the network, not an embedded attachment.
+  EXPECT_EQ(q.value(2).toString().trimmed(), QStringLiteral("TCPv4"));
+}
+
+TEST_F(ConexionServidor, PasswordErroneaSeRechazaSinMostrarla) {
+  const QString db = CrearBD(QStringLiteral("CLAVE.FDB"));
+  ASSERT_FALSE(HasFailure());
+  TParametrosConexion p = Parametros(db);
+  p.password = QStringLiteral("NoEsLaClave_7331");
+  QString error;
+  EXPECT_FALSE(AbrirConexion(QStringLiteral("mala"), p, &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_FALSE(error.contains(p.password)) << error.toStdString();
+  EXPECT_FALSE(error.contains(servidor_->Password())) << error.toStdString();
+  EXPECT_FALSE(QSqlDatabase::database(QStringLiteral("mala"), false).isOpen());
+
+  // A database file made with a wrong server password is refused too, and nothing is left.
+  const QString otro = carpeta_.filePath(QStringLiteral("NUEVA.FDB"));
+  EXPECT_FALSE(CrearFicheroBaseDatos(servidor_->Database(otro), servidor_->Usuario(), p.password, &error));
+  EXPECT_FALSE(error.contains(p.password)) << error.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(otro));
+}
+
+}  // namespace

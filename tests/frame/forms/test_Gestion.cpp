@@ -1,0 +1,279 @@
+// The browse list: pickers hand back keys and texts, one browsing list per class, layout kept
+// across closing and opening, shop filter, special columns, rights, the card factory, printing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "frame/data/Traduccion.h"
+#include "frame/forms/Gestion.h"
+#include "tests/support/Respondedor.h"
+
+namespace {
+
+struct TFila { qint64 id; const char* nombre; QVariant optica; };
+
+// A list over rows held in memory.
+class TfrmListaPrueba : public TfrmGestion {
+ public:
+  static inline QStringList campos{"ID", "PRV_NOMBRE", "PRV_EMP_ID", "PRV_IMPORTE"};
+  explicit TfrmListaPrueba(QWidget* owner) : TfrmGestion(owner) {
+    setWindowTitle("Lista de prueba");
+    for (const QString& c : campos) {
+      if (c == "PRV_NOMBRE") cdsDatos->AddField(c, TFieldType::ftString, 40);
+      else if (c == "PRV_IMPORTE") cdsDatos->AddField(c, TFieldType::ftMoney);
+      else cdsDatos->AddField(c, TFieldType::ftLargeint);
+    }
+    cdsDatos->CreateDataSet();
+    if (!cdsDatos->FindField("PRV_NOMBRE")) return;
+    const TFila filas[] = {{1, "Alfa", 1}, {2, "Beta", 2}, {3, "Gamma", QVariant()}, {4, "Delta", 0}, {5, "Epsilon", 1}};
+    for (const TFila& f : filas) {
+      cdsDatos->Append();
+      cdsDatos->FieldByName("ID")->SetValue(f.id);
+      cdsDatos->FieldByName("PRV_NOMBRE")->SetValue(QString::fromUtf8(f.nombre));
+      cdsDatos->FieldByName("PRV_EMP_ID")->SetValue(f.optica);
+      cdsDatos->FieldByName("PRV_IMPORTE")->SetValue(QVariant::fromValue(Money(int(f.id * 10))));
+      cdsDatos->Post();
+    }
+    cdsDatos->MergeChangeLog();
+    CampoDescripcion = "PRV_NOMBRE";
+  }
+};
+
+class TfrmOtraLista : public TfrmListaPrueba {
+ public:
+  using TfrmListaPrueba::TfrmListaPrueba;
+};
+
+class Gestion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
+    ProveedorDerechosAccion() = [] { return TDerechos::Todos(); };
+  }
+  void TearDown() override {
+    for (TfrmGestion* l : TfrmGestion::ListasAbiertas()) l->Cerrar();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ProveedorDerechosAccion() = [] { return TDerechos::Todos(); };
+    TfrmListaPrueba::campos = {"ID", "PRV_NOMBRE", "PRV_EMP_ID", "PRV_IMPORTE"};
+  }
+  static void Borrados() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+  static int FilaDeId(TfrmGestion* l, qint64 id) {
+    for (int r = 0; r < l->cdsDatos->RecordCount(); ++r)
+      if (l->cdsDatos->ValueAt(r, 0).toLongLong() == id) return r;
+    return -1;
+  }
+  static QList<qint64> IdsVisibles(TfrmGestion* l) {
+    QList<qint64> ids;
+    for (int r = 0; r < l->cdsDatos->RecordCount(); ++r) ids << l->cdsDatos->ValueAt(r, 0).toLongLong();
+    return ids;
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(Gestion, ElSelectorDevuelveLaClaveYElTextoDeLaFilaElegidaYSeCierra) {
+  for (qint64 id : {2, 5}) {
+    QList<QPair<qint64, QString>> recibidos;
+    QList<qint64> claves;
+    auto* l = TfrmGestion::CreateSeleccionTexto<TfrmListaPrueba>(
+        nullptr, [&](qint64 k, const QString& t) { recibidos.append({k, t}); });
+    auto* s = TfrmGestion::CreateSeleccion<TfrmListaPrueba>(nullptr, [&](qint64 k) { claves << k; });
+    EXPECT_TRUE(l->btnSeleccionar->isVisibleTo(l));
+    EXPECT_FALSE(l->btnAlta->isVisibleTo(l));
+    EXPECT_FALSE(l->btnEliminar->isVisibleTo(l));
+    l->gridResultats->SeleccionarFila(FilaDeId(l, id));
+    QTest::keyClick(l->gridResultats->Vista(), Qt::Key_Return);
+    s->gridResultats->SeleccionarFila(FilaDeId(s, id));
+    s->btnSeleccionar->click();
+    ASSERT_EQ(recibidos.size(), 1);
+    EXPECT_EQ(recibidos[0].first, id);
+    EXPECT_EQ(recibidos[0].second, id == 2 ? "Beta" : "Epsilon");
+    EXPECT_EQ(claves, QList<qint64>{id});
+    EXPECT_TRUE(TfrmGestion::ListasAbiertas().isEmpty());
+    Borrados();
+  }
+}
+
+TEST_F(Gestion, LaSeleccionMultipleDevuelveCadaFilaEnElOrdenElegido) {
+  QList<qint64> claves;
+  QStringList textos;
+  auto* l = TfrmGestion::CreateSeleccionMultipleTexto<TfrmListaPrueba>(
+      nullptr, [&](qint64 k, const QString& t) { claves << k; textos << t; });
+  l->gridResultats->SeleccionarFila(FilaDeId(l, 4));
+  l->gridResultats->SeleccionarFila(FilaDeId(l, 1), true);
+  l->gridResultats->SeleccionarFila(FilaDeId(l, 3), true);
+  l->btnSeleccionar->click();
+  EXPECT_EQ(claves, (QList<qint64>{4, 1, 3}));
+  EXPECT_EQ(textos, (QStringList{"Delta", "Alfa", "Gamma"}));
+  EXPECT_TRUE(TfrmGestion::ListasAbiertas().isEmpty());
+}
+
+TEST_F(Gestion, UnaRetrollamadaQueFallaSeMuestraYLasDemasFilasSeEntreganIgual) {
+  TRespondedorPrueba r;
+  QList<qint64> claves;
+  auto* l = TfrmGestion::CreateSeleccionMultiple<TfrmListaPrueba>(nullptr, [&](qint64 k) {
+    claves << k;
+    if (k == 2) throw std::runtime_error("fallo de prueba");
+  });
+  l->gridResultats->SeleccionarFila(FilaDeId(l, 2));
+  l->gridResultats->SeleccionarFila(FilaDeId(l, 5), true);
+  l->btnSeleccionar->click();
+  EXPECT_EQ(claves, (QList<qint64>{2, 5}));
+  EXPECT_TRUE(r.Contiene("fallo de prueba"));
+  EXPECT_TRUE(TfrmGestion::ListasAbiertas().isEmpty());
+}
+
+TEST_F(Gestion, MostrarGestionNoAbreUnaSegundaListaNiReutilizaUnSelector) {
+  auto* picker = TfrmGestion::CreateSeleccion<TfrmListaPrueba>(nullptr, [](qint64) {});
+  auto* a = TfrmGestion::MostrarGestion<TfrmListaPrueba>(nullptr);
+  a->gridResultats->SeleccionarFila(FilaDeId(a, 3));
+  auto* b = TfrmGestion::MostrarGestion<TfrmListaPrueba>(nullptr);
+  auto* otra = TfrmGestion::MostrarGestion<TfrmOtraLista>(nullptr);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, picker);
+  EXPECT_NE(static_cast<TfrmGestion*>(otra), static_cast<TfrmGestion*>(a));
+  EXPECT_EQ(TfrmGestion::ListasAbiertas().size(), 3);
+  EXPECT_FALSE(a->btnSeleccionar->isVisibleTo(a));
+  EXPECT_EQ(a->ClaveActual().toLongLong(), 3);  // position kept
+  // A second picker is always a new window.
+  auto* picker2 = TfrmGestion::CreateSeleccion<TfrmListaPrueba>(nullptr, [](qint64) {});
+  EXPECT_NE(picker, picker2);
+}
+
+TEST_F(Gestion, ElDisenoYLaVentanaSobrevivenAlCierreYLaReapertura) {
+  auto* l = TfrmGestion::MostrarGestion<TfrmListaPrueba>(nullptr);
+  l->gridResultats->MostrarColumna("PRV_IMPORTE", false);
+  l->gridResultats->SetAnchoColumna("PRV_NOMBRE", 222);
+  l->gridResultats->MoverColumna("PRV_NOMBRE", 0);
+  l->gridResultats->Agrupar({"PRV_EMP_ID"});
+  l->OrdenarPor("PRV_NOMBRE", true);
+  l->resize(640, 480);
+  l->Cerrar();
+  Borrados();
+  ASSERT_TRUE(TfrmGestion::ListasAbiertas().isEmpty());
+
+  auto* m = TfrmGestion::MostrarGestion<TfrmListaPrueba>(nullptr);
+  EXPECT_NE(m->gridResultats->DataSet(), nullptr);
+  EXPECT_EQ(m->gridResultats->ColumnasVisibles(), (QStringList{"PRV_NOMBRE", "ID", "PRV_EMP_ID"}));
+  EXPECT_EQ(m->gridResultats->AnchoColumna("PRV_NOMBRE"), 222);
+  EXPECT_EQ(m->gridResultats->Agrupacion(), QStringList{"PRV_EMP_ID"});
+  EXPECT_EQ(m->gridResultats->CampoOrden(), "PRV_NOMBRE");
+  EXPECT_TRUE(m->gridResultats->OrdenDescendente());
+  EXPECT_EQ(IdsVisibles(m).first(), 3);  // Gamma first, descending
+  EXPECT_EQ(m->size(), QSize(640, 480));
+  QSettings s("Brivo", "Mirandel");
+  EXPECT_TRUE(s.contains("gridsGestions/Lista de prueba/Columnas"));
+}
+
+TEST_F(Gestion, ElFiltroDeOpticaDejaLasFilasDeEsaOpticaYLasSinOptica) {
+  auto* l = TfrmGestion::MostrarGestion<TfrmListaPrueba>(nullptr);
+  EXPECT_EQ(l->CampoOptica, "PRV_EMP_ID");
+  l->cmbOptica->addItem("Tienda 1", QVariant(qint64(1)));
+  struct { int indice; QList<qint64> ids; } casos[] = {
+      {1, {1, 3, 4, 5}},     // shop 1, null and 0
+      {0, {1, 2, 3, 4, 5}},  // (Todas)
+  };
+  for (const auto& c : casos) {
+    l->cmbOptica->setCurrentIndex(c.indice);
+    EXPECT_EQ(IdsVisibles(l), c.ids) << c.indice;
+  }
+  l->FiltrosExtra << "ID > 3";
+  l->cmbOptica->setCurrentIndex(1);
+  EXPECT_EQ(IdsVisibles(l), (QList<qint64>{4, 5}));
+  l->FiltrosExtra = {"ID > 10"};
+  l->AplicarFiltros();
+  EXPECT_FALSE(l->btnEditar->isEnabled());
+}
+
+TEST_F(Gestion, LasColumnasEspecialesSeReconocenPorSuNombre) {
+  struct { QStringList campos; const char* clave; const char* oculto; const char* optica; } casos[] = {
+      {{"TMP_ID", "MAR_ID", "PRV_ID"}, "PRV_ID", "", ""},
+      {{"ID", "EMP_ID", "CLI_OCULTO", "CLI_EMP_ID"}, "ID", "CLI_OCULTO", "CLI_EMP_ID"},
+      {{"EMP_ID", "ID_EMPRESA", "NOMBRE"}, "", "", "ID_EMPRESA"},
+      {{"CODIGO", "PRD_OCULTOS"}, "", "", ""},
+  };
+  for (const auto& c : casos) {
+    TfrmListaPrueba::campos = c.campos;
+    auto* l = TfrmGestion::CreateSeleccion<TfrmListaPrueba>(nullptr, [](qint64) {});
+    EXPECT_EQ(l->CampoClave, c.clave) << c.campos.join(',').toStdString();
+    EXPECT_EQ(l->CampoOculto, c.oculto);
+    EXPECT_EQ(l->CampoOptica, c.optica);
+    l->Cerrar();
+    Borrados();
+  }
+}
+
+TEST_F(Gestion, SinDerechoDeConsultaNoSeAbreYLosDemasOcultanSusBotones) {
+  ProveedorDerechosAccion() = [] { return TDerechos::Ninguno(); };
+  try {
+    TfrmGestion::MostrarGestion<TfrmListaPrueba>(nullptr);
+    FAIL() << "opened without the consult right";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(QString::fromStdString(e.what()), _("Sin permisos"));
+  }
+  EXPECT_TRUE(TfrmGestion::ListasAbiertas().isEmpty());
+  ProveedorDerechosAccion() = [] { TDerechos d; d.Consultar = d.Modificar = true; return d; };
+  auto* l = TfrmGestion::MostrarGestion<TfrmListaPrueba>(nullptr);
+  EXPECT_FALSE(l->btnAlta->isVisibleTo(l));
+  EXPECT_FALSE(l->btnEliminar->isVisibleTo(l));
+  EXPECT_FALSE(l->btnImprimir->isVisibleTo(l));
+  EXPECT_TRUE(l->btnEditar->isVisibleTo(l));
+  // A picker owned by the list takes the list's rights, not the last action's.
+  ProveedorDerechosAccion() = [] { return TDerechos::Todos(); };
+  auto* p = TfrmGestion::CreateSeleccion<TfrmListaPrueba>(l, [](qint64) {});
+  EXPECT_EQ(p->ObtenerDerechos(), l->ObtenerDerechos());
+}
+
+TEST_F(Gestion, LaFichaSeAbrePorLaFabricaYAlGuardarLaListaVaALaFila) {
+  struct TLlamada { QWidget* owner; QVariant id; TClientDataSet* nav; };
+  QList<TLlamada> llamadas;
+  std::function<void(const QVariant&)> alGuardar;
+  auto* l = TfrmGestion::MostrarGestion<TfrmListaPrueba>(nullptr);
+  l->ClaseFicha = [&](QWidget* o, const QVariant& id, TClientDataSet* nav, std::function<void(const QVariant&)> cb) {
+    llamadas.append({o, id, nav});
+    alGuardar = std::move(cb);
+    return nullptr;
+  };
+  l->gridResultats->SeleccionarFila(FilaDeId(l, 2));
+  QTest::keyClick(l->gridResultats->Vista(), Qt::Key_F5);
+  QTest::keyClick(l->gridResultats->Vista(), Qt::Key_F2);
+  ASSERT_EQ(llamadas.size(), 2);
+  EXPECT_EQ(llamadas[0].owner, l);
+  EXPECT_EQ(llamadas[0].id.toLongLong(), 2);
+  EXPECT_EQ(llamadas[0].nav, l->cdsDatos);
+  EXPECT_TRUE(llamadas[1].id.isNull());
+  alGuardar(QVariant(qint64(4)));
+  EXPECT_EQ(l->ClaveActual().toLongLong(), 4);
+  EXPECT_EQ(l->gridResultats->FilaActual(), FilaDeId(l, 4));
+}
+
+TEST_F(Gestion, EliminarPreguntaYSinConfirmarNoBorraNada) {
+  TRespondedorPrueba r;
+  r.Respuestas({Respuesta::No});
+  auto* l = TfrmGestion::MostrarGestion<TfrmListaPrueba>(nullptr);
+  l->gridResultats->SeleccionarFila(FilaDeId(l, 2));
+  QTest::keyClick(l->gridResultats->Vista(), Qt::Key_F4);
+  EXPECT_TRUE(r.Contiene(_("¿ Está seguro que desea eliminar esta Ficha ?")));
+  EXPECT_EQ(l->cdsDatos->RecordCount(), 5);
+}
+
+TEST_F(Gestion, ElListadoImpresoLlevaElTituloLasCabecerasYLasFilasMostradas) {
+  auto* l = TfrmGestion::MostrarGestion<TfrmListaPrueba>(nullptr);
+  l->FiltrosExtra << "ID <= 2";
+  l->AplicarFiltros();
+  const TfrxPreparedReport r = l->PrepararListado();
+  ASSERT_EQ(r.NumPaginas(), 1);
+  const QStringList t = r.Textos(0);
+  EXPECT_TRUE(t.contains("Lista de prueba"));
+  EXPECT_TRUE(t.contains("PRV_NOMBRE"));
+  EXPECT_TRUE(t.contains("Beta"));
+  EXPECT_FALSE(t.contains("Gamma"));
+}
+
+}  // namespace
