@@ -96,11 +96,6 @@ QString Importe(const QVariant& v) { return v.isNull() ? QString() : FormatoEuro
 
 }  // namespace
 
-std::function<void(TfrmClientes*)>& TfrmClientes::ElegirPariente() {
-  static std::function<void(TfrmClientes*)> f;
-  return f;
-}
-
 TfrmClientes::TfrmClientes(QWidget* owner) : TfrmFicha(owner) {
   setObjectName(QStringLiteral("frmClientes"));
   setWindowTitle(_("Clientes"));
@@ -425,9 +420,11 @@ void TfrmClientes::CrearPaginas() {
   pb->addStretch();
   static_cast<QVBoxLayout*>(par->layout())->insertLayout(0, pb);
   connect(btnAnadirPariente, &QPushButton::clicked, this, [this] {
-    if (!ElegirPariente()) return;
+    if (!Servicios().Clientes.ElegirCliente) return;
     if (cdsDatos->State() == TDataSetState::dsInsert && !Guardar(true)) return;  // the relation needs the row
-    ElegirPariente()(this);
+    Servicios().Clientes.ElegirCliente(this, [destino = QPointer<TfrmClientes>(this)](qint64 id, const QString& texto) {
+      if (destino) destino->ParienteSeleccionado(id, texto);
+    });
   });
   connect(btnEditarPariente, &QPushButton::clicked, this, [this] { EditarPariente(); });
   connect(grdParientes, &TGridDatos::Activada, this, [this] { EditarPariente(); });
@@ -749,7 +746,7 @@ void TfrmClientes::FormCreate() {
   for (QPushButton* b : {btnEliminarPariente, btnEliminarDocumento, btnQuitarFoto, btnAnadirPariente, btnAdjuntarDocumento,
                          btnSeleccionarFoto, btnAdjuntarLOPD, btnEliminarLOPD})
     b->setEnabled(Derechos.Modificar);
-  btnAnadirPariente->setEnabled(Derechos.Modificar && bool(ElegirPariente()));
+  btnAnadirPariente->setEnabled(Derechos.Modificar && bool(Servicios().Clientes.ElegirCliente));
   btnTratamientos->setEnabled(Derechos.Modificar);
 }
 

@@ -28,10 +28,9 @@ class TfrmClientes : public TfrmFicha {
   explicit TfrmClientes(QWidget* owner);
   ~TfrmClientes() override;
 
-  // The customer picker of "Añadir Pariente" (the customer list as a picker). It calls
-  // ParienteSeleccionado on the card with the chosen key and full name. Unset while the
-  // customer list is not built: the button stays disabled.
-  static std::function<void(TfrmClientes* ficha)>& ElegirPariente();
+  // "Añadir Pariente" picks the customer through Servicios().Clientes.ElegirCliente and calls
+  // ParienteSeleccionado with the chosen key and full name; while the slot is unset the button
+  // stays disabled.
 
   // --- operations --------------------------------------------------------------------------
   void RefrescarRelacionats() override;

@@ -96,11 +96,6 @@ std::optional<qint64> CodigoCliente(const QString& texto) {
   return Entero(s);
 }
 
-TFabricaFicha& TfrmClientes_Gestion::FabricaClientes() {
-  static TFabricaFicha f;
-  return f;
-}
-
 TfrmClientes_Gestion::TImprimirCliente& TfrmClientes_Gestion::ImprimirCliente() {
   static TImprimirCliente f;
   return f;
@@ -112,7 +107,9 @@ TfrmClientes_Gestion::TfrmClientes_Gestion(QWidget* owner) : TfrmGestion(owner) 
   cdsDatos->SetCommandText(QString::fromLatin1(kConsulta));
   cdsDatos->SetUpdateTableName(QStringLiteral("CL_CLIENTES"));
   cdsDatos->AfterOpen = [](TClientDataSet& ds) { PonerEtiquetas(ds); };
-  ClaseFicha = FabricaClientes();
+  // The card registered as "TfrmClientes" (customers/Ventanas_Clientes); while none is, new
+  // and edit open nothing.
+  ClaseFicha = FichaRegistrada(QStringLiteral("TfrmClientes"));
   CampoDescripcion = QStringLiteral("CLI_NOMBRE_COMPLETO");
   TablaHistorico = 12;
 

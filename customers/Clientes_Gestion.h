@@ -26,10 +26,6 @@ class TfrmClientes_Gestion : public TfrmGestion {
  public:
   explicit TfrmClientes_Gestion(QWidget* owner = nullptr);
 
-  // The card the list opens for new and edit; the customer card's unit sets it. While unset,
-  // the new and edit buttons do nothing.
-  static TFabricaFicha& FabricaClientes();
-
   // The customer print dialog: the current customer, the list's rows and the sort field and
   // descending field (empty when not descending). While unset, printing gives the listing of
   // the rows shown.

@@ -127,7 +127,7 @@ TfrmCP_Callejero_Gestion::TfrmCP_Callejero_Gestion(QWidget* owner) : TfrmGestion
     for (const char* c : {"CPC_IMPARES_DESDE", "CPC_PARES_DESDE"}) ds.FieldByName(QString::fromLatin1(c))->SetDisplayLabel(_("Desde"));
     for (const char* c : {"CPC_IMPARES_HASTA", "CPC_PARES_HASTA"}) ds.FieldByName(QString::fromLatin1(c))->SetDisplayLabel(_("Hasta"));
   };
-  ClaseFicha = FabricaFicha<TfrmCP_Callejero>();
+  ClaseFicha = TfrmFicha::Apertura<TfrmCP_Callejero>();
   CampoDescripcion = QStringLiteral("CPC_CALLE");
   qryCiudades = new TClientDataSet(this);
   qryCiudades->setObjectName(QStringLiteral("qryCiudades"));

@@ -141,7 +141,7 @@ TfrmCP_Poblaciones_Gestion::TfrmCP_Poblaciones_Gestion(QWidget* owner) : TfrmGes
     ds.FieldByName(QStringLiteral("CPP_CP"))->SetDisplayLabel(_("Código Postal"));
     ds.FieldByName(QStringLiteral("CALLEJERO"))->SetDisplayLabel(_("Callejero"));
   };
-  ClaseFicha = FabricaFicha<TfrmCP_Poblaciones>();
+  ClaseFicha = TfrmFicha::Apertura<TfrmCP_Poblaciones>();
   CampoDescripcion = QStringLiteral("CPP_POBLACION");
   cmbPais = ComboBarra(this, "cmbPais", _("País"));
   cmbProvincia = ComboBarra(this, "cmbProvincia", _("Provincia"));

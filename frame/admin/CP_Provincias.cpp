@@ -36,7 +36,7 @@ TfrmCP_Provincias_Gestion::TfrmCP_Provincias_Gestion(QWidget* owner) : TfrmGesti
   setWindowTitle(_("Gestión de Provincias"));
   cdsDatos->SetCommandText(
       QStringLiteral("select ID, PVN_CP, PVN_PAIS, PVN_PREFIJO, PVN_PROVINCIA from AX_PROVINCIAS"));
-  ClaseFicha = FabricaFicha<TfrmCP_Provincias>();
+  ClaseFicha = TfrmFicha::Apertura<TfrmCP_Provincias>();
   CampoDescripcion = QStringLiteral("PVN_PROVINCIA");
 }
 

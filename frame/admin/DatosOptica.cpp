@@ -255,7 +255,7 @@ void TfrmDatosOptica::cdsDatosAfterApplyUpdates() {
 
 TfrmDatosOptica_Gestion::TfrmDatosOptica_Gestion(QWidget* owner) : TfrmGestion(owner) {
   setWindowTitle(_("Gestión de los datos Óptica"));
-  ClaseFicha = FabricaFicha<TfrmDatosOptica>();
+  ClaseFicha = TfrmFicha::Apertura<TfrmDatosOptica>();
   CampoDescripcion = QStringLiteral("EMP_NOMBRE_COMERCIAL");
 }
 

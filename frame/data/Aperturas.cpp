@@ -65,6 +65,10 @@ QWidget* AbrirFicha(const QString& clase, const TAperturaFicha& apertura) {
   return f ? f(apertura) : nullptr;
 }
 
+TAbrirFicha FichaRegistrada(const QString& clase) {
+  return [clase](const TAperturaFicha& a) { return AbrirFicha(clase, a); };
+}
+
 TServicios& Servicios() {
   static TServicios s;
   return s;

@@ -6,10 +6,17 @@
 //   RegistrarApertura("actClientes_Gestion", [] { MostrarGestion<TfrmClientes_Gestion>(); });
 //   AbrirVentana("actClientes_Gestion");
 //   Servicios().Ventas.CreateVenta = [](QWidget* o, int tipo, ...) { ... };
-//   RegistrarFicha("TfrmVentas", [](const TAperturaFicha& a) { ... });
+//   RegistrarFicha("TfrmVentas", TfrmFicha::Apertura<TfrmVentas>());
+//   AbrirFicha("TfrmVentas", {propietario, id});
+//
+// This is the one way to open a record card from elsewhere: by class name through the
+// registry, or with a TAbrirFicha value (a browse list's ClaseFicha, TfrmFicha::Apertura<T>()).
+// Windows of the frame that other units provide (history viewers, pickers) are service slots.
+#include <QDate>
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QWidget;
@@ -36,9 +43,9 @@ void NotificarCambioAperturas(const QString& nombre);
 
 // ---- Record cards opened by key ----------------------------------------------------------------
 
-// The inherited record-card constructors: by key (CreateConId), with an after-save callback and
-// a navigation dataset (CreateConIdAlGuardar), or with a callback that receives the saved key
-// (CreateConIdAlGuardarClave).
+// The inherited record-card constructors: by key (CreateConId; a null key is a new row), with an
+// after-save callback and a navigation dataset (CreateConIdAlGuardar), or with a callback that
+// receives the saved key (CreateConIdAlGuardarClave).
 struct TAperturaFicha {
   QWidget* propietario = nullptr;
   QVariant id;
@@ -53,6 +60,8 @@ void RegistrarFicha(const QString& clase, TAbrirFicha apertura);
 bool HayFicha(const QString& clase);
 // The card opened, nullptr when the class has no opener or the card refused.
 QWidget* AbrirFicha(const QString& clase, const TAperturaFicha& apertura);
+// An opener that opens the class registered under that name when it runs (nothing while none is).
+TAbrirFicha FichaRegistrada(const QString& clase);
 
 // ---- Typed services ----------------------------------------------------------------------------
 
@@ -68,6 +77,7 @@ class TServicio<R(Args...)> {
     NotificarCambioAperturas(QString());
     return *this;
   }
+  TServicio& operator=(std::nullptr_t) { return *this = std::function<R(Args...)>(); }
   explicit operator bool() const { return bool(f_); }
   R operator()(Args... a) const { return f_(std::forward<Args>(a)...); }
 
@@ -126,11 +136,28 @@ struct TServiciosMarketing {
   TServicio<bool(QWidget* propietario, QTextBlockFormat& parrafo)> EditarParrafo;
 };
 
-// Services of the frame's own units not built yet (counter devices, backup).
+// Customers.
+struct TServiciosClientes {
+  // The customer picker (a list in selection mode owned by `propietario`); `alElegir` gets the
+  // chosen customer's key and name. Used by the customer card to add a relative.
+  TServicio<void(QWidget* propietario, std::function<void(qint64 id, const QString& texto)> alElegir)> ElegirCliente;
+};
+
+// Services of the frame's own units (some not built yet: counter devices, backup, history).
 struct TServiciosMarco {
   TServicio<void()> AbrirCajon;
   TServicio<void()> CopiaSeguridad;
   TServicio<void()> RestaurarCopia;
+  // The change history of a card's row (table number, key); the card's menu entry is disabled
+  // while unset.
+  TServicio<void(int tabla, qint64 id)> AbrirHistoricoFicha;
+  // The access history of a table, from a browse list; disabled while unset.
+  TServicio<void(int tabla)> AbrirHistoricoAccesos;
+  // The picker of another shop for a card's "Cambiar Óptica" (the shop's key, none when
+  // cancelled); the menu entry is disabled while unset.
+  TServicio<std::optional<qint64>(QWidget* ficha)> ElegirOptica;
+  // Today as the report windows see it (their default period); unset, the system date. Tests fix it.
+  TServicio<QDate()> HoyInformes;
 };
 
 struct TServicios {
@@ -138,6 +165,7 @@ struct TServicios {
   TServiciosCompras Compras;
   TServiciosResultados Resultados;
   TServiciosMarketing Marketing;
+  TServiciosClientes Clientes;
   TServiciosMarco Marco;
 };
 TServicios& Servicios();

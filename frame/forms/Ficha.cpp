@@ -51,16 +51,6 @@ TProveedorAreaMDI& AreaMDIFichas() {
   return p;
 }
 
-std::function<void(int, qint64)>& AbrirHistoricoFicha() {
-  static std::function<void(int, qint64)> f;
-  return f;
-}
-
-std::function<std::optional<qint64>(QWidget*)>& ElegirOpticaFicha() {
-  static std::function<std::optional<qint64>(QWidget*)> f;
-  return f;
-}
-
 qint64 TProcedimientoClave::Ejecutar(const QString& conexion) const {
   // The name is pasted into the statement: only a plain identifier set by the card's code.
   static const QRegularExpression identificador(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
@@ -158,9 +148,9 @@ TfrmFicha::TfrmFicha(QWidget* owner) : QWidget(owner, Qt::Window), owner_(owner)
   for (QWidget* w : {static_cast<QWidget*>(ToolBar1), static_cast<QWidget*>(PanelTienda)}) {
     w->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& p) {
-      mnuCambiarOptica->setEnabled(!CampoOptica.isEmpty() && Derechos.CambioOptica && bool(ElegirOpticaFicha()) &&
+      mnuCambiarOptica->setEnabled(!CampoOptica.isEmpty() && Derechos.CambioOptica && bool(Servicios().Marco.ElegirOptica) &&
                                    cdsDatos->Active() && !cdsDatos->IsEmpty());
-      mnuHistorico->setEnabled(bool(AbrirHistoricoFicha()) && Clave() > 0);
+      mnuHistorico->setEnabled(bool(Servicios().Marco.AbrirHistoricoFicha) && Clave() > 0);
       mnuFicha->popup(w->mapToGlobal(p));
     });
   }
@@ -200,7 +190,7 @@ void TfrmFicha::IniciarFicha(bool sinRegistro) {
 
 void TfrmFicha::FormCreate() {
   mnuHistorico->setVisible(TablaHistorico != 0);
-  mnuHistorico->setEnabled(bool(AbrirHistoricoFicha()));
+  mnuHistorico->setEnabled(bool(Servicios().Marco.AbrirHistoricoFicha));
 }
 
 void TfrmFicha::AplicarDerechos() {
@@ -570,10 +560,10 @@ void TfrmFicha::MostrarDisenador(const QString& fichero) {
 // --- menu -----------------------------------------------------------------------------------------
 
 void TfrmFicha::mnuCambiarOpticaClick() {
-  if (CampoOptica.isEmpty() || !Derechos.CambioOptica || !ElegirOpticaFicha() || !cdsDatos->Active() ||
+  if (CampoOptica.isEmpty() || !Derechos.CambioOptica || !Servicios().Marco.ElegirOptica || !cdsDatos->Active() ||
       cdsDatos->IsEmpty())
     return;
-  const std::optional<qint64> optica = ElegirOpticaFicha()(this);
+  const std::optional<qint64> optica = Servicios().Marco.ElegirOptica(this);
   if (!optica) return;
   try {
     if (cdsDatos->State() == TDataSetState::dsBrowse) cdsDatos->Edit();
@@ -585,6 +575,6 @@ void TfrmFicha::mnuCambiarOpticaClick() {
 }
 
 void TfrmFicha::mnuHistoricoClick() {
-  if (TablaHistorico == 0 || !AbrirHistoricoFicha()) return;
-  AbrirHistoricoFicha()(TablaHistorico, Clave());
+  if (TablaHistorico == 0 || !Servicios().Marco.AbrirHistoricoFicha) return;
+  Servicios().Marco.AbrirHistoricoFicha(TablaHistorico, Clave());
 }

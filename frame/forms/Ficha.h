@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 #include "dataset/ClientDataSet.h"
+#include "frame/data/Aperturas.h"
 #include "frame/data/Derechos.h"
 #include "frame/forms/WzControles.h"
 
@@ -55,12 +56,8 @@ class TfrmFicha;
 // Where cards are shown: the main window's MDI area, or none (each card its own window; tests).
 using TProveedorAreaMDI = std::function<QMdiArea*()>;
 TProveedorAreaMDI& AreaMDIFichas();
-// The change history of a card's row (table number, key). Unset until the history viewer
-// exists; the card's menu entry is disabled while unset.
-std::function<void(int tabla, qint64 id)>& AbrirHistoricoFicha();
-// The picker of another shop for "Cambiar Óptica" (the shop's key, or none when cancelled).
-// Unset until the search component exists; the menu entry is disabled while unset.
-std::function<std::optional<qint64>(QWidget* ficha)>& ElegirOpticaFicha();
+// The change history of a card's row and the picker of another shop are the service slots
+// Servicios().Marco.AbrirHistoricoFicha and .ElegirOptica (frame/data/Aperturas.h).
 
 class TfrmFicha : public QWidget, public TConDerechos {
   Q_OBJECT
@@ -124,23 +121,16 @@ class TfrmFicha : public QWidget, public TConDerechos {
     return CreateCompleto<T>(owner, id, nullptr, std::move(alGuardarClave), datosNavegacion);
   }
 
-  // A card class chosen at run time (lists, viewers): opens that class by key (-1: new).
-  struct TClaseFicha {
-    std::function<TfrmFicha*(QWidget*, qint64, TAlGuardar, TAlGuardarClave, TClientDataSet*)> CreateCompleto;
-    explicit operator bool() const { return bool(CreateCompleto); }
-    TfrmFicha* CreateConId(QWidget* owner, qint64 id) const { return CreateCompleto(owner, id, nullptr, nullptr, nullptr); }
-    TfrmFicha* CreateConIdAlGuardar(QWidget* owner, qint64 id, TAlGuardar a, TClientDataSet* nav) const {
-      return CreateCompleto(owner, id, std::move(a), nullptr, nav);
-    }
-    TfrmFicha* CreateConIdAlGuardarClave(QWidget* owner, qint64 id, TAlGuardarClave a, TClientDataSet* nav) const {
-      return CreateCompleto(owner, id, nullptr, std::move(a), nav);
-    }
-  };
+  // The opener of card class T, for the registry (RegistrarFicha) or a list's ClaseFicha:
+  // a null key opens a new row; both callbacks run when given.
   template <class T>
-  static TClaseFicha Clase() {
-    return {[](QWidget* o, qint64 id, TAlGuardar a, TAlGuardarClave k, TClientDataSet* nav) -> TfrmFicha* {
-      return CreateCompleto<T>(o, id, std::move(a), std::move(k), nav);
-    }};
+  static TAbrirFicha Apertura() {
+    return [](const TAperturaFicha& a) -> QWidget* {
+      const qint64 id = a.id.isNull() ? -1 : a.id.toLongLong();
+      TAlGuardarClave clave;
+      if (a.alGuardarClave) clave = [k = a.alGuardarClave](qint64 c) { k(QVariant(c)); };
+      return CreateCompleto<T>(a.propietario, id, a.alGuardar, std::move(clave), a.navegacion);
+    };
   }
 
   ~TfrmFicha() override;

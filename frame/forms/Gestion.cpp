@@ -65,11 +65,6 @@ QAction* Accion(QMenu* menu, const char* nombre, const QString& texto, QObject* 
 
 }  // namespace
 
-std::function<void(int)>& TfrmGestion::AbrirHistoricoAccesos() {
-  static std::function<void(int)> f;
-  return f;
-}
-
 TfrmGestion::TfrmGestion(QWidget* owner) : QWidget(nullptr), owner_(owner) {
   // Lists take the rights of the card or list that owns them, else those of the last action;
   // the pending rights of cards are not theirs.
@@ -204,7 +199,7 @@ void TfrmGestion::Iniciar() {
 
 void TfrmGestion::FormCreate() {
   mnuHistoricoAccesos->setVisible(TablaHistorico != 0);
-  mnuHistoricoAccesos->setEnabled(bool(AbrirHistoricoAccesos()));
+  mnuHistoricoAccesos->setEnabled(bool(Servicios().Marco.AbrirHistoricoAccesos));
   if (NivelSeguridad == 5) {
     cmbOptica->setEnabled(true);
     btnExcel->setVisible(true);
@@ -311,13 +306,13 @@ void TfrmGestion::OrdenarPor(const QString& campo, bool descendente) { gridResul
 void TfrmGestion::AltaFicha() {
   if (!ClaseFicha || !btnAlta->isVisibleTo(this)) return;
   QPointer<TfrmGestion> yo(this);
-  ClaseFicha(this, QVariant(), cdsDatos, [yo](const QVariant& id) { if (yo) yo->FichaGuardada(id); });
+  ClaseFicha({this, QVariant(), nullptr, [yo](const QVariant& id) { if (yo) yo->FichaGuardada(id); }, cdsDatos});
 }
 
 void TfrmGestion::EditarFicha(const QVariant& id) {
   if (!ClaseFicha || !Disponible(btnEditar)) return;
   QPointer<TfrmGestion> yo(this);
-  ClaseFicha(this, id, cdsDatos, [yo](const QVariant& clave) { if (yo) yo->FichaGuardada(clave); });
+  ClaseFicha({this, id, nullptr, [yo](const QVariant& clave) { if (yo) yo->FichaGuardada(clave); }, cdsDatos});
 }
 
 void TfrmGestion::EditarActual() {
@@ -605,5 +600,5 @@ void TfrmGestion::mnuDret_ExpandirClick() { gridResultats->ExpandirTodo(); }
 void TfrmGestion::mnuDret_ContraerClick() { gridResultats->ContraerTodo(); }
 
 void TfrmGestion::mnuHistoricoAccesosClick() {
-  if (TablaHistorico != 0 && AbrirHistoricoAccesos()) AbrirHistoricoAccesos()(TablaHistorico);
+  if (TablaHistorico != 0 && Servicios().Marco.AbrirHistoricoAccesos) Servicios().Marco.AbrirHistoricoAccesos(TablaHistorico);
 }

@@ -26,6 +26,7 @@
 #include <typeinfo>
 
 #include "dataset/ClientDataSet.h"
+#include "frame/data/Aperturas.h"
 #include "frame/data/Derechos.h"
 #include "frame/forms/Grid.h"
 #include "report/Prepared.h"
@@ -36,10 +37,6 @@ class QLabel;
 class QMenu;
 class QToolButton;
 
-// Opens a record card: owner, key (null = new row), navigation dataset and the callback the
-// card calls with the saved key.
-using TFabricaFicha = std::function<QWidget*(QWidget* owner, const QVariant& id, TClientDataSet* navegacion,
-                                             std::function<void(const QVariant& id)> alGuardar)>;
 
 class TfrmGestion : public QWidget, public TConDerechos {
   Q_OBJECT
@@ -83,7 +80,9 @@ class TfrmGestion : public QWidget, public TConDerechos {
 
   // ---- configuration a derived list sets in its constructor
   TClientDataSet* cdsDatos;
-  TFabricaFicha ClaseFicha;
+  // The card the list opens (owner the list, key null for a new row, navigation cdsDatos, the
+  // saved key back): TfrmFicha::Apertura<T>() or FichaRegistrada("TfrmX").
+  TAbrirFicha ClaseFicha;
   QString CampoDescripcion;
   int TablaHistorico = 0;
   QStringList FiltrosExtra;
@@ -114,9 +113,7 @@ class TfrmGestion : public QWidget, public TConDerechos {
   // Settings group of the list's placement and layout.
   QString ClaveRegistro() const;
 
-  // Opens the access history of a table; set by the history window's unit. While unset the
-  // menu entry stays disabled.
-  static std::function<void(int tabla)>& AbrirHistoricoAccesos();
+  // The access history of a table is the service slot Servicios().Marco.AbrirHistoricoAccesos.
 
   // Title of the printout; the caption when empty.
   QString TituloImpresion;

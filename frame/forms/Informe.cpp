@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "frame/data/Aperturas.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
 #include "frame/data/Rutines.h"
@@ -39,11 +40,6 @@ bool MismaClave(const QVariant& a, const QVariant& b) {
   return a.isValid() && !a.isNull() && b.isValid() && !b.isNull() && a.toLongLong() == b.toLongLong();
 }
 }  // namespace
-
-std::function<QDate()>& HoyInformes() {
-  static std::function<QDate()> hoy = [] { return QDate::currentDate(); };
-  return hoy;
-}
 
 TfrmInforme::TfrmInforme(QWidget* owner) : TfrmFicha(owner) {
   setObjectName(QStringLiteral("frmInforme"));
@@ -132,7 +128,7 @@ void TfrmInforme::LlenarOpticas() {
 
 void TfrmInforme::FormCreate() {
   TfrmFicha::FormCreate();
-  const TPeriodoInforme p = PeriodoPorDefecto(HoyInformes()());
+  const TPeriodoInforme p = PeriodoPorDefecto(Servicios().Marco.HoyInformes ? Servicios().Marco.HoyInformes() : QDate::currentDate());
   datDesde->setDate(p.desde);
   datHasta->setDate(p.hasta);
   int indice = -1;

@@ -27,8 +27,7 @@ class QLabel;
 class TfrxDesigner;
 class TfrxPreview;
 
-// Today as the report windows see it (their default period); tests fix it.
-std::function<QDate()>& HoyInformes();
+// Today as the report windows see it is the service slot Servicios().Marco.HoyInformes.
 
 class TfrmInforme : public TfrmFicha {
   Q_OBJECT

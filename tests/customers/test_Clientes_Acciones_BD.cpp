@@ -23,6 +23,7 @@
 #include "customers/Clientes.h"
 #include "customers/Clientes_Tratamientos.h"
 #include "dataset/Field.h"
+#include "frame/data/Aperturas.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Data.h"
 #include "frame/data/Derechos.h"
@@ -190,9 +191,9 @@ TEST_F(ClientesAcciones, RelativesAreAddedThroughThePickerAndOpenTheOtherSide) {
     Cliente(9201, "Anna", "Roca Mas");
   // (keys of the rows typed here come from the sequence: 101, 201...)
   int elegidos = 0;
-  TfrmClientes::ElegirPariente() = [&](TfrmClientes* ficha) {
+  Servicios().Clientes.ElegirCliente = [&](QWidget*, std::function<void(qint64, const QString&)> alElegir) {
     ++elegidos;
-    ficha->ParienteSeleccionado(9201, "Anna Roca Mas");
+    alElegir(9201, "Anna Roca Mas");
   };
   // A new customer is saved first; answering no adds nothing.
   auto* n = TfrmFicha::CreateNueva<TfrmClientes>(nullptr);
@@ -224,7 +225,7 @@ TEST_F(ClientesAcciones, RelativesAreAddedThroughThePickerAndOpenTheOtherSide) {
     if (auto* c = qobject_cast<TfrmClientes*>(w); c && c != n && c->isVisible()) otra = c;
   ASSERT_NE(otra, nullptr);
   EXPECT_EQ(otra->Clave(), 9201);
-  TfrmClientes::ElegirPariente() = nullptr;
+  Servicios().Clientes.ElegirCliente = nullptr;
 }
 
 TEST_F(ClientesAcciones, ConsentFileAndDocumentCopiesAreWrittenWhereChosen) {

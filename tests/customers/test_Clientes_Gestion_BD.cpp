@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "customers/Clientes_Gestion.h"
+#include "frame/data/Aperturas.h"
 #include "frame/data/Globales.h"
 #include "frame/forms/Grid.h"
 #include "frame/forms/WzControles.h"
@@ -317,15 +318,15 @@ TEST_F(ClientesGestion, PrintingHandsTheCurrentCustomerAndSortOrderOrListsTheRow
 
 TEST_F(ClientesGestion, NewAndEditOpenTheCustomerCardThroughTheListsFactory) {
   std::vector<QVariant> abiertas;
-  TfrmClientes_Gestion::FabricaClientes() = [&](QWidget*, const QVariant& id, TClientDataSet*, auto) -> QWidget* {
-    abiertas.push_back(id);
+  RegistrarFicha("TfrmClientes", [&](const TAperturaFicha& a) -> QWidget* {
+    abiertas.push_back(a.id);
     return nullptr;
-  };
+  });
   auto* l = ListaCompleta();
-  TfrmClientes_Gestion::FabricaClientes() = nullptr;
   ASSERT_TRUE(l->cdsDatos->Locate("ID", 201));
   l->btnEditar->click();
   l->btnAlta->click();
+  RegistrarFicha("TfrmClientes", nullptr);
   ASSERT_EQ(abiertas.size(), 2u);
   EXPECT_EQ(abiertas[0].toLongLong(), 201);
   EXPECT_TRUE(abiertas[1].isNull()) << "a new customer";

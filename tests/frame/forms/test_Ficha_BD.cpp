@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "dataset/ClientDataSet.h"
+#include "frame/data/Aperturas.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
 #include "frame/data/Seguridad.h"
@@ -438,31 +439,31 @@ TEST_F(Ficha, HistoryEntryIsDisabledUntilTheHistoryExists) {
   EXPECT_TRUE(con->mnuHistorico->isVisible());
   EXPECT_FALSE(con->mnuHistorico->isEnabled());
   std::pair<int, qint64> abierto{0, 0};
-  AbrirHistoricoFicha() = [&](int t, qint64 id) { abierto = {t, id}; };
+  Servicios().Marco.AbrirHistoricoFicha = [&](int t, qint64 id) { abierto = {t, id}; };
   con->mnuHistorico->setEnabled(true);
   con->mnuHistorico->trigger();
   EXPECT_EQ(abierto, std::make_pair(12, qint64(101)));
-  AbrirHistoricoFicha() = nullptr;
+  Servicios().Marco.AbrirHistoricoFicha = nullptr;
   con->Cerrar();
 }
 
 TEST_F(Ficha, ChangeOfShopSetsTheColumnAndThePanel) {
   bd.Ejecutar("INSERT INTO AX_EMPRESAS (ID, EMP_NOMBRE_COMERCIAL, EMP_OCULTO) VALUES (201, 'Sucursal', 1)");
-  ElegirOpticaFicha() = [](QWidget*) { return std::optional<qint64>(201); };
+  Servicios().Marco.ElegirOptica = [](QWidget*) { return std::optional<qint64>(201); };
   auto* f = TfrmFicha::CreateConId<TfrmFichaPrueba>(nullptr, 101);
   f->mnuCambiarOptica->trigger();
   EXPECT_EQ(f->cdsDatos->FieldByName("ID_EMPRESA")->AsLargeInt(), 201);
   EXPECT_EQ(f->PanelTienda->text(), "Sucursal");  // a hidden shop still shows its name
   EXPECT_TRUE(f->Guardar(false));
   EXPECT_EQ(bd.Valor("SELECT ID_EMPRESA FROM TS_FICHAS WHERE ID = 101").toLongLong(), 201);
-  ElegirOpticaFicha() = nullptr;
+  Servicios().Marco.ElegirOptica = nullptr;
   f->Cerrar();
 }
 
 TEST_F(Ficha, ClassChosenAtRunTimeOpensByKey) {
-  const TfrmFicha::TClaseFicha clase = TfrmFicha::Clase<TfrmNotaPrueba>();
+  const TAbrirFicha clase = TfrmFicha::Apertura<TfrmNotaPrueba>();
   qint64 guardada = 0;
-  TfrmFicha* f = clase.CreateConIdAlGuardarClave(nullptr, 7, [&](qint64 id) { guardada = id; }, nullptr);
+  auto* f = qobject_cast<TfrmFicha*>(clase({nullptr, 7, nullptr, [&](const QVariant& id) { guardada = id.toLongLong(); }}));
   ASSERT_NE(dynamic_cast<TfrmNotaPrueba*>(f), nullptr);
   auto* txt = f->findChild<TWzEditAvancat*>("txtTexto");
   ASSERT_NE(txt, nullptr);

@@ -235,9 +235,9 @@ TEST_F(Gestion, LaFichaSeAbrePorLaFabricaYAlGuardarLaListaVaALaFila) {
   QList<TLlamada> llamadas;
   std::function<void(const QVariant&)> alGuardar;
   auto* l = TfrmGestion::MostrarGestion<TfrmListaPrueba>(nullptr);
-  l->ClaseFicha = [&](QWidget* o, const QVariant& id, TClientDataSet* nav, std::function<void(const QVariant&)> cb) {
-    llamadas.append({o, id, nav});
-    alGuardar = std::move(cb);
+  l->ClaseFicha = [&](const TAperturaFicha& a) -> QWidget* {
+    llamadas.append({a.propietario, a.id, a.navegacion});
+    alGuardar = a.alGuardarClave;
     return nullptr;
   };
   l->gridResultats->SeleccionarFila(FilaDeId(l, 2));

@@ -35,7 +35,7 @@ class TfrmNotas_Gestion : public TfrmGestion {
     setWindowTitle(QStringLiteral("Notas"));
     cdsDatos->SetConnectionName(TdmData::NombreConexion);
     cdsDatos->SetCommandText(QStringLiteral("SELECT * FROM TS_NOTAS WHERE NOT_OCULTO = 0 ORDER BY ID"));
-    ClaseFicha = FabricaFicha<TfrmNota>();
+    ClaseFicha = TfrmFicha::Apertura<TfrmNota>();
     CampoDescripcion = QStringLiteral("NOT_TEXTO");
   }
 };

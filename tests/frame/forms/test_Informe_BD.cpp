@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QToolButton>
 
+#include "frame/data/Aperturas.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
 #include "frame/forms/Informe.h"
@@ -95,13 +96,13 @@ class Informe : public ::testing::Test {
     InstalarGanchosInforme();  // the engine's boxes go to the responder
     AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
     ProveedorDerechosFicha() = [this] { return derechos; };
-    HoyInformes() = [] { return QDate(2024, 3, 15); };
+    Servicios().Marco.HoyInformes = [] { return QDate(2024, 3, 15); };
     IdOptica = 101;
     NivelSeguridad = 5;
   }
   void TearDown() override {
     ProveedorDerechosFicha() = [] { return TDerechos::Todos(); };
-    HoyInformes() = [] { return QDate::currentDate(); };
+    Servicios().Marco.HoyInformes = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (dmData == datos.get()) dmData = nullptr;
   }
@@ -134,7 +135,7 @@ TEST_F(Informe, DefaultPeriodIsThePreviousCalendarMonth) {
       {QDate(2024, 5, 31), QDate(2024, 4, 1), QDate(2024, 4, 30)},
   };
   for (const Caso& c : casos) {
-    HoyInformes() = [&] { return c.hoy; };
+    Servicios().Marco.HoyInformes = [&] { return c.hoy; };
     auto* f = Abrir();
     EXPECT_EQ(f->datDesde->Fecha(), c.desde) << c.hoy.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(f->datHasta->Fecha(), c.hasta) << c.hoy.toString(Qt::ISODate).toStdString();
