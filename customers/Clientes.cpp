@@ -92,7 +92,7 @@ void Pintar(QWidget* w, bool alerta) {
   w->setPalette(p);
 }
 
-QString Importe(const QVariant& v) { return v.isNull() ? QString() : FormatoEuros(Money::FromString(v.toString())); }
+QString Importe(const QVariant& v) { return v.isNull() ? QString() : FormatoEuros(VariantAMoneda(v)); }
 
 }  // namespace
 

@@ -6,16 +6,7 @@
 
 namespace {
 
-// Divides num by den rounding half to even (den > 0).
-qint64 DivRoundHalfEven(__int128 num, __int128 den) {
-  if (den < 0) { num = -num; den = -den; }
-  __int128 q = num / den;
-  __int128 r = num % den;
-  if (r < 0) r = -r;
-  __int128 twice = r * 2;
-  if (twice > den || (twice == den && (q % 2 != 0))) q += (num < 0) ? -1 : 1;
-  return qint64(q);
-}
+qint64 DivRoundHalfEven(__int128 num, __int128 den) { return qint64(Money::DivRoundHalfEven(num, den)); }
 
 const qint64 kPow10[] = {1, 10, 100, 1000, 10000};
 
@@ -29,6 +20,39 @@ const qint64 kPow10[] = {1, 10, 100, 1000, 10000};
 }();
 
 }  // namespace
+
+__int128 Money::DivRoundHalfEven(__int128 num, __int128 den) {
+  if (den < 0) { num = -num; den = -den; }
+  __int128 q = num / den;
+  __int128 r = num % den;
+  if (r < 0) r = -r;
+  const __int128 twice = r * 2;
+  if (twice > den || (twice == den && (q % 2 != 0))) q += (num < 0) ? -1 : 1;
+  return q;
+}
+
+Money Money::MulDiv(Money a, Money b, Money c) {
+  if (c.raw_ == 0) throw std::domain_error("Money::MulDiv by zero");
+  // raw(a) * raw(b) / raw(c) is the result in raw units; one more factor 100 gives cents.
+  return FromRaw(qint64(DivRoundHalfEven(__int128(a.raw_) * b.raw_, __int128(c.raw_) * 100)) * 100);
+}
+
+Money VariantAMoneda(const QVariant& v) {
+  if (v.isNull() || !v.isValid()) return Money();
+  const int tipo = v.typeId();
+  if (tipo == qMetaTypeId<Money>()) return v.value<Money>();
+  if (tipo == QMetaType::QString) {
+    bool ok = false;
+    const Money m = Money::FromString(v.toString(), &ok);
+    return ok ? m : Money::FromDouble(v.toDouble());
+  }
+  switch (tipo) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+      return Money::FromLargeInt(v.toLongLong());
+    default: return Money::FromDouble(v.toDouble());
+  }
+}
 
 Money Money::FromString(const QString& text, bool* ok) {
   if (ok) *ok = false;

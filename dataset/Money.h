@@ -3,6 +3,7 @@
 // to two decimals, halves to even, so totals never drift the way doubles do.
 #include <QMetaType>
 #include <QString>
+#include <QVariant>
 #include <QtGlobal>
 #include <compare>
 
@@ -26,6 +27,12 @@ class Money {
   QString ToString(int decimals = 2, QChar decimalSeparator = QLatin1Char('.')) const;
   // Shortest text that keeps all four decimals ("12.5", "3", "0.0125"), for storing and binding.
   QString ToPlainString() const;
+
+  // The one rounded division of money arithmetic: num / den on 128-bit integers, rounded half
+  // to even (den not zero). Formulas over raw values (four decimals) divide once through it.
+  static __int128 DivRoundHalfEven(__int128 num, __int128 den);
+  // a * b / c rounded once to two decimals, halves to even; throws std::domain_error when c is zero.
+  static Money MulDiv(Money a, Money b, Money c);
 
   Money Round(int decimals) const;
   Money Round2() const { return Round(2); }
@@ -53,3 +60,8 @@ class Money {
 };
 
 Q_DECLARE_METATYPE(Money)
+
+// A value read from a dataset or a query as money: null or invalid is 0; a money value as it is;
+// text as written ("12,5", "1.234,56"), else its number; whole numbers exactly; other numbers
+// rounded to four decimals.
+Money VariantAMoneda(const QVariant& v);

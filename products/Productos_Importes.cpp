@@ -10,25 +10,7 @@ namespace {
 
 using Entero128 = __int128;
 
-// num / den rounded half to even, den > 0.
-Entero128 DividirRedondeando(Entero128 num, Entero128 den) {
-  if (den < 0) { num = -num; den = -den; }
-  Entero128 q = num / den;
-  Entero128 r = num % den;
-  if (r < 0) { r += den; q -= 1; }
-  const Entero128 doble = r * 2;
-  if (doble > den || (doble == den && (q % 2 != 0))) q += 1;
-  return q;
-}
-
 Money DesdeCentimos(Entero128 centimos) { return Money::FromRaw(qint64(centimos * 100)); }
-
-Money MoneyDesdeVariante(const QVariant& v) {
-  if (v.isNull() || !v.isValid()) return Money();
-  if (v.typeId() == qMetaTypeId<Money>()) return v.value<Money>();
-  if (v.typeId() == QMetaType::QString) return Money::FromString(v.toString());
-  return Money::FromDouble(v.toDouble());
-}
 
 }  // namespace
 
@@ -50,11 +32,11 @@ TResultadoImportes CalcularImportsProducte(const std::optional<Money>& iva, std:
       r.error = _("No se puede calcular el coste con un margen o un IVA de -100.");
       return r;
     }
-    pvc = DesdeCentimos(DividirRedondeando(p * escala * escala * 100, m * v));
+    pvc = DesdeCentimos(Money::DivRoundHalfEven(p * escala * escala * 100, m * v));
     r.calculado = TImporteCalculado::Coste;
   } else if (!pvp && c != 0 && !margenCero) {
     // sale = c * (100 + m) * (100 + v) / 10000; in cents: c * m * v / 1e14 on raw values.
-    pvp = DesdeCentimos(DividirRedondeando(c * m * v, escala * escala * escala * 100));
+    pvp = DesdeCentimos(Money::DivRoundHalfEven(c * m * v, escala * escala * escala * 100));
     r.calculado = TImporteCalculado::Venta;
   } else if (!margen && c != 0 && p != 0) {
     // margin = p * 100 / (c * (100 + v) / 100) - 100 = p * 1e8 / (c * v) - 100 on raw values.
@@ -75,7 +57,7 @@ bool AplicarPreusMarca(const TFuenteProductos& f, qint64 marca, const std::optio
   if (!f.Buscar(QStringLiteral("cdsMarcas"), id, QStringLiteral("ID"))) return false;
   const auto columna = [&](const char* nombre) {
     const std::optional<QVariant> v = f.Buscar(QStringLiteral("cdsMarcas"), id, QString::fromLatin1(nombre));
-    return v ? MoneyDesdeVariante(*v) : Money();
+    return v ? VariantAMoneda(*v) : Money();
   };
   margen = int(qRound64(columna("MAR_MARGEN_COMERCIAL").ToDouble()));
   pvc = columna("MAR_PVC_FIJO");

@@ -38,13 +38,6 @@ QString TextoError(const QSqlQuery& q) {
   return e.databaseText().isEmpty() ? e.text() : e.databaseText();
 }
 
-Money MonedaDe(const QVariant& v) {
-  if (v.isNull()) return Money();
-  bool ok = false;
-  const Money m = Money::FromString(v.toString(), &ok);
-  return ok ? m : Money::FromDouble(v.toDouble());
-}
-
 // The pick list of fitting price rows ("buscarRang"): one row per range or diameter.
 class TBuscarRang : public QDialog {
  public:
@@ -150,16 +143,8 @@ QSqlQuery& TdmTarifas::Consulta(std::unique_ptr<QSqlQuery>& q, const char* sql) 
 }
 
 Money TdmTarifas::AplicarRecargo(Money pvp, Money porcentaje, Money fijo) {
-  // pvp and (100 + %) both carry four decimals: pvp * (100 + %) / 100 in cents is their raw
-  // product over 10^8, rounded once, halves to even.
-  const __int128 producto = __int128(pvp.Raw()) * __int128((Money(100) + porcentaje).Raw());
-  const __int128 divisor = __int128(Money::Scale) * Money::Scale;  // to cents
-  __int128 cociente = producto / divisor;
-  __int128 resto = producto % divisor;
-  if (resto < 0) { resto = -resto; }
-  const __int128 doble = resto * 2;
-  if (doble > divisor || (doble == divisor && (cociente % 2) != 0)) cociente += producto < 0 ? -1 : 1;
-  return Money::FromRaw(qint64(cociente) * (Money::Scale / 100)) + fijo;
+  // Rounded once to cents, halves to even.
+  return Money::MulDiv(pvp, Money(100) + porcentaje, Money(100)) + fijo;
 }
 
 void TdmTarifas::TarificarLent(qint64 marca, const QString& diametro, double cilindro, double esfera, Money& coste,
@@ -182,8 +167,8 @@ void TdmTarifas::TarificarLent(qint64 marca, const QString& diametro, double cil
   {
     QSqlQuery& sp = ejecutar(spTarifasPropias_, kTarifasPropias);
     if (sp.next()) {
-      const Money pvo = MonedaDe(sp.value(0));
-      const Money p = MonedaDe(sp.value(1));
+      const Money pvo = VariantAMoneda(sp.value(0));
+      const Money p = VariantAMoneda(sp.value(1));
       if (!p.IsZero() && dmData->Config().CFG_TARIFICAR_PROPIAS() == 1) {
         coste = pvo;
         pvp = p;
@@ -225,7 +210,7 @@ void TdmTarifas::TarificarLent(qint64 marca, const QString& diametro, double cil
   // 3. The supplier's surcharge, on the sale price only.
   if (!pvp.IsZero()) {
     QSqlQuery& q = ejecutar(qryRecargosCristales_, kRecargos);
-    if (q.next()) pvp = AplicarRecargo(pvp, MonedaDe(q.value(0)), MonedaDe(q.value(1)));
+    if (q.next()) pvp = AplicarRecargo(pvp, VariantAMoneda(q.value(0)), VariantAMoneda(q.value(1)));
     q.finish();
   }
 }

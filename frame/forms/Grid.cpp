@@ -241,7 +241,7 @@ QVariant TModeloGrid::Resumen(const TResumen& r, const std::vector<int>* filas) 
       const int c = extremo.isNull() ? 0 : DataSetValues::Compare(v, extremo, true);
       if (extremo.isNull() || (r.tipo == TTipoResumen::Minimo ? c < 0 : c > 0)) extremo = v;
     } else if (r.tipo != TTipoResumen::Cuenta) {
-      if (dinero) sumaM += v.typeId() == qMetaTypeId<Money>() ? v.value<Money>() : Money::FromDouble(v.toDouble());
+      if (dinero) sumaM += VariantAMoneda(v);
       else if (real) sumaD += v.toDouble();
       else sumaI += v.toLongLong();
     }

@@ -49,3 +49,25 @@ TEST(Money, TravelsInQVariant) {
   EXPECT_EQ(v.toString(), "3.75");
   EXPECT_DOUBLE_EQ(v.toDouble(), 3.75);
 }
+
+TEST(Money, MulDivRoundsOnceHalfToEven) {
+  auto m = [](const char* s) { return Money::FromString(s); };
+  // 10.05 * 112.5 / 100 = 11.30625 -> 11.31; 10.00 * 100.25 / 100 = 10.025 -> 10.02 (even).
+  EXPECT_EQ(Money::MulDiv(m("10.05"), m("112.5"), m("100")), m("11.31"));
+  EXPECT_EQ(Money::MulDiv(m("10"), m("100.25"), m("100")), m("10.02"));
+  EXPECT_EQ(Money::MulDiv(m("10"), m("100.35"), m("100")), m("10.04"));
+  EXPECT_EQ(Money::MulDiv(m("-10"), m("100.25"), m("100")), m("-10.02"));
+  EXPECT_THROW(Money::MulDiv(m("1"), m("1"), Money()), std::domain_error);
+  EXPECT_EQ(Money::DivRoundHalfEven(5, 2), 2);
+  EXPECT_EQ(Money::DivRoundHalfEven(7, 2), 4);
+  EXPECT_EQ(Money::DivRoundHalfEven(-5, 2), -2);
+}
+
+TEST(Money, FromVariants) {
+  EXPECT_EQ(VariantAMoneda(QVariant()), Money());
+  EXPECT_EQ(VariantAMoneda(QVariant::fromValue(Money::FromString("3,75"))), Money::FromString("3.75"));
+  EXPECT_EQ(VariantAMoneda(QVariant(QStringLiteral("1.234,56"))), Money::FromString("1234.56"));
+  EXPECT_EQ(VariantAMoneda(QVariant(QStringLiteral("x"))), Money());
+  EXPECT_EQ(VariantAMoneda(QVariant(qint64(12))), Money(12));
+  EXPECT_EQ(VariantAMoneda(QVariant(2.5)), Money::FromString("2.5"));
+}
