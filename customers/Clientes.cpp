@@ -813,7 +813,7 @@ void TfrmClientes::AbrirListas() {
 void TfrmClientes::RefrescarRelacionats() {
   TfrmFicha::RefrescarRelacionats();
   if (!cdsDatos->Active()) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  TRelojEspera reloj;
   cargando_ = true;
   ActualizarBotonesLOPD();
   ActualizarFoto();
@@ -828,7 +828,7 @@ void TfrmClientes::RefrescarRelacionats() {
     if (color == QLatin1String(colores[i].first)) cmbColor->setCurrentIndex(i);
   ResaltarPaginas();
   cargando_ = false;
-  QApplication::restoreOverrideCursor();
+  reloj.Soltar();
   ActualizarAnotacion();
 }
 

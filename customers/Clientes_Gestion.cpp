@@ -287,11 +287,11 @@ void TfrmClientes_Gestion::btnFusionarClick() {
     } else {
       QSqlQuery q(db);
       if (!q.prepare(QStringLiteral("EXECUTE PROCEDURE CLI_Fusionar(:ORIGEN, :DESTINO)"))) {
-        error = q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
+        error = MensajeServidor(q.lastError());
       } else {
         q.bindValue(QStringLiteral(":ORIGEN"), origen);
         q.bindValue(QStringLiteral(":DESTINO"), destino);
-        if (!q.exec()) error = q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
+        if (!q.exec()) error = MensajeServidor(q.lastError());
       }
       q.finish();
       if (error.isEmpty() && !db.commit()) error = db.lastError().text();

@@ -331,14 +331,14 @@ void TClientDataSet::LoadFromQuery(bool keepCursorKey) {
   QSqlQuery q(db);
   q.setForwardOnly(true);
   if (!q.prepare(commandText_))
-    throw EDatabaseError(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
+    throw EDatabaseError(MensajeServidor(q.lastError()));
   for (const TParam& p : params_) {
     QVariant v = p.Value();
     if (v.typeId() == qMetaTypeId<Money>()) v = v.value<Money>().ToPlainString();
     q.bindValue(QLatin1Char(':') + p.Name(), v);
   }
   if (!q.exec())
-    throw EDatabaseError(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
+    throw EDatabaseError(MensajeServidor(q.lastError()));
 
   // Where each view stood, by key, to come back to it after the reload.
   std::vector<std::pair<TClientDataSet*, QVariantList>> positions;

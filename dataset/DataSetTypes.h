@@ -9,6 +9,12 @@
 
 #include "dataset/Money.h"
 
+class QSqlError;
+
+// The message of a failed statement as the user should read it: the server's own text, else
+// the driver's (surrounding blanks removed).
+QString MensajeServidor(const QSqlError& e);
+
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
 enum class TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
 enum class TFieldType {

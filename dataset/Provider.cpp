@@ -9,12 +9,12 @@
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataStore.h"
 
-namespace {
-
-QString ServerMessage(const QSqlError& e) {
-  QString m = e.databaseText().trimmed();
+QString MensajeServidor(const QSqlError& e) {
+  const QString m = e.databaseText().trimmed();
   return m.isEmpty() ? e.text().trimmed() : m;
 }
+
+namespace {
 
 // Names come from the query's own columns and the program's table constants; anything that
 // is not a plain identifier is quoted so it can never change the statement.
@@ -44,13 +44,13 @@ struct Writer {
     auto it = prepared.find(sql);
     if (it != prepared.end()) return *it;
     QSqlQuery q(db);
-    if (!q.prepare(sql)) throw EReconcileError(ServerMessage(q.lastError()), table, kind, false);
+    if (!q.prepare(sql)) throw EReconcileError(MensajeServidor(q.lastError()), table, kind, false);
     return *prepared.insert(sql, q);
   }
 
   void Run(QSqlQuery& q, const QVariantList& values, const QString& table, TUpdateStatus kind, bool mustTouch) {
     for (int i = 0; i < values.size(); ++i) q.bindValue(i, BindValue(values[i]));
-    if (!q.exec()) throw EReconcileError(ServerMessage(q.lastError()), table, kind, false);
+    if (!q.exec()) throw EReconcileError(MensajeServidor(q.lastError()), table, kind, false);
     if (mustTouch && q.numRowsAffected() == 0)
       throw EReconcileError(
           QStringLiteral("El registro de %1 ha sido modificado o eliminado por otro usuario desde que se leyó; "
@@ -166,15 +166,15 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
     throw EReconcileError(QStringLiteral("Conexión '%1' no encontrada.").arg(store_->connectionName), store_->updateTable,
                           TUpdateStatus::usModified, false);
   if (!w.db.isOpen() && !w.db.open())
-    throw EReconcileError(ServerMessage(w.db.lastError()), store_->updateTable, TUpdateStatus::usModified, false);
+    throw EReconcileError(MensajeServidor(w.db.lastError()), store_->updateTable, TUpdateStatus::usModified, false);
   if (!w.db.transaction())
-    throw EReconcileError(ServerMessage(w.db.lastError()), store_->updateTable, TUpdateStatus::usModified, false);
+    throw EReconcileError(MensajeServidor(w.db.lastError()), store_->updateTable, TUpdateStatus::usModified, false);
   try {
     for (TClientDataSet* ds : tree) Provider::WriteInsertsAndUpdates(ds, w);  // parents first
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) Provider::WriteDeletes(*it, w);  // children first
     w.prepared.clear();
     if (!w.db.commit())
-      throw EReconcileError(ServerMessage(w.db.lastError()), store_->updateTable, TUpdateStatus::usModified, false);
+      throw EReconcileError(MensajeServidor(w.db.lastError()), store_->updateTable, TUpdateStatus::usModified, false);
   } catch (...) {
     w.prepared.clear();
     w.db.rollback();

@@ -1,9 +1,10 @@
 #include "platform/IniTexto.h"
 
+#include "platform/Ficheros.h"
+
 #include <algorithm>
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringList>
@@ -110,11 +111,8 @@ bool Guardar(const QString& ruta, const Fichero& f) {
       break;
     }
   }
-  QSaveFile archivo(ruta);
-  archivo.setDirectWriteFallback(true);  // a shared folder may let us write the file but not create others
-  if (!archivo.open(QIODevice::WriteOnly)) return false;
-  if (archivo.write(bytes) != bytes.size()) { archivo.cancelWriting(); return false; }
-  return archivo.commit();
+  // A shared folder may let us write the file but not create others.
+  return Plataforma::GuardarBytes(ruta, bytes, nullptr, true);
 }
 
 enum class Tipo { Otra, Seccion, Clave };

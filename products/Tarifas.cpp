@@ -33,10 +33,6 @@ const char* const kRecargos =
 const char* const kTarifasCristales =
     "select * from \"PRD_CRIS_Tarifa\"(:MAR_ID, :DIAMETRO, :CILINDRO, :ESFERA)";
 
-QString TextoError(const QSqlQuery& q) {
-  const QSqlError e = q.lastError();
-  return e.databaseText().isEmpty() ? e.text() : e.databaseText();
-}
 
 // The pick list of fitting price rows ("buscarRang"): one row per range or diameter.
 class TBuscarRang : public QDialog {
@@ -134,7 +130,7 @@ QSqlQuery& TdmTarifas::Consulta(std::unique_ptr<QSqlQuery>& q, const char* sql) 
     q->setForwardOnly(true);
     q->setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!q->prepare(QString::fromLatin1(sql))) {
-      const QString e = TextoError(*q);
+      const QString e = MensajeServidor(q->lastError());
       q.reset();
       throw std::runtime_error(e.toStdString());
     }
@@ -156,7 +152,7 @@ void TdmTarifas::TarificarLent(qint64 marca, const QString& diametro, double cil
       QSqlQuery& c = Consulta(q, sql);
       c.bindValue(0, marca);
       if (c.exec()) return c;
-      const QString e = TextoError(c);
+      const QString e = MensajeServidor(c.lastError());
       q.reset();  // a reopened connection leaves the prepared statement behind: prepare again once
       if (intento > 0 || !dmData->Cn().isOpen()) throw std::runtime_error(e.toStdString());
     }

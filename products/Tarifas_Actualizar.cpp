@@ -23,10 +23,6 @@
 #include "products/Tarifas.h"
 
 namespace {
-QString TextoError(const QSqlQuery& q) {
-  const QSqlError e = q.lastError();
-  return e.databaseText().isEmpty() ? e.text() : e.databaseText();
-}
 
 // Source tables counted for the progress bar, in the order they are copied.
 const char* const kTablasOrigen[] = {"PR_PROVEEDORES", "PR_MARCAS",          "TA_LENT_MARCAS",    "TA_CRIS_MARCAS",
@@ -48,7 +44,7 @@ bool TImportacionTarifas::LeerCabecera(QString* error) {
   QSqlQuery q(origen_);
   q.setForwardOnly(true);
   if (!q.exec(QStringLiteral("select first 1 CFG_FECHA_DISTRIBUCION from AX_CONFIG"))) {
-    if (error) *error = TextoError(q);
+    if (error) *error = MensajeServidor(q.lastError());
     return false;
   }
   fecha_ = q.next() ? q.value(0).toDateTime() : QDateTime();
@@ -56,7 +52,7 @@ bool TImportacionTarifas::LeerCabecera(QString* error) {
   for (const char* tabla : kTablasOrigen) {
     // Table names are the program's own constants.
     if (!q.exec(QStringLiteral("select count(*) from %1").arg(QLatin1String(tabla))) || !q.next()) {
-      if (error) *error = TextoError(q);
+      if (error) *error = MensajeServidor(q.lastError());
       return false;
     }
     total_ += q.value(0).toInt();
@@ -80,14 +76,14 @@ bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
   auto ejecutar = [&](QSqlQuery& q, const QVariantList& valores) {
     for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
     if (q.exec()) return true;
-    if (error) *error = TextoError(q);
+    if (error) *error = MensajeServidor(q.lastError());
     return false;
   };
   {
     QSqlQuery ini(destino_);
     if (!ini.prepare(QStringLiteral("execute procedure PR_Tarifas_IniImportacio(?)")) ||
         !ejecutar(ini, {fecha_.isValid() ? QVariant(fecha_) : QVariant(QMetaType(QMetaType::QDateTime))})) {
-      if (error && error->isEmpty()) *error = TextoError(ini);
+      if (error && error->isEmpty()) *error = MensajeServidor(ini.lastError());
       return false;
     }
   }
@@ -97,7 +93,7 @@ bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
     QSqlQuery q(destino_);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select ID from PR_PROVEEDORES where PRV_ACTUALIZAR_TARIFA = 1"))) {
-      if (error) *error = TextoError(q);
+      if (error) *error = MensajeServidor(q.lastError());
       return false;
     }
     while (q.next()) habilitados.insert(q.value(0).toLongLong());
@@ -208,12 +204,12 @@ bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
     origen.setForwardOnly(true);
     origen.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!origen.exec(QString::fromLatin1(paso.origen))) {
-      if (error) *error = TextoError(origen);
+      if (error) *error = MensajeServidor(origen.lastError());
       return false;
     }
     QSqlQuery destino(destino_);
     if (!destino.prepare(QString::fromLatin1(paso.destino))) {
-      if (error) *error = TextoError(destino);
+      if (error) *error = MensajeServidor(destino.lastError());
       return false;
     }
     while (origen.next()) {
@@ -223,7 +219,7 @@ bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
       if (progreso) progreso(visitados_);
     }
     if (origen.lastError().isValid()) {
-      if (error) *error = TextoError(origen);
+      if (error) *error = MensajeServidor(origen.lastError());
       return false;
     }
   }
@@ -299,7 +295,7 @@ bool TfrmTarifas_Actualizar::Importar() {
   if (enCurso_) return false;
   enCurso_ = true;
   iniciada_ = true;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  TRelojEspera reloj;
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
   bool importada = false;
@@ -313,7 +309,7 @@ bool TfrmTarifas_Actualizar::Importar() {
   }
   if (!abierta) {
     // Nothing was written: the connection or the file could not be read.
-    QApplication::restoreOverrideCursor();
+    reloj.Soltar();
     enCurso_ = false;
     MostrarError(error);
     CerrarCn();
@@ -333,9 +329,9 @@ bool TfrmTarifas_Actualizar::Importar() {
     };
     importada = imp->Copiar(&error);
     if (!importada) {
-      QApplication::restoreOverrideCursor();
+      reloj.Soltar();
       MostrarAviso(SaltosLinea({_("No se ha podido actualizar la Tarifa."), _("Póngase en contacto con su Servicio Técnico")}));
-      QApplication::setOverrideCursor(Qt::WaitCursor);
+      reloj.Retomar();
     }
   }
   imp.reset();
@@ -349,7 +345,7 @@ bool TfrmTarifas_Actualizar::Importar() {
           MostrarError(QString::fromUtf8(e.what()));
         }
       }
-  QApplication::restoreOverrideCursor();
+  reloj.Soltar();
   enCurso_ = false;
   done(importada ? QDialog::Accepted : QDialog::Rejected);
   return importada;

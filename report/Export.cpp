@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/Ficheros.h"
 #include "report/Ganchos.h"
 #include "report/Painter.h"
 
@@ -55,12 +56,10 @@ QString CampoCSV(QString s, QChar delim) {
 }
 
 bool Escribir(const QString& fichero, const QByteArray& datos, QString* error) {
-  QSaveFile f(fichero);
-  if (!f.open(QIODevice::WriteOnly) || f.write(datos) != datos.size() || !f.commit()) {
-    Fallo(error, f.errorString());
-    return false;
-  }
-  return true;
+  QString motivo;
+  if (Plataforma::GuardarBytes(fichero, datos, &motivo)) return true;
+  Fallo(error, motivo);
+  return false;
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "report/Template.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include "platform/Ficheros.h"
 #include "report/Ganchos.h"
 
 namespace {
@@ -380,8 +380,7 @@ QByteArray TfrxTemplate::ATexto() const {
 }
 
 void TfrxTemplate::Guardar(const QString& fichero) const {
-  QSaveFile f(fichero);
-  if (!f.open(QIODevice::WriteOnly) || f.write(ATexto()) < 0 || !f.commit())
-    throw EfrxError(TraducirInforme("No se ha podido guardar la plantilla de informe") + " " + fichero + ": " +
-                    f.errorString());
+  QString error;
+  if (!Plataforma::GuardarBytes(fichero, ATexto(), &error))
+    throw EfrxError(TraducirInforme("No se ha podido guardar la plantilla de informe") + " " + fichero + ": " + error);
 }

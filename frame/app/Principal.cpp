@@ -167,11 +167,6 @@ QIcon IconoTexto(const QString& texto, const QColor& color) {
   return QIcon(p);
 }
 
-struct TCursorEspera {
-  TCursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TCursorEspera() { QApplication::restoreOverrideCursor(); }
-};
-
 QString CarpetaDelPrograma() { return dmData ? dmData->CarpetaPrograma() : Plataforma::CarpetaPrograma(); }
 
 }  // namespace
@@ -518,7 +513,7 @@ void TfrmPrincipal::ActualizarMenuVentanas() {
 }
 
 bool TfrmPrincipal::ImprimirPlantillaBlanco(const QString& fichero, bool avisar) {
-  TCursorEspera cursor;
+  TRelojEspera cursor;
   try {
     TfrxReport frCliente;
     frCliente.antesDeImprimir = [](TfrxVista& v) { TraducirVistaInforme(v); };
@@ -591,14 +586,15 @@ bool TfrmPrincipal::CerrarAplicacion(bool preguntar) {
   for (auto it = hijos.rbegin(); it != hijos.rend(); ++it) {
     try { delete it->data(); } catch (...) {}
   }
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  // The main connection and the price-list one (and any other still open).
-  if (dmData) dmData->CerrarCn();
-  for (const QString& nombre : QSqlDatabase::connectionNames()) {
-    QSqlDatabase cn = QSqlDatabase::database(nombre, false);
-    if (cn.isOpen()) cn.close();
+  {
+    TRelojEspera reloj;
+    // The main connection and the price-list one (and any other still open).
+    if (dmData) dmData->CerrarCn();
+    for (const QString& nombre : QSqlDatabase::connectionNames()) {
+      QSqlDatabase cn = QSqlDatabase::database(nombre, false);
+      if (cn.isOpen()) cn.close();
+    }
   }
-  QApplication::restoreOverrideCursor();
   if (preguntar && TIniFile(FicheroIni).ReadString("Varios", "No Copia Seguridad", QStringLiteral("0")) == QLatin1String("0") &&
       RecordatorioCopia && RecordatorioCopia() && EjecutarCopia)
     EjecutarCopia();

@@ -112,7 +112,7 @@ QString TfrmSeguridad::AccionNodo(const QTreeWidgetItem* nodo) {
 void TfrmSeguridad::cmbPerfilClick() {
   if (cmbPerfil->currentIndex() < 0) return;
   grpOpciones->setTitle(cmbPerfil->currentText() + QStringLiteral(" "));
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  TRelojEspera reloj;
   treeOpciones->hide();
   cargando_ = true;
   treeOpciones->clear();
@@ -124,7 +124,6 @@ void TfrmSeguridad::cmbPerfilClick() {
   treeOpciones->setCurrentItem(raiz);
   treeOpcionesChange();
   treeOpciones->show();
-  QApplication::restoreOverrideCursor();
 }
 
 void TfrmSeguridad::AnadirMenu(QAction* entrada, QTreeWidgetItem* padre) {

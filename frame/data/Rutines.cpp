@@ -179,15 +179,17 @@ QString LeerIni(const QString& seccion, const QString& clave, const QString& def
   return TIniFile(TLentoraIni().Ruta()).ReadString(seccion, clave, defecto);
 }
 
-namespace {
-// Hourglass for the length of a scope.
-struct TRelojArena {
-  TRelojArena() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TRelojArena() { QGuiApplication::restoreOverrideCursor(); }
-  TRelojArena(const TRelojArena&) = delete;
-  TRelojArena& operator=(const TRelojArena&) = delete;
-};
-}  // namespace
+void TRelojEspera::Retomar() {
+  if (activo_ || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  activo_ = true;
+}
+
+void TRelojEspera::Soltar() {
+  if (!activo_) return;
+  QGuiApplication::restoreOverrideCursor();
+  activo_ = false;
+}
 
 bool MostrarAyuda(const QString& tema) {
   const QString carpeta = Plataforma::CarpetaPrograma();
@@ -202,7 +204,7 @@ bool MostrarAyuda(const QString& tema) {
   if (!Confirmar(_("¿Desea abrir el manual de ayuda?"))) return false;
   bool abierto = false;
   {
-    TRelojArena reloj;
+    TRelojEspera reloj;
     abierto = QDesktopServices::openUrl(QUrl::fromLocalFile(manual));
   }
   if (!abierto) MostrarError(_("No se ha podido abrir el manual de ayuda."));
@@ -241,7 +243,7 @@ bool ExportarCSVConFormato(const TTablaExportable& tabla, const QString& fichero
                            const QString& separador, bool conCabecera, QChar separadorDecimal) {
   bool ok = false;
   {
-    TRelojArena reloj;
+    TRelojEspera reloj;
     ok = EscribirCSV(tabla, fichero, comillas, separador, conCabecera, separadorDecimal);
   }
   if (!ok)

@@ -46,6 +46,21 @@ Respuesta ConfirmarCancelar(const QString& texto);
 // Runs a modal dialog (QDialog::exec, or the responder in tests) and returns its result code.
 int EjecutarModal(QDialog* dialogo);
 
+// Hourglass cursor for the length of a scope (also when the work throws). Soltar gives the
+// normal cursor back early (before a message the user must read), Retomar shows it again.
+class TRelojEspera {
+ public:
+  TRelojEspera() { Retomar(); }
+  ~TRelojEspera() { Soltar(); }
+  TRelojEspera(const TRelojEspera&) = delete;
+  TRelojEspera& operator=(const TRelojEspera&) = delete;
+  void Soltar();
+  void Retomar();
+
+ private:
+  bool activo_ = false;
+};
+
 // Joins sentences with one line break; an empty sentence makes a blank line.
 QString SaltosLinea(const QStringList& frases);
 // N line breaks (the same break as above); empty for N of 0 or less.

@@ -31,11 +31,6 @@
 #include "report/Designer.h"
 
 namespace {
-struct TCursorEspera {
-  TCursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TCursorEspera() { QApplication::restoreOverrideCursor(); }
-};
-
 bool Editando(const TClientDataSet* ds) {
   return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
 }
@@ -58,8 +53,7 @@ qint64 TProcedimientoClave::Ejecutar(const QString& conexion) const {
     throw EDatabaseError(QStringLiteral("Nombre de procedimiento no válido: '%1'").arg(StoredProcName));
   QSqlQuery q(QSqlDatabase::database(conexion, false));
   if (!q.exec(QStringLiteral("EXECUTE PROCEDURE %1").arg(StoredProcName)) || !q.next()) {
-    const QSqlError e = q.lastError();
-    throw EDatabaseError(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+    throw EDatabaseError(MensajeServidor(q.lastError()));
   }
   return q.value(0).toLongLong();
 }
@@ -222,7 +216,7 @@ void TfrmFicha::AbrirFicha(qint64 id, TAlGuardar alGuardar, TAlGuardarClave alGu
   AlGuardarClave = std::move(alGuardarClave);
   DatosNavegacion = nav;
   {
-    TCursorEspera espera;
+    TRelojEspera espera;
     cdsDatos->ParamByName(QStringLiteral("ID")).SetValue(id);
     cdsDatos->Open();
   }
@@ -277,7 +271,7 @@ void TfrmFicha::NuevaFila() {
 }
 
 void TfrmFicha::cdsDatosAfterInsert() {
-  TCursorEspera espera;
+  TRelojEspera espera;
   setWindowTitle(TituloFicha + _(" (Añadiendo)"));
   if (!spGeneraID.StoredProcName.isEmpty() && !CampoClave.isEmpty())
     cdsDatos->FieldByName(CampoClave)->SetValue(spGeneraID.Ejecutar(cdsDatos->ConnectionName()) * MaxUbicaciones +
@@ -357,7 +351,7 @@ bool TfrmFicha::Guardar(bool preguntar) {
   }
   bool ok = false;
   {
-    TCursorEspera espera;
+    TRelojEspera espera;
     try {
       ok = GrabarDatos();
     } catch (const std::exception& e) {  // a post the dataset refused (a required field, a type)
@@ -518,7 +512,7 @@ void TfrmFicha::Navegar(const std::function<void(TClientDataSet&)>& mover) {
     }
     if (Editando(cdsDatos)) cdsDatos->Cancel();
     cdsDatos->CancelUpdates();
-    TCursorEspera espera;
+    TRelojEspera espera;
     cdsDatos->Close();
     cdsDatos->ParamByName(QStringLiteral("ID")).SetValue(destino);
     cdsDatos->Open();

@@ -15,7 +15,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSettings>
 #include <QToolButton>
@@ -23,10 +22,9 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/Ficheros.h"
 #include "frame/data/Traduccion.h"
 
-TRelojEspera::TRelojEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-TRelojEspera::~TRelojEspera() { QApplication::restoreOverrideCursor(); }
 
 namespace {
 
@@ -914,13 +912,7 @@ bool TGridDatos::ExportarXlsx(const QString& fichero, const TTablaExportable& ta
 }
 
 namespace {
-bool Escribir(const QString& fichero, const QString& texto) {
-  QSaveFile f(fichero);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  const QByteArray b = texto.toUtf8();
-  if (f.write(b) != b.size()) { f.cancelWriting(); return false; }
-  return f.commit();
-}
+bool Escribir(const QString& fichero, const QString& texto) { return Plataforma::GuardarBytes(fichero, texto.toUtf8()); }
 }  // namespace
 
 bool TGridDatos::ExportarHtml(const QString& fichero, const TTablaExportable& tabla) {

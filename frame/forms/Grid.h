@@ -22,14 +22,6 @@ class QHBoxLayout;
 class QLabel;
 class TGridPie;
 
-// Hourglass cursor for the length of a scope (also when the work throws).
-struct TRelojEspera {
-  TRelojEspera();
-  ~TRelojEspera();
-  TRelojEspera(const TRelojEspera&) = delete;
-  TRelojEspera& operator=(const TRelojEspera&) = delete;
-};
-
 enum class TTipoResumen { Suma, Cuenta, Minimo, Maximo, Media };
 
 // Rows of the dataset model as the grid shows them: flat, or under group rows.
