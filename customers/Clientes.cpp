@@ -558,7 +558,8 @@ QWidget* TfrmClientes::CrearPaginaAudiologia() {
             e->setObjectName(QStringLiteral("txt") + col_);
             e->SetDataSource(dsDatos, col_);
             if (titulo.isEmpty()) {
-              g->addWidget(e, pares ? fila_++ : (fila_++ % 12), pares ? 0 : (fila_ - 1) / 12 * 2, 1, 3);
+              const int n = fila_++;  // rows of 12 in two columns of boxes unless `pares`
+              g->addWidget(e, pares ? n : n % 12, pares ? 0 : n / 12 * 2, 1, 3);
             } else {
               g->addWidget(new QLabel(titulo, box), fila_, 0);
               g->addWidget(e, fila_++, 1, 1, 2);

@@ -6,8 +6,6 @@
 
 namespace {
 
-qint64 DivRoundHalfEven(__int128 num, __int128 den) { return qint64(Money::DivRoundHalfEven(num, den)); }
-
 const qint64 kPow10[] = {1, 10, 100, 1000, 10000};
 
 // Converters so that QVariant::toString()/toDouble() work on money values (display, sorting).

@@ -316,7 +316,7 @@ QVariant TfrxEvaluador::Evaluar(const TfrxNodo& n) {
       if (n.op == ">") return Comparar(a, b) > 0;
       if (n.op == "<=") return Comparar(a, b) <= 0;
       if (n.op == ">=") return Comparar(a, b) >= 0;
-      if (n.op == "+" && !(EsNumero(a) || a.isNull()) || n.op == "+" && !(EsNumero(b) || b.isNull()))
+      if (n.op == "+" && (!(EsNumero(a) || a.isNull()) || !(EsNumero(b) || b.isNull())))
         return a.toString() + b.toString();
       const double x = Num(a), y = Num(b);
       if (n.op == "+") return x + y;

@@ -10,10 +10,6 @@
 
 namespace {
 
-bool EmpiezaPor(const QString& s, const char* palabra) {
-  return s.startsWith(QLatin1String(palabra), Qt::CaseInsensitive);
-}
-
 // Statement-level commands of interactive SQL tools that are not sent to the server.
 bool EsOrdenDeHerramienta(const QString& s) {
   static const QRegularExpression re(

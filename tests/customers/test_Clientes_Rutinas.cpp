@@ -121,7 +121,7 @@ TEST(ClientesOptometria, KindOfRowAndTheValuesItShows) {
       ASSERT_TRUE(puestos.count(col)) << c.tipo << " " << col.toStdString();
       EXPECT_EQ(puestos[col], v) << c.tipo << " " << col.toStdString();
     }
-    if (c.mostrados.empty()) EXPECT_TRUE(puestos.empty()) << c.tipo;
+    if (c.mostrados.empty()) { EXPECT_TRUE(puestos.empty()) << c.tipo; }
   }
 }
 

@@ -17,7 +17,7 @@ TEST(Money, ParsesAndPrints) {
     bool ok = false;
     Money m = Money::FromString(c.text, &ok);
     EXPECT_EQ(ok, c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(m.Raw(), c.raw) << c.text;
+    if (c.ok) { EXPECT_EQ(m.Raw(), c.raw) << c.text; }
   }
   EXPECT_EQ(Money::FromString("1234.5").ToString(2), "1234.50");
   EXPECT_EQ(Money::FromString("-3.005").ToString(2, QLatin1Char(',')), "-3,00");

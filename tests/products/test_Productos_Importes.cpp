@@ -53,7 +53,7 @@ TEST(CalcularImportsProducteTest, FillsTheOneEmptyAmount) {
     EXPECT_EQ(pvc, c.pvcEsperado) << (pvc ? pvc->ToString(4).toStdString() : "empty");
     EXPECT_EQ(pvp, c.pvpEsperado) << (pvp ? pvp->ToString(4).toStdString() : "empty");
     ASSERT_EQ(margen.has_value(), c.margenEsperado.has_value());
-    if (margen) EXPECT_NEAR(*margen, *c.margenEsperado, 1e-9);
+    if (margen) { EXPECT_NEAR(*margen, *c.margenEsperado, 1e-9); }
   }
 }
 

@@ -119,7 +119,7 @@ TEST_F(TarifasPrecio, TablaDeCasos) {
     EXPECT_EQ(coste, M(c.coste)) << coste.ToString().toStdString();
     EXPECT_EQ(pvp, M(c.pvp)) << pvp.ToString().toStdString();
     EXPECT_EQ(rango.isNull(), c.rango.isNull());
-    if (!c.rango.isNull()) EXPECT_EQ(rango.toLongLong(), c.rango.toLongLong());
+    if (!c.rango.isNull()) { EXPECT_EQ(rango.toLongLong(), c.rango.toLongLong()); }
     if (c.diametroTarifa)
       EXPECT_EQ(diametro.toString(), QString::fromLatin1(c.diametroTarifa));
     else

@@ -71,7 +71,7 @@ TEST(Motor, SaltosDePaginaConNumeroYTotalDePaginas) {
     // The footer sits at the bottom margin; nothing of the body runs into it.
     EXPECT_DOUBLE_EQ(pie.front()->rect.top(), 297 - 10 - 6 + 1);
     for (const auto& e : p.paginas[i].elementos)
-      if (e.banda != "PageFooter1") EXPECT_LE(e.rect.top(), 297 - 10 - 6) << e.objeto.toStdString();
+      if (e.banda != "PageFooter1") { EXPECT_LE(e.rect.top(), 297 - 10 - 6) << e.objeto.toStdString(); }
     // Every page but the first repeats the page header at its top.
     EXPECT_DOUBLE_EQ(p.Elementos(i, "CabCliente").front()->rect.top(), i == 0 ? 10 + 30 + 1 : 10 + 1);
   }

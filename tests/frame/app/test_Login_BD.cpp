@@ -73,7 +73,7 @@ class Login : public ::testing::Test {
         v->txtPassword->setText(i.password);
         v->cmbOptica->setCurrentIndex(v->cmbOptica->findData(i.optica));
         v->btnValidar->click();
-        if (!cerrado) EXPECT_TRUE(v->txtPassword->text().isEmpty());
+        if (!cerrado) { EXPECT_TRUE(v->txtPassword->text().isEmpty()); }
       }
       return cerrado ? v->result() : int(QDialog::Rejected);
     };
@@ -318,7 +318,7 @@ TEST_F(Login, ADatabaseErrorIsShownAndTheDialogStaysOpen) {
     v->btnValidar->click();
     EXPECT_EQ(v->result(), 0);
     EXPECT_EQ(r.Mensajes().size(), 1u);
-    if (!r.Mensajes().empty()) EXPECT_EQ(r.Mensajes().front().tipo, TipoMensaje::Error);
+    if (!r.Mensajes().empty()) { EXPECT_EQ(r.Mensajes().front().tipo, TipoMensaje::Error); }
     QString error;
     EXPECT_TRUE(data->AbrirCn(&error)) << error.toStdString();
     v->txtPassword->setText("admin");

@@ -103,8 +103,9 @@ TEST_F(ConfigFila, TableMatchesTheColumnListAndANewRowHasItsDefaults) {
     const auto campo = BuscarColumnaConfig(n);
     ASSERT_TRUE(campo) << "column not in the program's list: " << n.toStdString();
     const ColumnaConfig& c = DatosColumna(*campo);
-    if (c.tipo == TipoColumnaConfig::Texto || c.tipo == TipoColumnaConfig::Secreto)
+    if (c.tipo == TipoColumnaConfig::Texto || c.tipo == TipoColumnaConfig::Secreto) {
       EXPECT_EQ(q.value(1).toInt(), c.longitud) << n.toStdString();
+    }
     // An empty value for a NOT NULL column would be bound as 0 instead of being refused.
     EXPECT_EQ(q.value(2).toInt() == 1, ColumnaRequerida(*campo)) << n.toStdString();
   }
@@ -179,8 +180,9 @@ TEST_F(ConfigFila, WritingOneColumnLeavesEveryOtherColumnAsItWas) {
     const QMap<QString, QVariant> despues = LeerTodo(base);
     EXPECT_EQ(Texto(despues.value(nombre)), caso.leido.toStdString());
     ExpectIguales(antes, despues, nombre);
-    if (DatosColumna(*BuscarColumnaConfig(nombre)).tipo != TipoColumnaConfig::Carta)
+    if (DatosColumna(*BuscarColumnaConfig(nombre)).tipo != TipoColumnaConfig::Carta) {
       EXPECT_EQ(Texto(config.Valor(nombre)), caso.leido.toStdString()) << "the writing copy follows";
+    }
     antes = despues;
   }
   EXPECT_EQ(config.CFG_CARTA_CONTROL_OPTOMETRICO().value_or("?"), "{\\rtf1 Estimado cliente}");

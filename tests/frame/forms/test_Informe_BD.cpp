@@ -194,7 +194,7 @@ TEST_F(Informe, OpeningTheDataPassesPeriodAndShopToTheQuery) {
     EXPECT_EQ(f->cdsReport->FieldByName("DESDE")->Value().toDateTime(), QDateTime(QDate(2024, 2, 1), QTime(0, 0)))
         << c.nombre;
     EXPECT_EQ(f->cdsReport->FieldByName("HASTA")->Value().toDateTime(), QDateTime(c.hasta, QTime(0, 0))) << c.nombre;
-    if (!c.empresa.isEmpty()) EXPECT_EQ(f->TextoEmpresa(), c.empresa) << c.nombre;
+    if (!c.empresa.isEmpty()) { EXPECT_EQ(f->TextoEmpresa(), c.empresa) << c.nombre; }
     const QVariant emp = f->cdsReport->ParamByName("EMP_ID").Value();
     EXPECT_EQ(emp.isNull(), c.elegida == 0 && c.nivel == 5) << c.nombre;
     f->Cerrar();
