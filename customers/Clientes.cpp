@@ -783,7 +783,7 @@ void TfrmClientes::AbrirListas() {
     try {
       ds->Open();
     } catch (const std::exception& e) {
-      MostrarError(QString::fromStdString(e.what()));
+      MostrarExcepcion(e);
     }
   }
   Etiquetas(cdsPresupuestos, {{"VTA_FECHA", "Fecha"}, {"VTP_TIPO", "Tipo"}, {"VTA_CONCEPTO", "Concepto"},
@@ -992,7 +992,7 @@ void TfrmClientes::BuscarExistente() {
   try {
     cdsExistentes_->Open();
   } catch (const std::exception& e) {
-    MostrarError(QString::fromStdString(e.what()));
+    MostrarExcepcion(e);
     return;
   }
   if (cdsExistentes_->IsEmpty()) return;
@@ -1108,7 +1108,7 @@ void TfrmClientes::ParienteSeleccionado(const QVariant& id, const QString& texto
     cdsParientes->Post();
   } catch (const std::exception& e) {
     if (EnEdicion(cdsParientes)) cdsParientes->Cancel();
-    MostrarError(QString::fromStdString(e.what()));
+    MostrarExcepcion(e);
   }
   ResaltarPaginas();
 }
@@ -1152,7 +1152,7 @@ bool TfrmClientes::AdjuntarDocumento(const QString& fichero) {
   } catch (const std::exception& e) {
     if (EnEdicion(cdsDocumentos)) cdsDocumentos->Cancel();
     NombreDocumentoFijo(true);
-    MostrarError(QString::fromStdString(e.what()));
+    MostrarExcepcion(e);
     return false;
   }
   NombreDocumentoFijo(true);

@@ -188,7 +188,7 @@ void TfrmClientes_Gestion::AplicarFiltro() {
     cdsDatos->Open();
   } catch (const std::exception& e) {
     ultimosParametros_.clear();
-    MostrarError(QString::fromStdString(e.what()));
+    MostrarExcepcion(e);
   }
   TfrmGestion::AplicarFiltros();
 }

@@ -74,7 +74,7 @@ void TfrmClientes_Tratamientos::EliminarSerie() {
     cdsDatos->CancelUpdates();
     return;
   } catch (const std::exception& e) {
-    MostrarError(QString::fromStdString(e.what()));
+    MostrarExcepcion(e);
     return;
   }
   RefrescarCache();
@@ -94,6 +94,6 @@ void TfrmClientes_Tratamientos::RefrescarCache() {
     if (t->Active()) t->Refresh();
     else t->Open();
   } catch (const std::exception& e) {
-    MostrarError(QString::fromStdString(e.what()));
+    MostrarExcepcion(e);
   }
 }

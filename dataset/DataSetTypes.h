@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dataset/Money.h"
+#include "platform/Errores.h"
 
 class QSqlError;
 
@@ -27,14 +28,11 @@ enum class TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
 Q_DECLARE_FLAGS(TLocateOptions, TLocateOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TLocateOptions)
 
-class EDatabaseError : public std::runtime_error {
+// A failure of the database or of the dataset layer, with the message for the user.
+class EDatabaseError : public EMensajeUsuario {
  public:
-  explicit EDatabaseError(const QString& message)
-      : std::runtime_error(message.toStdString()), message_(message) {}
-  QString Message() const { return message_; }
-
- private:
-  QString message_;
+  explicit EDatabaseError(const QString& message) : EMensajeUsuario(message, TTipo::Fallo) {}
+  QString Message() const { return Mensaje(); }
 };
 
 // A row the provider could not write. Message() is the server's (or the conflict's) text,

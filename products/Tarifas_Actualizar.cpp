@@ -342,7 +342,7 @@ bool TfrmTarifas_Actualizar::Importar() {
         try {
           ds->Refresh();
         } catch (const std::exception& e) {
-          MostrarError(QString::fromUtf8(e.what()));
+          MostrarExcepcion(e);
         }
       }
   reloj.Soltar();

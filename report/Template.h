@@ -9,16 +9,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/Errores.h"
+
 // Every failure of the engine (unreadable template, unknown field, bad expression) is one of these,
 // with a message for the user.
-class EfrxError : public std::runtime_error {
+class EfrxError : public EMensajeUsuario {
  public:
-  explicit EfrxError(const QString& mensaje)
-      : std::runtime_error(mensaje.toStdString()), mensaje_(mensaje) {}
-  const QString& Mensaje() const { return mensaje_; }
-
- private:
-  QString mensaje_;
+  explicit EfrxError(const QString& mensaje) : EMensajeUsuario(mensaje, TTipo::Fallo) {}
 };
 
 enum class TfrxTipoBanda {

@@ -245,7 +245,7 @@ void TfrmDatosOptica::cdsDatosAfterApplyUpdates() {
   try {
     dmData->cdsEmpresas->Refresh();  // keeps its cursor on the same shop
   } catch (const std::exception& e) {
-    MostrarError(QString::fromStdString(e.what()));
+    MostrarExcepcion(e);
     return;
   }
   if (Clave() == IdOptica) NombreOptica = cdsDatos->FieldByName(QStringLiteral("EMP_NOMBRE_COMERCIAL"))->AsString();

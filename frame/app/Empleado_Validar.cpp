@@ -139,7 +139,7 @@ void TfrmEmpleadoValidar::btnValidarClick() {
     nombre = q.value(2).toString();
   } catch (const std::exception& e) {
     // The dialog stays open: the employee may try again once the database answers.
-    MostrarError(QString::fromUtf8(e.what()));
+    MostrarExcepcion(e);
     return;
   }
 

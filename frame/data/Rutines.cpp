@@ -14,6 +14,7 @@
 #include "frame/data/IniFile.h"
 #include "frame/data/Lentora_Ini.h"
 #include "frame/data/Traduccion.h"
+#include "platform/Errores.h"
 #include "platform/ImpresoraRaw.h"
 #include "platform/Procesos.h"
 
@@ -51,6 +52,15 @@ bool Confirmar(const QString& texto) {
 Respuesta ConfirmarCancelar(const QString& texto) {
   if (g_respondedor) return g_respondedor->Responder(TipoMensaje::ConfirmarCancelar, texto);
   return Presentar(TipoMensaje::ConfirmarCancelar, texto);
+}
+
+void MostrarExcepcion(const std::exception& e) {
+  if (const auto* m = dynamic_cast<const EMensajeUsuario*>(&e)) {
+    if (m->EsRechazo()) MostrarAviso(m->Mensaje());
+    else MostrarError(m->Mensaje());
+    return;
+  }
+  MostrarError(QString::fromUtf8(e.what()));
 }
 
 int EjecutarModal(QDialog* dialogo) {

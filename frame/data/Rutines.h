@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <exception>
 #include <optional>
 
 #include "export/Exportar.h"
@@ -42,6 +43,10 @@ void MostrarAviso(const QString& texto);
 void MostrarError(const QString& texto);
 bool Confirmar(const QString& texto);
 Respuesta ConfirmarCancelar(const QString& texto);
+
+// The one place that turns an exception into a message: a refusal of the family of
+// platform/Errores.h as a warning, any other exception as an error.
+void MostrarExcepcion(const std::exception& e);
 
 // Runs a modal dialog (QDialog::exec, or the responder in tests) and returns its result code.
 int EjecutarModal(QDialog* dialogo);

@@ -45,7 +45,7 @@ void TWzBuscarFitxa::SeleccionarRegistre(const QVariant& valor) {
   try {
     OnSeleccionarRegistre(this, valor);
   } catch (const std::exception& e) {
-    MostrarError(QString::fromStdString(e.what()));
+    MostrarExcepcion(e);
   }
 }
 
@@ -199,7 +199,7 @@ void TfrmBuscarFitxa::SeleccionarFila() {
     try {
       alSeleccionar_(clave);
     } catch (const std::exception& e) {
-      MostrarError(QString::fromStdString(e.what()));
+      MostrarExcepcion(e);
     }
   }
   Tancar();

@@ -452,7 +452,7 @@ void TfrmFicha::btnNouClick() {
     NuevaFila();
   } catch (const std::exception& e) {
     if (Editando(cdsDatos)) cdsDatos->Cancel();
-    MostrarError(QString::fromStdString(e.what()));
+    MostrarExcepcion(e);
   }
 }
 
@@ -493,7 +493,7 @@ void TfrmFicha::btnBorrarClick() {
     }
   } catch (const std::exception& e) {
     borrando_ = false;
-    MostrarError(QString::fromStdString(e.what()));
+    MostrarExcepcion(e);
   }
   Cerrar();
 }
@@ -564,7 +564,7 @@ void TfrmFicha::mnuCambiarOpticaClick() {
     cdsDatos->FieldByName(CampoOptica)->SetValue(*optica);
     RefrescarRelacionats();
   } catch (const std::exception& e) {
-    MostrarError(QString::fromStdString(e.what()));
+    MostrarExcepcion(e);
   }
 }
 

@@ -24,6 +24,7 @@
 #include "frame/data/Aperturas.h"
 #include "frame/data/Derechos.h"
 #include "frame/forms/WzControles.h"
+#include "platform/Errores.h"
 
 class QLabel;
 class QMdiArea;
@@ -34,13 +35,9 @@ class QFrame;
 
 // The reason a card could not be opened ("Sin permisos", "No tiene Permisos") or an action
 // refused by the card ("No tiene permisos para Modificar").
-class EFicha : public std::runtime_error {
+class EFicha : public ERechazo {
  public:
-  explicit EFicha(const QString& mensaje) : std::runtime_error(mensaje.toStdString()), mensaje_(mensaje) {}
-  QString Mensaje() const { return mensaje_; }
-
- private:
-  QString mensaje_;
+  explicit EFicha(const QString& mensaje) : ERechazo(mensaje) {}
 };
 
 // The key procedure of a card's table: EXECUTE PROCEDURE <name>, output NOU_VALOR.

@@ -327,7 +327,7 @@ void TfrmGestion::FichaGuardada(const QVariant& id) {
     TRelojEspera reloj;
     if (cdsDatos->Active() && !cdsDatos->CommandText().trimmed().isEmpty()) cdsDatos->Refresh();
   } catch (const std::exception& e) {
-    MostrarError(QString::fromStdString(e.what()));
+    MostrarExcepcion(e);
   }
   if (!id.isNull() && id.toLongLong() > 0 && !CampoClave.isEmpty()) cdsDatos->Locate(CampoClave, id);
   cdsDatosAfterRefresh();
@@ -359,7 +359,7 @@ void TfrmGestion::NotificarSeleccion() {
     try {
       f();
     } catch (const std::exception& e) {
-      MostrarError(QString::fromStdString(e.what()));
+      MostrarExcepcion(e);
     }
   };
   if (OnSeleccionar) proteger([&] { OnSeleccionar(clave); });

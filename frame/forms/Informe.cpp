@@ -211,7 +211,7 @@ void TfrmInforme::Intentar(const std::function<void()>& accion) {
   } catch (const EFicha& e) {
     MostrarError(e.Mensaje());
   } catch (const std::exception& e) {
-    MostrarError(QString::fromUtf8(e.what()));
+    MostrarExcepcion(e);
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <QDialog>
 
+#include "dataset/DataSetTypes.h"
 #include "frame/data/Rutines.h"
+#include "platform/Errores.h"
 #include "tests/support/Respondedor.h"
 
 // Readable failure messages.
@@ -32,4 +34,16 @@ TEST(Mensajes, ModalDialogGoesThroughTheResponder) {
 TEST(Mensajes, SaltosLineaJoinsSentencesAndKeepsBlankLines) {
   EXPECT_EQ(SaltosLinea({"a", "b"}), "a\nb");
   EXPECT_EQ(SaltosLinea({"a", "", "b"}), "a\n\nb");
+}
+
+TEST(Mensajes, OnePlaceTurnsExceptionsIntoMessages) {
+  TRespondedorPrueba r;
+  MostrarExcepcion(ERechazo("No tiene permisos para Modificar"));
+  MostrarExcepcion(EDatabaseError("violation of PRIMARY or UNIQUE KEY"));
+  MostrarExcepcion(std::runtime_error("fallo de prueba"));
+  ASSERT_EQ(r.Mensajes().size(), 3u);
+  EXPECT_EQ(r.Mensajes()[0].tipo, TipoMensaje::Aviso);  // a refusal is a warning
+  EXPECT_EQ(r.Mensajes()[1].tipo, TipoMensaje::Error);  // a failure is an error
+  EXPECT_EQ(r.Mensajes()[2].tipo, TipoMensaje::Error);
+  EXPECT_EQ(r.Textos(), (QStringList{"No tiene permisos para Modificar", "violation of PRIMARY or UNIQUE KEY", "fallo de prueba"}));
 }

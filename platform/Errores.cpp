@@ -1,0 +1,4 @@
+#include "platform/Errores.h"
+
+EMensajeUsuario::~EMensajeUsuario() = default;
+ERechazo::~ERechazo() = default;
