@@ -1,7 +1,10 @@
 #include "export/Exportar.h"
 
+#include <xlsxwriter.h>
+
 #include <QAbstractItemModel>
 #include <QDateTime>
+#include <QFile>
 #include <QLocale>
 
 #include "platform/Ficheros.h"
@@ -31,6 +34,10 @@ QString TextoValor(const QVariant& v, QChar separadorDecimal) {
 QChar SeparadorDecimalActual() {
   const QString punto = QLocale().decimalPoint();
   return punto.isEmpty() ? QLatin1Char('.') : punto.front();
+}
+
+QString TTablaExportable::TextoMostrado(int fila, int campo) const {
+  return TextoValor(Valor(fila, campo), SeparadorDecimalActual());
 }
 
 TTablaModelo::TTablaModelo(QAbstractItemModel* modelo, QString nombre) : modelo_(modelo), nombre_(std::move(nombre)) {
@@ -80,6 +87,90 @@ bool EscribirCSV(const TTablaExportable& tabla, const QString& fichero, const QS
   QString texto = lineas.join(QStringLiteral("\r\n"));
   if (!lineas.isEmpty()) texto += QStringLiteral("\r\n");
   return Plataforma::GuardarBytes(fichero, texto.toUtf8());
+}
+
+bool EscribirXlsx(const TTablaExportable& t, const QString& fichero) {
+  const QByteArray ruta = QFile::encodeName(fichero);
+  lxw_workbook* libro = workbook_new(ruta.constData());
+  if (!libro) return false;
+  lxw_worksheet* hoja = workbook_add_worksheet(libro, nullptr);
+  lxw_format* negrita = workbook_add_format(libro);
+  format_set_bold(negrita);
+  lxw_format* fecha = workbook_add_format(libro);
+  format_set_num_format(fecha, "dd/mm/yyyy");
+  lxw_format* fechaHora = workbook_add_format(libro);
+  format_set_num_format(fechaHora, "dd/mm/yyyy hh:mm:ss");
+  for (int c = 0; c < t.NumCampos(); ++c)
+    worksheet_write_string(hoja, 0, lxw_col_t(c), t.EtiquetaCampo(c).toUtf8().constData(), negrita);
+  for (int f = 0; f < t.NumFilas(); ++f) {
+    const lxw_row_t fila = lxw_row_t(f + 1);
+    for (int c = 0; c < t.NumCampos(); ++c) {
+      const QVariant v = t.Valor(f, c);
+      if (v.isNull()) continue;
+      const lxw_col_t col = lxw_col_t(c);
+      switch (t.TipoCampo(c)) {
+        case TTipoCampoExportable::Numero:
+          worksheet_write_number(hoja, fila, col, v.toDouble(), nullptr);  // money converts to double
+          break;
+        case TTipoCampoExportable::Booleano:
+          worksheet_write_boolean(hoja, fila, col, v.toBool(), nullptr);
+          break;
+        case TTipoCampoExportable::Fecha: {
+          const QDate d = v.toDate();
+          lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
+          worksheet_write_datetime(hoja, fila, col, &dt, fecha);
+          break;
+        }
+        case TTipoCampoExportable::FechaHora: {
+          const QDateTime d = v.toDateTime();
+          lxw_datetime dt{d.date().year(), d.date().month(), d.date().day(), d.time().hour(), d.time().minute(),
+                          double(d.time().second())};
+          worksheet_write_datetime(hoja, fila, col, &dt, fechaHora);
+          break;
+        }
+        case TTipoCampoExportable::Texto:
+          worksheet_write_string(hoja, fila, col, t.TextoMostrado(f, c).toUtf8().constData(), nullptr);
+      }
+    }
+  }
+  return workbook_close(libro) == LXW_NO_ERROR;
+}
+
+bool EscribirHtml(const TTablaExportable& t, const QString& fichero) {
+  QString h;
+  h += QStringLiteral("<!DOCTYPE html>\r\n<html>\r\n<head><meta charset=\"utf-8\"/><title>%1</title></head>\r\n<body>\r\n"
+                      "<table border=\"1\">\r\n<thead><tr>").arg(t.Nombre().toHtmlEscaped());
+  for (int c = 0; c < t.NumCampos(); ++c) h += QStringLiteral("<th>") + t.EtiquetaCampo(c).toHtmlEscaped() + QStringLiteral("</th>");
+  h += QStringLiteral("</tr></thead>\r\n<tbody>\r\n");
+  for (int f = 0; f < t.NumFilas(); ++f) {
+    h += QStringLiteral("<tr>");
+    for (int c = 0; c < t.NumCampos(); ++c) {
+      h += t.TipoCampo(c) == TTipoCampoExportable::Numero ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>");
+      h += t.TextoMostrado(f, c).toHtmlEscaped() + QStringLiteral("</td>");
+    }
+    h += QStringLiteral("</tr>\r\n");
+  }
+  h += QStringLiteral("</tbody>\r\n</table>\r\n</body>\r\n</html>\r\n");
+  return Plataforma::GuardarBytes(fichero, h.toUtf8());
+}
+
+bool EscribirTexto(const TTablaExportable& t, const QString& fichero) {
+  // Tab separated; a tab or line break inside a value would break the columns.
+  auto limpio = [](QString s) {
+    for (QChar& ch : s)
+      if (ch == QLatin1Char('\t') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) ch = QLatin1Char(' ');
+    return s;
+  };
+  QStringList lineas;
+  QStringList cab;
+  for (int c = 0; c < t.NumCampos(); ++c) cab << limpio(t.EtiquetaCampo(c));
+  lineas << cab.join(QLatin1Char('\t'));
+  for (int f = 0; f < t.NumFilas(); ++f) {
+    QStringList v;
+    for (int c = 0; c < t.NumCampos(); ++c) v << limpio(t.TextoMostrado(f, c));
+    lineas << v.join(QLatin1Char('\t'));
+  }
+  return Plataforma::GuardarBytes(fichero, (lineas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
 }
 
 namespace {

@@ -1,12 +1,16 @@
 #pragma once
-// The exports' writers over one table interface: CSV and the web catalogue's XML. Qt Core only;
-// they show nothing (a failure is the false they return), the caller tells the user.
+// The exports' writers over one table interface: CSV, the web catalogue's XML, Excel (.xlsx,
+// through libxlsxwriter), HTML and tab-separated text. Qt Core only; they show nothing (a
+// failure is the false they return), the caller tells the user and holds the wait cursor.
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 class QAbstractItemModel;
+
+// What a field holds, for the writers that keep types (Excel cells, HTML alignment).
+enum class TTipoCampoExportable { Texto, Numero, Booleano, Fecha, FechaHora };
 
 // A table as the exports see it: named fields with display labels and visibility, rows of values.
 // The dataset layer and any item model (TTablaModelo) can offer one.
@@ -20,6 +24,9 @@ class TTablaExportable {
   virtual bool CampoVisible(int campo) const = 0;
   virtual int NumFilas() const = 0;
   virtual QVariant Valor(int fila, int campo) const = 0;
+  virtual TTipoCampoExportable TipoCampo(int campo) const { (void)campo; return TTipoCampoExportable::Texto; }
+  // A value as it is shown (the Excel, HTML and text writers write this); base: TextoValor.
+  virtual QString TextoMostrado(int fila, int campo) const;
   // A nested detail field holds, for each row, the table of its detail rows.
   virtual bool EsDetalle(int campo) const { (void)campo; return false; }
   virtual const TTablaExportable* Detalle(int fila, int campo) const { (void)fila; (void)campo; return nullptr; }
@@ -56,6 +63,14 @@ QChar SeparadorDecimalActual();
 // UTF-8. False when the file could not be written.
 bool EscribirCSV(const TTablaExportable& tabla, const QString& fichero, const QString& comillas,
                  const QString& separador, bool conCabecera, QChar separadorDecimal);
+
+// Every field of the table, a header row of display labels, then the rows:
+// Excel: one sheet, bold header, numbers, booleans and dates as typed cells, the rest as shown;
+// HTML: one table, numbers right-aligned; text: tab-separated, CR LF, tabs and line breaks
+// inside values turned into blanks. UTF-8. False when the file could not be written.
+bool EscribirXlsx(const TTablaExportable& tabla, const QString& fichero);
+bool EscribirHtml(const TTablaExportable& tabla, const QString& fichero);
+bool EscribirTexto(const TTablaExportable& tabla, const QString& fichero);
 
 // XML export for the web catalogue: <Datos>, one element per table (name without its "cds" or
 // "qry"), <fila> per row, one element per visible field, nested details inside their row.

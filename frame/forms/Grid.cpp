@@ -1,6 +1,5 @@
 #include "frame/forms/Grid.h"
 
-#include <xlsxwriter.h>
 
 #include <QApplication>
 #include <QDateTime>
@@ -22,7 +21,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "platform/Ficheros.h"
 #include "frame/data/Traduccion.h"
 
 
@@ -813,6 +811,15 @@ class TTablaGrid : public TTablaExportable {
   bool CampoVisible(int) const override { return true; }
   int NumFilas() const override { return int(filas_.size()); }
   QVariant Valor(int f, int c) const override { return ds_->ValueAt(filas_[size_t(f)], campos_[size_t(c)]); }
+  TTipoCampoExportable TipoCampo(int c) const override {
+    switch (Campo(c)->DataType()) {
+      case TFieldType::ftBoolean: return TTipoCampoExportable::Booleano;
+      case TFieldType::ftDate: return TTipoCampoExportable::Fecha;
+      case TFieldType::ftDateTime: return TTipoCampoExportable::FechaHora;
+      default: return EsNumerico(Campo(c)->DataType()) ? TTipoCampoExportable::Numero : TTipoCampoExportable::Texto;
+    }
+  }
+  QString TextoMostrado(int f, int c) const override { return TGridDatos::TextoValorCelda(Campo(c), Valor(f, c)); }
   TField* Campo(int c) const { return ds_->Fields(campos_[size_t(c)]); }
 
  private:
@@ -836,132 +843,20 @@ bool TGridDatos::Exportar(const QString& fichero, const QString& nombre) {
   if (!DataSet()) return false;
   auto tabla = TablaMostrada(nombre);
   const QString ext = QFileInfo(fichero).suffix().toLower();
-  if (ext == QLatin1String("xlsx")) return ExportarXlsx(fichero, *tabla);
-  if (ext == QLatin1String("html") || ext == QLatin1String("htm")) return ExportarHtml(fichero, *tabla);
-  if (ext == QLatin1String("txt")) return ExportarTexto(fichero, *tabla);
-  if (ext == QLatin1String("xml")) {
-    TXML_Exportar xml;
-    {
-      TRelojEspera reloj;
+  if (ext != QLatin1String("xlsx") && ext != QLatin1String("html") && ext != QLatin1String("htm") &&
+      ext != QLatin1String("txt") && ext != QLatin1String("xml"))
+    return ExportarCSV(*tabla, fichero);
+  bool ok = false;
+  {
+    TRelojEspera reloj;
+    if (ext == QLatin1String("xlsx")) ok = EscribirXlsx(*tabla, fichero);
+    else if (ext == QLatin1String("txt")) ok = EscribirTexto(*tabla, fichero);
+    else if (ext == QLatin1String("xml")) {
+      TXML_Exportar xml;
       xml.Iniciar(fichero);
       xml.ExportarDataSet(*tabla);
-    }
-    if (xml.Finalizar()) return true;
-    AvisarFalloArchivo();
-    return false;
-  }
-  return ExportarCSV(*tabla, fichero);
-}
-
-bool TGridDatos::ExportarXlsx(const QString& fichero, const TTablaExportable& tabla) {
-  const auto& t = static_cast<const TTablaGrid&>(tabla);
-  TRelojEspera reloj;
-  const QByteArray ruta = QFile::encodeName(fichero);
-  lxw_workbook* libro = workbook_new(ruta.constData());
-  if (!libro) { AvisarFalloArchivo(); return false; }
-  lxw_worksheet* hoja = workbook_add_worksheet(libro, nullptr);
-  lxw_format* negrita = workbook_add_format(libro);
-  format_set_bold(negrita);
-  lxw_format* fecha = workbook_add_format(libro);
-  format_set_num_format(fecha, "dd/mm/yyyy");
-  lxw_format* fechaHora = workbook_add_format(libro);
-  format_set_num_format(fechaHora, "dd/mm/yyyy hh:mm:ss");
-  for (int c = 0; c < t.NumCampos(); ++c)
-    worksheet_write_string(hoja, 0, lxw_col_t(c), t.EtiquetaCampo(c).toUtf8().constData(), negrita);
-  for (int f = 0; f < t.NumFilas(); ++f) {
-    const lxw_row_t fila = lxw_row_t(f + 1);
-    for (int c = 0; c < t.NumCampos(); ++c) {
-      const QVariant v = t.Valor(f, c);
-      if (v.isNull()) continue;
-      TField* campo = t.Campo(c);
-      const lxw_col_t col = lxw_col_t(c);
-      switch (campo->DataType()) {
-        case TFieldType::ftMoney:
-          worksheet_write_number(hoja, fila, col,
-                                 v.typeId() == qMetaTypeId<Money>() ? v.value<Money>().ToDouble() : v.toDouble(), nullptr);
-          break;
-        case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftLargeint: case TFieldType::ftFloat:
-          worksheet_write_number(hoja, fila, col, v.toDouble(), nullptr);
-          break;
-        case TFieldType::ftBoolean:
-          worksheet_write_boolean(hoja, fila, col, v.toBool(), nullptr);
-          break;
-        case TFieldType::ftDate: {
-          const QDate d = v.toDate();
-          lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
-          worksheet_write_datetime(hoja, fila, col, &dt, fecha);
-          break;
-        }
-        case TFieldType::ftDateTime: {
-          const QDateTime d = v.toDateTime();
-          lxw_datetime dt{d.date().year(), d.date().month(), d.date().day(), d.time().hour(), d.time().minute(),
-                          double(d.time().second())};
-          worksheet_write_datetime(hoja, fila, col, &dt, fechaHora);
-          break;
-        }
-        default:
-          worksheet_write_string(hoja, fila, col, TextoValorCelda(campo, v).toUtf8().constData(), nullptr);
-      }
-    }
-  }
-  if (workbook_close(libro) != LXW_NO_ERROR) {
-    AvisarFalloArchivo();
-    return false;
-  }
-  return true;
-}
-
-namespace {
-bool Escribir(const QString& fichero, const QString& texto) { return Plataforma::GuardarBytes(fichero, texto.toUtf8()); }
-}  // namespace
-
-bool TGridDatos::ExportarHtml(const QString& fichero, const TTablaExportable& tabla) {
-  const auto& t = static_cast<const TTablaGrid&>(tabla);
-  bool ok;
-  {
-    TRelojEspera reloj;
-    QString h;
-    h += QStringLiteral("<!DOCTYPE html>\r\n<html>\r\n<head><meta charset=\"utf-8\"/><title>%1</title></head>\r\n<body>\r\n"
-                        "<table border=\"1\">\r\n<thead><tr>").arg(t.Nombre().toHtmlEscaped());
-    for (int c = 0; c < t.NumCampos(); ++c) h += QStringLiteral("<th>") + t.EtiquetaCampo(c).toHtmlEscaped() + QStringLiteral("</th>");
-    h += QStringLiteral("</tr></thead>\r\n<tbody>\r\n");
-    for (int f = 0; f < t.NumFilas(); ++f) {
-      h += QStringLiteral("<tr>");
-      for (int c = 0; c < t.NumCampos(); ++c) {
-        TField* campo = t.Campo(c);
-        h += EsNumerico(campo->DataType()) ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>");
-        h += TextoValorCelda(campo, t.Valor(f, c)).toHtmlEscaped() + QStringLiteral("</td>");
-      }
-      h += QStringLiteral("</tr>\r\n");
-    }
-    h += QStringLiteral("</tbody>\r\n</table>\r\n</body>\r\n</html>\r\n");
-    ok = Escribir(fichero, h);
-  }
-  if (!ok) AvisarFalloArchivo();
-  return ok;
-}
-
-bool TGridDatos::ExportarTexto(const QString& fichero, const TTablaExportable& tabla) {
-  const auto& t = static_cast<const TTablaGrid&>(tabla);
-  bool ok;
-  {
-    TRelojEspera reloj;
-    // Tab separated; a tab or line break inside a value would break the columns.
-    auto limpio = [](QString s) {
-      for (QChar& ch : s)
-        if (ch == QLatin1Char('\t') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) ch = QLatin1Char(' ');
-      return s;
-    };
-    QStringList lineas;
-    QStringList cab;
-    for (int c = 0; c < t.NumCampos(); ++c) cab << limpio(t.EtiquetaCampo(c));
-    lineas << cab.join(QLatin1Char('\t'));
-    for (int f = 0; f < t.NumFilas(); ++f) {
-      QStringList v;
-      for (int c = 0; c < t.NumCampos(); ++c) v << limpio(TextoValorCelda(t.Campo(c), t.Valor(f, c)));
-      lineas << v.join(QLatin1Char('\t'));
-    }
-    ok = Escribir(fichero, lineas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+      ok = xml.Finalizar();
+    } else ok = EscribirHtml(*tabla, fichero);
   }
   if (!ok) AvisarFalloArchivo();
   return ok;

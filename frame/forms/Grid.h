@@ -186,9 +186,6 @@ class TGridDatos : public QWidget {
   void MenuCabecera(const QPoint& p);
   void SeguirCursor(int fila);
   int ColumnaActual() const;  // the current cell's column, else the first one shown
-  bool ExportarXlsx(const QString& fichero, const TTablaExportable& t);
-  bool ExportarHtml(const QString& fichero, const TTablaExportable& t);
-  bool ExportarTexto(const QString& fichero, const TTablaExportable& t);
 
   std::unique_ptr<TDataSetModel> datos_;
   std::unique_ptr<TModeloGrid> modelo_;
