@@ -135,8 +135,7 @@ TFicheroIndo TPedidosIndo::GuardarFichero(const QString& carpeta, const TPaginaC
     } catch (const EFicheroPedido& e) {
       // Half a sale, or a record with its columns shifted, would be a wrong order at the maker.
       ++resultado.rechazadas;
-      if (avisos_)
-        avisos_(TextoPedido("La Venta %1 no se envía a INDO.").arg(item.Venta) + u'\n' + e.Mensaje());
+      if (avisos_) avisos_(TextoPedido("La Venta %1 no se envía a INDO.").arg(item.Venta) + u'\n' + e.Mensaje());
     }
   }
   resultado.fichero = QDir(carpeta).filePath(NombreFichero(reloj_(), pedId_));

@@ -1,13 +1,13 @@
 #pragma once
 // Indo's order file: one X01 header record per sale and one X02 record per lens, fixed-width,
 // mailed to Indo's order mailbox.
-#include "purchasing/Pedido_Registro.h"
-
 #include <QChar>
 #include <QDateTime>
 #include <QString>
 #include <optional>
 #include <vector>
+
+#include "purchasing/Pedido_Registro.h"
 
 // One order line as the order window reads it, with its sale line and brand when it has them.
 struct TLineaPedidoIndo {
@@ -24,8 +24,8 @@ struct TLineaPedidoIndo {
 };
 
 struct TDatosPedidoIndo {
-  qint64 pedId = 0;  // PED_ID
-  QString cuenta;    // PRV_CUENTA of supplier 100: the shop's account at Indo
+  qint64 pedId = 0;                      // PED_ID
+  QString cuenta;                        // PRV_CUENTA of supplier 100: the shop's account at Indo
   std::vector<TLineaPedidoIndo> lineas;  // by sale, right lens first
 };
 

@@ -58,7 +58,10 @@ struct TFormatoPicture {
 TFormatoPicture LeerPicture(QStringView picture) {
   TFormatoPicture f;
   qsizetype i = 0;
-  if (i < picture.size() && picture[i] == u'S') { f.signo = true; ++i; }
+  if (i < picture.size() && picture[i] == u'S') {
+    f.signo = true;
+    ++i;
+  }
   bool punto = false;
   for (; i < picture.size(); ++i) {
     if (picture[i] == u'9') {
@@ -90,8 +93,8 @@ QString Picture(const QString& campo, std::optional<double> valor, QStringView p
   const TFormatoPicture f = LeerPicture(picture);
   if (!valor) return QString(f.Ancho(), u' ');
   const double v = *valor;
-  const QString error = QStringLiteral("Error !!! ") + QString::number(v, 'g', 15) + QStringLiteral(" - ") +
-                        FormatoMostrado(f);
+  const QString error =
+      QStringLiteral("Error !!! ") + QString::number(v, 'g', 15) + QStringLiteral(" - ") + FormatoMostrado(f);
   if (!std::isfinite(v)) throw NoCabe(campo, error);
 
   // QString::number always writes the C locale's ".", never the workstation's separator.

@@ -14,8 +14,6 @@
 //   Sale 1502: its left lens comes first and is still written second; the right lens has a null
 //     axis and a null cylinder (blanks in 45-47 and 48-51); both with addition 2.00.
 //   Sale 1503: only a left lens, count 1, no supplement.
-#include "purchasing/Pedido_Indo.h"
-
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -23,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include "LocaleComa.h"
+#include "purchasing/Pedido_Indo.h"
 
 namespace {
 
@@ -52,10 +51,10 @@ TLineaPedidoIndo Lente(qint64 venta, bool derecho, const QString& codigo, std::o
 }
 
 std::vector<TLineaPedidoIndo> Venta1501() {
-  return {Lente(1501, true, QStringLiteral("ORMA15HC"), 65, 90, -0.75, 1.25, std::nullopt,
-                QStringLiteral("Coloración marrón")),
-          Lente(1501, false, QStringLiteral("ORMA15HC"), 65, 85, -0.50, 10.0, std::nullopt,
-                QStringLiteral("Endurecido"))};
+  return {
+      Lente(1501, true, QStringLiteral("ORMA15HC"), 65, 90, -0.75, 1.25, std::nullopt,
+            QStringLiteral("Coloración marrón")),
+      Lente(1501, false, QStringLiteral("ORMA15HC"), 65, 85, -0.50, 10.0, std::nullopt, QStringLiteral("Endurecido"))};
 }
 
 class PedidoIndo : public LocaleComa {
@@ -73,8 +72,8 @@ class PedidoIndo : public LocaleComa {
 
 TEST_F(PedidoIndo, TresVentasComoElFicheroEscritoAMano) {
   std::vector<TLineaPedidoIndo> lineas = Venta1501();
-  lineas.push_back(Lente(1502, false, QStringLiteral("VARILUX-C"), 70, 180, -1.25, -2.0, 2.0,
-                         QStringLiteral("Antirreflejo")));
+  lineas.push_back(
+      Lente(1502, false, QStringLiteral("VARILUX-C"), 70, 180, -1.25, -2.0, 2.0, QStringLiteral("Antirreflejo")));
   lineas.push_back(Lente(1502, true, QStringLiteral("VARILUX-C"), 70, std::nullopt, std::nullopt, -2.25, 2.0));
   TLineaPedidoIndo sinVenta;
   sinVenta.nombre = QStringLiteral("Montura Aviador");

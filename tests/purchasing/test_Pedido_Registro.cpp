@@ -1,12 +1,11 @@
 // The fixed-width record writer shared by the makers' order files.
-#include "purchasing/Pedido_Registro.h"
-
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "LocaleComa.h"
+#include "purchasing/Pedido_Registro.h"
 
 namespace {
 
@@ -40,22 +39,16 @@ TEST_P(PictureTabla, EscribeLaAnchuraONombraElCampo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, PictureTabla,
-    ::testing::Values(CasoPicture{-0.75, u"S9v99", QStringLiteral("-075")},
-                      CasoPicture{2.5, u"S99v99", QStringLiteral("+0250")},
-                      CasoPicture{1.75, u"9v99", QStringLiteral("175")},
-                      CasoPicture{std::nullopt, u"99v9", QStringLiteral("   ")},
-                      CasoPicture{std::nullopt, u"S9v99", QStringLiteral("    ")},
-                      CasoPicture{0.0, u"S9v99", QStringLiteral("+000")},
-                      CasoPicture{10.0, u"S99v99", QStringLiteral("+1000")},
-                      CasoPicture{-2.25, u"S99v99", QStringLiteral("-0225")},
-                      CasoPicture{0.06, u"99v9", QStringLiteral("001")},
-                      CasoPicture{-5.0, u"S99", QStringLiteral("-05")},
-                      // Rounds to zero: the zero's sign, as the display format would show it.
-                      CasoPicture{-0.004, u"S9v99", QStringLiteral("+000")},
-                      CasoPicture{-10.0, u"S9v99", std::nullopt},
-                      CasoPicture{9.996, u"S9v99", std::nullopt},  // rounding carries a digit
-                      CasoPicture{100.0, u"S99v99", std::nullopt},
-                      CasoPicture{-0.5, u"9v99", std::nullopt}));  // no sign position
+    ::testing::Values(
+        CasoPicture{-0.75, u"S9v99", QStringLiteral("-075")}, CasoPicture{2.5, u"S99v99", QStringLiteral("+0250")},
+        CasoPicture{1.75, u"9v99", QStringLiteral("175")}, CasoPicture{std::nullopt, u"99v9", QStringLiteral("   ")},
+        CasoPicture{std::nullopt, u"S9v99", QStringLiteral("    ")}, CasoPicture{0.0, u"S9v99", QStringLiteral("+000")},
+        CasoPicture{10.0, u"S99v99", QStringLiteral("+1000")}, CasoPicture{-2.25, u"S99v99", QStringLiteral("-0225")},
+        CasoPicture{0.06, u"99v9", QStringLiteral("001")}, CasoPicture{-5.0, u"S99", QStringLiteral("-05")},
+        // Rounds to zero: the zero's sign, as the display format would show it.
+        CasoPicture{-0.004, u"S9v99", QStringLiteral("+000")}, CasoPicture{-10.0, u"S9v99", std::nullopt},
+        CasoPicture{9.996, u"S9v99", std::nullopt},  // rounding carries a digit
+        CasoPicture{100.0, u"S99v99", std::nullopt}, CasoPicture{-0.5, u"9v99", std::nullopt}));  // no sign position
 
 TEST_F(LocaleComa, ElAvisoDelPictureLlevaElValorYElFormato) {
   try {
@@ -100,8 +93,11 @@ INSTANTIATE_TEST_SUITE_P(Casos, EnteroTabla,
 TEST(Registro, TextoCortadoRellenoYEnLaPaginaDeCodigos) {
   TPaginaCodigos cp("WINDOWS-1252");
   TRegistro r(cp);
-  r.Literal("X").Texto(QStringLiteral("A"), QStringLiteral("Coloración"), 12).Texto(QStringLiteral("B"), QStringLiteral("€uro-largo"), 4)
-      .Marca(true).Marca(false);
+  r.Literal("X")
+      .Texto(QStringLiteral("A"), QStringLiteral("Coloración"), 12)
+      .Texto(QStringLiteral("B"), QStringLiteral("€uro-largo"), 4)
+      .Marca(true)
+      .Marca(false);
   EXPECT_EQ(r.Bytes(), QByteArray("XColoraci\xF3n  \x80uroSN"));
 }
 
