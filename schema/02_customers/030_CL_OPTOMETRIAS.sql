@@ -13,7 +13,8 @@ CREATE TABLE CL_OPTOMETRIAS (
   OPT_PROXIMA_VISITA                 TIMESTAMP,
   OPT_CODIGO_TRASPASO                INTEGER,
   OPT_OBSERVACIONES                  BLOB SUB_TYPE TEXT,
-  /* Prescription: spheres and cylinders in dioptres, axes in degrees, acuities and prism as typed; the two distances of the near and intermediate test in cm */
+  /* Prescription: spheres and cylinders in dioptres, axes in degrees, acuities and prism as
+     typed; the two distances of the near and intermediate test in cm */
   OPT_OD_LEJOS                       NUMERIC(15,8),
   OPT_OD_CILINDRO                    NUMERIC(15,8),
   OPT_OD_EJE                         INTEGER,
@@ -139,7 +140,8 @@ CREATE TABLE CL_OPTOMETRIAS (
   OPT_OI_EJE_PRISMA                  INTEGER,
   OPT_OI_POT_PRISMA                  NUMERIC(15,8),
   OPT_OI_BASE_PRISMA                 BIGINT,
-  /* Cover test: tropias (type in AX_TROPIAS) and phorias without (SC) and with (CC) correction (type in AX_FORIAS) */
+  /* Cover test: tropias (type in AX_TROPIAS) and phorias without (SC) and with (CC) correction
+     (type in AX_FORIAS) */
   OPT_OD_TROPIA                      NUMERIC(15,8),
   OPT_OD_TROPIA_ID                   BIGINT,
   OPT_OI_TROPIA                      NUMERIC(15,8),
@@ -173,7 +175,8 @@ CREATE TABLE CL_OPTOMETRIAS (
   OPT_CC_OI_RESTINGIDO               BLOB SUB_TYPE TEXT,
   OPT_RA_OI_NORMAL                   SMALLINT DEFAULT 0 NOT NULL,
   OPT_RA_OI_ANOMALIAS                BLOB SUB_TYPE TEXT,
-  /* Accommodative tests: push-up distance (cm) and power, minus lenses, flippers and far-near cycles per minute, relative accommodation, posture */
+  /* Accommodative tests: push-up distance (cm) and power, minus lenses, flippers and far-near
+     cycles per minute, relative accommodation, posture */
   OPT_AA_PA_OD_DISTANCIA             NUMERIC(15,8),
   OPT_AA_PA_OD_POTENCIA              NUMERIC(15,8),
   OPT_AA_LN_OD                       NUMERIC(15,8),
@@ -192,7 +195,8 @@ CREATE TABLE CL_OPTOMETRIAS (
   OPT_MEM_OD                         NUMERIC(15,8),
   OPT_MEM_OI                         NUMERIC(15,8),
   OPT_CCF                            NUMERIC(15,8),
-  /* Binocular tests: Von Graefe (VG) and Maddox rod (VM) deviations with their type (AX_FORIAS), fusional vergences in prism dioptres, vergence flexibility */
+  /* Binocular tests: Von Graefe (VG) and Maddox rod (VM) deviations with their type (AX_FORIAS),
+     fusional vergences in prism dioptres, vergence flexibility */
   OPT_VG_H_LEJOS_POT                 NUMERIC(15,8),
   OPT_VG_H_LEJOS_FOR_ID              BIGINT,
   OPT_VG_H_CERCA_POT                 NUMERIC(15,8),
@@ -229,7 +233,8 @@ CREATE TABLE CL_OPTOMETRIAS (
   OPT_INF_CERCA_ROT                  NUMERIC(15,8),
   OPT_INF_CERCA_REC                  NUMERIC(15,8),
   OPT_FV_CICLOS                      INTEGER,
-  /* Sensory tests: Worth four dots, stereopsis (seconds of arc), colour-vision plates answered and failed */
+  /* Sensory tests: Worth four dots, stereopsis (seconds of arc), colour-vision plates answered
+     and failed */
   OPT_WO_CERCA_PLANA                 SMALLINT DEFAULT 0 NOT NULL,
   OPT_WO_CERCA_SUP_OI                SMALLINT DEFAULT 0 NOT NULL,
   OPT_WO_CERCA_SUP_OD                SMALLINT DEFAULT 0 NOT NULL,
@@ -268,7 +273,8 @@ CREATE TABLE CL_OPTOMETRIAS (
   OPT_TV_VG_EXOFORIA_BASICA          SMALLINT DEFAULT 0 NOT NULL,
   OPT_TV_VG_VISION_BIN_INEFICAZ      SMALLINT DEFAULT 0 NOT NULL,
   OPT_TV_OBSERVACIONES               BLOB SUB_TYPE TEXT,
-  /* Anamnesis. The diabetes answers are (1,0,0) no, (0,1,0) type 1, (0,0,1) type 2, or all empty; hypertension and allergy 1 yes, 0 no, empty unknown. TRATAMIENTOS is spelt so */
+  /* Anamnesis. The diabetes answers are (1,0,0) no, (0,1,0) type 1, (0,0,1) type 2, or all
+     empty; hypertension and allergy 1 yes, 0 no, empty unknown. TRATAMIENTOS is spelt so */
   OPT_ANAMNESIS_MOTIVO               BLOB SUB_TYPE TEXT,
   OPT_ANAMNESIS_OCULAR               BLOB SUB_TYPE TEXT,
   OPT_ANAMNESIS_MEDICO               BLOB SUB_TYPE TEXT,
@@ -281,7 +287,8 @@ CREATE TABLE CL_OPTOMETRIAS (
   OPT_ANAMNESIS_DIABETIS_TIPO_2      SMALLINT,
   OPT_ANAMNESIS_HIPERTENSION         SMALLINT,
   OPT_ANAMNESIS_ALERGIA              SMALLINT,
-  /* Pictures of the devices (JPEG bytes; fewer than 3 bytes count as none) with their comments: biomicroscopy, fundus, corneal topography, four per eye */
+  /* Pictures of the devices (JPEG bytes; fewer than 3 bytes count as none) with their comments:
+     biomicroscopy, fundus, corneal topography, four per eye */
   OPT_BIOM_OD_1                      BLOB SUB_TYPE 0,
   OPT_BIOM_OD_2                      BLOB SUB_TYPE 0,
   OPT_BIOM_OD_3                      BLOB SUB_TYPE 0,
