@@ -11,6 +11,7 @@
 #include "report/Expression.h"
 #include "report/Format.h"
 #include "report/Report.h"
+#include "report/TextoRico.h"
 
 QString CarpetaInformes() { return QCoreApplication::applicationDirPath() + "/Reports"; }
 
@@ -62,9 +63,9 @@ double AltoTexto(const TfrxElemento& e) {
   return r.height() / kDpiMedida * 25.4 + 0.5;  // a little air below the last line
 }
 
-double AltoRico(const QString& html, double anchoMm) {
+double AltoRico(const QString& texto, double anchoMm) {
   QTextDocument doc;
-  doc.setHtml(html);
+  CargarTextoRico(doc, texto);
   doc.setDocumentMargin(0);
   doc.setTextWidth(anchoMm / 25.4 * 96);
   return doc.size().height() / 96 * 25.4;

@@ -1,4 +1,5 @@
 #include "report/Painter.h"
+#include "report/TextoRico.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGraphicsScene>
@@ -138,7 +139,7 @@ void DibujarElemento(QPainter& p, const TfrxElemento& e) {
       break;
     case TfrxTipoElemento::Rico: {
       QTextDocument doc;
-      doc.setHtml(e.texto);
+      CargarTextoRico(doc, e.texto);
       doc.setDocumentMargin(0);
       doc.setTextWidth(e.rect.width() / 25.4 * 96);
       p.translate(e.rect.topLeft());
