@@ -192,7 +192,7 @@ class Lector {
         case '\\': case '{': case '}': Byte(ch); break;
         case '~': Texto(QString(QChar(0x00A0))); break;
         case '_': Texto(QString(QChar(0x2011))); break;
-        case '\r': case '\n': FinParrafo(); break;
+        case '\r': case '\n': if (D() == Destino::Texto) FinParrafo(); break;
         default: break;  // \- and the rest carry no text
       }
       return i + 1;
