@@ -1,72 +1,185 @@
-/* Sales, their lines and payments, and purchase orders with their lines:
-   the columns the frame and the exit's pending-orders count read.
-   Shops and employees are referenced by key only. */
+/* Sales, their lines and payments, and purchase orders with their lines.
+   Shops, employees and customers are referenced by key only. */
 
-/* Sale or quotation header. Money in two decimals. */
+/* Sale or quotation header. Money in two decimals; the sale discount keeps eight, since it
+   is often derived (glasses priced as a pair) rather than typed.
+   VTA_ENCARGO_FECHA_ENTREGA is a date: a direct sale is delivered at once and stores today,
+   its hour is already in VTA_HORA.
+   VTA_IMPORTE_PENDIENTE is kept by the database (triggers of the sales scripts):
+   total - (on account + the sale's payments). */
 CREATE TABLE VT_VENTAS (
-  ID                          BIGINT NOT NULL PRIMARY KEY,
-  ID_EMPRESA                  BIGINT,
-  VTA_CLI_ID                  BIGINT,
-  VTA_CCC_ID                  BIGINT,
-  VTA_FECHA                   DATE,
-  VTA_VTP_ID                  BIGINT,
-  VTA_CONCEPTO                VARCHAR(100),
-  VTA_VENTA                   SMALLINT DEFAULT 0,
-  VTA_PRESUPUESTO             SMALLINT DEFAULT 0,
-  VTA_ANULADA                 SMALLINT DEFAULT 0,
-  VTA_CERRADA                 SMALLINT DEFAULT 0,
-  VTA_OCULTO                  SMALLINT DEFAULT 0,
-  VTA_EPL_ID                  BIGINT,
-  VTA_DTO                     NUMERIC(15,2) DEFAULT 0,
-  VTA_DTO_IMPORTE             NUMERIC(15,2) DEFAULT 0,
-  VTA_IMPORTE_BASE            NUMERIC(15,2) DEFAULT 0,
-  VTA_IMPORTE_TOTAL           NUMERIC(15,2) DEFAULT 0,
-  VTA_IMPORTE_PENDIENTE       NUMERIC(15,2) DEFAULT 0,
-  VTA_FAC_FECHA               DATE,
-  VTA_FAC_NUMERO              VARCHAR(50),
-  VTA_ENCARGO_FECHA_ENTREGA   DATE,
-  VTA_ENCARGO_NO_SEGUIMIENTO  SMALLINT DEFAULT 0,
-  VTA_OPT_ID                  BIGINT,
-  VTA_QUE_ID                  BIGINT,
-  CONSTRAINT FK_VTA_VTP FOREIGN KEY (VTA_VTP_ID) REFERENCES VT_TIPOS (ID)
+  ID                           BIGINT NOT NULL PRIMARY KEY,
+  ID_EMPRESA                   BIGINT,
+  VTA_CLI_ID                   BIGINT,
+  VTA_CCC_ID                   BIGINT,
+  VTA_VTP_ID                   BIGINT,
+  VTA_EPL_ID                   BIGINT,
+  VTA_OFT_ID                   BIGINT,
+  VTA_TAR_ID                   BIGINT,
+  VTA_NUM_TALON                VARCHAR(20),
+  VTA_CONCEPTO                 VARCHAR(50),
+  VTA_FECHA                    DATE,
+  VTA_HORA                     TIME,
+  VTA_ENTREGA                  DATE,
+  VTA_FECHA_COBRO              DATE,
+  VTA_FAC_FSE_ID               BIGINT,
+  VTA_FAC_CC_ID                BIGINT,
+  VTA_FAC_FTP_ID               BIGINT,
+  VTA_FAC_NUMERO               VARCHAR(100),
+  VTA_FAC_FECHA                VARCHAR(100),
+  VTA_FAC_NOMBRE               VARCHAR(50),
+  VTA_FAC_DIRECCION            VARCHAR(50),
+  VTA_FAC_POBLACION            VARCHAR(50),
+  VTA_FAC_PROVINCIA            VARCHAR(50),
+  VTA_FAC_PAIS                 VARCHAR(50),
+  VTA_FAC_NIF                  VARCHAR(20),
+  VTA_FAC_CP                   VARCHAR(5),
+  VTA_A_CTA_IMPORTE            NUMERIC(15,2) DEFAULT 0,
+  VTA_A_CTA_CUE_ID             BIGINT,
+  VTA_A_CTA_FPA_ID             BIGINT,
+  VTA_A_CTA_NUM_TALON          VARCHAR(20),
+  VTA_DTO                      NUMERIC(15,8) DEFAULT 0,
+  VTA_DTO_IMPORTE              NUMERIC(15,2) DEFAULT 0,
+  VTA_DTO_MDE_ID               BIGINT,
+  VTA_IMPORTE_BASE             NUMERIC(15,2) DEFAULT 0,
+  VTA_IMPORTE_IVA              NUMERIC(15,2) DEFAULT 0,
+  VTA_IMPORTE_TOTAL            NUMERIC(15,2) DEFAULT 0,
+  VTA_IMPORTE_PENDIENTE        NUMERIC(15,2) DEFAULT 0,
+  VTA_PRESUPUESTO              SMALLINT DEFAULT 0 NOT NULL,
+  VTA_VENTA                    SMALLINT DEFAULT 0 NOT NULL,
+  VTA_ANULADA                  SMALLINT DEFAULT 0 NOT NULL,
+  VTA_CERRADA                  SMALLINT DEFAULT 0,
+  VTA_OPT_ID                   BIGINT,
+  VTA_QUE_ID                   BIGINT,
+  VTA_ENCARGO_EPL_ID           BIGINT,
+  VTA_ENCARGO_FECHA_PROCESADO  DATE,
+  VTA_ENCARGO_FECHA_ENTREGA    DATE,
+  VTA_ENCARGO_NO_SEGUIMIENTO   SMALLINT DEFAULT 0,
+  VTA_ENCARGO_COMENTARIOS      BLOB SUB_TYPE TEXT,
+  VTA_DESC_GENERICA            SMALLINT DEFAULT 0 NOT NULL,
+  VTA_DESC_OPTICO              SMALLINT DEFAULT 0 NOT NULL,
+  VTA_OCULTO                   SMALLINT DEFAULT 0 NOT NULL,
+  CONSTRAINT FK_VTA_VTP FOREIGN KEY (VTA_VTP_ID) REFERENCES VT_TIPOS (ID),
+  CONSTRAINT FK_VTA_A_CTA_CUE FOREIGN KEY (VTA_A_CTA_CUE_ID) REFERENCES CX_CUENTAS (CUE_ID)
 );
 CREATE INDEX IX_VTA_EMPRESA ON VT_VENTAS (ID_EMPRESA);
 CREATE INDEX IX_VTA_CLI ON VT_VENTAS (VTA_CLI_ID);
 CREATE INDEX IX_VTA_FECHA ON VT_VENTAS (VTA_FECHA);
 
-/* Sale lines; VPR_PEDIR = 1 marks a line still to be ordered from its supplier. */
+/* Sale lines; VPR_PEDIR = 1 marks a line still to be ordered from its supplier.
+   Prices and amounts in two decimals; the line discount keeps four, as the offer and
+   voucher rules compute it; optical measurements keep eight.
+   VPR_GAF_ID and VPR_LEN_ID name the pair or contact-lens order the line belongs to;
+   both go with the sale, so they carry no key of their own. */
 CREATE TABLE VT_PRODUCTOS (
-  ID_LINEA            BIGINT NOT NULL PRIMARY KEY,
-  ID_EMPRESA          BIGINT,
-  VPR_VTA_ID          BIGINT NOT NULL,
-  VPR_PRD_ID          BIGINT,
-  VPR_PRG_ID          BIGINT,
-  VPR_PRV_ID          BIGINT,
-  VPR_MAR_ID          BIGINT,
-  VPR_NOMBRE          VARCHAR(100),
-  VPR_PVP             NUMERIC(15,4) DEFAULT 0,
-  VPR_UNIDADES        INTEGER DEFAULT 1,
-  VPR_IMPORTE_BASE    NUMERIC(15,4) DEFAULT 0,
-  VPR_PEDIR           SMALLINT DEFAULT 0,
-  VPR_DERECHO         SMALLINT DEFAULT 0,
-  VPR_IZQUIERDO       SMALLINT DEFAULT 0,
+  ID_LINEA                       BIGINT NOT NULL PRIMARY KEY,
+  ID_EMPRESA                     BIGINT,
+  VPR_VTA_ID                     BIGINT NOT NULL,
+  VPR_PRD_ID                     BIGINT,
+  VPR_GAF_ID                     BIGINT,
+  VPR_LEN_ID                     BIGINT,
+  VPR_UNIDADES                   INTEGER DEFAULT 1,
+  VPR_PVO                        NUMERIC(15,2) DEFAULT 0,
+  VPR_PVP_SIN_SUPLEMENTOS        NUMERIC(15,2) DEFAULT 0,
+  VPR_SUPLEMENTO_IMPORTE         NUMERIC(15,2) DEFAULT 0,
+  VPR_PVP                        NUMERIC(15,2) DEFAULT 0,
+  VPR_IVA                        NUMERIC(15,2) DEFAULT 0,
+  VPR_REC_EQ                     NUMERIC(15,2) DEFAULT 0,
+  VPR_DTO                        NUMERIC(15,4) DEFAULT 0,
+  VPR_IMPORTE_TOTAL              NUMERIC(15,2) DEFAULT 0,
+  VPR_IMPORTE_BASE               NUMERIC(15,2) DEFAULT 0,
+  VPR_PEDIR                      SMALLINT DEFAULT 0 NOT NULL,
+  VPR_PRG_ID                     BIGINT,
+  VPR_PRS_ID                     BIGINT,
+  VPR_PRV_ID                     BIGINT,
+  VPR_MAR_ID                     BIGINT,
+  VPR_NOMBRE                     VARCHAR(100),
+  VPR_NOMBRE_GENERICO            VARCHAR(100),
+  VPR_MODELO                     VARCHAR(50),
+  VPR_DESCRIPCION                BLOB SUB_TYPE TEXT,
+  VPR_REF_FABRICANTE             VARCHAR(50),
+  VPR_SUPLEMENTO                 VARCHAR(100),
+  VPR_MONT_MAT_ID                BIGINT,
+  VPR_MONT_SEX_ID                BIGINT,
+  VPR_MONT_PUENTE                NUMERIC(15,8),
+  VPR_MONT_FRENTE                NUMERIC(15,8),
+  VPR_MONT_VARILLA               NUMERIC(15,8),
+  VPR_MONT_COLOR                 VARCHAR(50),
+  VPR_MONT_COLOR_LENTE           VARCHAR(50),
+  VPR_MONT_ALTURA_LD             NUMERIC(15,8),
+  VPR_MONT_ALTURA_LI             NUMERIC(15,8),
+  VPR_CRIS_MAT_ID                BIGINT,
+  VPR_CRIS_TRATAMIENTO           VARCHAR(50),
+  VPR_CRIS_COLOR                 VARCHAR(50),
+  VPR_CRIS_DIAMETRO              NUMERIC(15,8),
+  VPR_CRIS_DIA_TARIFA            VARCHAR(20),
+  VPR_CRIS_INDICE                NUMERIC(15,8),
+  VPR_CRIS_ABBE                  NUMERIC(15,8),
+  VPR_CRIS_DENSIDAD              NUMERIC(15,8),
+  VPR_CRIS_EJE                   INTEGER,
+  VPR_CRIS_CILINDRO              NUMERIC(15,8),
+  VPR_CRIS_ESFERA                NUMERIC(15,8),
+  VPR_CRIS_ADICION               NUMERIC(15,8),
+  VPR_CRIS_ALTURA                NUMERIC(15,8),
+  VPR_LENT_HIDRATACION           NUMERIC(15,8),
+  VPR_LENT_COLOR                 VARCHAR(50),
+  VPR_LENT_CURVA_BASE            NUMERIC(15,8),
+  VPR_LENT_DIAMETRO              NUMERIC(15,8),
+  VPR_LENT_ZONA_OPTICA           NUMERIC(15,8),
+  VPR_LENT_ESPESOR_CENTRAL       NUMERIC(15,8),
+  VPR_LENT_DESHECHABLE           SMALLINT DEFAULT 0 NOT NULL,
+  VPR_LENT_REPOSICION_CANTIDAD   INTEGER,
+  VPR_LENT_REPOSICION_INTERVALO  BIGINT,
+  VPR_LENT_EJE                   INTEGER,
+  VPR_LENT_CILINDRO              NUMERIC(15,8),
+  VPR_LENT_ESFERA                NUMERIC(15,8),
+  VPR_LENT_ADICION               NUMERIC(15,8),
+  VPR_LENT_UNIDADES              INTEGER,
+  VPR_LENT_FAMILIA               VARCHAR(50),
+  VPR_LENT_REFERENCIA            VARCHAR(50),
+  VPR_AUDI_GAN_MAXIMA            INTEGER,
+  VPR_AUDI_POT_MAXIMA            INTEGER,
+  VPR_AUDI_TIPO_PILA             VARCHAR(50),
+  VPR_DERECHO                    SMALLINT DEFAULT 0 NOT NULL,
+  VPR_IZQUIERDO                  SMALLINT DEFAULT 0 NOT NULL,
+  VPR_DEVUELTO                   SMALLINT DEFAULT 0 NOT NULL,
+  VPR_VENTA                      SMALLINT DEFAULT 1 NOT NULL,
+  VPR_MAX_DTO_VTA_1              INTEGER,
+  VPR_MAX_DTO_VTA_2              INTEGER,
+  VPR_MAX_DTO_VTA_3              INTEGER,
+  VPR_FECHA_REPOSICION           DATE,
   CONSTRAINT FK_VPR_VTA FOREIGN KEY (VPR_VTA_ID) REFERENCES VT_VENTAS (ID) ON DELETE CASCADE,
   CONSTRAINT FK_VPR_PRG FOREIGN KEY (VPR_PRG_ID) REFERENCES PR_GRUPOS (ID),
   CONSTRAINT FK_VPR_PRV FOREIGN KEY (VPR_PRV_ID) REFERENCES PR_PROVEEDORES (ID),
   CONSTRAINT FK_VPR_MAR FOREIGN KEY (VPR_MAR_ID) REFERENCES PR_MARCAS (ID)
 );
 CREATE INDEX IX_VPR_VTA ON VT_PRODUCTOS (VPR_VTA_ID);
+CREATE INDEX IX_VPR_GAF ON VT_PRODUCTOS (VPR_GAF_ID);
+CREATE INDEX IX_VPR_LEN ON VT_PRODUCTOS (VPR_LEN_ID);
 
-/* Payments of a sale. */
+/* Payments, of a sale (VPA_VTA_ID) or of an invoice (VPA_FAC_ID, keyed in the sales
+   scripts). A payment is a till movement: it does not go with its sale, so a sale that
+   has payments cannot be deleted. */
 CREATE TABLE VT_PAGOS (
-  VPA_ID              BIGINT NOT NULL PRIMARY KEY,
-  VPA_VTA_ID          BIGINT NOT NULL,
-  VPA_FECHA           DATE,
+  ID                  BIGINT NOT NULL PRIMARY KEY,
+  ID_EMPRESA          BIGINT,
+  VPA_VTA_ID          BIGINT,
+  VPA_FAC_ID          BIGINT,
+  VPA_CUE_ID          BIGINT,
+  VPA_EPL_ID          BIGINT,
   VPA_FPA_ID          BIGINT,
-  CONSTRAINT FK_VPA_VTA FOREIGN KEY (VPA_VTA_ID) REFERENCES VT_VENTAS (ID) ON DELETE CASCADE,
+  VPA_FECHA           TIMESTAMP,
+  VPA_HORA            TIMESTAMP,
+  VPA_IMPORTE         NUMERIC(15,2) DEFAULT 0,
+  VPA_CONCEPTO        VARCHAR(50),
+  VPA_COMENTARIOS     BLOB SUB_TYPE TEXT,
+  CONSTRAINT FK_VPA_VTA FOREIGN KEY (VPA_VTA_ID) REFERENCES VT_VENTAS (ID),
+  CONSTRAINT FK_VPA_CUE FOREIGN KEY (VPA_CUE_ID) REFERENCES CX_CUENTAS (CUE_ID),
   CONSTRAINT FK_VPA_FPA FOREIGN KEY (VPA_FPA_ID) REFERENCES AX_FORMAS_PAGO (ID)
 );
 CREATE INDEX IX_VPA_VTA ON VT_PAGOS (VPA_VTA_ID);
+CREATE INDEX IX_VPA_FAC ON VT_PAGOS (VPA_FAC_ID);
+CREATE INDEX IX_VPA_CUE_FECHA ON VT_PAGOS (VPA_CUE_ID, VPA_FECHA);
 
 /* Purchase order header. */
 CREATE TABLE CO_PEDIDOS (

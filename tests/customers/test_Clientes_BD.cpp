@@ -101,12 +101,12 @@ TEST_F(Clientes, StatusPanelAndAnnotationFollowTheCustomersSituation) {
   };
   const Caso casos[] = {
       {"", "Sin Visitas", "0,00 €"},
-      {"INSERT INTO VT_VENTAS (ID, VTA_CLI_ID, VTA_FECHA, VTA_VTP_ID, VTA_VENTA, VTA_IMPORTE_PENDIENTE) "
+      {"INSERT INTO VT_VENTAS (ID, VTA_CLI_ID, VTA_FECHA, VTA_VTP_ID, VTA_VENTA, VTA_IMPORTE_TOTAL) "
        "VALUES (1, 101, CURRENT_DATE, 1, 1, 30.5)",
        "Tiene Encargos pendientes", "30,50 €"},
       {"UPDATE VT_VENTAS SET VTA_ENCARGO_FECHA_ENTREGA = CURRENT_DATE WHERE ID = 1",
        "Importe Pendiente de Pago: 30,50 €", "30,50 €"},
-      {"UPDATE VT_VENTAS SET VTA_IMPORTE_PENDIENTE = 0 WHERE ID = 1", "Sin Visitas", "0,00 €"},
+      {"UPDATE VT_VENTAS SET VTA_A_CTA_IMPORTE = 30.5 WHERE ID = 1", "Sin Visitas", "0,00 €"},  // paid
   };
   Cliente(101, "Joan", "Vila", "  Paga siempre en efectivo ");
   for (const Caso& c : casos) {

@@ -21,9 +21,10 @@ class ClientesEsquema : public ::testing::Test {
                 "VALUES (?, ?, ?, ?, ?, ?)",
                 {id, optica, nombre, apellidos, nacimiento, oculto});
   }
+  // Nothing paid: the database makes the whole total pending.
   void Venta(qint64 id, qint64 cli, const char* pendiente, QVariant entrega, int anulada = 0, int noSeguir = 0) {
     bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_CLI_ID, VTA_FECHA, VTA_VTP_ID, VTA_VENTA, VTA_ANULADA, "
-                "VTA_IMPORTE_PENDIENTE, VTA_ENCARGO_FECHA_ENTREGA, VTA_ENCARGO_NO_SEGUIMIENTO) "
+                "VTA_IMPORTE_TOTAL, VTA_ENCARGO_FECHA_ENTREGA, VTA_ENCARGO_NO_SEGUIMIENTO) "
                 "VALUES (?, ?, CURRENT_DATE, 1, 1, ?, ?, ?, ?)",
                 {id, cli, anulada, QString::fromLatin1(pendiente), entrega, noSeguir});
   }

@@ -1,0 +1,90 @@
+/* What the database keeps of a sale by itself: its pending amount, and the share of the
+   invoice payments that falls on it. */
+
+SET TERM ^ ;
+
+/* VTA_IMPORTE_PENDIENTE = total - (amount on account + the sale's payments), each missing
+   value as 0. Kept here rather than by the windows so that every writer of a sale or a
+   payment leaves it right; a value written by a client is recomputed. Payments of an
+   invoice (VPA_FAC_ID) do not enter it. */
+CREATE TRIGGER VT_VENTAS_PENDIENTE FOR VT_VENTAS ACTIVE BEFORE INSERT OR UPDATE POSITION 0
+AS
+BEGIN
+  NEW.VTA_IMPORTE_PENDIENTE = COALESCE(NEW.VTA_IMPORTE_TOTAL, 0) - COALESCE(NEW.VTA_A_CTA_IMPORTE, 0)
+    - (SELECT COALESCE(SUM(P.VPA_IMPORTE), 0) FROM VT_PAGOS P WHERE P.VPA_VTA_ID = NEW.ID);
+END^
+
+/* A payment that comes, goes, changes its amount or its sale makes the sales it touches
+   recompute their pending amount (the sale's own trigger does the sum). */
+CREATE TRIGGER VT_PAGOS_PENDIENTE FOR VT_PAGOS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
+AS
+BEGIN
+  IF (NOT DELETING AND NEW.VPA_VTA_ID IS NOT NULL) THEN
+    UPDATE VT_VENTAS SET VTA_IMPORTE_PENDIENTE = NULL WHERE ID = NEW.VPA_VTA_ID;
+  IF (NOT INSERTING AND OLD.VPA_VTA_ID IS NOT NULL) THEN
+    IF (DELETING OR OLD.VPA_VTA_ID IS DISTINCT FROM NEW.VPA_VTA_ID) THEN
+      UPDATE VT_VENTAS SET VTA_IMPORTE_PENDIENTE = NULL WHERE ID = OLD.VPA_VTA_ID;
+END^
+
+/* "VTA_PagosEnFactura": the payments of the invoices that hold lines of a sale, and the
+   part of each that falls on that sale.
+   In:  VTA_ID  the sale.
+   Out: one row per payment (VPA_ID) of every invoice (FAC_ID) with at least one line of
+        the sale, in invoice then payment order. IMPORTE_SOBRE_VENTA: the whole payment
+        when every line of the invoice is of this sale; otherwise the payment times the
+        sale's lines' total over the invoice's lines' total, rounded to cents with halves
+        to even (0 when the invoice's lines add up to 0). The shares of one payment over
+        its sales may differ from the payment by the cents of rounding. */
+CREATE OR ALTER PROCEDURE "VTA_PagosEnFactura" (VTA_ID BIGINT)
+RETURNS (VPA_ID BIGINT, FAC_ID BIGINT, IMPORTE_SOBRE_VENTA NUMERIC(15,2))
+AS
+DECLARE PARTE NUMERIC(15,2);
+DECLARE PROPIAS INTEGER;
+DECLARE TOTAL NUMERIC(15,2);
+DECLARE LINEAS INTEGER;
+DECLARE IMPORTE NUMERIC(15,2);
+DECLARE N BIGINT;
+DECLARE D BIGINT;
+DECLARE Q BIGINT;
+DECLARE R BIGINT;
+DECLARE S INTEGER;
+BEGIN
+  FOR SELECT L.FLI_FAC_ID, COALESCE(SUM(L.FLI_IMPORTE_TOTAL), 0), COUNT(*)
+        FROM VT_FAC_LINEA L JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.FLI_VPR_ID
+       WHERE P.VPR_VTA_ID = :VTA_ID
+       GROUP BY L.FLI_FAC_ID
+       ORDER BY L.FLI_FAC_ID
+        INTO :FAC_ID, :PARTE, :PROPIAS
+  DO
+  BEGIN
+    SELECT COALESCE(SUM(FLI_IMPORTE_TOTAL), 0), COUNT(*) FROM VT_FAC_LINEA WHERE FLI_FAC_ID = :FAC_ID
+      INTO :TOTAL, :LINEAS;
+    FOR SELECT ID, COALESCE(VPA_IMPORTE, 0) FROM VT_PAGOS WHERE VPA_FAC_ID = :FAC_ID ORDER BY VPA_FECHA, ID
+          INTO :VPA_ID, :IMPORTE
+    DO
+    BEGIN
+      IF (PROPIAS = LINEAS) THEN
+        IMPORTE_SOBRE_VENTA = IMPORTE;
+      ELSE IF (TOTAL = 0) THEN
+        IMPORTE_SOBRE_VENTA = 0;
+      ELSE
+      BEGIN
+        /* In cents, so that the rounding is exact. */
+        N = CAST(IMPORTE * 100 AS BIGINT) * CAST(PARTE * 100 AS BIGINT);
+        D = CAST(TOTAL * 100 AS BIGINT);
+        S = SIGN(N) * SIGN(D);
+        N = ABS(N);
+        D = ABS(D);
+        Q = N / D;
+        R = N - Q * D;
+        IF (2 * R > D OR (2 * R = D AND MOD(Q, 2) = 1)) THEN Q = Q + 1;
+        IMPORTE_SOBRE_VENTA = S * Q / 100.00;
+      END
+      SUSPEND;
+    END
+  END
+END^
+
+SET TERM ; ^
+
+COMMIT;
