@@ -114,13 +114,20 @@ bool TdmTarifas::ComprovarActualitzacioTarifes(const QVariant& fechaInstalacion)
     return false;
   }
   const QDateTime instalada = fechaInstalacion.isNull() ? QDateTime() : fechaInstalacion.toDateTime();
-  bool importada = false;
-  if (!instalada.isValid() || (fechaFichero.isValid() && fechaFichero > instalada)) {
-    TfrmTarifas_Actualizar::Ejecutar(this, qobject_cast<QWidget*>(QApplication::activeWindow()));
-    importada = true;
+  // An undated file is no distribution (the empty one a new database gets beside it).
+  bool abierta = false;
+  bool sinDistribucion = !fechaFichero.isValid();
+  if (!sinDistribucion && (!instalada.isValid() || fechaFichero > instalada)) {
+    abierta = true;
+    sinDistribucion = TfrmTarifas_Actualizar::Ejecutar(this, qobject_cast<QWidget*>(QApplication::activeWindow())) ==
+                      TfrmTarifas_Actualizar::TResultado::SinFilas;
   }
   CerrarCnTarifas();
-  return importada;
+  if (sinDistribucion && !instalada.isValid())
+    MostrarAviso(SaltosLinea({_("Todavía no se ha importado ninguna tarifa de cristales: el fichero de Tarifas (TARIFAS.DAT) "
+                                "no trae ninguna distribución."),
+                              _("Los cristales se tarifican a 0 hasta que se instale el fichero del distribuidor.")}));
+  return abierta;
 }
 
 QSqlQuery& TdmTarifas::Consulta(std::unique_ptr<QSqlQuery>& q, const char* sql) {
@@ -144,7 +151,7 @@ Money TdmTarifas::AplicarRecargo(Money pvp, Money porcentaje, Money fijo) {
 }
 
 void TdmTarifas::TarificarLent(qint64 marca, const QString& diametro, double cilindro, double esfera, Money& coste,
-                               Money& pvp, QVariant& rango, QVariant& diametroTarifa) {
+                               Money& pvp, QVariant& rango, QVariant& diametroTarifa, const TElegirRango& elegir) {
   coste = Money();
   pvp = Money();
   auto ejecutar = [&](std::unique_ptr<QSqlQuery>& q, const char* sql) -> QSqlQuery& {
@@ -188,9 +195,18 @@ void TdmTarifas::TarificarLent(qint64 marca, const QString& diametro, double cil
     }
     bool elegida = !cds->IsEmpty();
     if (cds->RecordCount() > 1) {
-      TBuscarRang buscarRang(cds, qobject_cast<QWidget*>(QApplication::activeWindow()));
-      elegida = EjecutarModal(&buscarRang) == QDialog::Accepted && buscarRang.rejilla->currentIndex().isValid();
-      if (elegida) cds->SetRecNo(buscarRang.rejilla->currentIndex().row() + 1);
+      cds->First();
+      std::optional<int> fila;
+      if (elegir) {
+        try {
+          fila = elegir(*cds);
+        } catch (...) {
+          cds->Close();
+          throw;
+        }
+      }
+      elegida = fila && *fila >= 0 && *fila < cds->RecordCount();
+      if (elegida) cds->SetRecNo(*fila + 1);
     }
     if (elegida) {
       diametroTarifa = cds->FieldByName(QStringLiteral("DIAMETRO_TARIFA"))->Value();
@@ -209,6 +225,15 @@ void TdmTarifas::TarificarLent(qint64 marca, const QString& diametro, double cil
     if (q.next()) pvp = AplicarRecargo(pvp, VariantAMoneda(q.value(0)), VariantAMoneda(q.value(1)));
     q.finish();
   }
+}
+
+TdmTarifas::TElegirRango ElegirRangoEnVentana(QWidget* owner) {
+  return [owner](TClientDataSet& filas) -> std::optional<int> {
+    TBuscarRang buscarRang(&filas, owner);
+    if (EjecutarModal(&buscarRang) != QDialog::Accepted || !buscarRang.rejilla->currentIndex().isValid())
+      return std::nullopt;
+    return buscarRang.rejilla->currentIndex().row();
+  };
 }
 
 void CrearModuloTarifas(QObject* owner) {

@@ -5,11 +5,14 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "dataset/Money.h"
 
 class QSqlQuery;
+class QWidget;
 class TClientDataSet;
 class TdmData;
 struct TParametrosConexion;
@@ -38,11 +41,17 @@ class TdmTarifas : public QObject {
   // when the file is newer, runs the import window. True when the window ran.
   bool ComprovarActualitzacioTarifes(const QVariant& fechaInstalacion);
 
+  // Chooses among several fitting price rows (columns of "PRD_CRIS_Tarifa", cursor on the
+  // first): the row number from 0, or none to leave the lens without a price.
+  using TElegirRango = std::function<std::optional<int>(TClientDataSet& filas)>;
+
   // Prices a spectacle lens from the main database. Cost and sale price start at 0; the range
-  // and tariff diameter are set only when the makers' lists are consulted. A database error
-  // is thrown as std::runtime_error with the outputs as reached so far.
+  // and tariff diameter are set only when the makers' lists are consulted. Several fitting
+  // rows are put to `elegir` (the window passes ElegirRangoEnVentana; without one the lens
+  // gets no price). A database error is thrown as std::runtime_error with the outputs as
+  // reached so far.
   void TarificarLent(qint64 marca, const QString& diametro, double cilindro, double esfera, Money& coste,
-                     Money& pvp, QVariant& rango, QVariant& diametroTarifa);
+                     Money& pvp, QVariant& rango, QVariant& diametroTarifa, const TElegirRango& elegir);
 
   // Sale price after a supplier surcharge: round2(pvp * (100 + percentage) / 100) + fixed,
   // rounded once, halves to even; the percentage keeps its decimals.
@@ -60,6 +69,10 @@ class TdmTarifas : public QObject {
 };
 
 extern TdmTarifas* dmTarifas;
+
+// The pick list "Seleccione Tarifa" over the fitting rows, modal on `owner`: what a window
+// hands to TarificarLent.
+TdmTarifas::TElegirRango ElegirRangoEnVentana(QWidget* owner);
 
 // Creates dmTarifas (owned by `owner`) and, when the data module already exists, installs the
 // start-up check into its hook.

@@ -31,6 +31,7 @@ const char* const kTablasOrigen[] = {"PR_PROVEEDORES", "PR_MARCAS",          "TA
 // One step of the copy: every row of `origen` runs `destino` with the values `valores` picks,
 // when `escribir` (if given) allows the row.
 struct TPaso {
+  const char* tabla;  // what refuses a row, for the message
   const char* origen;
   const char* destino;
   std::function<QVariantList(const QSqlQuery&)> valores;
@@ -72,13 +73,54 @@ bool TImportacionTarifas::Copiar(QString* error) {
   return false;
 }
 
+// The file's keys with the supplier of each row, for PR_Tarifas_IniImportacio to free exactly
+// the rows the file brings (a key of the file may be held by a row of another brand today).
+bool TImportacionTarifas::CargarClaves(QString* error) {
+  static const struct { int tipo; const char* sql; } kClaves[] = {
+      {1, "select ID, ID from PR_PROVEEDORES"},
+      {2, "select MAR_ID, MAR_PRV_ID from PR_MARCAS"},
+      {2, "select MAR_ID, MAR_PRV_ID from TA_LENT_MARCAS"},
+      {2, "select MAR_ID, MAR_PRV_ID from TA_CRIS_MARCAS"},
+      {3, "select T.ID, M.MAR_PRV_ID from TA_CRIS_TARIFA T left join TA_CRIS_MARCAS M on M.MAR_ID = T.TCT_MAR_ID"},
+      {4, "select ID, TCS_PRV_ID from TA_CRIS_SUPLEMENTOS"},
+      {5, "select X.SXP_ID, S.TCS_PRV_ID from TA_CRIS_SUP_X_MAR X left join TA_CRIS_SUPLEMENTOS S on S.ID = X.SXP_TCS_ID"},
+      {6, "select TLE_ID * 100, TLE_PRV_ID from TA_LENT_PRODUCTOS"},
+  };
+  QSqlQuery ins(destino_);
+  if (!ins.prepare(QStringLiteral("insert into PR_TARIFAS_CLAVES (TIPO, ID, PRV_ID) values (?, ?, ?)"))) {
+    if (error) *error = MensajeServidor(ins.lastError());
+    return false;
+  }
+  for (const auto& c : kClaves) {
+    QSqlQuery q(origen_);
+    q.setForwardOnly(true);
+    if (!q.exec(QString::fromLatin1(c.sql))) {
+      if (error) *error = MensajeServidor(q.lastError());
+      return false;
+    }
+    while (q.next()) {
+      ins.bindValue(0, c.tipo);
+      ins.bindValue(1, q.value(0));
+      ins.bindValue(2, q.value(1));
+      if (!ins.exec()) {
+        if (error) *error = MensajeServidor(ins.lastError());
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
+  tablaRechazo_.clear();
+  claveRechazo_ = QVariant();
   auto ejecutar = [&](QSqlQuery& q, const QVariantList& valores) {
     for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
     if (q.exec()) return true;
     if (error) *error = MensajeServidor(q.lastError());
     return false;
   };
+  if (!CargarClaves(error)) return false;
   {
     QSqlQuery ini(destino_);
     if (!ini.prepare(QStringLiteral("execute procedure PR_Tarifas_IniImportacio(?)")) ||
@@ -109,14 +151,14 @@ bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
   const QVariant nulo;
 
   const std::vector<TPaso> pasos = {
-      {"select ID, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL, PRV_TARIFA_EN_POSITIVO from PR_PROVEEDORES order by ID",
+      {"PR_Tarifas_ActProveedor", "select ID, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL, PRV_TARIFA_EN_POSITIVO from PR_PROVEEDORES order by ID",
        "execute procedure PR_Tarifas_ActProveedor(?, ?, ?, ?)",
        [&](const QSqlQuery& r) {
          return QVariantList{v(r, "ID"), v(r, "PRV_NOMBRE_COMERCIAL"), v(r, "PRV_RAZON_SOCIAL"),
                              v(r, "PRV_TARIFA_EN_POSITIVO")};
        },
        {}},
-      {"select MAR_ID, MAR_PRV_ID, MAR_PRG_ID, MAR_PRS_ID, MAR_MARCA, MAR_REF_FABRICANTE, MAR_COMENTARIOS "
+      {"PR_Tarifas_ActMarca", "select MAR_ID, MAR_PRV_ID, MAR_PRG_ID, MAR_PRS_ID, MAR_MARCA, MAR_REF_FABRICANTE, MAR_COMENTARIOS "
        "from PR_MARCAS order by MAR_ID",
        "execute procedure PR_Tarifas_ActMarca(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
        [&](const QSqlQuery& r) {
@@ -125,7 +167,7 @@ bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
                              nulo, nulo, nulo, nulo, v(r, "MAR_COMENTARIOS")};
        },
        {}},
-      {"select MAR_ID, MAR_PRV_ID, MAR_PRS_ID, MAR_MARCA, MAR_REF_FABRICANTE from TA_LENT_MARCAS order by MAR_ID",
+      {"PR_Tarifas_ActMarca", "select MAR_ID, MAR_PRV_ID, MAR_PRS_ID, MAR_MARCA, MAR_REF_FABRICANTE from TA_LENT_MARCAS order by MAR_ID",
        "execute procedure PR_Tarifas_ActMarca(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
        [&](const QSqlQuery& r) {
          return QVariantList{v(r, "MAR_ID"), v(r, "MAR_PRV_ID"), 3, v(r, "MAR_PRS_ID"), v(r, "MAR_MARCA"),
@@ -133,7 +175,7 @@ bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
                              nulo};
        },
        {}},
-      {"select * from TA_CRIS_MARCAS order by MAR_ID",
+      {"PR_Tarifas_ActMarca", "select * from TA_CRIS_MARCAS order by MAR_ID",
        "execute procedure PR_Tarifas_ActMarca(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
        [&](const QSqlQuery& r) {
          return QVariantList{v(r, "MAR_ID"),      v(r, "MAR_PRV_ID"),  2,
@@ -144,7 +186,7 @@ bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
                              v(r, "MAR_TCS_ID_INCLUIDO"), nulo};
        },
        {}},
-      {"select T.*, M.MAR_PRV_ID from TA_CRIS_TARIFA T left join TA_CRIS_MARCAS M on M.MAR_ID = T.TCT_MAR_ID "
+      {"PR_CRIS_TARIFA", "select T.*, M.MAR_PRV_ID from TA_CRIS_TARIFA T left join TA_CRIS_MARCAS M on M.MAR_ID = T.TCT_MAR_ID "
        "order by T.ID",
        "insert into PR_CRIS_TARIFA (TAR_ID, TAR_MAR_ID, TAR_RAN_ID, TAR_CIL_DESDE, TAR_CIL_HASTA, TAR_ESF_DESDE, "
        "TAR_ESF_HASTA, TAR_ADI_DESDE, TAR_ADI_HASTA, TAR_DIA_DESDE, TAR_DIA_HASTA, TAR_PVO, TAR_PVP, TAR_IVA, "
@@ -158,7 +200,7 @@ bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
                              v(r, "TCT_GRUPO_COL"), v(r, "TCT_GRUPO_FILA")};
        },
        proveedor("MAR_PRV_ID")},
-      {"select * from TA_CRIS_SUPLEMENTOS order by ID",
+      {"PR_CRIS_SUPLEMENTOS", "select * from TA_CRIS_SUPLEMENTOS order by ID",
        "insert into PR_CRIS_SUPLEMENTOS (SUP_ID, SUP_PRV_ID, SUP_SUPLEMENTO, SUP_DESCRIPCION, SUP_SUT_ID, SUP_PVO, "
        "SUP_PVP, SUP_PORCENTAJE, SUP_CIL_DESDE, SUP_CIL_HASTA, SUP_LIBRE_1, SUP_LIBRE_2, SUP_LIBRE_3) "
        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -170,7 +212,7 @@ bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
                              v(r, "TCS_LIBRE_3")};
        },
        proveedor("TCS_PRV_ID")},
-      {"select X.*, S.TCS_PRV_ID from TA_CRIS_SUP_X_MAR X left join TA_CRIS_SUPLEMENTOS S on S.ID = X.SXP_TCS_ID "
+      {"PR_CRIS_SUP_X_MAR", "select X.*, S.TCS_PRV_ID from TA_CRIS_SUP_X_MAR X left join TA_CRIS_SUPLEMENTOS S on S.ID = X.SXP_TCS_ID "
        "order by X.SXP_ID",
        "insert into PR_CRIS_SUP_X_MAR (SXP_ID, SXP_MAR_ID, SXP_SUP_ID, SXP_PVO, SXP_PVP, SXP_PORCENTAJE) "
        "values (?, ?, ?, ?, ?, ?)",
@@ -179,7 +221,7 @@ bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
                              v(r, "SXP_PVO"), v(r, "SXP_PVP"),    v(r, "SXP_PORCENTAJE")};
        },
        proveedor("TCS_PRV_ID")},
-      {"select * from TA_LENT_PRODUCTOS order by TLE_ID",
+      {"PR_LENT_PRODUCTOS", "select * from TA_LENT_PRODUCTOS order by TLE_ID",
        "insert into PR_LENT_PRODUCTOS (LEN_ID, LEN_PRV_ID, LEN_PRS_ID, LEN_MAR_ID, LEN_NOMBRE, LEN_REF_FABRICANTE, "
        "LEN_CODIGO_BARRAS, LEN_FAMILIA, LEN_UNIDADES, LEN_COLOR, LEN_EJE, LEN_CILINDRO, LEN_ESFERA, LEN_ADICION, "
        "LEN_CURVA_BASE, LEN_ZONA_OPTICA, LEN_INT_ID, LEN_DIAMETRO, LEN_ESPESOR, LEN_HIDRATACION, LEN_DESHECHABLE, "
@@ -213,8 +255,14 @@ bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
       return false;
     }
     while (origen.next()) {
-      if (!paso.escribir || paso.escribir(origen))
-        if (!ejecutar(destino, paso.valores(origen))) return false;
+      if (!paso.escribir || paso.escribir(origen)) {
+        const QVariantList valores = paso.valores(origen);
+        if (!ejecutar(destino, valores)) {
+          tablaRechazo_ = QString::fromLatin1(paso.tabla);
+          claveRechazo_ = valores.value(0);
+          return false;
+        }
+      }
       ++visitados_;
       if (progreso) progreso(visitados_);
     }
@@ -222,6 +270,12 @@ bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
       if (error) *error = MensajeServidor(origen.lastError());
       return false;
     }
+  }
+  // This distribution is in: earlier failures are history.
+  QSqlQuery limpiar(destino_);
+  if (!limpiar.exec(QStringLiteral("delete from PR_TARIFAS_FALLIDAS"))) {
+    if (error) *error = MensajeServidor(limpiar.lastError());
+    return false;
   }
   return true;
 }
@@ -256,9 +310,10 @@ TfrmTarifas_Actualizar::~TfrmTarifas_Actualizar() {
   QSqlDatabase::removeDatabase(NombreConexion);
 }
 
-bool TfrmTarifas_Actualizar::Ejecutar(TdmTarifas* modulo, QWidget* owner) {
+TfrmTarifas_Actualizar::TResultado TfrmTarifas_Actualizar::Ejecutar(TdmTarifas* modulo, QWidget* owner) {
   TfrmTarifas_Actualizar frm(modulo, owner);
-  return EjecutarModal(&frm) == QDialog::Accepted;
+  EjecutarModal(&frm);
+  return frm.Resultado();
 }
 
 void TfrmTarifas_Actualizar::showEvent(QShowEvent* e) {
@@ -291,6 +346,45 @@ void TfrmTarifas_Actualizar::CerrarCn() {
   if (cn.isOpen()) cn.close();
 }
 
+// Keeps the failure of this distribution (after the rollback, in a transaction of its own) and
+// returns, when it had failed before, the sentence that says so.
+QString TfrmTarifas_Actualizar::AnotarFallo(const QDateTime& fecha, const QString& motivo) {
+  if (!fecha.isValid()) return QString();
+  QSqlDatabase cn = QSqlDatabase::database(NombreConexion, false);
+  QString aviso;
+  if (!cn.transaction()) return aviso;
+  QSqlQuery q(cn);
+  q.setForwardOnly(true);
+  bool ok = q.prepare(QStringLiteral("select TFA_PRIMER_FALLO, TFA_INTENTOS from PR_TARIFAS_FALLIDAS where TFA_FECHA_DISTRIBUCION = ?"));
+  q.bindValue(0, fecha);
+  ok = ok && q.exec();
+  if (ok && q.next()) {
+    const QDateTime primero = q.value(0).toDateTime();
+    const int intentos = q.value(1).toInt();
+    aviso = _("Es el mismo fichero de tarifas (distribución del %1) que no se pudo importar en arranques anteriores: "
+              "intentos fallidos %2, desde el %3.")
+                .arg(fecha.toString(QStringLiteral("dd/MM/yyyy HH:mm")))
+                .arg(intentos)
+                .arg(primero.toString(QStringLiteral("dd/MM/yyyy")));
+    q.finish();
+    ok = q.prepare(QStringLiteral("update PR_TARIFAS_FALLIDAS set TFA_INTENTOS = TFA_INTENTOS + 1, "
+                                  "TFA_ULTIMO_FALLO = CURRENT_TIMESTAMP, TFA_MOTIVO = ? where TFA_FECHA_DISTRIBUCION = ?"));
+  } else if (ok) {
+    q.finish();
+    ok = q.prepare(QStringLiteral("insert into PR_TARIFAS_FALLIDAS (TFA_MOTIVO, TFA_FECHA_DISTRIBUCION, TFA_PRIMER_FALLO, "
+                                  "TFA_ULTIMO_FALLO, TFA_INTENTOS) values (?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP, 1)"));
+  }
+  if (ok) {
+    q.bindValue(0, motivo.left(1000));
+    q.bindValue(1, fecha);
+    ok = q.exec();
+  }
+  q.finish();
+  if (ok) ok = cn.commit();
+  if (!ok) cn.rollback();  // the history is a help for the message; the import's failure stands
+  return aviso;
+}
+
 bool TfrmTarifas_Actualizar::Importar() {
   if (enCurso_) return false;
   enCurso_ = true;
@@ -320,7 +414,11 @@ bool TfrmTarifas_Actualizar::Importar() {
   // Before the settings are read at start-up the installation counts as never imported.
   const QDateTime instalada =
       dmData && dmData->Config().Cargada() ? dmData->Config().CFG_TARIFAS_DISTRIBUCION() : QDateTime();
-  if (!instalada.isValid() || (imp->FechaDistribucion().isValid() && instalada < imp->FechaDistribucion())) {
+  resultado_ = TResultado::Fallida;
+  if (imp->NumRegistros() == 0) {
+    // No maker's list in it (the file a new database gets): nothing to record as installed.
+    resultado_ = TResultado::SinFilas;
+  } else if (!instalada.isValid() || (imp->FechaDistribucion().isValid() && instalada < imp->FechaDistribucion())) {
     pgbProductos->setRange(0, imp->NumRegistros());
     pgbProductos->setValue(0);
     imp->progreso = [this](int n) {
@@ -328,9 +426,18 @@ bool TfrmTarifas_Actualizar::Importar() {
       if (n % 100 == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     importada = imp->Copiar(&error);
-    if (!importada) {
+    if (importada) {
+      resultado_ = TResultado::Importada;
+    } else {
+      QStringList lineas{_("No se ha podido actualizar la Tarifa."), _("Póngase en contacto con su Servicio Técnico")};
+      QString motivo = error;
+      if (!imp->TablaRechazo().isEmpty())
+        motivo = _("%1 rechaza la fila de clave %2: %3").arg(imp->TablaRechazo(), imp->ClaveRechazo().toString(), error);
+      lineas << QString() << motivo;
+      const QString repetido = AnotarFallo(imp->FechaDistribucion(), motivo);
+      if (!repetido.isEmpty()) lineas << QString() << repetido;
       reloj.Soltar();
-      MostrarAviso(SaltosLinea({_("No se ha podido actualizar la Tarifa."), _("Póngase en contacto con su Servicio Técnico")}));
+      MostrarAviso(SaltosLinea(lineas));
       reloj.Retomar();
     }
   }

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 class QLabel;
@@ -27,11 +28,18 @@ class TImportacionTarifas {
   // `progreso` with the rows visited so far.
   bool Copiar(QString* error);
   int Visitados() const { return visitados_; }
+  // After a failed copy: the table or procedure that refused a row and the row's key (empty
+  // when the failure was not on a row).
+  const QString& TablaRechazo() const { return tablaRechazo_; }
+  const QVariant& ClaveRechazo() const { return claveRechazo_; }
   std::function<void(int visitados)> progreso;
 
  private:
   bool CopiarEnTransaccion(QString* error);
+  bool CargarClaves(QString* error);
   QSqlDatabase origen_, destino_;
+  QString tablaRechazo_;
+  QVariant claveRechazo_;
   QDateTime fecha_;
   int total_ = 0;
   int visitados_ = 0;
@@ -48,13 +56,16 @@ class TfrmTarifas_Actualizar : public QDialog {
   TfrmTarifas_Actualizar(TdmTarifas* modulo, QWidget* owner);
   ~TfrmTarifas_Actualizar() override;
 
-  // Creates the window, runs it through EjecutarModal and returns true when the file was
-  // imported and committed.
-  static bool Ejecutar(TdmTarifas* modulo, QWidget* owner);
+  enum class TResultado { Importada, SinFilas, Fallida };
+
+  // Creates the window and runs it through EjecutarModal. SinFilas: the file brings no rows
+  // (the empty file a new database gets), nothing was written and no date recorded.
+  static TResultado Ejecutar(TdmTarifas* modulo, QWidget* owner);
 
   // The import (started by the window when shown). Closes the window with Accepted after a
   // commit, Rejected otherwise. True when imported.
   bool Importar();
+  TResultado Resultado() const { return resultado_; }
   bool EnCurso() const { return enCurso_; }
 
   QProgressBar* pgbProductos = nullptr;
@@ -70,7 +81,9 @@ class TfrmTarifas_Actualizar : public QDialog {
  private:
   bool AbrirCn(QString* error);
   void CerrarCn();
+  QString AnotarFallo(const QDateTime& fecha, const QString& motivo);
   TdmTarifas* modulo_;
+  TResultado resultado_ = TResultado::Fallida;
   bool enCurso_ = false;
   bool iniciada_ = false;
 };

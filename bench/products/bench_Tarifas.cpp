@@ -27,7 +27,7 @@ void BM_TarificarLent(benchmark::State& state) {
   QVariant rango, diametro;
   for (auto _ : state)
     for (int i = 0; i < kLentes; ++i) {
-      dmTarifas->TarificarLent(9002, QStringLiteral("65"), Cilindro(i), Esfera(i), coste, pvp, rango, diametro);
+      dmTarifas->TarificarLent(9002, QStringLiteral("65"), Cilindro(i), Esfera(i), coste, pvp, rango, diametro, {});
       benchmark::DoNotOptimize(pvp);
     }
 }

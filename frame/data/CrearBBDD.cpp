@@ -158,7 +158,8 @@ bool CrearTarifasVacias(const QString& database, const QString& usuario, const Q
     if (!ok && error) *error = QStringLiteral("No hay scripts en %1").arg(carpetaSchema);
     for (const QString& s : scripts)
       if (!(ok = TScriptSQL::EjecutarFichero(cn, s, error))) break;
-    ok = ok && Ejecutar(cn, QStringLiteral("INSERT INTO AX_CONFIG (CFG_ID, CFG_FECHA_DISTRIBUCION) VALUES (1, CURRENT_TIMESTAMP)"), {}, error);
+    // Undated: it is no distribution, so the distributor's first file is taken whatever its date.
+    ok = ok && Ejecutar(cn, QStringLiteral("INSERT INTO AX_CONFIG (CFG_ID, CFG_FECHA_DISTRIBUCION) VALUES (1, NULL)"), {}, error);
     cn.close();
   }
   QSqlDatabase::removeDatabase(nombre);

@@ -17,7 +17,7 @@ struct TOpcionesCreacion {
 bool CrearBaseDatos(const TOpcionesCreacion& opciones, QString* error);
 
 // An empty price-list database (no maker's lists yet) from the scripts in `carpetaSchema`,
-// dated now, so that the first start takes it as the installed distribution.
+// without a distribution date: the start finds the file and marks nothing as installed.
 bool CrearTarifasVacias(const QString& database, const QString& usuario, const QString& password,
                         const QString& carpetaSchema, QString* error);
 

@@ -95,6 +95,28 @@ CREATE TABLE PR_PROVEEDORES_REC_DTOS (
 CREATE INDEX IX_RDT_PRV ON PR_PROVEEDORES_REC_DTOS (RDT_PRV_ID);
 CREATE GENERATOR PR_PROVEEDORES_REC_DTOS_GEN;
 
+/* The keys of the file being imported, put here by the program inside the import's
+   transaction for PR_Tarifas_IniImportacio. TIPO: 1 supplier, 2 brand, 3 price row,
+   4 supplement, 5 supplement per brand, 6 contact-lens product (its key as stored, x 100);
+   0 and 8 are the procedure's own (suppliers taken, brands of those suppliers). PRV_ID is
+   the row's supplier in the file. */
+CREATE GLOBAL TEMPORARY TABLE PR_TARIFAS_CLAVES (
+  TIPO               SMALLINT NOT NULL,
+  ID                 BIGINT NOT NULL,
+  PRV_ID             BIGINT
+) ON COMMIT DELETE ROWS;
+CREATE INDEX IX_PTC_TIPO_ID ON PR_TARIFAS_CLAVES (TIPO, ID);
+
+/* Distributions whose import failed, written after the rollback so that the next start can
+   say it is the same file again; emptied by an import that succeeds. */
+CREATE TABLE PR_TARIFAS_FALLIDAS (
+  TFA_FECHA_DISTRIBUCION TIMESTAMP NOT NULL PRIMARY KEY,
+  TFA_PRIMER_FALLO       TIMESTAMP,
+  TFA_ULTIMO_FALLO       TIMESTAMP,
+  TFA_INTENTOS           INTEGER DEFAULT 0,
+  TFA_MOTIVO             VARCHAR(1000)
+);
+
 SET TERM ^ ;
 
 CREATE PROCEDURE PR_PROVEEDORES_REC_DTOS_AutoInc
@@ -198,26 +220,49 @@ BEGIN
 END^
 
 /* PR_Tarifas_IniImportacio(FECHA_DISTRIBUCION): first step of a price-list import, inside
-   the import's transaction. Records the file's distribution date in AX_CONFIG and removes the
-   price rows, supplements, supplements per brand and contact-lens products of every supplier
-   whose lists are updated (PRV_ACTUALIZAR_TARIFA = 1), so that the file's rows can be inserted
-   with their own keys. Rows of other suppliers are kept. */
+   the import's transaction, after the program has put the file's keys in PR_TARIFAS_CLAVES.
+   Records the file's distribution date in AX_CONFIG and frees the tables for the rows the
+   import writes: the rows of every supplier whose lists are taken (PRV_ACTUALIZAR_TARIFA = 1,
+   or new to the shop, which PR_Tarifas_ActProveedor creates taken), a brand counting as the
+   file's supplier's when the file brings it, and every row whose key the file brings for such
+   a supplier, whoever held the key before. Rows of suppliers not taken are kept. */
 CREATE PROCEDURE PR_Tarifas_IniImportacio (FECHA_DISTRIBUCION TIMESTAMP)
 AS
 BEGIN
   UPDATE AX_CONFIG SET CFG_TARIFAS_DISTRIBUCION = :FECHA_DISTRIBUCION;
+  DELETE FROM PR_TARIFAS_CLAVES WHERE TIPO IN (0, 8);
+  /* 0: suppliers taken */
+  INSERT INTO PR_TARIFAS_CLAVES (TIPO, ID) SELECT 0, ID FROM PR_PROVEEDORES WHERE PRV_ACTUALIZAR_TARIFA = 1;
+  INSERT INTO PR_TARIFAS_CLAVES (TIPO, ID)
+    SELECT DISTINCT 0, K.ID FROM PR_TARIFAS_CLAVES K
+     WHERE K.TIPO = 1 AND NOT EXISTS (SELECT 1 FROM PR_PROVEEDORES P WHERE P.ID = K.ID);
+  /* 8: brands of a taken supplier, by the file's link when it brings the brand */
+  INSERT INTO PR_TARIFAS_CLAVES (TIPO, ID)
+    SELECT DISTINCT 8, K.ID FROM PR_TARIFAS_CLAVES K
+     WHERE K.TIPO = 2 AND EXISTS (SELECT 1 FROM PR_TARIFAS_CLAVES T WHERE T.TIPO = 0 AND T.ID = K.PRV_ID);
+  INSERT INTO PR_TARIFAS_CLAVES (TIPO, ID)
+    SELECT 8, M.ID FROM PR_MARCAS M
+     WHERE NOT EXISTS (SELECT 1 FROM PR_TARIFAS_CLAVES K WHERE K.TIPO = 2 AND K.ID = M.ID)
+       AND EXISTS (SELECT 1 FROM PR_TARIFAS_CLAVES T WHERE T.TIPO = 0 AND T.ID = M.MAR_PRV_ID);
+
   DELETE FROM PR_CRIS_SUP_X_MAR X
-   WHERE EXISTS (SELECT 1 FROM PR_CRIS_SUPLEMENTOS S JOIN PR_PROVEEDORES P ON P.ID = S.SUP_PRV_ID
-                  WHERE S.SUP_ID = X.SXP_SUP_ID AND P.PRV_ACTUALIZAR_TARIFA = 1)
-      OR EXISTS (SELECT 1 FROM PR_MARCAS M JOIN PR_PROVEEDORES P ON P.ID = M.MAR_PRV_ID
-                  WHERE M.ID = X.SXP_MAR_ID AND P.PRV_ACTUALIZAR_TARIFA = 1);
+   WHERE EXISTS (SELECT 1 FROM PR_CRIS_SUPLEMENTOS S JOIN PR_TARIFAS_CLAVES T ON T.TIPO = 0 AND T.ID = S.SUP_PRV_ID
+                  WHERE S.SUP_ID = X.SXP_SUP_ID)
+      OR EXISTS (SELECT 1 FROM PR_TARIFAS_CLAVES T WHERE T.TIPO = 8 AND T.ID = X.SXP_MAR_ID)
+      OR EXISTS (SELECT 1 FROM PR_TARIFAS_CLAVES K JOIN PR_TARIFAS_CLAVES T ON T.TIPO = 0 AND T.ID = K.PRV_ID
+                  WHERE K.TIPO = 5 AND K.ID = X.SXP_ID);
   DELETE FROM PR_CRIS_SUPLEMENTOS S
-   WHERE EXISTS (SELECT 1 FROM PR_PROVEEDORES P WHERE P.ID = S.SUP_PRV_ID AND P.PRV_ACTUALIZAR_TARIFA = 1);
-  DELETE FROM PR_CRIS_TARIFA T
-   WHERE EXISTS (SELECT 1 FROM PR_MARCAS M JOIN PR_PROVEEDORES P ON P.ID = M.MAR_PRV_ID
-                  WHERE M.ID = T.TAR_MAR_ID AND P.PRV_ACTUALIZAR_TARIFA = 1);
+   WHERE EXISTS (SELECT 1 FROM PR_TARIFAS_CLAVES T WHERE T.TIPO = 0 AND T.ID = S.SUP_PRV_ID)
+      OR EXISTS (SELECT 1 FROM PR_TARIFAS_CLAVES K JOIN PR_TARIFAS_CLAVES T ON T.TIPO = 0 AND T.ID = K.PRV_ID
+                  WHERE K.TIPO = 4 AND K.ID = S.SUP_ID);
+  DELETE FROM PR_CRIS_TARIFA R
+   WHERE EXISTS (SELECT 1 FROM PR_TARIFAS_CLAVES T WHERE T.TIPO = 8 AND T.ID = R.TAR_MAR_ID)
+      OR EXISTS (SELECT 1 FROM PR_TARIFAS_CLAVES K JOIN PR_TARIFAS_CLAVES T ON T.TIPO = 0 AND T.ID = K.PRV_ID
+                  WHERE K.TIPO = 3 AND K.ID = R.TAR_ID);
   DELETE FROM PR_LENT_PRODUCTOS L
-   WHERE EXISTS (SELECT 1 FROM PR_PROVEEDORES P WHERE P.ID = L.LEN_PRV_ID AND P.PRV_ACTUALIZAR_TARIFA = 1);
+   WHERE EXISTS (SELECT 1 FROM PR_TARIFAS_CLAVES T WHERE T.TIPO = 0 AND T.ID = L.LEN_PRV_ID)
+      OR EXISTS (SELECT 1 FROM PR_TARIFAS_CLAVES K JOIN PR_TARIFAS_CLAVES T ON T.TIPO = 0 AND T.ID = K.PRV_ID
+                  WHERE K.TIPO = 6 AND K.ID = L.LEN_ID);
 END^
 
 /* PR_Tarifas_ActProveedor(PRV_ID, PROVEEDOR, RAZON_SOCIAL, TARIFA_EN_POSITIVO): creates or

@@ -27,7 +27,7 @@ class TFicheroTarifas {
   explicit TFicheroTarifas(const QString& carpeta) : ruta_(carpeta + "TARIFAS.DAT") {}
   ~TFicheroTarifas() { Cerrar(); }
 
-  bool Crear(bool sinProductosLentillas = false) {
+  bool Crear(bool sinProductosLentillas = false, const QDateTime& fecha = kFechaFichero) {
     QString error;
     if (!CrearFicheroBaseDatos(ruta_, "SYSDBA", QString(), &error)) { ADD_FAILURE() << error.toStdString(); return false; }
     TParametrosConexion p;
@@ -36,7 +36,7 @@ class TFicheroTarifas {
     for (const QString& f : TScriptSQL::FicherosEnOrden(LENTORA_SOURCE_DIR "/schema_tarifas"))
       if (!TScriptSQL::EjecutarFichero(Cn(), f, &error)) { ADD_FAILURE() << error.toStdString(); return false; }
     if (sinProductosLentillas) Ejecutar("drop table TA_LENT_PRODUCTOS");
-    Ejecutar("insert into AX_CONFIG (CFG_ID, CFG_FECHA_DISTRIBUCION) values (1, ?)", {kFechaFichero});
+    Ejecutar("insert into AX_CONFIG (CFG_ID, CFG_FECHA_DISTRIBUCION) values (1, ?)", {fecha});
     const char* prv = "insert into PR_PROVEEDORES (ID, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL, PRV_TARIFA_EN_POSITIVO) values (?, ?, ?, ?)";
     Ejecutar(prv, {100, "Indo Nuevo", "Indo SA", 0});
     Ejecutar(prv, {200, "Essilor", "Essilor SA", 1});
@@ -229,8 +229,93 @@ TEST_F(TarifasActualizar, FalloEnLaUltimaFilaDejaLaBaseDeDatosComoEstaba) {
   ASSERT_TRUE(Arrancar());
   EXPECT_EQ(resultado, QDialog::Rejected);  // the window closed itself after the failure
   ASSERT_EQ(r.Mensajes().size(), 1u);
-  EXPECT_EQ(r.Mensajes()[0].texto, "No se ha podido actualizar la Tarifa.\nPóngase en contacto con su Servicio Técnico");
+  const QString texto = r.Mensajes()[0].texto;
+  EXPECT_TRUE(texto.startsWith("No se ha podido actualizar la Tarifa.\nPóngase en contacto con su Servicio Técnico\n"))
+      << texto.toStdString();
+  // Which table refused which key.
+  EXPECT_TRUE(texto.contains("PR_LENT_PRODUCTOS rechaza la fila de clave 9900")) << texto.toStdString();
+  EXPECT_FALSE(texto.contains("mismo fichero")) << texto.toStdString();
   EXPECT_EQ(Instantanea(), antes);
+
+  // The next start tries again and says it is the same file; the shop's prices stay.
+  TRespondedorPrueba r2;
+  r2.AlDialogo([&](QDialog* d) { return d->exec(); });
+  ASSERT_TRUE(Arrancar());
+  ASSERT_EQ(r2.Mensajes().size(), 1u);
+  EXPECT_TRUE(r2.Mensajes()[0].texto.contains("Es el mismo fichero de tarifas (distribución del 01/03/2024 10:00)"))
+      << r2.Mensajes()[0].texto.toStdString();
+  EXPECT_TRUE(r2.Mensajes()[0].texto.contains("intentos fallidos 1")) << r2.Mensajes()[0].texto.toStdString();
+  EXPECT_EQ(Instantanea(), antes);
+}
+
+TEST_F(TarifasActualizar, MarcaMovidaYClaveReutilizadaSeImportanSinDejarRestos) {
+  // In the shop brand 7001 still hangs from supplier 200 (lists not taken); the file moves it
+  // to supplier 100 (taken). Keys 1 and 2 of the file are held today by rows of other brands
+  // or of the old link, and supplement 11 by supplier 200.
+  s.bd.Ejecutar("update PR_MARCAS set MAR_PRV_ID = 200 where ID = 7001");
+  s.bd.Ejecutar("insert into PR_MARCAS (ID, MAR_PRV_ID, MAR_PRG_ID, MAR_MARCA) values (8000, 200, 2, 'Essilor propia')");
+  s.bd.Ejecutar("insert into PR_CRIS_TARIFA (TAR_ID, TAR_MAR_ID, TAR_PVP) values (2, 8000, 42)");
+  s.bd.Ejecutar("insert into PR_CRIS_TARIFA (TAR_ID, TAR_MAR_ID, TAR_PVP) values (950, 8000, 43)");
+  s.bd.Ejecutar("insert into PR_CRIS_SUPLEMENTOS (SUP_ID, SUP_PRV_ID, SUP_SUPLEMENTO) values (11, 200, 'Viejo')");
+  TFicheroTarifas f(s.bd.Carpeta());
+  ASSERT_TRUE(f.Crear());
+  f.Cerrar();
+  FechaInstalada(QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+  TRespondedorPrueba r;
+  int resultado = -1;
+  r.AlDialogo([&](QDialog* d) { resultado = d->exec(); return resultado; });
+  ASSERT_TRUE(Arrancar());
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join(" | ").toStdString();
+  EXPECT_EQ(resultado, QDialog::Accepted);
+  EXPECT_EQ(s.bd.Valor("select CFG_TARIFAS_DISTRIBUCION from AX_CONFIG").toDateTime(), kFechaFichero);
+  EXPECT_EQ(Contar("select MAR_PRV_ID from PR_MARCAS where ID = 7001"), 100);
+  // Brand 7001 has the file's row only: the old link's rows are gone.
+  EXPECT_EQ(s.bd.Valor("select list(TAR_ID || ':' || TAR_PVP) from PR_CRIS_TARIFA where TAR_MAR_ID = 7001").toString(),
+            "1:45.2500");
+  // Key 2 is the file's now; the rest of supplier 200's prices stay.
+  EXPECT_EQ(Contar("select TAR_MAR_ID from PR_CRIS_TARIFA where TAR_ID = 2"), 7002);
+  EXPECT_EQ(Contar("select count(*) from PR_CRIS_TARIFA where TAR_ID = 950 and TAR_MAR_ID = 8000"), 1);
+  EXPECT_EQ(s.bd.Valor("select SUP_PRV_ID || ':' || SUP_SUPLEMENTO from PR_CRIS_SUPLEMENTOS where SUP_ID = 11").toString(),
+            "100:Antirreflejante");
+  EXPECT_EQ(Contar("select count(*) from PR_TARIFAS_FALLIDAS"), 0);
+}
+
+TEST_F(TarifasActualizar, PrimeraDistribucionTrasCrearSeImportaAunqueSeaAnterior) {
+  // A new database: nothing installed, and the empty file creation leaves beside it.
+  FechaInstalada(QVariant());
+  s.bd.Ejecutar("delete from PR_CRIS_TARIFA");
+  const QString ruta = s.bd.Carpeta() + "TARIFAS.DAT";
+  QString error;
+  ASSERT_TRUE(CrearTarifasVacias(ruta, "SYSDBA", "", LENTORA_SOURCE_DIR "/schema_tarifas", &error)) << error.toStdString();
+  {
+    TRespondedorPrueba r;
+    int abiertas = 0;
+    r.AlDialogo([&](QDialog* d) { ++abiertas; return d->exec(); });
+    ASSERT_TRUE(Arrancar());
+    EXPECT_EQ(abiertas, 0);
+    ASSERT_EQ(r.Mensajes().size(), 1u) << r.Textos().join(" | ").toStdString();
+    EXPECT_TRUE(r.Mensajes()[0].texto.startsWith("Todavía no se ha importado ninguna tarifa de cristales"))
+        << r.Mensajes()[0].texto.toStdString();
+    EXPECT_TRUE(s.bd.Valor("select CFG_TARIFAS_DISTRIBUCION from AX_CONFIG").isNull());
+    s.data.reset();
+  }
+  // The distributor's file, dated a year before the database was made.
+  ASSERT_TRUE(QFile::remove(ruta));
+  const QDateTime haceUnAno = QDateTime::currentDateTime().addYears(-1);
+  const QDateTime fecha(haceUnAno.date(), QTime(haceUnAno.time().hour(), haceUnAno.time().minute()));
+  TFicheroTarifas f(s.bd.Carpeta());
+  ASSERT_TRUE(f.Crear(false, fecha));
+  f.Cerrar();
+  TRespondedorPrueba r;
+  int resultado = -1;
+  r.AlDialogo([&](QDialog* d) { resultado = d->exec(); return resultado; });
+  ASSERT_TRUE(Arrancar());
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join(" | ").toStdString();
+  EXPECT_EQ(resultado, QDialog::Accepted);
+  EXPECT_EQ(s.bd.Valor("select CFG_TARIFAS_DISTRIBUCION from AX_CONFIG").toDateTime(), fecha);
+  EXPECT_EQ(s.bd.Valor("select PRV_NOMBRE_COMERCIAL from PR_PROVEEDORES where ID = 5000").toString(), "Lentes Norte");
+  EXPECT_EQ(Contar("select count(*) from PR_CRIS_TARIFA"), 3);
+  EXPECT_EQ(Contar("select count(*) from PR_LENT_PRODUCTOS where LEN_ID = 5700"), 1);
 }
 
 TEST_F(TarifasActualizar, FicheroIlegibleAvisaYNoEscribeNada) {

@@ -2,9 +2,11 @@
 // surcharge, for each combination of the two pricing settings.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QTableView>
 
+#include "dataset/ClientDataSet.h"
 #include "frame/data/Config_Row.h"
 #include "products/Tarifas.h"
 #include "tests/support/Respondedor.h"
@@ -101,21 +103,20 @@ TEST_F(TarifasPrecio, TablaDeCasos) {
                                     << c.esfera);
     Ajustes(c.propias, c.fabricante);
     TRespondedorPrueba r;
-    int mostradas = 0;
-    if (c.eleccion != kSinLista)
-      r.AlDialogo([&](QDialog* d) {
-        ++mostradas;
-        EXPECT_EQ(d->objectName(), "buscarRang");
-        EXPECT_EQ(d->windowTitle(), "Seleccione Tarifa");
-        if (c.eleccion == kCancelar) return int(QDialog::Rejected);
-        auto* grid = d->findChild<QTableView*>("grdTarifas");
-        EXPECT_EQ(grid->model()->rowCount(), 2);
-        grid->setCurrentIndex(grid->model()->index(c.eleccion, 0));
-        return int(QDialog::Accepted);
-      });
+    int ventanas = 0, consultas = 0;
+    r.AlDialogo([&](QDialog*) { ++ventanas; return int(QDialog::Rejected); });
+    // The caller's choice, as an assistant or a batch would make it: no window involved.
+    auto elegir = [&](TClientDataSet& filas) -> std::optional<int> {
+      ++consultas;
+      EXPECT_EQ(filas.RecordCount(), 2);
+      EXPECT_EQ(filas.RecNo(), 1);
+      if (c.eleccion == kCancelar) return std::nullopt;
+      return c.eleccion;
+    };
     Money coste = M("99"), pvp = M("99");
     QVariant rango = 7, diametro = QString::fromLatin1(kIntacto);
-    tarifas.TarificarLent(c.marca, QString::fromLatin1(c.diametro), c.cilindro, c.esfera, coste, pvp, rango, diametro);
+    tarifas.TarificarLent(c.marca, QString::fromLatin1(c.diametro), c.cilindro, c.esfera, coste, pvp, rango, diametro,
+                          elegir);
     EXPECT_EQ(coste, M(c.coste)) << coste.ToString().toStdString();
     EXPECT_EQ(pvp, M(c.pvp)) << pvp.ToString().toStdString();
     EXPECT_EQ(rango.isNull(), c.rango.isNull());
@@ -124,9 +125,49 @@ TEST_F(TarifasPrecio, TablaDeCasos) {
       EXPECT_EQ(diametro.toString(), QString::fromLatin1(c.diametroTarifa));
     else
       EXPECT_TRUE(diametro.isNull() || diametro.toString().isEmpty()) << diametro.toString().toStdString();
-    EXPECT_EQ(mostradas, c.eleccion == kSinLista ? 0 : 1);
+    EXPECT_EQ(consultas, c.eleccion == kSinLista ? 0 : 1);
+    EXPECT_EQ(ventanas, 0);
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
     EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join(" | ").toStdString();
   }
+}
+
+TEST_F(TarifasPrecio, VariosRangosSinQuienElijaNoDanPrecio) {
+  Ajustes(0, 1);
+  TdmTarifas tarifas;
+  Money coste = M("99"), pvp = M("99");
+  QVariant rango = 7, diametro = "x";
+  tarifas.TarificarLent(9002, "", -1, 0, coste, pvp, rango, diametro, {});
+  EXPECT_EQ(coste, M("0"));
+  EXPECT_EQ(pvp, M("0"));
+  EXPECT_TRUE(rango.isNull());
+  // A choice outside the rows is no choice either.
+  tarifas.TarificarLent(9002, "", -1, 0, coste, pvp, rango, diametro, [](TClientDataSet&) { return 2; });
+  EXPECT_EQ(pvp, M("0"));
+  EXPECT_TRUE(rango.isNull());
+}
+
+TEST_F(TarifasPrecio, LaVentanaMuestraLaListaYDaLaFilaElegida) {
+  Ajustes(0, 1);
+  TdmTarifas tarifas;
+  TRespondedorPrueba r;
+  int mostradas = 0;
+  r.AlDialogo([&](QDialog* d) {
+    ++mostradas;
+    EXPECT_EQ(d->objectName(), "buscarRang");
+    EXPECT_EQ(d->windowTitle(), "Seleccione Tarifa");
+    auto* grid = d->findChild<QTableView*>("grdTarifas");
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    return int(QDialog::Accepted);
+  });
+  Money coste, pvp;
+  QVariant rango, diametro;
+  tarifas.TarificarLent(9002, "", -1, 0, coste, pvp, rango, diametro, ElegirRangoEnVentana(nullptr));
+  EXPECT_EQ(mostradas, 1);
+  EXPECT_EQ(coste, M("20"));
+  EXPECT_EQ(pvp, M("57.5"));
+  EXPECT_EQ(diametro.toString(), "70");
 }
 
 TEST_F(TarifasPrecio, RecargoConDecimalesSeAplicaConSusDecimales) {
@@ -135,7 +176,7 @@ TEST_F(TarifasPrecio, RecargoConDecimalesSeAplicaConSusDecimales) {
   TdmTarifas tarifas;
   Money coste, pvp;
   QVariant rango, diametro;
-  tarifas.TarificarLent(9002, "65", -1, 0, coste, pvp, rango, diametro);
+  tarifas.TarificarLent(9002, "65", -1, 0, coste, pvp, rango, diametro, {});
   // 45 * 112.5 / 100 = 50.625: half to even gives 50.62 (a whole 12 % would give 50.40).
   EXPECT_EQ(pvp, M("50.62"));
   EXPECT_EQ(coste, M("18"));
@@ -160,7 +201,7 @@ TEST_F(TarifasPrecio, ErrorDeBaseDeDatosLlegaAlLlamanteConLoYaCalculado) {
   TdmTarifas tarifas;
   Money coste, pvp;
   QVariant rango, diametro;
-  EXPECT_THROW(tarifas.TarificarLent(9002, "65", -1, 0, coste, pvp, rango, diametro), std::runtime_error);
+  EXPECT_THROW(tarifas.TarificarLent(9002, "65", -1, 0, coste, pvp, rango, diametro, {}), std::runtime_error);
   EXPECT_EQ(coste, M("18"));
   EXPECT_EQ(pvp, M("45"));
   EXPECT_EQ(rango.toLongLong(), 1);

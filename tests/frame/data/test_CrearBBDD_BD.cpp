@@ -77,7 +77,7 @@ TEST(ScriptSQL, FailingStatementIsReportedWithItsLineAndRolledBack) {
   EXPECT_EQ(bd.Valor("select count(*) from T_PRUEBA").toInt(), 0) << "the open transaction was rolled back";
 }
 
-TEST(CrearBBDD, EmptyPriceListIsDatedAndAnExistingOneIsKept) {
+TEST(CrearBBDD, EmptyPriceListIsUndatedAndAnExistingOneIsKept) {
   QTemporaryDir dir;
   const QString ruta = dir.filePath("TARIFAS.DAT");
   QString error;
@@ -90,7 +90,7 @@ TEST(CrearBBDD, EmptyPriceListIsDatedAndAnExistingOneIsKept) {
     QSqlQuery q(cn);
     ASSERT_TRUE(q.exec("select count(*), max(CFG_FECHA_DISTRIBUCION) from AX_CONFIG") && q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
-    EXPECT_TRUE(q.value(1).toDateTime().isValid());
+    EXPECT_TRUE(q.value(1).isNull()) << "an empty file must not count as a distribution";
     q.finish();
     cn.close();
   }
