@@ -106,6 +106,10 @@ TEST_F(ClientesGestion, TheSearchProcedureMatchesEachFilterIgnoringCaseAccentsAn
       {"first name and surname together", {n, 0, "maría", "perez l", n, n, n, n, n, n, n, n}, {401}},
       {"phone typed with spaces matches stored without", {n, 0, n, n, n, n, n, n, n, "93 12 34", n, n}, {101, 301}},
       {"mobile phone, part of the number", {n, 0, n, n, n, n, n, n, n, "111222", n, n}, {201, 401}},
+      {"phone typed with dashes and brackets", {n, 0, n, n, n, n, n, n, n, "(600) 111-222", n, n}, {201, 401}},
+      {"leading digits found, the anywhere match not needed", {n, 0, n, n, n, n, n, n, n, "9312", n, n}, {101, 301}},
+      {"inner digits when no number begins so", {n, 0, n, n, n, n, n, n, n, "4567", n, n}, {101, 301}},
+      {"a phone without digits matches nothing here", {n, 0, n, n, n, n, n, n, n, "abc", n, n}, {}},
       {"postal code", {n, 0, n, n, n, n, n, n, n, n, n, "08001"}, {101}},
       {"postal code prefix", {n, 0, n, n, n, n, n, n, n, n, n, "28"}, {301, 401}},
       {"town without accent", {n, 0, n, n, n, n, n, n, n, n, "AVILA", n}, {301, 401}},
@@ -151,6 +155,19 @@ TEST_F(ClientesGestion, OpeningPresetsTheShopAndAMonthBackAndTheBoxesFilterTheRo
   EXPECT_EQ(p[1].toInt(), 0);
   EXPECT_TRUE(p[4].isNull() && p[5].isNull()) << "the corporate filters stay empty";
   EXPECT_EQ(p[11].toString(), "28");
+}
+
+TEST_F(ClientesGestion, ThePhoneDigitsFollowEveryChangeOfTheNumbers) {
+  const QVariant n;
+  auto porTelefono = [&](const char* t) { return Buscar({n, 0, n, n, n, n, n, n, n, t, n, n}); };
+  s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_TELF2 = '+34 (977) 55-12-12', CLI_TELF1_DIGITOS = '1' WHERE ID = 301");
+  EXPECT_EQ(s.bd.Valor("SELECT CLI_TELF1_DIGITOS || '/' || CLI_TELF2_DIGITOS FROM CL_CLIENTES WHERE ID = 301").toString(),
+            "931234567/34977551212");
+  EXPECT_EQ(porTelefono("34 977 55"), (Ids{301}));
+  EXPECT_EQ(porTelefono("977551212"), (Ids{301}));  // inside, after the country code
+  s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_TELF2 = NULL WHERE ID = 301");
+  EXPECT_TRUE(s.bd.Valor("SELECT CLI_TELF2_DIGITOS FROM CL_CLIENTES WHERE ID = 301").isNull());
+  EXPECT_EQ(porTelefono("977551212"), Ids{});
 }
 
 TEST_F(ClientesGestion, MergingMovesEveryRowOfTheOriginAndHidesIt) {
