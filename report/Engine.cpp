@@ -7,9 +7,11 @@
 #include <map>
 #include <memory>
 
+#include "dataset/Money.h"
 #include "report/Barcode.h"
 #include "report/Expression.h"
 #include "report/Format.h"
+#include "report/Painter.h"
 #include "report/Report.h"
 #include "report/TextoRico.h"
 
@@ -28,39 +30,9 @@ TfrxDataSource* TfrxReport::Datos(const QString& n) const { return datos_.value(
 void TfrxReport::SetVariable(const QString& n, const QVariant& v) { variables_.insert(n.toUpper(), v); }
 QVariant TfrxReport::Variable(const QString& n) const { return variables_.value(n.toUpper()); }
 
-namespace {
-
-// Font measurements in a fixed high resolution, so layout does not depend on the screen.
-constexpr double kDpiMedida = 720;
-QImage& DispositivoMedida() {
-  static QImage img = [] {
-    QImage i(1, 1, QImage::Format_RGB32);
-    i.setDotsPerMeterX(int(kDpiMedida / 0.0254));
-    i.setDotsPerMeterY(int(kDpiMedida / 0.0254));
-    return i;
-  }();
-  return img;
-}
-
-}  // namespace
-
-QFont FuenteElemento(const QString& familia, double puntos, bool negrita, bool cursiva, bool subrayado) {
-  QFont f(familia);
-  f.setPointSizeF(puntos > 0 ? puntos : 10);
-  f.setBold(negrita);
-  f.setItalic(cursiva);
-  f.setUnderline(subrayado);
-  return f;
-}
-
-// Height in mm that a text needs at a width in mm.
+// Height in mm that a text needs at its width: the same layout the pages draw.
 double AltoTexto(const TfrxElemento& e) {
-  const QFont f = FuenteElemento(e.fuente, e.tamanoFuente, e.negrita, e.cursiva, e.subrayado);
-  QFontMetricsF fm(f, &DispositivoMedida());
-  const double ancho = e.rect.width() / 25.4 * kDpiMedida;
-  const int flags = int(e.alineacion) | (e.ajusteLinea ? Qt::TextWordWrap : 0);
-  const QRectF r = fm.boundingRect(QRectF(0, 0, ancho, 1e7), flags, e.texto);
-  return r.height() / kDpiMedida * 25.4 + 0.5;  // a little air below the last line
+  return DisponerTexto(e, 0).alto + 0.5;  // a little air below the last line
 }
 
 double AltoRico(const QString& texto, double anchoMm) {
@@ -118,6 +90,12 @@ class TfrxMotor : public TfrxEvaluador {
     const Acumulador& a = acum_[n.agregado];
     if (n.nombre == "COUNT") return qint64(a.cuenta);
     if (a.cuenta == 0) return n.nombre == "SUM" ? QVariant(0.0) : QVariant();
+    if (a.moneda) {  // every value was money (or a whole number): exact
+      if (n.nombre == "SUM") return QVariant::fromValue(a.sumaM);
+      if (n.nombre == "AVG") return QVariant::fromValue(a.sumaM / qint64(a.cuenta));
+      if (n.nombre == "MIN") return QVariant::fromValue(a.minimoM);
+      return QVariant::fromValue(a.maximoM);
+    }
     if (n.nombre == "SUM") return a.suma;
     if (n.nombre == "AVG") return a.suma / a.cuenta;
     if (n.nombre == "MIN") return a.minimo;
@@ -131,6 +109,16 @@ class TfrxMotor : public TfrxEvaluador {
     std::shared_ptr<TfrxNodo> expresion;    // own copy (hooks may recompile the text); null for COUNT
     double suma = 0, minimo = 0, maximo = 0;
     qint64 cuenta = 0;
+    // Money totals are kept apart so they stay exact; a value that is neither money nor a whole
+    // number turns the total into a double.
+    Money sumaM, minimoM, maximoM;
+    bool moneda = false;
+    void Vaciar() {
+      suma = minimo = maximo = 0;
+      cuenta = 0;
+      sumaM = minimoM = maximoM = Money();
+      moneda = false;
+    }
   };
   struct ObjetoCompilado {
     TfrxTextoCompilado texto;
@@ -452,8 +440,9 @@ class TfrxMotor : public TfrxEvaluador {
   // --- one pass -----------------------------------------------------------------------------
   TfrxPreparedReport Pasada() {
     paginas_.clear();
-    for (auto& a : acum_) a.suma = a.cuenta = 0;
+    for (auto& a : acum_) a.Vaciar();
     instantaneas_.clear();
+    indices_.clear();  // the data may have changed between passes
     linea_ = 0;
     const double pieAlto = pie_ ? pie_->alto : 0;
     limite_ = t_.pagina.alto - Margen(t_.pagina.margenInf) - pieAlto;
@@ -587,21 +576,48 @@ class TfrxMotor : public TfrxEvaluador {
       if (s.pies[i]) ImprimirBanda(*s.pies[i]);
   }
 
+  // Detail rows by their key, read once per pass: walking the whole detail source for every
+  // master row made long reports quadratic.
+  using FilaGuardada = QHash<QString, QVariant>;
+  static QString ClaveDetalle(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return QStringLiteral("~");
+    // 5 and 5.0 (or a money 5) are the same key.
+    if (EsNumero(v)) return "n" + QString::number(EsMoneda(v) ? AMoneda(v).ToDouble() : v.toDouble(), 'g', 17);
+    return "s" + v.toString();
+  }
+  const std::vector<FilaGuardada>* FilasDetalle(const TfrxBand* d, TfrxDataSource* dd, const QVariant& clave) {
+    auto it = indices_.find(d);
+    if (it == indices_.end()) {
+      QHash<QString, std::vector<FilaGuardada>> indice;
+      for (dd->First(); !dd->Eof(); dd->Next()) indice[ClaveDetalle(dd->Valor(d->campoDetalle))].push_back(Fila(dd));
+      it = indices_.emplace(d, std::move(indice)).first;
+    }
+    auto f = it->second.constFind(ClaveDetalle(clave));
+    return f == it->second.constEnd() ? nullptr : &f.value();
+  }
+
   void ImprimirDetalle(const Seccion& s, const TfrxBand* d, const TfrxBand* pie, TfrxDataSource* dm) {
     TfrxDataSource* dd = r_.Datos(DatasetDe(d));
-    const QVariant clave = d->campoMaestro.isEmpty() ? QVariant() : dm->Valor(d->campoMaestro);
     const int lineaMaestro = linea_;
     int lineaDetalle = 0;
     bool alguna = false;
-    for (dd->First(); !dd->Eof(); dd->Next()) {
-      if (!d->campoDetalle.isEmpty() && !d->campoMaestro.isEmpty() && dd->Valor(d->campoDetalle) != clave) {
-        // Compare as numbers when both are numbers: 5 and 5.0 are the same key.
-        const QVariant v = dd->Valor(d->campoDetalle);
-        if (!(EsNumero(v) && EsNumero(clave) && v.toDouble() == clave.toDouble())) continue;
+    if (!d->campoDetalle.isEmpty() && !d->campoMaestro.isEmpty()) {
+      if (const auto* filas = FilasDetalle(d, dd, dm->Valor(d->campoMaestro))) {
+        for (const FilaGuardada& f : *filas) {
+          alguna = true;
+          linea_ = ++lineaDetalle;
+          instantaneas_[dd] = f;
+          ImprimirBanda(*d);
+        }
+        instantaneas_.erase(dd);
       }
-      alguna = true;
-      linea_ = ++lineaDetalle;
-      ImprimirBanda(*d);
+    } else {
+      // A nested detail follows its master by itself: all its rows.
+      for (dd->First(); !dd->Eof(); dd->Next()) {
+        alguna = true;
+        linea_ = ++lineaDetalle;
+        ImprimirBanda(*d);
+      }
     }
     linea_ = lineaMaestro;
     (void)s;
@@ -624,16 +640,30 @@ class TfrxMotor : public TfrxEvaluador {
         --a.cuenta;  // nulls are not counted by AVG/MIN/MAX and add nothing
         continue;
       }
-      const double x = v.toDouble();
-      if (a.cuenta == 1) a.minimo = a.maximo = x;
+      const double x = EsMoneda(v) ? AMoneda(v).ToDouble() : v.toDouble();
+      if (a.cuenta == 1) {
+        a.minimo = a.maximo = x;
+        a.moneda = EsMoneda(v);
+      }
       a.minimo = std::min(a.minimo, x);
       a.maximo = std::max(a.maximo, x);
       a.suma += x;
+      if (a.moneda) {
+        if (!EsMoneda(v) && !(EsNumero(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float)) {
+          a.moneda = false;
+        } else {
+          const Money m = AMoneda(v);
+          if (a.cuenta == 1) a.minimoM = a.maximoM = m;
+          a.minimoM = std::min(a.minimoM, m);
+          a.maximoM = std::max(a.maximoM, m);
+          a.sumaM += m;
+        }
+      }
     }
   }
   void Reiniciar(const TfrxBand* propietaria) {
     for (auto& a : acum_)
-      if (a.propietaria == propietaria) a.suma = a.cuenta = 0, a.minimo = a.maximo = 0;
+      if (a.propietaria == propietaria) a.Vaciar();
   }
 
   void ImprimirBanda(const TfrxBand& b) {
@@ -661,6 +691,8 @@ class TfrxMotor : public TfrxEvaluador {
   Contenidos Contenido(const TfrxBand& b) {
     Contenidos r;
     bandaActual_ = &b;
+    struct Crecimiento { double fondo, delta; };  // designed bottom of a stretched object, its growth
+    std::vector<Crecimiento> crecen;
     for (const TfrxObject& o : b.objetos) {
       objetoActual_ = o.nombre;
       TfrxElemento e = Preparar(b, o);
@@ -668,11 +700,28 @@ class TfrxMotor : public TfrxEvaluador {
       if (b.estirar && o.estirar && (e.tipo == TfrxTipoElemento::Texto || e.tipo == TfrxTipoElemento::Rico)) {
         const double alto = e.tipo == TfrxTipoElemento::Texto ? AltoTexto(e) : AltoRico(e.texto, e.rect.width());
         if (alto > e.rect.height()) {
+          crecen.push_back({o.y + o.alto, alto - o.alto});
           e.rect.setHeight(alto);
           fondo = o.y + alto;
         }
       }
       r.push_back({std::move(e), b.estirar ? fondo : 0});
+    }
+    // The row of a stretched object grows with it: objects reaching down to its bottom (the
+    // neighbours' frames, vertical lines) grow as much, objects below it move down, so the
+    // frames of an invoice line stay closed.
+    constexpr double eps = 0.01;
+    for (size_t i = 0; i < r.size() && !crecen.empty(); ++i) {
+      const TfrxObject& o = b.objetos[i];
+      double crece = 0, baja = 0;
+      for (const Crecimiento& c : crecen) {
+        if (o.y >= c.fondo - eps) baja = std::max(baja, c.delta);
+        else if (o.y + o.alto >= c.fondo - eps) crece = std::max(crece, c.delta);
+      }
+      TfrxElemento& e = r[i].first;
+      e.rect.translate(0, baja);
+      e.rect.setHeight(std::max(e.rect.height(), o.alto + crece));
+      r[i].second = e.rect.bottom();
     }
     return r;
   }
@@ -832,6 +881,7 @@ class TfrxMotor : public TfrxEvaluador {
   std::map<const TfrxObject*, std::unique_ptr<ObjetoCompilado>> objetos_;
   std::vector<Acumulador> acum_;
   std::map<TfrxDataSource*, QHash<QString, QVariant>> instantaneas_;
+  std::map<const TfrxBand*, QHash<QString, std::vector<QHash<QString, QVariant>>>> indices_;
   std::vector<TfrxPaginaPreparada> paginas_;
   const TfrxBand* bandaActual_ = nullptr;
   QString objetoActual_;

@@ -1,5 +1,7 @@
 #include "report/Expression.h"
 
+#include "dataset/Money.h"
+
 #include <QDateTime>
 
 #include "report/Format.h"
@@ -198,9 +200,23 @@ class Analizador {
   int p_ = 0;
 };
 
-double Num(const QVariant& v) { return v.toDouble(); }
+double Num(const QVariant& v) { return EsMoneda(v) ? v.value<Money>().ToDouble() : v.toDouble(); }
+
+bool EsEntero(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::Short:
+    case QMetaType::UShort: case QMetaType::Long:
+      return true;
+    default:
+      return false;
+  }
+}
 
 int Comparar(const QVariant& a, const QVariant& b) {
+  if ((EsMoneda(a) || EsEntero(a)) && (EsMoneda(b) || EsEntero(b)) && (EsMoneda(a) || EsMoneda(b))) {
+    const Money x = AMoneda(a), y = AMoneda(b);
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
   if (EsNumero(a) && EsNumero(b)) {
     const double x = Num(a), y = Num(b);
     return x < y ? -1 : x > y ? 1 : 0;
@@ -271,7 +287,16 @@ TfrxTextoCompilado CompilarTexto(const QString& texto) {
   return r;
 }
 
+bool EsMoneda(const QVariant& v) { return v.typeId() == qMetaTypeId<Money>(); }
+
+Money AMoneda(const QVariant& v) {
+  if (EsMoneda(v)) return v.value<Money>();
+  if (EsEntero(v)) return Money::FromLargeInt(v.toLongLong());
+  return Money::FromDouble(v.toDouble());
+}
+
 bool EsNumero(const QVariant& v) {
+  if (EsMoneda(v)) return true;
   switch (v.typeId()) {
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
     case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
@@ -304,6 +329,7 @@ QVariant TfrxEvaluador::Evaluar(const TfrxNodo& n) {
       const QVariant a = Evaluar(*n.hijos[0]);
       if (n.op == "not") return !ValorVerdadero(a);
       if (a.isNull()) return QVariant();
+      if (EsMoneda(a)) return QVariant::fromValue(-a.value<Money>());
       return -Num(a);
     }
     case TfrxNodo::Binario: {
@@ -318,6 +344,15 @@ QVariant TfrxEvaluador::Evaluar(const TfrxNodo& n) {
       if (n.op == ">=") return Comparar(a, b) >= 0;
       if (n.op == "+" && (!(EsNumero(a) || a.isNull()) || !(EsNumero(b) || b.isNull())))
         return a.toString() + b.toString();
+      // Money stays exact through sums and differences with money or whole numbers, and
+      // through products with whole numbers (quantity times price).
+      const bool exactoA = EsMoneda(a) || EsEntero(a) || a.isNull(), exactoB = EsMoneda(b) || EsEntero(b) || b.isNull();
+      if ((EsMoneda(a) || EsMoneda(b)) && exactoA && exactoB) {
+        if (n.op == "+") return QVariant::fromValue(AMoneda(a) + AMoneda(b));
+        if (n.op == "-") return QVariant::fromValue(AMoneda(a) - AMoneda(b));
+        if (n.op == "*" && EsEntero(b)) return QVariant::fromValue(AMoneda(a) * qint64(b.toLongLong()));
+        if (n.op == "*" && EsEntero(a)) return QVariant::fromValue(AMoneda(b) * qint64(a.toLongLong()));
+      }
       const double x = Num(a), y = Num(b);
       if (n.op == "+") return x + y;
       if (n.op == "-") return x - y;
@@ -339,7 +374,9 @@ QVariant TfrxEvaluador::Evaluar(const TfrxNodo& n) {
       if (n.nombre == "FORMATFLOAT") {
         aridad(2);
         const QVariant v = arg(1);
-        return v.isNull() ? QString() : FormatFloat(arg(0).toString(), Num(v));
+        if (v.isNull()) return QString();
+        if (EsMoneda(v)) return FormatFloat(arg(0).toString(), v.value<Money>());
+        return FormatFloat(arg(0).toString(), Num(v));
       }
       if (n.nombre == "FORMATDATETIME") {
         aridad(2);

@@ -60,6 +60,10 @@ class TfrxEvaluador {
 };
 
 // Numbers, texts and dates as the engine treats them.
-bool EsNumero(const QVariant& v);
+bool EsNumero(const QVariant& v);  // whole numbers, doubles and Money
+// Money values (fixed point) are numbers too; with money and whole numbers the engine keeps them exact.
+bool EsMoneda(const QVariant& v);
+class Money;
+Money AMoneda(const QVariant& v);
 bool EsFecha(const QVariant& v);
 bool ValorVerdadero(const QVariant& v);

@@ -2,6 +2,9 @@
 
 #include <QLocale>
 #include <cmath>
+#include <functional>
+
+#include "dataset/Money.h"
 
 #include "report/Expression.h"
 
@@ -45,8 +48,40 @@ QString Agrupar(const QString& entero) {
   return r;
 }
 
+// The digits of a non-negative value rounded half away from zero to a number of decimals,
+// "." as decimal point.
+using Digitos = std::function<QString(int decimales)>;
+
+Digitos DigitosDe(double v) {
+  return [v](int maxDec) {
+    const double escala = std::pow(10.0, maxDec);
+    return QString::number(std::floor(v * escala + 0.5 + 1e-9) / escala, 'f', maxDec);
+  };
+}
+
+// Exact for money: the four stored decimals are rounded as integers, never through a double.
+Digitos DigitosDe(Money m) {
+  return [raw = m.Raw() < 0 ? -m.Raw() : m.Raw()](int maxDec) {
+    qint64 unidades = raw;
+    int dec = 4;
+    if (maxDec < 4) {
+      qint64 paso = 1;
+      for (int i = maxDec; i < 4; ++i) paso *= 10;
+      unidades = (raw + paso / 2) / paso;
+      dec = maxDec;
+    }
+    QString t = QString::number(unidades);
+    if (dec > 0) {
+      while (t.size() <= dec) t.prepend('0');
+      t.insert(t.size() - dec, '.');
+    }
+    if (maxDec > dec) t += QString(maxDec - dec, '0');
+    return t;
+  };
+}
+
 // One section applied to a non-negative value (the sign is handled by the caller).
-QString Seccion(const QString& s, double v, bool signoMenos) {
+QString Seccion(const QString& s, const Digitos& valor, bool signoMenos) {
   QString prefijo, sufijo;
   int minEnteros = 0, minDec = 0, maxDec = 0;
   bool miles = false, enDecimales = false, vistoDigito = false;
@@ -82,9 +117,7 @@ QString Seccion(const QString& s, double v, bool signoMenos) {
   }
   if (!vistoDigito) return prefijo + sufijo;
   // Round half away from zero, as the old engine did.
-  const double escala = std::pow(10.0, maxDec);
-  const double redondeado = std::floor(v * escala + 0.5 + 1e-9) / escala;
-  QString digitos = QString::number(redondeado, 'f', maxDec);
+  QString digitos = valor(maxDec);
   QString entero = digitos, decimales;
   const int punto = digitos.indexOf('.');
   if (punto >= 0) {
@@ -103,19 +136,31 @@ QString Seccion(const QString& s, double v, bool signoMenos) {
 
 }  // namespace
 
-QString FormatFloat(const QString& formato, double valor) {
+namespace {
+
+QString Formatear(const QString& formato, int signo, const Digitos& absoluto) {
   const QStringList sec = Secciones(formato);
-  if (valor == 0 && sec.size() >= 3 && !sec[2].isEmpty()) return Seccion(sec[2], 0, false);
-  if (valor < 0 && sec.size() >= 2 && !sec[1].isEmpty()) return Seccion(sec[1], -valor, false);
+  if (signo == 0 && sec.size() >= 3 && !sec[2].isEmpty()) return Seccion(sec[2], DigitosDe(0.0), false);
+  if (signo < 0 && sec.size() >= 2 && !sec[1].isEmpty()) return Seccion(sec[1], absoluto, false);
   // Without a negative section the minus goes in front, unless the value rounds to zero.
-  const QString r = Seccion(sec[0], std::fabs(valor), false);
-  if (valor < 0) {
+  const QString r = Seccion(sec[0], absoluto, false);
+  if (signo < 0) {
     bool soloCeros = true;
     for (QChar c : r)
       if (c.isDigit() && c != '0') soloCeros = false;
     if (!soloCeros) return "-" + r;
   }
   return r;
+}
+
+}  // namespace
+
+QString FormatFloat(const QString& formato, double valor) {
+  return Formatear(formato, valor < 0 ? -1 : valor > 0 ? 1 : 0, DigitosDe(std::fabs(valor)));
+}
+
+QString FormatFloat(const QString& formato, Money valor) {
+  return Formatear(formato, valor.Raw() < 0 ? -1 : valor.Raw() > 0 ? 1 : 0, DigitosDe(valor));
 }
 
 QString FormatDateTime(const QString& formato, const QDateTime& valor) {
@@ -164,6 +209,15 @@ QString FormatDateTime(const QString& formato, const QDateTime& valor) {
 
 QString FormatearValor(const QVariant& valor, const QString& formato) {
   if (valor.isNull() || !valor.isValid()) return QString();
+  if (EsMoneda(valor)) {
+    const Money m = valor.value<Money>();
+    if (!formato.isEmpty()) return FormatFloat(formato, m);
+    // Cents at least; the third and fourth decimals only when the value has them.
+    const QString plano = m.ToPlainString();
+    const int punto = plano.indexOf('.');
+    const QString t = punto >= 0 && plano.size() - punto - 1 > 2 ? plano : m.ToString(2);
+    return QString(t).replace('.', SeparadoresInforme().decimal);
+  }
   if (EsNumero(valor)) {
     if (!formato.isEmpty()) return FormatFloat(formato, valor.toDouble());
     if (valor.typeId() == QMetaType::Double || valor.typeId() == QMetaType::Float) {

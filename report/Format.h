@@ -12,7 +12,9 @@ struct TfrxSeparadores {
 };
 TfrxSeparadores& SeparadoresInforme();
 
+class Money;
 QString FormatFloat(const QString& formato, double valor);
+QString FormatFloat(const QString& formato, Money valor);  // exact: never through a double
 QString FormatDateTime(const QString& formato, const QDateTime& valor);
 // A value as a text object prints it: null is empty; numbers and dates through the format (or
 // the defaults); everything else as text.

@@ -6,6 +6,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
@@ -26,6 +27,63 @@ QFont FuenteMm(QPainter& p, const QString& familia, double puntos, bool negrita,
   f.setUnderline(subrayado);
   f.setHintingPreference(QFont::PreferNoHinting);
   return f;
+}
+
+// Texts are laid out and drawn in hundredths of a millimetre with a whole pixel size in those
+// units: font engines round pixel sizes, and in millimetres that rounding made 8 and 9 pt alike.
+constexpr double kUnidadesMm = 100;
+
+QFont FuenteTexto(const TfrxElemento& e) {
+  QFont f(e.fuente);
+  f.setPixelSize(std::max(1, qRound((e.tamanoFuente > 0 ? e.tamanoFuente : 10) / 72.0 * 25.4 * kUnidadesMm)));
+  f.setBold(e.negrita);
+  f.setItalic(e.cursiva);
+  f.setUnderline(e.subrayado);
+  f.setHintingPreference(QFont::PreferNoHinting);
+  return f;
+}
+
+QPaintDevice* DispositivoTexto() {
+  static QImage img = [] {
+    QImage i(1, 1, QImage::Format_RGB32);
+    i.setDotsPerMeterX(int(kUnidadesMm * 1000));
+    i.setDotsPerMeterY(int(kUnidadesMm * 1000));
+    return i;
+  }();
+  return &img;
+}
+
+void DibujarTexto(QPainter& p, const TfrxElemento& e) {
+  const TfrxTextoDispuesto d = DisponerTexto(e, e.rect.height());
+  p.translate(e.rect.topLeft());
+  p.scale(1 / kUnidadesMm, 1 / kUnidadesMm);
+  const QFont f = FuenteTexto(e);
+  p.setFont(f);
+  // Lines are whole; the clip only keeps a wide word of an unwrapped text inside its box.
+  const double k = kUnidadesMm;
+  p.setClipRect(QRectF(-0.3 * k, -0.3 * k, (e.rect.width() + 0.6) * k, (e.rect.height() + 0.6) * k));
+  for (const TfrxLineaTexto& l : d.lineas) {
+    const QPointF base(l.x * kUnidadesMm, l.base * kUnidadesMm);
+    if (!l.justificar) {
+      p.drawText(base, l.texto);
+      continue;
+    }
+    // Justified: the free width goes into the spaces between words.
+    const QStringList palabras = l.texto.split(' ', Qt::SkipEmptyParts);
+    if (palabras.size() < 2) {
+      p.drawText(base, l.texto);
+      continue;
+    }
+    QFontMetricsF fm(f, DispositivoTexto());
+    double ocupado = 0;
+    for (const QString& w : palabras) ocupado += fm.horizontalAdvance(w);
+    const double hueco = (e.rect.width() * kUnidadesMm - ocupado) / (palabras.size() - 1);
+    double x = base.x();
+    for (const QString& w : palabras) {
+      p.drawText(QPointF(x, base.y()), w);
+      x += fm.horizontalAdvance(w) + hueco;
+    }
+  }
 }
 
 void Marco(QPainter& p, const TfrxElemento& e) {
@@ -80,17 +138,67 @@ void Grafico(QPainter& p, const TfrxElemento& e) {
 
 }  // namespace
 
+TfrxTextoDispuesto DisponerTexto(const TfrxElemento& e, double altoCaja) {
+  TfrxTextoDispuesto r;
+  if (e.texto.isEmpty()) return r;
+  QString texto = e.texto;
+  texto.replace("\r\n", "\n").replace('\n', QChar::LineSeparator);
+  const QFont f = FuenteTexto(e);
+  QTextLayout layout(texto, f, DispositivoTexto());
+  QTextOption op;
+  op.setWrapMode(e.ajusteLinea ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  layout.setTextOption(op);
+  const double ancho = e.rect.width() * kUnidadesMm;
+  struct Linea { int ini, len; double y, alto, ascenso, natural; };
+  std::vector<Linea> lineas;
+  layout.beginLayout();
+  double y = 0;
+  for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+    l.setLineWidth(ancho);
+    l.setPosition(QPointF(0, y));
+    lineas.push_back({l.textStart(), l.textLength(), y, l.height(), l.ascent(), l.naturalTextWidth()});
+    y += l.height();
+  }
+  layout.endLayout();
+  r.alto = y / kUnidadesMm;
+  // Whole lines only; at least the first, so a box too low for any line still shows something.
+  size_t visibles = lineas.size();
+  if (altoCaja > 0) {
+    visibles = 0;
+    while (visibles < lineas.size() && (lineas[visibles].y + lineas[visibles].alto) / kUnidadesMm <= altoCaja + 1e-6)
+      ++visibles;
+    visibles = std::max<size_t>(visibles, 1);
+  }
+  const double bloque = visibles ? (lineas[visibles - 1].y + lineas[visibles - 1].alto) / kUnidadesMm : 0;
+  const double caja = altoCaja > 0 ? altoCaja : r.alto;
+  double dy = 0;
+  if (e.alineacion & Qt::AlignBottom) dy = caja - bloque;
+  else if (e.alineacion & Qt::AlignVCenter) dy = (caja - bloque) / 2;
+  for (size_t i = 0; i < visibles; ++i) {
+    const Linea& l = lineas[i];
+    TfrxLineaTexto t;
+    t.texto = texto.mid(l.ini, l.len);
+    const bool finParrafo = t.texto.endsWith(QChar::LineSeparator) || i + 1 == lineas.size();
+    while (!t.texto.isEmpty() && (t.texto.back() == QChar::LineSeparator || t.texto.back() == ' ')) t.texto.chop(1);
+    t.ancho = l.natural / kUnidadesMm;
+    if (e.alineacion & Qt::AlignRight) t.x = e.rect.width() - t.ancho;
+    else if (e.alineacion & Qt::AlignHCenter) t.x = (e.rect.width() - t.ancho) / 2;
+    t.justificar = (e.alineacion & Qt::AlignJustify) && !finParrafo;
+    t.base = dy + (l.y + l.ascenso) / kUnidadesMm;
+    r.lineas.push_back(std::move(t));
+  }
+  return r;
+}
+
 void DibujarElemento(QPainter& p, const TfrxElemento& e) {
   p.save();
   switch (e.tipo) {
     case TfrxTipoElemento::Texto: {
       if (e.fondo.isValid()) p.fillRect(e.rect, e.fondo);
-      p.setFont(FuenteMm(p, e.fuente, e.tamanoFuente, e.negrita, e.cursiva, e.subrayado));
       p.setPen(e.color);
-      const int flags = int(e.alineacion) | (e.ajusteLinea ? Qt::TextWordWrap : 0);
-      p.setClipRect(e.rect.adjusted(-0.1, -0.1, 0.1, 0.1));
-      p.drawText(e.rect, flags, e.texto);
-      p.setClipping(false);
+      p.save();
+      DibujarTexto(p, e);
+      p.restore();
       Marco(p, e);
       break;
     }
