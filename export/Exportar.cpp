@@ -7,10 +7,19 @@
 #include <QFile>
 #include <QLocale>
 
+#include "dataset/Money.h"
 #include "platform/Ficheros.h"
 
 QString TextoValor(const QVariant& v, QChar separadorDecimal) {
   if (v.isNull()) return {};
+  if (v.typeId() == qMetaTypeId<Money>()) {
+    // Cents at least, the third and fourth decimals when the value has them.
+    const Money m = v.value<Money>();
+    const QString plano = m.ToPlainString();
+    const qsizetype punto = plano.indexOf(QLatin1Char('.'));
+    QString t = punto >= 0 && plano.size() - punto - 1 > 2 ? plano : m.ToString(2);
+    return t.replace(QLatin1Char('.'), separadorDecimal);
+  }
   switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float: {

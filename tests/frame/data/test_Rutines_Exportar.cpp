@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include "dataset/Money.h"
 #include "frame/data/Rutines.h"
 #include "tests/support/Respondedor.h"
 
@@ -238,4 +239,20 @@ TEST(ExportarXML, UnwritableFileIsAFailure) {
   xml.Iniciar("/nonexistent-folder/x/p.xml");
   xml.ExportarDataSet(t);
   EXPECT_FALSE(xml.Finalizar());
+}
+
+TEST(ExportarCSV, MoneyAndDecimalsTakeTheSeparatorAskedFor) {
+  QStandardItemModel modelo(1, 3);
+  modelo.setHorizontalHeaderLabels({"Importe", "Dto", "Coste"});
+  modelo.setData(modelo.index(0, 0), QVariant::fromValue(Money::FromString("1234.5")));
+  modelo.setData(modelo.index(0, 1), 0.5);
+  modelo.setData(modelo.index(0, 2), QVariant::fromValue(Money::FromString("0.1234")));
+  TTablaModelo tabla(&modelo, "cdsImportes");
+  QTemporaryDir dir;
+  const QString ruta = dir.filePath("importes.csv");
+  for (QChar decimal : {QChar(','), QChar('.')}) {
+    ASSERT_TRUE(ExportarCSVConFormato(tabla, ruta, "\"", ";", false, decimal));
+    const QString d(decimal);
+    EXPECT_EQ(Leer(ruta), "\"1234" + d + "50\";\"0" + d + "5\";\"0" + d + "1234\"\r\n");
+  }
 }
