@@ -11,13 +11,13 @@ if [[ ! -f "$DB" ]]; then
   echo "Creating the database $DB"
   if [[ -z "${LENTORA_ADMIN_PASSWORD:-}" ]]; then
     if [[ -t 0 ]]; then
-      read -r -s -p "Password for the administrator employee 'admin': " LENTORA_ADMIN_PASSWORD; echo
+      read -r -s -p "Password for the administrator employee '${LENTORA_ADMIN_LOGIN:-Administrador}': " LENTORA_ADMIN_PASSWORD; echo
     else
       echo "Set LENTORA_ADMIN_PASSWORD to the administrator's password for the new database." >&2
       exit 1
     fi
   fi
-  LENTORA_ADMIN_PASSWORD="$LENTORA_ADMIN_PASSWORD" "$BIN/CrearBBDD" "$DB" --ini "$BIN/Lentora.ini"
+  LENTORA_ADMIN_PASSWORD="$LENTORA_ADMIN_PASSWORD" "$BIN/CrearBBDD" "$DB" --ini "$BIN/Lentora.ini" --login "${LENTORA_ADMIN_LOGIN:-Administrador}"
 fi
 [[ -f "$BIN/Lentora.ini" ]] || "$BIN/CrearBBDD" --solo-ini "$DB" --ini "$BIN/Lentora.ini"
 exec "$BIN/Lentora" "$@"

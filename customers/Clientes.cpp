@@ -69,6 +69,11 @@ const std::pair<const char*, QColor>* Colores(int* n) {
   return c;
 }
 
+// What the colour box shows, in the order of Colores().
+const char* const NombresColores[] = {"Ninguno", "Negro", "Granate", "Verde", "Oliva", "Azul marino",
+                                      "Púrpura", "Verde azulado", "Gris", "Plata", "Rojo", "Lima",
+                                      "Amarillo", "Azul", "Fucsia", "Aguamarina", "Blanco"};
+
 void Etiquetas(TClientDataSet* ds, const std::vector<std::pair<const char*, const char*>>& etiquetas,
                const QStringList& ocultos = {}) {
   if (!ds->Active()) return;
@@ -308,7 +313,7 @@ void TfrmClientes::CrearCabecera(QWidget* padre) {
   for (int i = 0; i < n; ++i) {
     QPixmap px(14, 14);
     px.fill(colores[i].second.isValid() ? colores[i].second : QColor(Qt::transparent));
-    cmbColor->addItem(QIcon(px), QString::fromLatin1(colores[i].first).mid(2), QString::fromLatin1(colores[i].first));
+    cmbColor->addItem(QIcon(px), _(NombresColores[i]), QString::fromLatin1(colores[i].first));
   }
   connect(cmbColor, qOverload<int>(&QComboBox::activated), this, [this](int i) { ColorElegido(i); });
   an->addWidget(cmbColor);
@@ -1071,6 +1076,17 @@ void TfrmClientes::BuscarCodigoPostal() {
   direccionesCP_ = CallesPorCP(cp);
   if (direccionesCP_.size() == 1) return CopiarDireccion(direccionesCP_.front(), true);
   if (direccionesCP_.size() > 1) return AbrirBuscarCP(_("Buscar Calle"), true);
+  // No town or street on file for the code: its province is still known, and a town already
+  // typed is kept.
+  if (const auto p = ProvinciaPorCP(cp)) {
+    buscandoCP_ = true;
+    PonerEnEdicion();
+    if (EnEdicion(cdsDatos)) {
+      cdsDatos->FieldByName(QStringLiteral("CLI_PROVINCIA"))->SetAsString(p->provincia);
+      cdsDatos->FieldByName(QStringLiteral("CLI_PAIS"))->SetAsString(p->pais);
+    }
+    buscandoCP_ = false;
+  }
 }
 
 // --- relatives and documents ---------------------------------------------------------------------

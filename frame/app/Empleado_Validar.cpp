@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,7 +77,17 @@ TfrmEmpleadoValidar::TfrmEmpleadoValidar(QWidget* parent) : QDialog(parent) {
   // Enter is handled by the fields themselves, never by a default button.
   btnValidar->setAutoDefault(false);
   btnValidar->setDefault(false);
-  for (QWidget* w : std::initializer_list<QWidget*>{txtLogin, txtPassword, cmbOptica, btnValidar}) l->addWidget(w);
+  auto* campos = new QFormLayout();
+  auto etiqueta = [this](const char* texto, QWidget* campo) {
+    auto* e = new QLabel(_(texto), this);
+    e->setBuddy(campo);
+    return e;
+  };
+  campos->addRow(etiqueta("Usuario", txtLogin), txtLogin);
+  campos->addRow(etiqueta("Contraseña", txtPassword), txtPassword);
+  campos->addRow(etiqueta("Óptica", cmbOptica), cmbOptica);
+  l->addLayout(campos);
+  l->addWidget(btnValidar);
   connect(txtLogin, &QLineEdit::returnPressed, this, [this] { txtPassword->setFocus(); });
   connect(txtPassword, &QLineEdit::returnPressed, this, &TfrmEmpleadoValidar::btnValidarClick);
   connect(btnValidar, &QPushButton::clicked, this, &TfrmEmpleadoValidar::btnValidarClick);

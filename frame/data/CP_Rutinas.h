@@ -1,6 +1,8 @@
 #pragma once
-// Completing an address from its postal code: the towns with that code, else the streets.
+// Completing an address from its postal code: the towns with that code, else the streets,
+// else the province the code's first two digits belong to.
 #include <QList>
+#include <optional>
 #include <QString>
 
 struct TDireccionCP {
@@ -15,3 +17,6 @@ struct TDireccionCP {
 QList<TDireccionCP> PoblacionesPorCP(const QString& cp);
 // Streets whose code is `cp`, with their town, province and country, ordered by street.
 QList<TDireccionCP> CallesPorCP(const QString& cp);
+// The province (and its country) of a five-digit code, by the first two digits (PVN_CP);
+// none when no province, or more than one, has them. `poblacion` and `calle` stay empty.
+std::optional<TDireccionCP> ProvinciaPorCP(const QString& cp);

@@ -131,6 +131,11 @@ bool CrearBaseDatos(const TOpcionesCreacion& o, QString* error) {
                                          "EPL_NIV_ID, EPL_CAMBIAR_OPTICA, EPL_SOLO_LOGIN_OPTICA_FISICA, EPL_OCULTO) "
                                          "VALUES (?, ?, ?, '', ?, ?, 5, 1, 0, 0)"),
                           {idEmpleado, idOptica, QStringLiteral("Administrador"), o.loginAdministrador, hash}, error);
+      // New customers speak the first language, and the shop sells at the first price list,
+      // of the first-day rows (none when the scripts brought none).
+      ok = ok && Ejecutar(cn, QStringLiteral("UPDATE AX_CONFIG SET CFG_IDI_ID = (SELECT MIN(IDI_ID) FROM AX_IDIOMAS)"), {}, error);
+      ok = ok && Ejecutar(cn, QStringLiteral("UPDATE AX_EMPRESAS SET EMP_TAR_ID = (SELECT MIN(TAR_ID) FROM PR_TARIFAS) WHERE ID = ?"),
+                          {idOptica}, error);
       if (ok) ok = cn.commit();
       else cn.rollback();
     }

@@ -8,7 +8,8 @@ struct TOpcionesCreacion {
   QString usuario = QStringLiteral("SYSDBA");
   QString password;                    // the database administrator's password (server only)
   QString carpetaSchema;               // folder with the ordered *.sql scripts
-  QString loginAdministrador = QStringLiteral("admin");
+  // The login window proposes "Administrador" where nobody has logged in yet.
+  QString loginAdministrador = QStringLiteral("Administrador");
   QString passwordAdministrador;       // chosen by whoever creates the database; required
   QString nombreOptica = QStringLiteral("Óptica");
 };

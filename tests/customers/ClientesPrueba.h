@@ -29,6 +29,8 @@ class TClientesPrueba : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(s.bd.Valida()) << s.bd.Error().toStdString();
+    // The cases below lay out their own lists in place of a new database's first-day rows.
+    for (const char* t : {"AX_TIPOS_PARENTESCOS", "AX_TRATAMIENTOS"}) s.bd.Ejecutar(QStringLiteral("DELETE FROM %1").arg(t));
     s.bd.Ejecutar("INSERT INTO AX_IDIOMAS (IDI_ID, IDI_IDIOMA) VALUES (7, 'Català')");
     s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_IDI_ID = 7");
     s.bd.Ejecutar("INSERT INTO AX_TIPOS_PARENTESCOS (PTP_ID, PTP_PARENTESCO) VALUES (1, 'Hijo/a')");

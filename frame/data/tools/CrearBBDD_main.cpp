@@ -1,8 +1,9 @@
 // CrearBBDD: creates a new database, or writes the workstation settings file for one.
-//   CrearBBDD <database> [--ini <Lentora.ini>] [--login <admin>] [--optica <name>] [--schema <folder>]
+//   CrearBBDD <database> [--ini <Lentora.ini>] [--login <name>] [--optica <name>] [--schema <folder>]
 //   CrearBBDD --solo-ini <database> --ini <Lentora.ini>
-// The administrator employee's password comes from LENTORA_ADMIN_PASSWORD, else from the
-// first line of standard input; the server's SYSDBA password from ISC_PASSWORD.
+// The administrator employee's login is "Administrador" unless --login names another; the
+// password comes from LENTORA_ADMIN_PASSWORD, else from the first line of standard input;
+// the server's SYSDBA password from ISC_PASSWORD.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>

@@ -22,7 +22,9 @@ class CPListas : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(s.bd.Valida());
-    // Countries sort as "Andorra", "España", "L'Alguer"; "Portugal" has no town rows.
+    // In place of a new database's provinces. Countries sort as "Andorra", "España",
+    // "L'Alguer"; "Portugal" has no town rows.
+    s.bd.Ejecutar("DELETE FROM AX_PROVINCIAS");
     for (const QVariantList& p : {QVariantList{101, "Madrid", "España", "28"}, QVariantList{201, "Albacete", "España", "05"},
                                   QVariantList{301, "Barcelona", "España", "08"}, QVariantList{401, "Sassari", "L'Alguer", "07"},
                                   QVariantList{501, "Andorra la Vella", "Andorra", "AD"}})
