@@ -17,10 +17,12 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QToolBar>
 
 #include "frame/app/Acciones.h"
+#include "frame/app/Apariencia.h"
 #include "frame/app/Bloqueo.h"
 #include "frame/app/Empleado_Validar.h"
 #include "frame/app/Seguridad_Editor.h"
@@ -66,7 +68,12 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent) {
   ActualizarAcciones();
   avisoAperturas_ = AvisarCambiosAperturas([this](const QString&) { ActualizarAcciones(); });
   bloqueo_ = new TBloqueo(MinutosBloqueo, this);
-  bloqueo_->Login = [] { return TfrmEmpleadoValidar::Validar(); };
+  bloqueo_->Login = [this] {
+    // Nobody at the counter reads the open windows while the program waits for a login.
+    mdi_->hide();
+    const auto mostrar = qScopeGuard([this] { mdi_->show(); });
+    return TfrmEmpleadoValidar::Validar();
+  };
   bloqueo_->LoginAbierto = [] { return TfrmEmpleadoValidar::Abierto(); };
   bloqueo_->AlFallar = [this] { CerrarAplicacion(false); };
   Reiniciar = [] {
@@ -142,14 +149,7 @@ void TfrmPrincipal::mnuCambiarUsuarioClick() {
 
 namespace {
 
-// The toolbar shows no hints.
-class TSinHints : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::ToolTip; }
-};
-
-// A small glyph with the button's initials until the program has its own pictures.
+// A small glyph with the button's initials, where the icon theme is missing.
 QIcon IconoTexto(const QString& texto, const QColor& color) {
   QPixmap p(24, 24);
   p.fill(Qt::transparent);
@@ -405,32 +405,32 @@ void TfrmPrincipal::CrearBarra() {
   barra_->setIconSize(QSize(25, 25));
   barra_->setMovable(false);
   barra_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  auto* sinHints = new TSinHints(barra_);
   struct TBoton {
     const char* accion;  // empty: a hidden button without action
-    const char* glifo;
+    const char* glifo;  // shown when the icon theme lacks the icon
     QColor color;
+    const char* icono;  // name in the icon theme
   };
   const TBoton botones[] = {
-      {"mnuSalir", "X", QColor(170, 40, 40)},
-      {"btnCambiarUsuario", "CU", QColor(90, 90, 90)},
-      {"actClientes_Nuevo", "C+", QColor(30, 110, 170)},
-      {"actClientes_Gestion", "Cl", QColor(30, 110, 170)},
-      {"actClientes_Corporativos_Gestion", "CC", QColor(30, 110, 170)},
-      {"actVentas_SeguimientoEncargos", "En", QColor(200, 120, 20)},
-      {"actCompras_Albaranes", "Al", QColor(110, 70, 150)},
-      {"actProductos_Gestion", "Pr", QColor(110, 70, 150)},
-      {"actVentas_Gafas", "Ga", QColor(40, 140, 70)},
-      {"actVentas_Lentillas", "LC", QColor(40, 140, 70)},
-      {"", "Au", QColor(40, 140, 70)},
-      {"actVentas_VentaDirecta", "VD", QColor(40, 140, 70)},
-      {"", "Ca", QColor(40, 140, 70)},
-      {"actCompras_Gasto", "G-", QColor(160, 60, 60)},
-      {"actVentas_Ingreso", "I+", QColor(40, 120, 120)},
-      {"actUtiles_Euroconversor", "€", QColor(120, 120, 40)},
-      {"actUtiles_Fotos", "EE", QColor(60, 60, 140)},
-      {"actUtiles_CorreoElectronico", "@", QColor(60, 60, 140)},
-      {"actAyuda_Actualizaciones", "Ac", QColor(90, 90, 90)}};
+      {"mnuSalir", "X", QColor(170, 40, 40), "application-exit"},
+      {"btnCambiarUsuario", "CU", QColor(90, 90, 90), "system-switch-user"},
+      {"actClientes_Nuevo", "C+", QColor(30, 110, 170), "contact-new"},
+      {"actClientes_Gestion", "Cl", QColor(30, 110, 170), "system-users"},
+      {"actClientes_Corporativos_Gestion", "CC", QColor(30, 110, 170), "x-office-address-book"},
+      {"actVentas_SeguimientoEncargos", "En", QColor(200, 120, 20), "view-calendar-tasks"},
+      {"actCompras_Albaranes", "Al", QColor(110, 70, 150), "document-import"},
+      {"actProductos_Gestion", "Pr", QColor(110, 70, 150), "view-barcode"},
+      {"actVentas_Gafas", "Ga", QColor(40, 140, 70), "view-visible"},
+      {"actVentas_Lentillas", "LC", QColor(40, 140, 70), "view-media-visualization"},
+      {"", "Au", QColor(40, 140, 70), "audio-headset"},
+      {"actVentas_VentaDirecta", "VD", QColor(40, 140, 70), "view-financial-account-cash"},
+      {"", "Ca", QColor(40, 140, 70), "wallet-open"},
+      {"actCompras_Gasto", "G-", QColor(160, 60, 60), "list-remove"},
+      {"actVentas_Ingreso", "I+", QColor(40, 120, 120), "list-add"},
+      {"actUtiles_Euroconversor", "€", QColor(120, 120, 40), "accessories-calculator"},
+      {"actUtiles_Fotos", "EE", QColor(60, 60, 140), "camera-photo"},
+      {"actUtiles_CorreoElectronico", "@", QColor(60, 60, 140), "mail-message-new"},
+      {"actAyuda_Actualizaciones", "Ac", QColor(90, 90, 90), "system-software-update"}};
   const QString separarTras[] = {QStringLiteral("btnCambiarUsuario"), QStringLiteral("actVentas_SeguimientoEncargos"),
                                  QStringLiteral("actProductos_Gestion"), QStringLiteral("actVentas_Ingreso"),
                                  QStringLiteral("actUtiles_CorreoElectronico")};
@@ -449,9 +449,12 @@ void TfrmPrincipal::CrearBarra() {
       a = nombre == QLatin1String("mnuSalir") ? findChild<QAction*>(nombre) : acciones_.value(nombre);
     }
     if (!a) continue;
-    a->setIcon(IconoTexto(QString::fromUtf8(b.glifo), b.color));
+    const QIcon tema = Apariencia::IconoTema(b.icono);
+    a->setIcon(tema.isNull() ? IconoTexto(QString::fromUtf8(b.glifo), b.color) : tema);
     barra_->addAction(a);
-    if (QWidget* w = barra_->widgetForAction(a)) w->installEventFilter(sinHints);
+    // Icons alone say little: each button tells its caption.
+    if (nombre == QLatin1String("btnCambiarUsuario")) a->setToolTip(_("Cambiar Usuario (F8)"));
+    else a->setToolTip(a->text().remove(u'&'));
     for (const QString& s : separarTras)
       if (s == nombre) barra_->addSeparator();
   }

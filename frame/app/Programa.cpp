@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "frame/admin/Ventanas_Marco.h"
+#include "frame/app/Apariencia.h"
 #include "frame/app/Principal.h"
 #include "frame/app/Splash.h"
 #include "frame/data/Data.h"
@@ -18,6 +19,10 @@ int EjecutarPrograma(QApplication& app, const TModulosPrograma& modulos) {
   // 1. Language, chosen before any window exists.
   const QString idioma = TIniFile(carpeta + QStringLiteral("Lentora.ini")).ReadString("Varios", "Idioma", QStringLiteral("es-ES"));
   Traduccion::CambiarIdioma(idioma, carpeta + QStringLiteral("locale"));
+  Apariencia::CargarTraduccionesQt(idioma);
+  Apariencia::InstalarLocaleVentanas(Apariencia::LocaleInterfaz(idioma));
+  Apariencia::ConfigurarTemaIconos();
+  app.setWindowIcon(Apariencia::IconoPrograma());
   app.setApplicationDisplayName(QStringLiteral("Brivo Ópticas"));
   app.setApplicationName(QStringLiteral("Lentora"));
   app.setOrganizationName(QStringLiteral("Brivo"));
@@ -49,7 +54,7 @@ int EjecutarPrograma(QApplication& app, const TModulosPrograma& modulos) {
     principal->CerrarAplicacion(false);
     return 0;
   }
-  principal->showMaximized();
+  Apariencia::MostrarVentanaPrincipal(principal);
   // 9. Message loop.
   const int rc = app.exec();
   delete data;
