@@ -1,6 +1,7 @@
 // The customer card on a database as the creation command leaves it, before anyone has
 // filled a list by hand.
 #include "tests/customers/ClientesPrueba.h"
+#include "frame/data/Aperturas.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST_F(ClientesPrimerDia, PostalCodeOfAKnownProvinceFillsProvinceAndCountry) {
 
 TEST_F(ClientesPrimerDia, RelativeIsAddedWithAKinshipType) {
   Cliente(9201, "Anna", "Roca Mas");
-  TfrmClientes::ElegirPariente() = [](TfrmClientes* ficha) { ficha->ParienteSeleccionado(9201, "Anna Roca Mas"); };
+  Servicios().Clientes.ElegirCliente = [](QWidget*, std::function<void(qint64, const QString&)> alElegir) { alElegir(9201, "Anna Roca Mas"); };
   auto* f = TfrmFicha::CreateNueva<TfrmClientes>(nullptr);
   Teclear(f->txtNombre, "Jordi");
   r.Respuestas({Respuesta::Si});  // the new customer is saved first
@@ -71,7 +72,7 @@ TEST_F(ClientesPrimerDia, RelativeIsAddedWithAKinshipType) {
   QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
   EXPECT_FALSE(f->HayCambios());
   EXPECT_EQ(Valor("SELECT PAR_TIPO_RELACION FROM CL_RELACIONES_PARENTALES WHERE PAR_CLI_ID_B = 9201").toLongLong(), 201);
-  TfrmClientes::ElegirPariente() = nullptr;
+  Servicios().Clientes.ElegirCliente = nullptr;
 }
 
 }  // namespace

@@ -169,7 +169,9 @@ TEST_F(VentasEsquema, PendingAmountFollowsTotalOnAccountAndTheSalesOwnPayments) 
   for (const Paso& p : pasos) {
     SCOPED_TRACE(p.sql);
     bd.Ejecutar(p.sql);
-    if (QString(p.pendiente7) != "-") EXPECT_EQ(Pendiente(7), p.pendiente7);
+    if (QString(p.pendiente7) != "-") {
+      EXPECT_EQ(Pendiente(7), p.pendiente7);
+    }
     EXPECT_EQ(Pendiente(8), p.pendiente8);
   }
 }
