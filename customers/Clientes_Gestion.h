@@ -15,10 +15,8 @@
 class QToolButton;
 class TWzDataAvancat;
 
-// The customer key typed or scanned into "Código", or none when the text is no whole number
-// (or does not fit 64 bits). A customer label is an EAN-13 (13 digits) or UPC-A (12 digits)
-// code whose last digit is a check digit: such a text, when that digit checks, gives the
-// number without it. Any other number, typed by hand, is the key with all its digits.
+// The customer key typed or scanned into "Código": a label's code loses its check digit, a
+// number typed by hand keeps every digit (ClaveCodigoEtiqueta).
 std::optional<qint64> CodigoCliente(const QString& texto);
 
 class TfrmClientes_Gestion : public TfrmGestion {

@@ -24,6 +24,7 @@ int TFuenteDmData::FormatoEsfCilEje() const {
 TdmProductos_Rutinas::TdmProductos_Rutinas(QObject* owner, const TFuenteProductos* fuente)
     : QObject(owner), fuente_(fuente), fuenteData_(nullptr) {
   setObjectName(QStringLiteral("dmProductos_Rutinas"));
+  CrearComponentesCodiBarres();
 }
 
 TdmProductos_Rutinas::~TdmProductos_Rutinas() {

@@ -7,6 +7,14 @@
 #include <QObject>
 
 class TdmData;
+class TClientDataSet;
+class TWzBuscarFitxa;
+
+// The filters of a barcode lookup; 0 or null restricts nothing. `optica` is the shop whose
+// stock is shown (0 or null: all shops together).
+struct TFiltrosCodiBarres {
+  QVariant optica, grupo, categoria, proveedorStock, proveedorCompra, marca;
+};
 
 // The data module's cached lookups and settings row as the routines read them.
 class TFuenteDmData : public TFuenteProductos {
@@ -64,7 +72,24 @@ class TdmProductos_Rutinas : public QObject {
 
   const TFuenteProductos& Fuente() const;
 
+  // Barcode lookup (Productos_Rutinas_CodiBarres.cpp): asks for a code and units, finds the
+  // product by key or maker's reference within the filters, lets the user pick when several
+  // match. True with the key when a product was determined (key 0 otherwise); the units typed
+  // come back in every case.
+  bool BuscarProducteCodiBarres(const QVariant& optica, const QVariant& grupo, const QVariant& categoria,
+                                const QVariant& proveedorStock, const QVariant& proveedorCompra,
+                                const QVariant& marca, qint64& producto, int& unidades);
+  bool LlegirProducteCodiBarres(const QVariant& optica, const QVariant& grupo, const QVariant& categoria,
+                                const QVariant& proveedorStock, const QVariant& marca, qint64& producto,
+                                int& unidades);
+  // Opens cdsProducto on the products a code stands for, within the filters.
+  void AbrirProductosCodigo(const TFiltrosCodiBarres& filtros, const QString& codigo);
+
+  TClientDataSet* cdsProducto;
+  TWzBuscarFitxa* buscarProducto;
+
  private:
+  void CrearComponentesCodiBarres();
   const TFuenteProductos* fuente_;
   TFuenteDmData fuenteData_;
 };
