@@ -35,28 +35,14 @@ Money Money::MulDiv(Money a, Money b, Money c) {
   return FromRaw(qint64(DivRoundHalfEven(__int128(a.raw_) * b.raw_, __int128(c.raw_) * 100)) * 100);
 }
 
-Money VariantAMoneda(const QVariant& v) {
-  if (v.isNull() || !v.isValid()) return Money();
-  const int tipo = v.typeId();
-  if (tipo == qMetaTypeId<Money>()) return v.value<Money>();
-  if (tipo == QMetaType::QString) {
-    bool ok = false;
-    const Money m = Money::FromString(v.toString(), &ok);
-    return ok ? m : Money::FromDouble(v.toDouble());
-  }
-  switch (tipo) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-      return Money::FromLargeInt(v.toLongLong());
-    default: return Money::FromDouble(v.toDouble());
-  }
-}
+namespace {
 
-Money Money::FromString(const QString& text, bool* ok) {
-  if (ok) *ok = false;
+// TEXT read exactly and rounded once to DECIMALS places (halves to even), as raw units of 1/Scale.
+// The last '.' or ',' is the decimal separator; the other may only group thousands.
+bool LeerDecimal(const QString& text, int decimals, qint64* raw) {
   QString s = text.trimmed();
   s.remove(QLatin1Char(' '));
-  if (s.isEmpty()) return Money();
+  if (s.isEmpty()) return false;
   bool negative = false;
   if (s.startsWith(QLatin1Char('-'))) { negative = true; s = s.mid(1); }
   else if (s.startsWith(QLatin1Char('+'))) s = s.mid(1);
@@ -65,13 +51,12 @@ Money Money::FromString(const QString& text, bool* ok) {
   int sep = qMax(lastDot, lastComma);
   QString intPart = sep >= 0 ? s.left(sep) : s;
   QString fracPart = sep >= 0 ? s.mid(sep + 1) : QString();
-  // The other separator may only group thousands in the integer part.
   QChar other = (sep == lastDot) ? QLatin1Char(',') : QLatin1Char('.');
   if (sep >= 0) intPart.remove(other);
-  if (intPart.isEmpty() && fracPart.isEmpty()) return Money();
-  for (QChar c : intPart) if (!c.isDigit()) return Money();
-  for (QChar c : fracPart) if (!c.isDigit()) return Money();
-  if (intPart.size() > 14) return Money();
+  if (intPart.isEmpty() && fracPart.isEmpty()) return false;
+  for (QChar c : intPart) if (!c.isDigit()) return false;
+  for (QChar c : fracPart) if (!c.isDigit()) return false;
+  if (intPart.size() > 14) return false;
   __int128 units = 0;
   for (QChar c : intPart) units = units * 10 + c.digitValue();
   __int128 frac = 0, fracDen = 1;
@@ -80,10 +65,48 @@ Money Money::FromString(const QString& text, bool* ok) {
     frac = frac * 10 + c.digitValue();
     fracDen *= 10;
   }
-  __int128 raw = units * Scale + DivRoundHalfEven(frac * Scale, fracDen);
-  if (negative) raw = -raw;
-  if (ok) *ok = true;
-  return FromRaw(qint64(raw));
+  __int128 step = 1;
+  for (int i = decimals; i < 4; ++i) step *= 10;
+  const __int128 scaled = Money::Scale / step;
+  __int128 q = frac * scaled / fracDen, r = frac * scaled % fracDen;
+  if (2 * r > fracDen || (2 * r == fracDen && (q % 2) != 0)) ++q;
+  __int128 v = (units * scaled + q) * step;
+  if (negative) v = -v;
+  *raw = qint64(v);
+  return true;
+}
+
+}  // namespace
+
+Money VariantAMoneda(const QVariant& v) {
+  if (v.isNull() || !v.isValid()) return Money();
+  const int tipo = v.typeId();
+  if (tipo == qMetaTypeId<Money>()) return v.value<Money>().Round2();
+  qint64 raw = 0;
+  switch (tipo) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+      return Money::FromLargeInt(v.toLongLong());
+    case QMetaType::Double: case QMetaType::Float: {
+      const double d = v.toDouble();
+      if (!std::isfinite(d)) return Money();
+      // The shortest text that reads back as D, so 6.005 stored as a double rounds as 6.005.
+      return LeerDecimal(QString::number(d, 'g', 15), 2, &raw) ? Money::FromRaw(raw) : Money();
+    }
+    default: {
+      if (LeerDecimal(v.toString(), 2, &raw)) return Money::FromRaw(raw);
+      bool ok = false;
+      const double d = v.toDouble(&ok);
+      return ok && std::isfinite(d) && LeerDecimal(QString::number(d, 'g', 15), 2, &raw) ? Money::FromRaw(raw) : Money();
+    }
+  }
+}
+
+Money Money::FromString(const QString& text, bool* ok) {
+  qint64 raw = 0;
+  const bool leido = LeerDecimal(text, 4, &raw);
+  if (ok) *ok = leido;
+  return leido ? FromRaw(raw) : Money();
 }
 
 Money Money::FromDouble(double value) {

@@ -61,7 +61,7 @@ class Money {
 
 Q_DECLARE_METATYPE(Money)
 
-// A value read from a dataset or a query as money: null or invalid is 0; a money value as it is;
-// text as written ("12,5", "1.234,56"), else its number; whole numbers exactly; other numbers
-// rounded to four decimals.
+// A value read from a dataset or a query as money rounded to cents, halves to even: null or
+// invalid is 0; text as written ("12,5", "1.234,56", "6.005") read exactly and rounded once;
+// whole numbers exactly; other numbers through their shortest decimal text.
 Money VariantAMoneda(const QVariant& v);

@@ -57,7 +57,10 @@ bool AplicarPreusMarca(const TFuenteProductos& f, qint64 marca, const std::optio
   if (!f.Buscar(QStringLiteral("cdsMarcas"), id, QStringLiteral("ID"))) return false;
   const auto columna = [&](const char* nombre) {
     const std::optional<QVariant> v = f.Buscar(QStringLiteral("cdsMarcas"), id, QString::fromLatin1(nombre));
-    return v ? VariantAMoneda(*v) : Money();
+    // The brand's amounts as stored, with all their decimals (not rounded to cents).
+    if (!v || v->isNull()) return Money();
+    if (v->typeId() == qMetaTypeId<Money>()) return v->value<Money>();
+    return Money::FromString(v->toString());
   };
   margen = int(qRound64(columna("MAR_MARGEN_COMERCIAL").ToDouble()));
   pvc = columna("MAR_PVC_FIJO");

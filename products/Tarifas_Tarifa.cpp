@@ -16,7 +16,7 @@
 #include "frame/data/Data.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Grid.h"
-#include "products/Productos_Moneda.h"
+#include "dataset/Money.h"
 
 namespace {
 

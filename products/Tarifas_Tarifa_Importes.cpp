@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "products/Productos_Moneda.h"
+#include "dataset/Money.h"
 
 namespace {
 

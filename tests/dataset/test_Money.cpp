@@ -71,3 +71,15 @@ TEST(Money, FromVariants) {
   EXPECT_EQ(VariantAMoneda(QVariant(qint64(12))), Money(12));
   EXPECT_EQ(VariantAMoneda(QVariant(2.5)), Money::FromString("2.5"));
 }
+
+// Every way in is rounded once to cents, halves to even.
+TEST(Money, FromVariantsRoundsToCents) {
+  struct Caso { QVariant valor; const char* esperado; } casos[] = {
+      {QVariant(QStringLiteral("6.005")), "6.00"},     {QVariant(QStringLiteral("6,015")), "6.02"},
+      {QVariant(QStringLiteral("1.0050001")), "1.01"}, {QVariant(QStringLiteral("-2,345")), "-2.34"},
+      {QVariant(6.005), "6.00"},                        {QVariant(12.3456), "12.35"},
+      {QVariant::fromValue(Money::FromString("2.345")), "2.34"}, {QVariant(QStringLiteral("1.234,565")), "1234.56"},
+  };
+  for (const Caso& c : casos)
+    EXPECT_EQ(VariantAMoneda(c.valor), Money::FromString(QString::fromLatin1(c.esperado))) << c.valor.toString().toStdString();
+}

@@ -1,7 +1,7 @@
 // The price table's arithmetic: what the surcharged grid shows and what a choice on it returns.
 #include <gtest/gtest.h>
 
-#include "products/Productos_Moneda.h"
+#include "dataset/Money.h"
 #include "products/Tarifas_Tarifa_Importes.h"
 
 namespace {
