@@ -231,13 +231,18 @@ void DibujarElemento(QPainter& p, const TfrxElemento& e) {
       for (const QRectF& b : e.barras) p.drawRect(b.translated(e.rect.topLeft()));
       if (!e.textosBarras.empty()) {
         p.setPen(e.color);
+        // Same units as texts, so the caption keeps the exact size Zint gave it.
+        p.translate(e.rect.topLeft());
+        p.scale(1 / kUnidadesMm, 1 / kUnidadesMm);
         for (const auto& t : e.textosBarras) {
           QFont f(e.fuente);
-          f.setPointSizeF(std::max(0.1, t.tamano * 72 / 25.4 * 25.4 / (p.device() ? p.device()->logicalDpiY() : 96)));
+          f.setPixelSize(std::max(1, qRound(t.tamano * kUnidadesMm)));
+          f.setHintingPreference(QFont::PreferNoHinting);
           p.setFont(f);
-          const QPointF base = e.rect.topLeft() + t.posicion;
-          QRectF caja(base.x() - e.rect.width(), base.y() - t.tamano, 2 * e.rect.width(), t.tamano * 1.3);
-          p.drawText(caja, Qt::AlignHCenter | Qt::AlignTop, t.texto);
+          const QFontMetricsF fm(f, DispositivoTexto());
+          p.drawText(QPointF(t.posicion.x() * kUnidadesMm - fm.horizontalAdvance(t.texto) / 2,
+                             t.posicion.y() * kUnidadesMm),
+                     t.texto);
         }
       } else if (!e.error.isEmpty()) {
         p.setPen(Qt::red);

@@ -206,3 +206,32 @@ TEST(Impresion, UnaFilaQueCreceCierraLosMarcosDeSusVecinos) {
   EXPECT_TRUE(t.contains("129,90")) << t.toStdString();
   EXPECT_TRUE(t.contains("limpieza")) << t.toStdString();  // the last words of the description
 }
+
+// A barcode's caption keeps the size Zint gives it for the bars' height, as texts do: captions
+// a fraction of a millimetre apart print at different heights.
+TEST(Impresion, ElTextoDeUnCodigoDeBarrasTieneSuTamanoExacto) {
+  TfrxMemoryDataSource d("fdsReport", {"CODIGO"});
+  d.Agregar({"LT0123"});
+  QString objetos;
+  const double altos[] = {12, 13, 14, 15, 16};
+  for (size_t i = 0; i < std::size(altos); ++i)
+    objetos += QString(R"(<barcode name="B%1" x="%2" y="0" width="38" height="%3" symbology="CODE39">[CODIGO]</barcode>)")
+                   .arg(i).arg(i * 40).arg(altos[i]);
+  const PdfLeido pdf(UnaBanda(objetos), {&d});
+  std::vector<double> tamanos, alturas;
+  for (const Palabra& w : pdf.Palabras())
+    if (w.texto.contains("LT0123")) alturas.push_back(w.caja.height());
+  for (size_t i = 0; i < std::size(altos); ++i) {
+    const auto e = pdf.preparado.Elementos(0, QString("B%1").arg(i));
+    ASSERT_EQ(e.size(), 1u);
+    ASSERT_EQ(e.front()->textosBarras.size(), 1u) << e.front()->error.toStdString();
+    tamanos.push_back(e.front()->textosBarras.front().tamano);
+  }
+  ASSERT_EQ(alturas.size(), std::size(altos)) << pdf.Texto().toStdString();
+  // Words come back left to right, as the barcodes were placed.
+  for (size_t i = 1; i < std::size(altos); ++i) {
+    EXPECT_LT(tamanos[i] - tamanos[i - 1], 1.0) << "a step smaller than a millimetre";
+    EXPECT_GT(alturas[i], alturas[i - 1]) << altos[i] << " mm";
+    EXPECT_NEAR(alturas[i] / tamanos[i], alturas[0] / tamanos[0], 0.03 * alturas[0] / tamanos[0]) << altos[i] << " mm";
+  }
+}
