@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QComboBox>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
@@ -11,8 +13,11 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QXmlStreamReader>
 
+#include "report/Barcode.h"
 #include "report/Ganchos.h"
 
 namespace {
@@ -33,6 +38,150 @@ QMap<QString, QString> Atributos(const QByteArray& xml, const QString& elemento,
   }
   return r;
 }
+
+const QStringList kLogico{"true", "false"};
+
+// Paper sizes the page setup offers, portrait, mm.
+struct TPapel {
+  const char* nombre;
+  double ancho, alto;
+};
+const TPapel kPapeles[] = {{"A3", 297, 420}, {"A4", 210, 297}, {"A5", 148, 210}, {"Letter", 215.9, 279.4},
+                           {"Legal", 215.9, 355.6}};
+
+QStringList NombresPapel() {
+  QStringList r;
+  for (const auto& p : kPapeles) r << p.nombre;
+  return r;
+}
+
+QString PapelDe(const TfrxPage& p) {
+  for (const auto& x : kPapeles)
+    if (std::abs(std::min(p.ancho, p.alto) - x.ancho) < 0.5 && std::abs(std::max(p.ancho, p.alto) - x.alto) < 0.5)
+      return x.nombre;
+  return QString();
+}
+
+QString Num(double v) { return QString::number(v, 'g', 12); }
+
+QStringList Nombres(int ultimo, QString (*nombre)(int)) {
+  QStringList r;
+  for (int i = 0; i <= ultimo; ++i) r << nombre(i);
+  return r;
+}
+
+// Every attribute the file format defines for the page, each band kind and each object kind, in
+// the order the table shows them; missing ones show the value the reader assumes.
+std::vector<TfrxDefPropiedad> DefinicionPagina() {
+  return {{"name", {}, {}},         {"dataset", {}, {}},       {"paper", NombresPapel(), {}},
+          {"orientation", {"portrait", "landscape"}, {}},      {"width", {}, {}},
+          {"height", {}, {}},       {"marginLeft", {}, {}},    {"marginTop", {}, {}},
+          {"marginRight", {}, {}},  {"marginBottom", {}, {}}};
+}
+
+std::vector<TfrxDefPropiedad> DefinicionBanda(TfrxTipoBanda tipo) {
+  std::vector<TfrxDefPropiedad> r{
+      {"type", Nombres(int(TfrxTipoBanda::Child), [](int i) { return NombreTipoBanda(TfrxTipoBanda(i)); }), {}},
+      {"name", {}, {}},
+      {"height", {}, {}},
+      {"stretch", kLogico, "false"},
+      {"startNewPage", kLogico, "false"},
+      {"child", {}, {}}};
+  switch (tipo) {
+    case TfrxTipoBanda::PageHeader:
+    case TfrxTipoBanda::PageFooter: r.push_back({"printOnFirstPage", kLogico, "true"}); break;
+    case TfrxTipoBanda::GroupHeader: r.push_back({"condition", {}, {}}); break;
+    case TfrxTipoBanda::MasterData:
+      r.push_back({"dataset", {}, {}});
+      r.push_back({"columns", {}, "1"});
+      r.push_back({"columnWidth", {}, "0"});
+      break;
+    case TfrxTipoBanda::DetailData:
+      r.push_back({"dataset", {}, {}});
+      r.push_back({"masterField", {}, {}});
+      r.push_back({"detailField", {}, {}});
+      break;
+    case TfrxTipoBanda::GroupFooter: r.push_back({"group", {}, {}}); break;
+    default: break;
+  }
+  return r;
+}
+
+std::vector<TfrxDefPropiedad> DefinicionObjeto(TfrxTipoObjeto tipo) {
+  std::vector<TfrxDefPropiedad> r{{"name", {}, {}}, {"x", {}, {}}, {"y", {}, {}}, {"width", {}, {}},
+                                  {"height", {}, {}}};
+  auto fuente = [&r] {
+    r.push_back({"font", {}, "Arial"});
+    r.push_back({"fontSize", {}, "10"});
+  };
+  switch (tipo) {
+    case TfrxTipoObjeto::Text:
+      r.push_back({"text", {}, {}});
+      r.push_back({"format", {}, {}});
+      fuente();
+      r.push_back({"bold", kLogico, "false"});
+      r.push_back({"italic", kLogico, "false"});
+      r.push_back({"underline", kLogico, "false"});
+      r.push_back({"halign", {"left", "center", "right", "justify"}, "left"});
+      r.push_back({"valign", {"top", "center", "bottom"}, "top"});
+      r.push_back({"wordWrap", kLogico, "true"});
+      r.push_back({"stretch", kLogico, "false"});
+      break;
+    case TfrxTipoObjeto::Picture:
+      r.push_back({"field", {}, {}});
+      r.push_back({"file", {}, {}});
+      r.push_back({"variable", {}, {}});
+      r.push_back({"keepAspect", kLogico, "true"});
+      break;
+    case TfrxTipoObjeto::Shape: r.push_back({"shape", {"rectangle", "roundrect", "ellipse"}, "rectangle"}); break;
+    case TfrxTipoObjeto::Barcode:
+      r.push_back({"text", {}, {}});
+      r.push_back({"symbology", SimbologiasBarras(), "CODE128"});
+      r.push_back({"showText", kLogico, "true"});
+      fuente();
+      break;
+    case TfrxTipoObjeto::RichText:
+      r.push_back({"text", {}, {}});
+      r.push_back({"stretch", kLogico, "false"});
+      break;
+    case TfrxTipoObjeto::Chart:
+      r.push_back({"chartType", {"bar", "line", "pie"}, "bar"});
+      r.push_back({"dataset", {}, {}});
+      r.push_back({"category", {}, {}});
+      r.push_back({"value", {}, {}});
+      r.push_back({"title", {}, {}});
+      break;
+    case TfrxTipoObjeto::Line: break;
+  }
+  r.push_back({"color", {}, "#000000"});
+  r.push_back({"fill", {}, {}});
+  r.push_back({"frame", {}, {}});
+  r.push_back({"lineWidth", {}, "0.2"});
+  return r;
+}
+
+// Values with a fixed set of choices are edited in a drop-down list, the rest as text.
+class TfrxEditorPropiedad : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* padre, const QStyleOptionViewItem& op, const QModelIndex& i) const override {
+    const QStringList opciones = i.data(Qt::UserRole).toStringList();
+    if (opciones.isEmpty()) return QStyledItemDelegate::createEditor(padre, op, i);
+    auto* c = new QComboBox(padre);
+    c->setObjectName("cmbPropiedad");
+    c->addItems(opciones);
+    // Committed by Enter or on leaving the cell: arrow keys walk the list without applying.
+    return c;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& i) const override {
+    if (auto* c = qobject_cast<QComboBox*>(editor)) c->setCurrentIndex(std::max(0, c->findText(i.data().toString())));
+    else QStyledItemDelegate::setEditorData(editor, i);
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* m, const QModelIndex& i) const override {
+    if (auto* c = qobject_cast<QComboBox*>(editor)) m->setData(i, c->currentText());
+    else QStyledItemDelegate::setModelData(editor, m, i);
+  }
+};
 
 }  // namespace
 
@@ -114,6 +263,7 @@ class TfrxLienzo : public QWidget {
         return;
       }
     }
+    d_->Seleccionar(QString());  // outside the bands: the page setup
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     if (arrastre_ == Ninguno) return;
@@ -142,7 +292,10 @@ class TfrxLienzo : public QWidget {
 TfrxDesigner::TfrxDesigner(const QString& fichero, bool puedeGuardar, QWidget* padre)
     : QMainWindow(padre), fichero_(fichero), puedeGuardar_(puedeGuardar) {
   setObjectName("frxDesigner");
-  plantilla_.Cargar(fichero);
+  // An empty file is a new template, started on the default page; a missing file is an error.
+  const QFileInfo info(fichero);
+  if (info.exists() && info.isFile() && info.size() == 0) plantilla_.nombre = info.completeBaseName();
+  else plantilla_.Cargar(fichero);
   setWindowTitle(TraducirInforme("Diseñador de informes") + " - " + fichero);
   auto* barra = addToolBar(TraducirInforme("Diseño"));
   auto* menuBandas = new QMenu(this);
@@ -173,6 +326,7 @@ TfrxDesigner::TfrxDesigner(const QString& fichero, bool puedeGuardar, QWidget* p
   btnObjeto->setMenu(menuObjetos);
   btnObjeto->setPopupMode(QToolButton::InstantPopup);
   barra->addWidget(btnObjeto);
+  barra->addAction(TraducirInforme("Página"), this, [this] { Seleccionar(QString()); })->setObjectName("actPagina");
   barra->addAction(TraducirInforme("Eliminar"), this, [this] { Eliminar(seleccion_); })->setObjectName("actEliminar");
   QAction* guardar = barra->addAction(TraducirInforme("Guardar"), this, [this] { Guardar(); });
   guardar->setObjectName("actGuardar");
@@ -188,22 +342,29 @@ TfrxDesigner::TfrxDesigner(const QString& fichero, bool puedeGuardar, QWidget* p
   tblPropiedades_->setHorizontalHeaderLabels({TraducirInforme("Propiedad"), TraducirInforme("Valor")});
   tblPropiedades_->horizontalHeader()->setStretchLastSection(true);
   tblPropiedades_->verticalHeader()->hide();
+  tblPropiedades_->setItemDelegateForColumn(1, new TfrxEditorPropiedad(tblPropiedades_));
   connect(tblPropiedades_, &QTableWidget::cellChanged, this, [this](int fila, int col) {
     if (rellenando_ || col != 1) return;
     const QString prop = tblPropiedades_->item(fila, 0)->text();
     const QString valor = tblPropiedades_->item(fila, 1)->text();
+    // The table is refilled after the editor has closed, not under it.
+    desdeTabla_ = true;
     try {
       SetPropiedad(seleccion_, prop, valor);
-    } catch (const EfrxError& e) {
+    } catch (const EMensajeUsuario& e) {
       MostrarAvisoInforme(e.Mensaje());
-      RellenarPropiedades();
+    } catch (const std::exception& e) {
+      MostrarErrorInforme(QString::fromLocal8Bit(e.what()));
     }
+    desdeTabla_ = false;
+    QTimer::singleShot(0, this, [this] { RellenarPropiedades(); });
   });
   division->addWidget(scroll);
   division->addWidget(tblPropiedades_);
   setCentralWidget(division);
   resize(1100, 750);
   lienzo_->resize(lienzo_->sizeHint());
+  RellenarPropiedades();
 }
 
 TfrxDesigner* TfrxDesigner::Abrir(const QString& fichero, bool puedeGuardar, QWidget* padre) {
@@ -222,7 +383,7 @@ void TfrxDesigner::Cambiado() {
   modificado_ = true;
   lienzo_->resize(lienzo_->sizeHint());
   lienzo_->update();
-  RellenarPropiedades();
+  if (!desdeTabla_) RellenarPropiedades();
 }
 
 QString TfrxDesigner::AgregarBanda(TfrxTipoBanda tipo) {
@@ -308,45 +469,118 @@ void TfrxDesigner::Seleccionar(const QString& nombre) {
   RellenarPropiedades();
 }
 
+std::vector<TfrxDefPropiedad> TfrxDesigner::Definicion(const QString& nombre) const {
+  auto& t = const_cast<TfrxTemplate&>(plantilla_);
+  if (nombre.isEmpty()) return DefinicionPagina();
+  if (const TfrxBand* b = t.Banda(nombre)) return DefinicionBanda(b->tipo);
+  if (const TfrxObject* o = t.Objeto(nombre)) return DefinicionObjeto(o->tipo);
+  return {};
+}
+
 QMap<QString, QString> TfrxDesigner::Propiedades(const QString& nombre) const {
   auto& t = const_cast<TfrxTemplate&>(plantilla_);
+  QMap<QString, QString> r;
+  if (nombre.isEmpty()) {
+    const TfrxPage& p = t.pagina;
+    r = {{"name", t.nombre},
+         {"dataset", t.datasetPorDefecto},
+         {"paper", PapelDe(p)},
+         {"orientation", p.Horizontal() ? "landscape" : "portrait"},
+         {"width", Num(p.ancho)},
+         {"height", Num(p.alto)},
+         {"marginLeft", Num(p.margenIzq)},
+         {"marginTop", Num(p.margenSup)},
+         {"marginRight", Num(p.margenDer)},
+         {"marginBottom", Num(p.margenInf)}};
+    return r;
+  }
   TfrxTemplate una;
   if (TfrxBand* b = t.Banda(nombre)) {
     TfrxBand copia = *b;
     copia.objetos.clear();
     una.bandas.push_back(copia);
-    return Atributos(una.ATexto(), "band");
-  }
-  TfrxBand* b = nullptr;
-  if (TfrxObject* o = t.Objeto(nombre, &b)) {
-    TfrxBand copia = *b;
+    r = Atributos(una.ATexto(), "band");
+  } else {
+    TfrxBand* suya = nullptr;
+    TfrxObject* o = t.Objeto(nombre, &suya);
+    if (!o) return {};
+    TfrxBand copia = *suya;
     copia.objetos = {*o};
     una.bandas.push_back(copia);
-    QString texto;
-    auto r = Atributos(una.ATexto(), NombreTipoObjeto(o->tipo), &texto);
+    r = Atributos(una.ATexto(), NombreTipoObjeto(o->tipo));
     r.insert("text", o->texto);
-    return r;
   }
-  return {};
+  for (const auto& d : Definicion(nombre))
+    if (!r.contains(d.nombre)) r.insert(d.nombre, d.defecto);
+  return r;
+}
+
+void TfrxDesigner::SetPropiedadPagina(const QString& propiedad, const QString& valor) {
+  QMap<QString, QString> props = Propiedades(QString());
+  props[propiedad] = valor;
+  bool ok = true;
+  double ancho = props.value("width").toDouble(&ok), alto = props.value("height").toDouble(&ok);
+  if (propiedad == "paper") {
+    bool hallado = false;
+    for (const auto& x : kPapeles)
+      if (valor.compare(QLatin1String(x.nombre), Qt::CaseInsensitive) == 0) {
+        const bool horizontal = ancho > alto;
+        ancho = horizontal ? x.alto : x.ancho;
+        alto = horizontal ? x.ancho : x.alto;
+        hallado = true;
+      }
+    if (!hallado) throw EfrxError(TraducirInforme("Tamaño de papel desconocido") + " " + valor);
+  } else if (propiedad == "orientation") {
+    if (valor != "portrait" && valor != "landscape")
+      throw EfrxError(TraducirInforme("Orientación desconocida") + " " + valor);
+    if ((valor == "landscape") != (ancho > alto)) std::swap(ancho, alto);
+  }
+  if (propiedad == "paper" || propiedad == "orientation") {
+    props["width"] = Num(ancho);
+    props["height"] = Num(alto);
+  }
+  QByteArray xml;
+  QXmlStreamWriter w(&xml);
+  w.writeStartElement("report");
+  if (!props.value("name").isEmpty()) w.writeAttribute("name", props.value("name"));
+  if (!props.value("dataset").isEmpty()) w.writeAttribute("dataset", props.value("dataset"));
+  w.writeStartElement("page");
+  for (const char* a : {"width", "height", "marginLeft", "marginTop", "marginRight", "marginBottom"})
+    w.writeAttribute(a, props.value(a));
+  w.writeEndElement();
+  w.writeEndElement();
+  TfrxTemplate leida;
+  leida.CargarDeTexto(xml, TraducirInforme("Página"));
+  plantilla_.nombre = leida.nombre;
+  plantilla_.datasetPorDefecto = leida.datasetPorDefecto;
+  plantilla_.pagina = leida.pagina;
+  Cambiado();
 }
 
 void TfrxDesigner::SetPropiedad(const QString& nombre, const QString& propiedad, const QString& valor) {
+  if (nombre.isEmpty()) return SetPropiedadPagina(propiedad, valor);
   TfrxBand* banda = plantilla_.Banda(nombre);
   TfrxObject* objeto = banda ? nullptr : plantilla_.Objeto(nombre, &banda);
   if (!banda) throw EfrxError(TraducirInforme("No existe") + " " + nombre);
   QMap<QString, QString> props = Propiedades(nombre);
   props[propiedad] = valor;
+  // A picture has exactly one source: naming one drops the others.
+  if (objeto && objeto->tipo == TfrxTipoObjeto::Picture && !valor.isEmpty() &&
+      QStringList({"field", "file", "variable"}).contains(propiedad))
+    for (const char* otra : {"field", "file", "variable"})
+      if (propiedad != QLatin1String(otra)) props[otra].clear();
   if (propiedad == "name" && valor.compare(nombre, Qt::CaseInsensitive) != 0 &&
       (plantilla_.Banda(valor) || plantilla_.Objeto(valor)))
     throw EfrxError(TraducirInforme("Ya existe un elemento con el nombre") + " " + valor);
-  // Rebuild the element from its attributes and read it back with the file reader.
+  // Rebuild the element from its attributes and read it back with the file reader; an empty
+  // value leaves the attribute out, so the reader's default applies.
   QByteArray xml;
   QXmlStreamWriter w(&xml);
   w.writeStartElement("report");
   w.writeAttribute("dataset", plantilla_.datasetPorDefecto.isEmpty() ? "x" : plantilla_.datasetPorDefecto);
   auto escribir = [&](const QMap<QString, QString>& a, bool texto) {
     for (auto it = a.begin(); it != a.end(); ++it)
-      if (!(texto && it.key() == "text")) w.writeAttribute(it.key(), it.value());
+      if (!(texto && it.key() == "text") && !it.value().isEmpty()) w.writeAttribute(it.key(), it.value());
     if (texto) w.writeCharacters(a.value("text"));
   };
   if (objeto) {
@@ -383,6 +617,9 @@ bool TfrxDesigner::Guardar() {
     return false;
   }
   try {
+    // What could not be read back is not written: the file keeps its last good version.
+    TfrxTemplate prueba;
+    prueba.CargarDeTexto(plantilla_.ATexto(), fichero_);
     plantilla_.Guardar(fichero_);
   } catch (const EfrxError& e) {
     MostrarErrorInforme(e.Mensaje());
@@ -409,13 +646,15 @@ void TfrxDesigner::RellenarPropiedades() {
   rellenando_ = true;
   const auto props = Propiedades(seleccion_);
   tblPropiedades_->setRowCount(0);
-  for (auto it = props.begin(); it != props.end(); ++it) {
+  for (const auto& d : Definicion(seleccion_)) {
     const int f = tblPropiedades_->rowCount();
     tblPropiedades_->insertRow(f);
-    auto* k = new QTableWidgetItem(it.key());
+    auto* k = new QTableWidgetItem(d.nombre);
     k->setFlags(k->flags() & ~Qt::ItemIsEditable);
     tblPropiedades_->setItem(f, 0, k);
-    tblPropiedades_->setItem(f, 1, new QTableWidgetItem(it.value()));
+    auto* v = new QTableWidgetItem(props.value(d.nombre));
+    v->setData(Qt::UserRole, d.opciones);
+    tblPropiedades_->setItem(f, 1, v);
   }
   rellenando_ = false;
 }

@@ -8,11 +8,21 @@
 // opens read-only for saving: Guardar() refuses with a message and writes nothing.
 #include <QMainWindow>
 #include <QMap>
+#include <QStringList>
+#include <vector>
 
 #include "report/Template.h"
 
 class QTableWidget;
 class TfrxLienzo;
+
+// One row of the property table: the attribute's name in the file, the values it may take
+// (empty: free text) and the value the file reader assumes when it is missing.
+struct TfrxDefPropiedad {
+  QString nombre;
+  QStringList opciones;
+  QString defecto;
+};
 
 class TfrxDesigner : public QMainWindow {
   Q_OBJECT
@@ -36,12 +46,17 @@ class TfrxDesigner : public QMainWindow {
   void Seleccionar(const QString& nombre);
   QString Seleccion() const { return seleccion_; }
 
-  // Properties by their names in the template file ("x", "text", "dataset", "condition", ...).
+  // Properties by their names in the template file ("x", "text", "dataset", "condition", ...),
+  // every one the format defines for that kind, missing ones with the reader's default. The empty
+  // name is the page setup: "name" and "dataset" of the report, "paper" (A4, ...), "orientation"
+  // (portrait, landscape), "width", "height" and the margins.
   QMap<QString, QString> Propiedades(const QString& nombre) const;
+  std::vector<TfrxDefPropiedad> Definicion(const QString& nombre) const;
   // Sets one property; a value the template format refuses gives EfrxError and changes nothing.
   void SetPropiedad(const QString& nombre, const QString& propiedad, const QString& valor);
 
-  // Writes the template back to its file. False (and a message) without the rights or on error.
+  // Writes the template back to its file. False (and a message) without the rights, when the
+  // template would not load again (a data band without dataset, ...) or on error.
   bool Guardar();
 
  protected:
@@ -50,6 +65,7 @@ class TfrxDesigner : public QMainWindow {
  private:
   void Cambiado();
   void RellenarPropiedades();
+  void SetPropiedadPagina(const QString& propiedad, const QString& valor);
   TfrxTemplate plantilla_;
   QString fichero_;
   bool puedeGuardar_;
@@ -58,4 +74,5 @@ class TfrxDesigner : public QMainWindow {
   TfrxLienzo* lienzo_;
   QTableWidget* tblPropiedades_;
   bool rellenando_ = false;
+  bool desdeTabla_ = false;
 };
