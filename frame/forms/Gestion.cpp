@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "dataset/Field.h"
@@ -483,44 +484,113 @@ void TfrmGestion::btnEliminarClick() {
 
 TfrxPreparedReport TfrmGestion::PrepararListado() {
   auto tabla = gridResultats->TablaMostrada(QStringLiteral("fdsListado"));
+  TModeloGrid* m = gridResultats->Modelo();
+  const int numCol = tabla->NumCampos();
+  const int niveles = m ? int(m->Agrupacion().size()) : 0;
+  std::vector<int> columnasModelo;
+  for (int c = 0; c < numCol; ++c) columnasModelo.push_back(gridResultats->Columna(tabla->NombreCampo(c)));
+  // Per printed row: the cells, and for each grouping level the group's number (a new number
+  // starts a new group), its caption and its totals, as the grid's group row shows them.
   QStringList campos;
-  for (int c = 0; c < tabla->NumCampos(); ++c) campos << QStringLiteral("C%1").arg(c);
+  for (int c = 0; c < numCol; ++c) campos << QStringLiteral("C%1").arg(c);
+  for (int n = 0; n < niveles; ++n) {
+    campos << QStringLiteral("G%1").arg(n) << QStringLiteral("H%1").arg(n);
+    for (int c = 0; c < numCol; ++c) campos << QStringLiteral("S%1_%2").arg(n).arg(c);
+  }
   TfrxMemoryDataSource datos(QStringLiteral("fdsListado"), campos);
   TClientDataSet* ds = cdsDatos;
-  for (int f = 0; f < tabla->NumFilas(); ++f) {
-    QVariantList fila;
-    for (int c = 0; c < tabla->NumCampos(); ++c) {
-      TField* campo = ds->FieldByName(tabla->NombreCampo(c));
-      fila << TGridDatos::TextoValorCelda(campo, tabla->Valor(f, c));
+  struct TGrupoImpreso {
+    int numero = 0;
+    QString titulo;
+    QStringList totales;
+  };
+  std::vector<TGrupoImpreso> abiertos(static_cast<size_t>(niveles));
+  std::vector<bool> conTotales(size_t(numCol), false);
+  int grupos = 0, fila = 0;
+  auto agregar = [&] {
+    QVariantList valores;
+    for (int c = 0; c < numCol; ++c)
+      valores << TGridDatos::TextoValorCelda(ds->FieldByName(tabla->NombreCampo(c)), tabla->Valor(fila, c));
+    for (const TGrupoImpreso& g : abiertos) {
+      valores << g.numero << g.titulo;
+      for (int c = 0; c < numCol; ++c) valores << g.totales.value(c);
     }
-    datos.Agregar(fila);
-  }
-  // A4 portrait, margins 12.7 mm; column widths in proportion to the grid's.
+    datos.Agregar(valores);
+    ++fila;
+  };
+  // Rows in the order the grid shows them (the order of the table), under their groups.
+  std::function<void(const QModelIndex&, int)> recorrer = [&](const QModelIndex& padre, int nivel) {
+    for (int r = 0; r < m->rowCount(padre); ++r) {
+      const QModelIndex i = m->index(r, 0, padre);
+      if (!m->EsGrupo(i)) {
+        if (fila < tabla->NumFilas()) agregar();
+        continue;
+      }
+      if (nivel < niveles) {
+        TGrupoImpreso& g = abiertos[size_t(nivel)];
+        g.numero = ++grupos;
+        g.titulo = m->data(i).toString();
+        g.totales.clear();
+        for (int c = 0; c < numCol; ++c) {
+          // Column 0's total is part of the caption.
+          const QString t = columnasModelo[size_t(c)] > 0 ? m->data(m->index(r, columnasModelo[size_t(c)], padre)).toString()
+                                                          : QString();
+          g.totales << t;
+          if (!t.isEmpty()) conTotales[size_t(c)] = true;
+        }
+      }
+      recorrer(i, nivel + 1);
+    }
+  };
+  if (m && niveles > 0) recorrer(QModelIndex(), 0);
+  while (fila < tabla->NumFilas()) agregar();
+
+  // A4 with margins of 12.7 mm, portrait while the columns fit at the grid's widths, else
+  // landscape; columns still too wide are narrowed together with their type.
   TfrxReport informe;
   TfrxTemplate& t = informe.plantilla;
   t.nombre = QStringLiteral("Listado");
   t.pagina = TfrxPage{};
   t.pagina.margenIzq = t.pagina.margenDer = t.pagina.margenSup = t.pagina.margenInf = 12.7;
-  const double ancho = t.pagina.ancho - t.pagina.margenIzq - t.pagina.margenDer;
+  const double mmPorPixel = 25.4 / std::max(1, gridResultats->logicalDpiX());
   std::vector<double> anchos;
   double total = 0;
-  for (int c = 0; c < tabla->NumCampos(); ++c) {
-    anchos.push_back(std::max(20, gridResultats->AnchoColumna(tabla->NombreCampo(c))));
+  for (int c = 0; c < numCol; ++c) {
+    anchos.push_back(std::max(20, gridResultats->AnchoColumna(tabla->NombreCampo(c))) * mmPorPixel);
     total += anchos.back();
   }
+  const double margenes = t.pagina.margenIzq + t.pagina.margenDer;
+  if (total > t.pagina.ancho - margenes) std::swap(t.pagina.ancho, t.pagina.alto);
+  const double ancho = t.pagina.ancho - margenes;
+  const double escala = total > ancho ? ancho / total : 1;
+  const double tamano = std::max(6.0, 10 * escala);
   auto literal = [](QString s) { return s.replace(QLatin1Char('['), QStringLiteral("[[")); };
+  auto texto = [&](const QString& nombre, const QString& contenido, double x, double y, double w) {
+    TfrxObject o;
+    o.nombre = nombre;
+    o.texto = contenido;
+    o.fuente = QStringLiteral("Times New Roman");
+    o.tamanoFuente = tamano;
+    o.x = x;
+    o.y = y;
+    o.ancho = w;
+    o.alto = 5;
+    o.ajusteLinea = false;
+    return o;
+  };
+  std::vector<double> xs, ws;
+  for (int c = 0; c < numCol; ++c) {
+    xs.push_back(c == 0 ? 0 : xs.back() + ws.back());
+    ws.push_back(total > 0 ? ancho * anchos[size_t(c)] / total : 0);
+  }
   const QString titulo = TituloImpresion.isEmpty() ? windowTitle() : TituloImpresion;
   TfrxBand cabecera;
   cabecera.tipo = TfrxTipoBanda::PageHeader;
   cabecera.nombre = QStringLiteral("Cabecera");
   cabecera.alto = 16;
-  TfrxObject tit;
-  tit.nombre = QStringLiteral("Titulo");
-  tit.texto = literal(titulo);
-  tit.fuente = QStringLiteral("Times New Roman");
+  TfrxObject tit = texto(QStringLiteral("Titulo"), literal(titulo), 0, 0, ancho);
   tit.negrita = true;
   tit.tamanoFuente = 14;
-  tit.ancho = ancho;
   tit.alto = 8;
   cabecera.objetos.push_back(tit);
   TfrxBand detalle;
@@ -528,30 +598,70 @@ TfrxPreparedReport TfrmGestion::PrepararListado() {
   detalle.nombre = QStringLiteral("Filas");
   detalle.dataset = QStringLiteral("fdsListado");
   detalle.alto = 5;
-  double x = 0;
-  for (int c = 0; c < tabla->NumCampos(); ++c) {
-    const double w = total > 0 ? ancho * anchos[size_t(c)] / total : 0;
-    TfrxObject h;
-    h.nombre = QStringLiteral("Cab%1").arg(c);
-    h.texto = literal(tabla->EtiquetaCampo(c));
-    h.fuente = QStringLiteral("Times New Roman");
+  for (int c = 0; c < numCol; ++c) {
+    TfrxObject h = texto(QStringLiteral("Cab%1").arg(c), literal(tabla->EtiquetaCampo(c)), xs[size_t(c)], 10, ws[size_t(c)]);
     h.negrita = true;
-    h.x = x; h.y = 10; h.ancho = w; h.alto = 5;
-    h.ajusteLinea = false;
     h.marcoInf = true;
     cabecera.objetos.push_back(h);
-    TfrxObject d;
-    d.nombre = QStringLiteral("Col%1").arg(c);
-    d.texto = QStringLiteral("[fdsListado.C%1]").arg(c);
-    d.fuente = QStringLiteral("Times New Roman");
-    d.x = x; d.y = 0; d.ancho = w; d.alto = 5;
-    d.ajusteLinea = false;
+    TfrxObject d = texto(QStringLiteral("Col%1").arg(c), QStringLiteral("[fdsListado.C%1]").arg(c), xs[size_t(c)], 0, ws[size_t(c)]);
     d.marcoIzq = d.marcoSup = d.marcoDer = d.marcoInf = true;
     detalle.objetos.push_back(d);
-    x += w;
   }
   t.bandas.push_back(cabecera);
+  const bool hayTotalesGrupo = std::find(conTotales.begin(), conTotales.end(), true) != conTotales.end();
+  for (int n = 0; n < niveles; ++n) {
+    TfrxBand g;
+    g.tipo = TfrxTipoBanda::GroupHeader;
+    g.nombre = QStringLiteral("Grupo%1").arg(n);
+    g.condicion = QStringLiteral("[fdsListado.G%1]").arg(n);
+    g.alto = 6;
+    TfrxObject o = texto(QStringLiteral("TituloGrupo%1").arg(n), QStringLiteral("[fdsListado.H%1]").arg(n), 4.0 * n, 0.5,
+                         ancho - 4.0 * n);
+    o.negrita = true;
+    g.objetos.push_back(o);
+    t.bandas.push_back(g);
+  }
   t.bandas.push_back(detalle);
+  for (int n = niveles - 1; n >= 0 && hayTotalesGrupo; --n) {
+    TfrxBand pg;
+    pg.tipo = TfrxTipoBanda::GroupFooter;
+    pg.nombre = QStringLiteral("PieGrupo%1").arg(n);
+    pg.grupo = QStringLiteral("Grupo%1").arg(n);
+    pg.alto = 6;
+    for (int c = 0; c < numCol; ++c) {
+      if (!conTotales[size_t(c)]) continue;
+      TfrxObject o = texto(QStringLiteral("TotalGrupo%1_%2").arg(n).arg(c), QStringLiteral("[fdsListado.S%1_%2]").arg(n).arg(c),
+                           xs[size_t(c)], 0, ws[size_t(c)]);
+      o.alineacion = Qt::AlignRight | Qt::AlignTop;
+      pg.objetos.push_back(o);
+    }
+    t.bandas.push_back(pg);
+  }
+  TfrxBand resumen;
+  resumen.tipo = TfrxTipoBanda::ReportSummary;
+  resumen.nombre = QStringLiteral("Totales");
+  resumen.alto = 7;
+  for (int c = 0; c < numCol; ++c) {
+    const QString pie = gridResultats->TextoPie(tabla->NombreCampo(c));
+    if (pie.isEmpty()) continue;
+    TfrxObject o = texto(QStringLiteral("Total%1").arg(c), literal(pie), xs[size_t(c)], 1, ws[size_t(c)]);
+    o.negrita = true;
+    o.alineacion = Qt::AlignRight | Qt::AlignTop;
+    o.marcoSup = true;
+    resumen.objetos.push_back(o);
+  }
+  if (!resumen.objetos.empty()) t.bandas.push_back(resumen);
+  TfrxBand pie;
+  pie.tipo = TfrxTipoBanda::PageFooter;
+  pie.nombre = QStringLiteral("Pie");
+  pie.alto = 6;
+  TfrxObject numPagina = texto(QStringLiteral("NumPagina"),
+                               literal(_("Página %1 de %2")).arg(QStringLiteral("[PAGE#]"), QStringLiteral("[TOTALPAGES#]")),
+                               0, 1, ancho);
+  numPagina.tamanoFuente = 9;
+  numPagina.alineacion = Qt::AlignRight | Qt::AlignTop;
+  pie.objetos.push_back(numPagina);
+  t.bandas.push_back(pie);
   informe.RegistrarDatos(&datos);
   return informe.Preparar();
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +12,7 @@
 
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Gestion.h"
+#include "report/Export.h"
 #include "tests/support/Respondedor.h"
 
 namespace {
@@ -274,6 +276,93 @@ TEST_F(Gestion, ElListadoImpresoLlevaElTituloLasCabecerasYLasFilasMostradas) {
   EXPECT_TRUE(t.contains("PRV_NOMBRE"));
   EXPECT_TRUE(t.contains("Beta"));
   EXPECT_FALSE(t.contains("Gamma"));
+}
+
+// The printed list as a reader sees it: exported to PDF and read back with pdftotext.
+QString TextoImpreso(const TfrxPreparedReport& r) {
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath("listado.pdf");
+  QString error;
+  EXPECT_TRUE(ExportarPDFInforme(r, pdf, &error)) << error.toStdString();
+  QProcess p;
+  p.start("pdftotext", {"-layout", pdf, "-"});
+  EXPECT_TRUE(p.waitForFinished(20000)) << "pdftotext (poppler-utils) no responde";
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Rows 6..130 in shops 1 and 2, so that the list runs over several pages.
+void AnadirFilas(TfrmGestion* l) {
+  for (int id = 6; id <= 130; ++id) {
+    l->cdsDatos->Append();
+    l->cdsDatos->FieldByName("ID")->SetValue(id);
+    l->cdsDatos->FieldByName("PRV_NOMBRE")->SetValue(QString("Fila %1").arg(id));
+    l->cdsDatos->FieldByName("PRV_EMP_ID")->SetValue(id % 2 + 1);
+    l->cdsDatos->FieldByName("PRV_IMPORTE")->SetValue(QVariant::fromValue(Money(id * 10)));
+    l->cdsDatos->Post();
+  }
+  l->cdsDatos->MergeChangeLog();
+}
+
+TEST_F(Gestion, ElListadoImpresoMuestraLosGruposSusTotalesElPieYLasPaginas) {
+  auto* l = TfrmGestion::MostrarGestion<TfrmListaPrueba>(nullptr);
+  AnadirFilas(l);
+  l->gridResultats->Agrupar({"PRV_EMP_ID"});
+  l->gridResultats->AnadirResumen("PRV_IMPORTE", TTipoResumen::Suma);
+  const TfrxPreparedReport r = l->PrepararListado();
+  ASSERT_GE(r.NumPaginas(), 3);
+  const QString texto = TextoImpreso(r);
+  // Each group row of the grid, with its caption and its total, printed once.
+  TModeloGrid* m = l->gridResultats->Modelo();
+  const int importe = l->gridResultats->Columna("PRV_IMPORTE");
+  ASSERT_EQ(m->rowCount(), 4);  // shops 0, 1, 2 and none
+  QStringList titulos, totales;
+  for (int g = 0; g < m->rowCount(); ++g) {
+    titulos << m->data(m->index(g, 0)).toString().simplified();  // the reader sees one space
+    totales << m->data(m->index(g, importe)).toString();
+    EXPECT_EQ(texto.count(titulos.back()), 1) << titulos.back().toStdString() << "\n" << texto.toStdString();
+    EXPECT_TRUE(texto.contains(totales.back())) << totales.back().toStdString();
+  }
+  // Shop 1: ids 1, 5 and the even ones from 6 to 130.
+  EXPECT_TRUE(titulos.contains("PRV_EMP_ID: 1 (65)")) << titulos.join('|').toStdString();
+  // The grid's footer total, after the last row.
+  const QString pie = l->gridResultats->TextoPie("PRV_IMPORTE");
+  ASSERT_FALSE(pie.isEmpty());
+  EXPECT_GT(texto.lastIndexOf(pie), texto.lastIndexOf("Fila 1"));
+  // A group caption comes before the rows of its group, and its total after them.
+  const qsizetype grupo1 = texto.indexOf("PRV_EMP_ID: 1 (65)");
+  EXPECT_LT(grupo1, texto.indexOf("Fila 6 "));
+  EXPECT_GT(texto.indexOf(totales[titulos.indexOf("PRV_EMP_ID: 1 (65)")], grupo1), texto.indexOf("Fila 130 "));
+  for (int p = 1; p <= r.NumPaginas(); ++p)
+    EXPECT_EQ(texto.count(QString("Página %1 de %2").arg(p).arg(r.NumPaginas())), 1) << p;
+}
+
+// Columns wider than the page: landscape when that is enough, else narrowed with their type;
+// never past the margin, and every caption and amount whole.
+TEST_F(Gestion, LasColumnasDelListadoImpresoCabenEnLaPagina) {
+  struct Caso {
+    int anchoPx;
+    bool horizontal;
+    bool reducida;
+  };
+  for (const Caso& c : {Caso{100, false, false}, Caso{200, true, false}, Caso{420, true, true}}) {
+    auto* l = TfrmGestion::MostrarGestion<TfrmListaPrueba>(nullptr);
+    for (const QString& campo : TfrmListaPrueba::campos) l->gridResultats->SetAnchoColumna(campo, c.anchoPx);
+    const TfrxPreparedReport r = l->PrepararListado();
+    ASSERT_EQ(r.NumPaginas(), 1) << c.anchoPx;
+    const TfrxPaginaPreparada& p = r.paginas[0];
+    EXPECT_EQ(p.Horizontal(), c.horizontal) << c.anchoPx;
+    for (const TfrxElemento& e : p.elementos) EXPECT_LE(e.rect.right(), p.ancho - 12.7 + 1e-6) << c.anchoPx;
+    const TfrxElemento* fila = r.Elementos(0, "Col1").front();
+    EXPECT_EQ(fila->tamanoFuente < 10, c.reducida) << c.anchoPx;
+    const QString texto = TextoImpreso(r);
+    for (const QString& campo : TfrmListaPrueba::campos) EXPECT_TRUE(texto.contains(campo)) << c.anchoPx;
+    EXPECT_TRUE(texto.contains("Epsilon")) << c.anchoPx;
+    TModeloGrid* m = l->gridResultats->Modelo();
+    const QString importe = m->data(m->IndiceDeFila(FilaDeId(l, 5), l->gridResultats->Columna("PRV_IMPORTE"))).toString();
+    EXPECT_TRUE(texto.contains(importe)) << importe.toStdString() << " " << c.anchoPx;
+    l->Cerrar();
+    Borrados();
+  }
 }
 
 }  // namespace
