@@ -283,6 +283,10 @@ void TfrmPrincipal::PrepararAcciones() {
     const QString f = QLatin1String(fichero);
     const bool avisar = QLatin1String(nombre) == QLatin1String("actUtils_Inf_LOPD");
     propias_.insert(QLatin1String(nombre), [this, f, avisar] { ImprimirPlantillaBlanco(f, avisar); });
+    // Offered only while its template is in the reports folder.
+    propiaDisponible_.insert(QLatin1String(nombre), [f] {
+      return QFileInfo(CarpetaDelPrograma() + QStringLiteral("Reports/") + f).isFile();
+    });
   }
   propias_.insert(QStringLiteral("actAyuda_Ayuda"), [] { MostrarAyuda(); });
   propias_.insert(QStringLiteral("actAyuda_Impresion"), [] {
@@ -357,6 +361,11 @@ void TfrmPrincipal::CrearMenus() {
     }
     if (manejador) ConectarAccion(a, manejador);
   }
+
+  // A blank template put in the folder later is offered the next time the menu opens.
+  for (const TDefAccion& def : TablaAcciones())
+    if (QLatin1String(def.nombre) == QLatin1String("actUtils_Inf_Resguardo"))
+      connect(Submenu(def.RutaMenu()), &QMenu::aboutToShow, this, &TfrmPrincipal::ActualizarAcciones);
 
   menuVer_ = Submenu({QStringLiteral("Útiles"), QStringLiteral("Ver")});
   connect(menuVer_, &QMenu::aboutToShow, this, &TfrmPrincipal::ActualizarMenuVentanas);
@@ -476,7 +485,10 @@ bool TfrmPrincipal::AccionDisponible(const TDefAccion& def) const {
       const auto d = servicioDisponible_.value(nombre);
       return d && d();
     }
-    case TTipoAccion::Propia: return true;
+    case TTipoAccion::Propia: {
+      const auto d = propiaDisponible_.value(nombre);
+      return !d || d();
+    }
     case TTipoAccion::Ninguno: return false;
   }
   return false;

@@ -108,6 +108,8 @@ class TfrmPrincipal : public QMainWindow {
   // Own and service handlers by action name; the service ones with their availability.
   QHash<QString, std::function<void()>> propias_;
   QHash<QString, std::function<bool()>> servicioDisponible_;
+  // Own entries that are enabled only while this holds (none: always).
+  QHash<QString, std::function<bool()>> propiaDisponible_;
   // Openers run only when the check passes (silently otherwise).
   QHash<QString, std::function<bool()>> condicion_;
   int avisoAperturas_ = 0;

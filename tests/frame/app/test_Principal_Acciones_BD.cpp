@@ -130,7 +130,8 @@ TEST_F(PrincipalAcciones, AnActionIsEnabledExactlyWhileWhatItOpensIsRegistered) 
         EXPECT_FALSE(a->isEnabled()) << "its service is not there yet";
         break;
       case TTipoAccion::Propia:
-        EXPECT_TRUE(a->isEnabled());
+        // Blank forms wait for their template in the reports folder (none here).
+        EXPECT_EQ(a->isEnabled(), !QByteArray(d.nombre).startsWith("actUtils_Inf_"));
         break;
       case TTipoAccion::Ninguno:
         EXPECT_FALSE(a->isEnabled());
@@ -334,6 +335,29 @@ TEST_F(PrincipalAcciones, TheExitOffersTheJobBoardThroughItsRegisteredAction) {
 }
 
 TEST_F(PrincipalAcciones, BlankTemplatesPreviewAnEmptyFormAndOnlyTheConsentFormReportsAFailure) {
+  // The person opens the submenu, as before choosing an entry.
+  auto abrirSubmenu = [this] {
+    for (QObject* o : Accion("actUtils_Inf_Resguardo")->associatedObjects())
+      if (auto* menu = qobject_cast<QMenu*>(o)) {
+        menu->popup(QPoint(0, 0));
+        menu->close();
+      }
+  };
+  // Without their templates in the folder the entries are not offered.
+  abrirSubmenu();
+  for (const char* a : {"actUtils_Inf_Resguardo", "actUtils_Inf_Optometria", "actUtils_Inf_Queratometria",
+                        "actUtils_Inf_Audiometria", "actUtils_Inf_LOPD"})
+    EXPECT_FALSE(Accion(a)->isEnabled()) << a;
+  QDir().mkpath(sesion.bd.Carpeta() + "Reports");
+  auto escribir = [this](const char* nombre, const QByteArray& contenido) {
+    QFile f(sesion.bd.Carpeta() + "Reports/" + nombre);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(contenido);
+  };
+  const QByteArray danada = "<report version=\"1\"><band type=\"Nada\"/></report>";
+  escribir("Venta_Resguardo_BL.frf", danada);
+  escribir("Cliente_ConformidadLOPD_BL.frf", danada);
+  abrirSubmenu();
   {
     TRespondedorPrueba r;
     Accion("actUtils_Inf_Resguardo")->trigger();
@@ -342,14 +366,15 @@ TEST_F(PrincipalAcciones, BlankTemplatesPreviewAnEmptyFormAndOnlyTheConsentFormR
     EXPECT_EQ(r.Textos(), QStringList{"error: no se puede cargar el report"});
     EXPECT_TRUE(principal->MDIArea()->subWindowList().isEmpty());
   }
-  QDir().mkpath(sesion.bd.Carpeta() + "Reports");
-  QFile f(sesion.bd.Carpeta() + "Reports/Cliente_Optometria_Ficha_BL.frf");
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report version=\"1\" name=\"Blanco\">\n"
-          "<page width=\"210\" height=\"297\" marginLeft=\"10\" marginTop=\"10\" marginRight=\"10\" marginBottom=\"10\"/>\n"
-          "<band type=\"ReportTitle\" name=\"T\" height=\"20\"><text name=\"A\" x=\"0\" y=\"0\" width=\"100\" height=\"8\">"
-          "Ficha de Optometría</text></band>\n</report>\n");
-  f.close();
+  escribir("Cliente_Optometria_Ficha_BL.frf",
+           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report version=\"1\" name=\"Blanco\">\n"
+           "<page width=\"210\" height=\"297\" marginLeft=\"10\" marginTop=\"10\" marginRight=\"10\" marginBottom=\"10\"/>\n"
+           "<band type=\"ReportTitle\" name=\"T\" height=\"20\"><text name=\"A\" x=\"0\" y=\"0\" width=\"100\" height=\"8\">"
+           "Ficha de Optometría</text></band>\n</report>\n");
+  EXPECT_FALSE(Accion("actUtils_Inf_Optometria")->isEnabled()) << "until the menu opens again";
+  abrirSubmenu();
+  ASSERT_TRUE(Accion("actUtils_Inf_Optometria")->isEnabled());
+  EXPECT_FALSE(Accion("actUtils_Inf_Audiometria")->isEnabled());
   TRespondedorPrueba r;
   Accion("actUtils_Inf_Optometria")->trigger();
   EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
