@@ -378,3 +378,68 @@ TEST(Disenador, UnaPlantillaQueNoSeLeeriaNoSeGuarda) {
   EXPECT_EQ(QFileInfo(f).size(), 0);
   EXPECT_TRUE(d.Modificado());
 }
+
+// A label sheet from an empty file: no margins, three labels across, each with a name, a price
+// and an EAN-13 code.
+TEST(Disenador, UnaPersonaConstruyeUnaHojaDeEtiquetas) {
+  QTemporaryDir dir;
+  const QString f = dir.filePath("Etiquetas.frf");
+  {
+    QFile vacio(f);
+    ASSERT_TRUE(vacio.open(QIODevice::WriteOnly));
+  }
+  Mensajes m;
+  TfrxDesigner d(f, true);
+  Persona p(d);
+  p.Pagina();
+  p.Escribir("dataset", "fdsEtiquetas");
+  for (const char* margen : {"marginLeft", "marginTop", "marginRight", "marginBottom"}) p.Escribir(margen, "-1");
+  p.NuevaBanda(TfrxTipoBanda::MasterData);
+  p.Escribir("columns", "3");
+  p.Escribir("columnWidth", "70");
+  p.Escribir("height", "37");
+  p.NuevoObjeto(TfrxTipoObjeto::Text);
+  p.Escribir("text", "[NOMBRE]");
+  p.Escribir("width", "60");
+  p.NuevoObjeto(TfrxTipoObjeto::Text);
+  p.Escribir("text", "[PVP]");
+  p.Escribir("format", "#,##0.00");
+  p.Escribir("y", "6");
+  p.Escribir("fontSize", "14");
+  p.NuevoObjeto(TfrxTipoObjeto::Barcode);
+  p.Escribir("text", "[EAN]");
+  p.Escribir("symbology", "EAN13");
+  p.Escribir("y", "14");
+  p.Escribir("width", "50");
+  p.Escribir("height", "20");
+  d.findChild<QAction*>("actGuardar")->trigger();
+  EXPECT_TRUE(m.textos.isEmpty()) << m.textos.join("; ").toStdString();
+
+  TfrxReport r;
+  r.CargarPlantilla(f);
+  TfrxMemoryDataSource etiquetas("fdsEtiquetas", {"NOMBRE", "PVP", "EAN"});
+  const char* eans[] = {"8412345678905", "8412345678912", "8412345678929", "8412345678936"};
+  for (int i = 0; i < 4; ++i)
+    etiquetas.Agregar({QString("Gafa %1").arg(i + 1), QVariant::fromValue(Money(100 + i)), eans[i]});
+  r.RegistrarDatos(&etiquetas);
+  const TfrxPreparedReport preparado = r.Preparar();
+  ASSERT_EQ(preparado.NumPaginas(), 1);
+  const QString texto = TextoPdf(preparado, dir);
+  // Three across on the first row, the fourth below the first.
+  const QStringList filas = texto.split('\n');
+  auto fila = [&](const QString& t) {
+    for (int i = 0; i < filas.size(); ++i)
+      if (filas[i].contains(t)) return i;
+    ADD_FAILURE() << "no aparece " << t.toStdString() << " en\n" << texto.toStdString();
+    return -1;
+  };
+  EXPECT_EQ(fila("Gafa 1"), fila("Gafa 2"));
+  EXPECT_EQ(fila("Gafa 1"), fila("Gafa 3"));
+  EXPECT_GT(fila("Gafa 4"), fila("Gafa 1"));
+  EXPECT_TRUE(filas.value(fila("101,00")).contains("102,00")) << texto.toStdString();
+  const auto barras = preparado.Elementos(0, "Barcode1");
+  ASSERT_EQ(barras.size(), 4u);
+  for (const TfrxElemento* b : barras) EXPECT_FALSE(b->barras.empty()) << b->error.toStdString();
+  EXPECT_NEAR(barras[1]->rect.left() - barras[0]->rect.left(), 70, 1e-6);
+  EXPECT_NEAR(barras[0]->rect.left(), 0, 1e-6) << "no margin";
+}
