@@ -443,3 +443,57 @@ TEST(Disenador, UnaPersonaConstruyeUnaHojaDeEtiquetas) {
   EXPECT_NEAR(barras[1]->rect.left() - barras[0]->rect.left(), 70, 1e-6);
   EXPECT_NEAR(barras[0]->rect.left(), 0, 1e-6) << "no margin";
 }
+
+// Whatever the table offers for a kind is kept by the file: each attribute set to a value
+// other than its default survives saving and loading again.
+TEST(Disenador, CadaAtributoDeLaTablaSeGuardaEnElFichero) {
+  QTemporaryDir dir;
+  const QString f = dir.filePath("Todo.frf");
+  {
+    QFile vacio(f);
+    ASSERT_TRUE(vacio.open(QIODevice::WriteOnly));
+  }
+  Mensajes m;
+  auto muestra = [](const TfrxDefPropiedad& p) -> QString {
+    if (!p.opciones.isEmpty()) return p.opciones.contains(p.defecto) && p.opciones.last() == p.defecto ? p.opciones.first()
+                                                                                                       : p.opciones.last();
+    if (p.nombre == "color" || p.nombre == "fill") return "#123456";
+    if (p.nombre == "frame") return "left,bottom";
+    static const QStringList numeros{"x", "y", "width", "height", "fontSize", "lineWidth", "columns", "columnWidth"};
+    if (numeros.contains(p.nombre)) return "3";
+    return "[CAMPO_" + p.nombre.toUpper() + "]";
+  };
+  QMap<QString, QMap<QString, QString>> esperado;
+  {
+    TfrxDesigner d(f, true);
+    d.SetPropiedad(QString(), "dataset", "fdsReport");
+    for (int tb = 0; tb <= int(TfrxTipoBanda::Child); ++tb) {
+      const QString banda = d.AgregarBanda(TfrxTipoBanda(tb));
+      for (const auto& p : d.Definicion(banda))
+        if (p.nombre != "name" && p.nombre != "type" && p.nombre != "child") {
+          d.SetPropiedad(banda, p.nombre, muestra(p));
+          esperado[banda][p.nombre] = muestra(p);
+        }
+    }
+    for (int to = 0; to <= int(TfrxTipoObjeto::Chart); ++to) {
+      const QString objeto = d.AgregarObjeto(TfrxTipoObjeto(to), "MasterData1");
+      for (const auto& p : d.Definicion(objeto))
+        if (p.nombre != "name" && !(TfrxTipoObjeto(to) == TfrxTipoObjeto::Picture &&
+                                    (p.nombre == "file" || p.nombre == "variable"))) {  // one source
+          d.SetPropiedad(objeto, p.nombre, muestra(p));
+          esperado[objeto][p.nombre] = muestra(p);
+        }
+    }
+    ASSERT_TRUE(d.Guardar()) << m.textos.join("; ").toStdString();
+  }
+  TfrxDesigner otra(f, true);
+  for (auto it = esperado.begin(); it != esperado.end(); ++it) {
+    const auto leidas = otra.Propiedades(it.key());
+    for (auto p = it->begin(); p != it->end(); ++p)
+      EXPECT_EQ(leidas.value(p.key()), p.value()) << it.key().toStdString() << "." << p.key().toStdString();
+  }
+  // A picture has one source: naming another drops the first.
+  otra.SetPropiedad("Picture1", "file", "logo.png");
+  EXPECT_EQ(otra.Propiedades("Picture1").value("field"), "");
+  EXPECT_EQ(otra.Propiedades("Picture1").value("file"), "logo.png");
+}
