@@ -27,7 +27,7 @@ struct TfrxDefPropiedad {
 class TfrxDesigner : public QMainWindow {
   Q_OBJECT
  public:
-  // Throws EfrxError when the file cannot be read.
+  // An empty file opens as a new template; throws EfrxError when the file cannot be read.
   TfrxDesigner(const QString& fichero, bool puedeGuardar, QWidget* padre = nullptr);
   // Opens the designer as its own window (freed when closed); errors go to the error hook.
   static TfrxDesigner* Abrir(const QString& fichero, bool puedeGuardar, QWidget* padre = nullptr);

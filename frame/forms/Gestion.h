@@ -106,7 +106,8 @@ class TfrmGestion : public QWidget, public TConDerechos {
   void OrdenarPor(const QString& campo, bool descendente = false);
   void Cerrar();
   TDerechos ObtenerDerechos() const override { return derechos_; }
-  // The printed listing of what the grid shows (title, column captions, rows).
+  // The printed listing of what the grid shows: title, column captions, group rows with their
+  // totals, rows, footer totals and page numbers.
   TfrxPreparedReport PrepararListado();
   // Key of the current row; null when there is no row or no key column.
   QVariant ClaveActual() const;
