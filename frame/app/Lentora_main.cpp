@@ -4,6 +4,7 @@
 #include "frame/app/Programa.h"
 #include "products/Productos_Rutinas.h"
 #include "products/Tarifas.h"
+#include "results/Ventanas_Resultados.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   modulos.CrearDespuesDeData = [&app] {
     CrearModuloProductosRutinas(&app);
     RegistrarVentanasClientes();
+    RegistrarVentanasResultados();
   };
   return EjecutarPrograma(app, modulos);
 }
