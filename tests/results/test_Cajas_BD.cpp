@@ -164,6 +164,17 @@ TEST_F(Cajas, NewTillIsActiveOfTheCurrentShopAndReachesThePaymentLists) {
   EXPECT_EQ(l->ClaveActual().toLongLong(), id) << "the list is on the saved till";
   EXPECT_EQ(Texto(l->gridResultats, fila, "ACTIVA"), "Activa");
   EXPECT_EQ(Texto(l->gridResultats, fila, "RESPONSABLE"), f->cmbResponsable->currentText());
+
+  // Clearing "Activa" in the card cancels the till.
+  QApplication::setActiveWindow(f);
+  f->chkActiva->setFocus();
+  QTest::keyClick(f->chkActiva, Qt::Key_Space);
+  EXPECT_FALSE(f->chkActiva->isChecked());
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(Oculto(id), 1);
+  EXPECT_FALSE(ListaDePago()->Locate("CUE_ID", id));
+  ASSERT_TRUE(l->cdsDatos->Locate("CUE_ID", id));
+  EXPECT_EQ(Texto(l->gridResultats, l->cdsDatos->RecNo() - 1, "ACTIVA"), "");
 }
 
 TEST_F(Cajas, ATillKeepsItsHiddenResponsibleWhileOthersDoNotOfferHim) {
