@@ -13,18 +13,17 @@ TfrmEntidades_Cuentas::TfrmEntidades_Cuentas(QWidget* owner) : TfrmFicha(owner) 
   cdsDatos->SetCommandText(QStringLiteral("SELECT * FROM CX_CUENTAS WHERE CUE_ID = :ID"));
   spGeneraID.StoredProcName = QStringLiteral("CX_CUENTAS_AutoInc");
   auto* l = new QFormLayout(Cuerpo());
-  auto edit = [this](const char* nombre, const char* campo, int ancho) {
+  auto edit = [this](const char* nombre, const char* campo) {
     auto* e = new TWzEditAvancat(Cuerpo());
     e->setObjectName(QString::fromLatin1(nombre));
     e->SetDataSource(dsDatos, QString::fromLatin1(campo));
-    e->setMaxLength(ancho);
     return e;
   };
-  txtEntidad = edit("txtEntidad", "CUE_ENTIDAD", 4);
-  txtOficina = edit("txtOficina", "CUE_OFICINA", 4);
-  txtDC = edit("txtDC", "CUE_DC", 2);
-  txtNumero = edit("txtNumero", "CUE_NUMERO", 10);
-  txtAlias = edit("txtAlias", "CUE_ALIAS", 50);
+  txtEntidad = edit("txtEntidad", "CUE_ENTIDAD");
+  txtOficina = edit("txtOficina", "CUE_OFICINA");
+  txtDC = edit("txtDC", "CUE_DC");
+  txtNumero = edit("txtNumero", "CUE_NUMERO");
+  txtAlias = edit("txtAlias", "CUE_ALIAS");
   memComentarios = new TWzMemoAvancat(Cuerpo());
   memComentarios->setObjectName(QStringLiteral("memComentarios"));
   memComentarios->SetDataSource(dsDatos, QStringLiteral("CUE_COMENTARIOS"));
