@@ -2,6 +2,7 @@
 
 #include "customers/Clientes.h"
 #include "customers/Clientes_Gestion.h"
+#include "customers/Clientes_V_Optometria.h"
 #include "frame/data/Aperturas.h"
 #include "frame/forms/Gestion_Ficha.h"
 
@@ -14,4 +15,5 @@ void RegistrarVentanasClientes() {
                     [] { TfrmGestion::MostrarGestion<TfrmClientes_Gestion>(nullptr); });
   RegistrarApertura(QStringLiteral("actClientes_Nuevo"), [] { TfrmFicha::CreateNueva<TfrmClientes>(nullptr); });
   RegistrarFicha(QStringLiteral("TfrmClientes"), TfrmFicha::Apertura<TfrmClientes>());
+  RegistrarFicha(QStringLiteral("TfrmClientes_Optometria"), TfrmFicha::Apertura<TfrmClientes_Optometria>());
 }

@@ -1,5 +1,8 @@
 #include "frame/data/Rutines.h"
 
+#include "dataset/DataSetTypes.h"
+#include "dataset/Field.h"
+
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
@@ -122,6 +125,18 @@ QString ConvertirAAscii(const QString& s) {
 }
 
 // ---- Values
+
+bool CampoDifiere(const TField& campo, const QVariant& valor) {
+  const QVariant actual = campo.Value();
+  if (actual.isNull() != valor.isNull()) return true;
+  return !actual.isNull() && DataSetValues::Compare(actual, valor) != 0;
+}
+
+bool AsignarCampoSiCambia(TField& campo, const QVariant& valor) {
+  if (!CampoDifiere(campo, valor)) return false;
+  campo.SetValue(valor);
+  return true;
+}
 
 qint64 VariantAEntero(const QVariant& v, qint64 defecto) {
   if (v.isNull()) return defecto;

@@ -15,6 +15,7 @@
 #include "export/Exportar.h"
 
 class QDialog;
+class TField;
 
 enum class TipoMensaje { Aviso, Error, Confirmar, ConfirmarCancelar };
 enum class Respuesta { Si, No, Cancelar };
@@ -96,6 +97,11 @@ QString VariantACadena(const QVariant& v, const QString& defecto);
 double VariantAReal(const QVariant& v, double defecto);
 // The integer written in v's text when it is one (see EsEntero), else the default.
 int VariantTextoAEntero(const QVariant& v, int defecto);
+// Whether the field holds something else than `valor` (empty equals only empty).
+bool CampoDifiere(const TField& campo, const QVariant& valor);
+// Assigns `valor` only when it differs, so that an unchanged value neither runs the field's
+// rules nor marks the row changed. True when it assigned.
+bool AsignarCampoSiCambia(TField& campo, const QVariant& valor);
 
 // ---- Dates
 

@@ -28,6 +28,7 @@ TEST(VentanasClientes, ActionsOpenTheListAndTheListOpensTheCustomerCard) {
   RegistrarVentanasClientes();
   EXPECT_TRUE(HayApertura("actClientes_Nuevo"));
   EXPECT_TRUE(HayFicha("TfrmClientes"));
+  EXPECT_TRUE(HayFicha("TfrmClientes_Optometria"));
   ASSERT_TRUE(AbrirVentana("actClientes_Gestion"));
   TfrmClientes_Gestion* lista = nullptr;
   for (TfrmGestion* l : TfrmGestion::ListasAbiertas())

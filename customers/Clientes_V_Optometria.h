@@ -1,0 +1,129 @@
+#pragma once
+// The optometry examination card: one visit of a customer (refraction, acuities, distances,
+// eye pressure, tests, anamnesis) with its eye-pressure rows nested under it and written in the
+// card's one apply. The rules that need no window are in Clientes_V_Optometria_Reglas.h and
+// Clientes_V_Optometria_Calculos.h; this unit binds them to the fields and the controls.
+#include <QColor>
+#include <QMap>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "customers/Clientes_V_Optometria_Reglas.h"
+#include "frame/forms/Ficha.h"
+
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class TGridDatos;
+
+class TfrmClientes_Optometria : public TfrmFicha {
+  Q_OBJECT
+  friend class TfrmFicha;
+
+ public:
+  // A new examination of customer `idCliente`.
+  static TfrmClientes_Optometria* CreateNuevaOptometria(QWidget* owner, qint64 idCliente, TAlGuardar alGuardar,
+                                                        TClientDataSet* datosNavegacion);
+  // The stored examination `id`; IdCliente is then read from its row.
+  static TfrmClientes_Optometria* CreateOptometria(QWidget* owner, qint64 id, TAlGuardar alGuardar,
+                                                   TClientDataSet* datosNavegacion);
+
+  qint64 IdCliente = 0;
+  // Set by the customer card after creating the window; empty when opened from elsewhere.
+  std::function<void(qint64)> AlVenderGafas;
+  std::function<void()> AlCalcularDistancias;
+
+  void RefrescarRelacionats() override;
+  void cdsDatosAfterOpen() override;
+  void cdsDatosAfterInsert() override;
+
+  // One refraction row shown sphere, cylinder, axis instead of axis, cylinder, sphere.
+  struct TFilaRefraccion {
+    QWidget* esfera = nullptr;
+    QWidget* cilindro = nullptr;
+    QWidget* eje = nullptr;
+    QLabel* grados = nullptr;
+    QLabel* tituloEsfera = nullptr;  // headings: right-eye row only
+    QLabel* tituloEje = nullptr;
+  };
+  void IntercambiarColumnas(const TFilaRefraccion& fila);
+  // The anamnesis columns from the checkboxes, then the boxes again from the columns.
+  void GuardarAnamnesis();
+  void MostrarAnamnesis();
+
+  // --- components ------------------------------------------------------------------------------
+  QTabWidget* pgcOptometria = nullptr;
+  TClientDataSet* cdsTonometrias = nullptr;
+  TDataSource* dsTonometrias = nullptr;
+  TGridDatos* grdTonometrias = nullptr;
+  QPushButton* btnAnadirTonometria = nullptr;
+  QPushButton* btnEliminarTonometria = nullptr;
+  QPushButton* btnAutoAPrescripcion = nullptr;
+  QPushButton* btnPrescripcionASubjetiva = nullptr;
+  QPushButton* btnSubjetivaAPrescripcion = nullptr;
+  QPushButton* btnPrescripcionALenso = nullptr;
+  QPushButton* btnLensoAPrescripcion = nullptr;
+  TClientDataSet* cdsEmpleadosOpt = nullptr;     // employees: the visible ones and the row's own
+  TClientDataSet* cdsOftalmologosOpt = nullptr;  // ophthalmologists, likewise
+  TClientDataSet* cdsForiasH = nullptr;          // horizontal deviations
+  TClientDataSet* cdsForiasV = nullptr;          // vertical deviations
+  QMenu* mnuImprimir = nullptr;
+  QMenu* mnuDisenadores = nullptr;
+  std::vector<std::vector<QCheckBox*>> chkAnamnesis;  // one list per group of GruposAnamnesis()
+  std::vector<TFilaRefraccion> FilasRefraccion;        // the rows the column order applies to
+
+  // The control bound to `columna` on the page where it is first laid out; nullptr if none.
+  QWidget* Control(const QString& columna) const { return controles_.value(columna); }
+
+ protected:
+  explicit TfrmClientes_Optometria(QWidget* owner);
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  // Layout helpers: a bound edit named "txt" + column, a check box "chk" + column, a lookup.
+  QWidget* Edit(QWidget* padre, const QString& columna, int ancho = 60);
+  QWidget* Check(QWidget* padre, const QString& columna, const QString& texto);
+  QWidget* Lookup(QWidget* padre, const QString& columna, TClientDataSet* lista, const QString& clave,
+                  const QString& texto);
+  QWidget* Memo(QWidget* padre, const QString& columna);
+  void Registrar(const QString& columna, QWidget* w);
+  QWidget* PaginaGeneral();
+  QWidget* PaginaAnamnesis();
+  QWidget* PaginaPreliminares();
+  QWidget* PaginaAcomodativas();
+  QWidget* PaginaBinoculares();
+  QWidget* PaginaSensoriales();
+  QWidget* PaginaTerapiaVisual();
+  QWidget* PaginaVacia(const QString& nombre);
+  QWidget* BloqueRefraccion(QWidget* padre, const QString& titulo, const QStringList& od, const QStringList& oi,
+                            const QStringList& titulos, const QStringList& comunes = {});
+  QPushButton* BotonCopia(QWidget* padre, const char* nombre, const QString& hint,
+                          std::vector<std::pair<QString, QString>> pares);
+
+  void CrearClones();
+  void FiltrarClones();
+  void CampoCambiado(TField& f);
+  void Asignar(const QString& columna, const QVariant& valor);
+  void PonerEnEdicion();
+  TFilaOptometria Fila() const;
+  void AplicarDistancias(const TAsignaciones& a);
+  void ProximaVisitaSegunFecha();
+  void Colorear(const QString& columna);
+  void ColorearTodo();
+  void ResaltarPaginas();
+  void PaginaCambiada(int indice);
+  void AnadirTonometria();
+  void EliminarTonometria();
+  void PulsarAnamnesis(size_t grupo, size_t casilla, bool marcada);
+
+  QMap<QString, QWidget*> controles_;
+  int hintInicial_ = -1;
+  bool cargando_ = false;        // mutes the anamnesis boxes while they are set from the row
+  bool enCascada_ = false;       // the distance rules are writing their own results
+  bool ipLejosTecleada_ = false;  // a key was pressed in the far interpupillary edit
+  bool ipCercaTecleada_ = false;
+};

@@ -1,0 +1,412 @@
+// The optometry examination card driven like a person on a real database: a customer's first
+// and second examination, the titular optician, the distance cascade, the copy buttons, the
+// eye-pressure rows written in the card's one apply (or not at all), the page markers, the
+// anamnesis boxes, the traffic lights, the toolbar per page and the column order.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "customers/Clientes_V_Optometria.h"
+#include "dataset/Field.h"
+#include "frame/data/Config_Row.h"
+#include "frame/data/Globales.h"
+#include "frame/forms/Grid.h"
+#include "frame/forms/WzControles.h"
+#include "tests/customers/ClientesPrueba.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+constexpr qint64 kCliente = 501;
+constexpr qint64 kOptico = 9001;    // logged in
+constexpr qint64 kTitular = 9002;   // signs prescriptions when the settings say so
+
+class Optometria : public TClientesPrueba {
+ protected:
+  void SetUp() override {
+    TClientesPrueba::SetUp();
+    Cliente(kCliente, "Marta", "Soler");
+    s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_FECHA_NAC = ? WHERE ID = ?",
+                  {QDateTime(QDate::currentDate().addYears(-40).addDays(-3), QTime(0, 0)), kCliente});
+    for (const auto& [id, nombre] : {std::pair{kOptico, "Pau"}, std::pair{kTitular, "Laia"}})
+      s.bd.Ejecutar("INSERT INTO AX_EMPLEADOS (ID, ID_EMPRESA, EPL_NOMBRE, EPL_APELLIDOS, EPL_OCULTO) VALUES (?, ?, ?, 'Prueba', 0)",
+                    {id, optica, nombre});
+    s.bd.Ejecutar("INSERT INTO MA_INTERVALOS (MIN_ID, MIN_ANO_DESDE, MIN_ANO_HASTA, MIN_INTERVALO) VALUES (1, 0, 120, 12)");
+    dmData->cdsEmpleados->Refresh();
+    dmData->Lookup("cdsIntervalMailOptometria")->Refresh();
+    IdEmpleado = kOptico;
+  }
+  void TearDown() override {
+    TClientesPrueba::TearDown();
+    IdEmpleado = 0;
+  }
+  TfrmClientes_Optometria* Nueva() {
+    return TfrmClientes_Optometria::CreateNuevaOptometria(nullptr, kCliente, nullptr, nullptr);
+  }
+  static QLineEdit* Edit(TfrmClientes_Optometria* f, const QString& columna) {
+    auto* e = f->findChild<QLineEdit*>("txt" + columna);
+    EXPECT_NE(e, nullptr) << columna.toStdString();
+    return e;
+  }
+  static QVariant Campo(TfrmClientes_Optometria* f, const QString& columna) {
+    return f->cdsDatos->FieldByName(columna)->Value();
+  }
+  // The whole value arrives in one key event (as a paste or a reader would type it), then
+  // Enter: the distance rules see the value once, whether the edit writes per key or on leave.
+  static void TeclearDeUnaVez(QWidget* w, const QString& texto) {
+    QApplication::setActiveWindow(w->window());
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, texto, Qt::NoModifier);
+    QTest::keyClick(w, Qt::Key_Return);
+    QApplication::processEvents();
+  }
+  void Guardar(TfrmClientes_Optometria* f) { QTest::mouseClick(f->btnGuardar, Qt::LeftButton); }
+  // A click on the box itself, as a person aims at it.
+  static void Marcar(QCheckBox* b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+    QApplication::processEvents();
+  }
+  QCheckBox* Casilla(TfrmClientes_Optometria* f, const QString& texto) {
+    for (const auto& g : f->chkAnamnesis)
+      for (QCheckBox* b : g)
+        if (b->text() == texto) return b;
+    ADD_FAILURE() << texto.toStdString();
+    return nullptr;
+  }
+};
+
+double Real(const QVariant& v) { return v.toDouble(); }
+
+TEST_F(Optometria, FirstExaminationCarriesNothingAndTheSecondTakesTheFirst) {
+  auto* f = Nueva();
+  EXPECT_EQ(f->IdCliente, kCliente);
+  EXPECT_EQ(f->TablaHistorico, 14);
+  EXPECT_EQ(f->pgcOptometria->tabText(f->pgcOptometria->currentIndex()), "General");
+  EXPECT_EQ(Campo(f, "OPT_CLI_ID").toLongLong(), kCliente);
+  EXPECT_EQ(Campo(f, "OPT_EPL_ID").toLongLong(), kOptico);
+  EXPECT_EQ(Campo(f, "OPT_FECHA").toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+  // The age is the customer's own: the first examination gets its next visit too.
+  EXPECT_EQ(Campo(f, "CLI_EDAD").toInt(), 40);
+  EXPECT_EQ(Campo(f, "OPT_PROXIMA_VISITA").toDate(), QDate::currentDate().addMonths(12));
+  for (const char* c : {"OPT_LENSO_FECHA", "OPT_LENSO_OD_ESFERA", "OPT_LENSO_OD_EJE", "OPT_OD_NP_LEJOS", "OPT_IP_LEJOS",
+                        "OPT_ANAMNESIS_MOTIVO", "OPT_ANAMNESIS_DIABETIS_NO", "OPT_OJO_DOMINANTE"})
+    EXPECT_TRUE(Campo(f, c).isNull()) << c;
+  EXPECT_EQ(Campo(f, "OPT_PPC_HNL").toInt(), 0);
+  EXPECT_EQ(Campo(f, "OPT_TV_ACA_LEJOS").toInt(), 1);
+
+  Teclear(Edit(f, "OPT_OD_LEJOS"), "2");
+  Teclear(Edit(f, "OPT_OD_EJE"), "90");
+  Teclear(Edit(f, "OPT_OD_CERCA"), "4");
+  Teclear(Edit(f, "OPT_OI_LEJOS"), "3");
+  Teclear(Edit(f, "OPT_OD_AV_CON"), "0.8");
+  Teclear(Edit(f, "OPT_AV_CON_BINOCULAR"), "1.0");
+  TeclearDeUnaVez(Edit(f, "OPT_OD_NP_LEJOS"), "32");
+  auto* motivo = f->findChild<QPlainTextEdit*>("memOPT_ANAMNESIS_MOTIVO");
+  ASSERT_NE(motivo, nullptr);
+  motivo->setFocus();
+  Pulsar(motivo, "Cefaleas");
+  Marcar(Casilla(f, "Tipo 1"));
+  const qint64 primera = f->Clave();
+  Guardar(f);
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  f->Cerrar();
+  Liberados();
+  ASSERT_EQ(Valor("SELECT COUNT(*) FROM CL_OPTOMETRIAS WHERE ID = ?", {primera}).toInt(), 1);
+  const QDateTime fechaPrimera(QDate(2025, 3, 10), QTime(0, 0));
+  s.bd.Ejecutar("UPDATE CL_OPTOMETRIAS SET OPT_FECHA = ? WHERE ID = ?", {fechaPrimera, primera});
+
+  auto* g = Nueva();
+  EXPECT_EQ(Campo(g, "OPT_LENSO_FECHA").toDateTime(), fechaPrimera);
+  EXPECT_EQ(Real(Campo(g, "OPT_LENSO_OD_ESFERA")), 2.0);
+  EXPECT_EQ(Campo(g, "OPT_LENSO_OD_EJE").toInt(), 90);
+  EXPECT_EQ(Real(Campo(g, "OPT_LENSO_OI_ESFERA")), 3.0);
+  EXPECT_EQ(Campo(g, "OPT_LENSO_OD_AV").toString(), "0.8");
+  EXPECT_EQ(Campo(g, "OPT_LENSO_AV_BINOCULAR").toString(), "1.0");
+  EXPECT_TRUE(Campo(g, "OPT_LENSO_OD_CERCA").isNull());  // the near sphere is not carried
+  EXPECT_TRUE(Campo(g, "OPT_OD_LEJOS").isNull());
+  EXPECT_EQ(Real(Campo(g, "OPT_OD_NP_LEJOS")), 32.0);
+  EXPECT_EQ(Real(Campo(g, "OPT_IP_LEJOS")), 64.0);
+  EXPECT_EQ(Real(Campo(g, "OPT_IP_CERCA")), 60.0);
+  EXPECT_EQ(Campo(g, "OPT_ANAMNESIS_MOTIVO").toString(), "Cefaleas");
+  EXPECT_EQ(Campo(g, "OPT_ANAMNESIS_DIABETIS_TIPO_1").toInt(), 1);
+  EXPECT_TRUE(Casilla(g, "Tipo 1")->isChecked());
+  EXPECT_FALSE(Casilla(g, "Diabetes  NO")->isChecked());
+  EXPECT_EQ(Edit(g, "OPT_LENSO_OD_EJE")->text(), "90");
+  const qint64 segunda = g->Clave();
+  Guardar(g);
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Valor("SELECT OPT_LENSO_FECHA FROM CL_OPTOMETRIAS WHERE ID = ?", {segunda}).toDateTime(), fechaPrimera);
+  EXPECT_EQ(Valor("SELECT OPT_ANAMNESIS_MOTIVO FROM CL_OPTOMETRIAS WHERE ID = ?", {segunda}).toString(), "Cefaleas");
+}
+
+TEST_F(Optometria, TitularOpticianSignsNewExaminationsWhenSet) {
+  struct Caso {
+    qint64 titular;
+    qint64 examinador;
+  };
+  for (const Caso& c : {Caso{kTitular, kTitular}, Caso{0, kOptico}}) {
+    QString error;
+    ASSERT_TRUE(dmData->Config().Escribir("CFG_OPTICO_TITULAR_EPL_ID", c.titular, &error)) << error.toStdString();
+    auto* f = Nueva();
+    EXPECT_EQ(Campo(f, "OPT_EPL_ID").toLongLong(), c.examinador) << c.titular;
+    auto* combo = qobject_cast<TWzLookupComboAvancat*>(f->Control("OPT_EPL_ID"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->ValorClave().toLongLong(), c.examinador) << c.titular;
+    Guardar(f);
+    EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+    EXPECT_EQ(Valor("SELECT OPT_EPL_ID FROM CL_OPTOMETRIAS WHERE ID = ?", {f->Clave()}).toLongLong(), c.examinador);
+    f->Cerrar();
+    Liberados();
+  }
+}
+
+TEST_F(Optometria, HiddenExaminerStillShowsOnHisExamination) {
+  auto* f = Nueva();
+  Guardar(f);
+  const qint64 id = f->Clave();
+  f->Cerrar();
+  Liberados();
+  s.bd.Ejecutar("UPDATE AX_EMPLEADOS SET EPL_OCULTO = 1 WHERE ID = ?", {kOptico});
+  dmData->cdsEmpleados->Refresh();
+  auto* g = TfrmClientes_Optometria::CreateOptometria(nullptr, id, nullptr, nullptr);
+  EXPECT_EQ(g->IdCliente, kCliente);
+  EXPECT_TRUE(g->cdsEmpleadosOpt->Locate("ID", kOptico));
+  auto* combo = qobject_cast<TWzLookupComboAvancat*>(g->Control("OPT_EPL_ID"));
+  EXPECT_EQ(combo->ValorClave().toLongLong(), kOptico);
+  EXPECT_EQ(combo->findData(kTitular) >= 0, true);
+}
+
+TEST_F(Optometria, PupillaryDistancesFillEachOther) {
+  struct Caso {
+    const char* edit;
+    const char* texto;
+    std::vector<std::pair<const char*, double>> esperado;
+  };
+  const Caso casos[] = {
+      {"OPT_IP_LEJOS", "64", {{"OPT_OD_NP_LEJOS", 32}, {"OPT_OI_NP_LEJOS", 32}, {"OPT_IP_LEJOS", 64}}},
+      {"OPT_OD_NP_LEJOS",
+       "32",
+       {{"OPT_OI_NP_LEJOS", 32}, {"OPT_OD_NP_CERCA", 30}, {"OPT_OI_NP_CERCA", 30}, {"OPT_IP_LEJOS", 64}, {"OPT_IP_CERCA", 60}}},
+      {"OPT_IP_CERCA", "58", {{"OPT_OD_NP_CERCA", 29}, {"OPT_OI_NP_CERCA", 29}, {"OPT_IP_CERCA", 58}}},
+  };
+  for (const Caso& c : casos) {
+    auto* f = Nueva();  // every case on an empty examination
+    TeclearDeUnaVez(Edit(f, c.edit), c.texto);
+    for (const auto& [col, v] : c.esperado) {
+      EXPECT_EQ(Real(Campo(f, col)), v) << c.edit << " -> " << col;
+      EXPECT_EQ(Edit(f, col)->text().toDouble(), v) << c.edit << " -> " << col;
+    }
+    f->CerrarConfirmando(false, false);
+    Liberados();
+  }
+}
+
+TEST_F(Optometria, CopyButtonsCopyTheirBlocks) {
+  struct Caso {
+    const char* boton;
+    const char* origen;
+    const char* texto;
+    const char* destino;
+  };
+  const Caso casos[] = {
+      {"btnAutoAPrescripcion", "OPT_OI_LEJOS_AUTO", "3", "OPT_OI_LEJOS"},
+      {"btnAutoAPrescripcion", "OPT_OD_EJE_AUTO", "170", "OPT_OD_EJE"},
+      {"btnPrescripcionASubjetiva", "OPT_OD_AV_CON", "0.9", "OPT_SUBJ_OD_AV"},
+      {"btnPrescripcionASubjetiva", "OPT_MEDIA_DISTANCIA", "60", "OPT_SUBJ_MEDIA_DISTANCIA"},
+      {"btnSubjetivaAPrescripcion", "OPT_SUBJ_OI_EJE", "45", "OPT_OI_EJE"},
+      {"btnSubjetivaAPrescripcion", "OPT_SUBJ_OD_ESFERA", "2", "OPT_OD_LEJOS"},
+      {"btnPrescripcionALenso", "OPT_OD_PRISMA", "2 BN", "OPT_LENSO_OD_PRISMA"},
+      {"btnPrescripcionALenso", "OPT_OI_LEJOS", "1", "OPT_LENSO_OI_ESFERA"},
+      {"btnLensoAPrescripcion", "OPT_LENSO_AV_BINOCULAR_CERCA", "1", "OPT_AV_CON_BINOCULAR_CERCA"},
+      {"btnLensoAPrescripcion", "OPT_LENSO_OD_MEDIA", "1", "OPT_OD_MEDIA"},
+  };
+  for (const Caso& c : casos) {
+    auto* f = Nueva();
+    // Typed and not left: the button posts what is being typed first.
+    QApplication::setActiveWindow(f);
+    Escribir(Edit(f, c.origen), c.texto);
+    auto* b = f->findChild<QPushButton*>(c.boton);
+    ASSERT_NE(b, nullptr) << c.boton;
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(Campo(f, c.destino).toString(), Campo(f, c.origen).toString()) << c.boton << " " << c.destino;
+    EXPECT_FALSE(Campo(f, c.destino).isNull()) << c.boton << " " << c.destino;
+    EXPECT_EQ(Edit(f, c.destino)->text(), c.texto) << c.boton << " " << c.destino;
+    f->CerrarConfirmando(false, false);
+    Liberados();
+  }
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+}
+
+TEST_F(Optometria, PressureRowsAreWrittenWithTheExaminationInOneApply) {
+  s.bd.Ejecutar("CREATE EXCEPTION E_TONO_PRUEBA 'Tonometría rechazada'");
+  s.bd.Ejecutar("CREATE TRIGGER TONO_PRUEBA FOR CL_OPT_TONOMETRIA BEFORE INSERT AS BEGIN "
+                "IF (NEW.OTO_OD_TONOMETRIA = 99) THEN EXCEPTION E_TONO_PRUEBA; END");
+  auto* f = Nueva();
+  const qint64 id = f->Clave();
+  Teclear(Edit(f, "OPT_OD_LEJOS"), "2");
+  auto anadir = [&](double od, double oi) {
+    QTest::mouseClick(f->btnAnadirTonometria, Qt::LeftButton);
+    f->cdsTonometrias->FieldByName("OTO_OD_TONOMETRIA")->SetValue(od);
+    f->cdsTonometrias->FieldByName("OTO_OI_TONOMETRIA")->SetValue(oi);
+  };
+  anadir(19, 15);
+  EXPECT_EQ(f->cdsTonometrias->FieldByName("OTO_OPT_ID")->AsLargeInt(), id);
+  EXPECT_EQ(f->cdsTonometrias->FieldByName("OTO_FECHA")->AsDateTime().time().second(), 0);
+  anadir(99, 16);  // the test trigger refuses it
+
+  Guardar(f);
+  EXPECT_TRUE(r.Contiene("No se han podido guardar los Datos.")) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_OPTOMETRIAS WHERE ID = ?", {id}).toInt(), 0);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_OPT_TONOMETRIA").toInt(), 0);
+  EXPECT_EQ(Edit(f, "OPT_OD_LEJOS")->text(), "2");  // what was typed stays for correction
+  EXPECT_EQ(Real(Campo(f, "OPT_OD_LEJOS")), 2.0);
+  EXPECT_TRUE(f->HayCambios());
+  EXPECT_EQ(f->cdsTonometrias->RecordCount(), 2);
+
+  f->cdsTonometrias->Locate("OTO_OD_TONOMETRIA", 99.0);
+  f->cdsTonometrias->Edit();
+  f->cdsTonometrias->FieldByName("OTO_OD_TONOMETRIA")->SetValue(17);
+  Guardar(f);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_OPTOMETRIAS WHERE ID = ?", {id}).toInt(), 1);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_OPT_TONOMETRIA WHERE OTO_OPT_ID = ?", {id}).toInt(), 2);
+  EXPECT_EQ(Valor("SELECT SUM(OTO_OD_TONOMETRIA) FROM CL_OPT_TONOMETRIA").toDouble(), 36.0);
+  EXPECT_FALSE(Valor("SELECT OPT_OD_TONO FROM CL_OPTOMETRIAS WHERE ID = ?", {id}).isNull());
+  EXPECT_FALSE(f->HayCambios());
+}
+
+TEST_F(Optometria, PageMarkersAreReadBackAndHighlightTheirTabs) {
+  auto* f = Nueva();
+  auto* motivo = f->findChild<QPlainTextEdit*>("memOPT_ANAMNESIS_MOTIVO");
+  motivo->setFocus();
+  Pulsar(motivo, "Revisión");
+  Guardar(f);
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  const qint64 id = f->Clave();
+  f->Cerrar();
+  Liberados();
+  EXPECT_EQ(Valor("SELECT OPT_PRB_ANAMNESIS FROM CL_OPTOMETRIAS WHERE ID = ?", {id}).toInt(), 1);
+  EXPECT_EQ(Valor("SELECT OPT_PRB_PRELIMINARES FROM CL_OPTOMETRIAS WHERE ID = ?", {id}).toInt(), 0);
+
+  auto* g = TfrmClientes_Optometria::CreateOptometria(nullptr, id, nullptr, nullptr);
+  const QColor rojo(Qt::red);
+  EXPECT_EQ(Campo(g, "OPT_PRB_ANAMNESIS").toInt(), 1);
+  EXPECT_EQ(g->pgcOptometria->tabBar()->tabTextColor(1), rojo);  // "Anamnesis"
+  EXPECT_NE(g->pgcOptometria->tabBar()->tabTextColor(2), rojo);  // "Pruebas Preliminares"
+  EXPECT_NE(g->pgcOptometria->tabBar()->tabTextColor(10), rojo);  // "Comentarios"
+}
+
+TEST_F(Optometria, AnamnesisBoxesCheckOneOfTheirGroup) {
+  auto* f = Nueva();
+  f->pgcOptometria->setCurrentIndex(1);
+  Marcar(Casilla(f, "Diabetes  NO"));
+  EXPECT_EQ(Campo(f, "OPT_ANAMNESIS_DIABETIS_NO").toInt(), 1);
+  Marcar(Casilla(f, "Tipo 1"));
+  EXPECT_FALSE(Casilla(f, "Diabetes  NO")->isChecked());
+  EXPECT_TRUE(Casilla(f, "Tipo 1")->isChecked());
+  EXPECT_EQ(Campo(f, "OPT_ANAMNESIS_DIABETIS_NO").toInt(), 0);
+  EXPECT_EQ(Campo(f, "OPT_ANAMNESIS_DIABETIS_TIPO_1").toInt(), 1);
+  EXPECT_EQ(Campo(f, "OPT_ANAMNESIS_DIABETIS_TIPO_2").toInt(), 0);
+  Marcar(Casilla(f, "Tipo 1"));
+  for (const char* c : {"OPT_ANAMNESIS_DIABETIS_NO", "OPT_ANAMNESIS_DIABETIS_TIPO_1", "OPT_ANAMNESIS_DIABETIS_TIPO_2"})
+    EXPECT_TRUE(Campo(f, c).isNull()) << c;
+  Marcar(Casilla(f, "SI"));  // the first "SI" is the hypertension's
+  EXPECT_EQ(Campo(f, "OPT_ANAMNESIS_HIPERTENSION").toInt(), 1);
+  EXPECT_TRUE(Campo(f, "OPT_ANAMNESIS_ALERGIA").isNull());
+  Guardar(f);
+  EXPECT_EQ(Valor("SELECT OPT_ANAMNESIS_HIPERTENSION FROM CL_OPTOMETRIAS WHERE ID = ?", {f->Clave()}).toInt(), 1);
+  EXPECT_TRUE(Valor("SELECT OPT_ANAMNESIS_DIABETIS_NO FROM CL_OPTOMETRIAS WHERE ID = ?", {f->Clave()}).isNull());
+}
+
+TEST_F(Optometria, TestFieldsTakeTheirTrafficLight) {
+  struct Caso {
+    const char* columna;
+    const char* texto;
+    QColor color;
+  };
+  const Caso casos[] = {{"OPT_VC_FALLOS_OD", "7", kRojoSemaforo}, {"OPT_VC_FALLOS_OD", "6", kVerdeSemaforo},
+                        {"OPT_PPC_ROTURA", "5", kRojoSemaforo},   {"OPT_PPC_ROTURA", "8", kVerdeSemaforo},
+                        {"OPT_FA_FL_AO", "7", kRojoSemaforo},     {"OPT_FA_FL_AO", "8", kVerdeSemaforo}};
+  auto* f = Nueva();
+  for (const Caso& c : casos) {
+    Teclear(Edit(f, c.columna), c.texto);
+    QApplication::processEvents();
+    EXPECT_NE(QApplication::focusWidget(), Edit(f, c.columna));
+    EXPECT_EQ(ColorControl(Edit(f, c.columna)), c.color) << c.columna << " " << c.texto;
+  }
+}
+
+TEST_F(Optometria, ToolbarFollowsThePage) {
+  auto* f = Nueva();
+  const int inicial = f->toolTipDuration();
+  auto* falla = f->findChild<QCheckBox*>("chkOPT_TV_ACO_FALLA_POSITIVO");
+  ASSERT_NE(falla, nullptr);
+  struct Caso {
+    int pagina;
+    bool imprimir, menus;
+    int duracion;
+  };
+  for (const Caso& c : {Caso{6, true, false, 20000}, Caso{0, true, true, inicial}, Caso{1, false, false, inicial},
+                        Caso{7, true, false, inicial}, Caso{10, false, false, inicial}}) {
+    QTest::mouseClick(f->pgcOptometria->tabBar(), Qt::LeftButton, {},
+                      f->pgcOptometria->tabBar()->tabRect(c.pagina).center());
+    ASSERT_EQ(f->pgcOptometria->currentIndex(), c.pagina);
+    EXPECT_EQ(f->btnImprimir->isEnabled(), c.imprimir) << c.pagina;
+    EXPECT_EQ(f->btnDisenador->isEnabled(), c.imprimir) << c.pagina;
+    EXPECT_EQ(f->btnImprimir->menu() != nullptr, c.menus) << c.pagina;
+    EXPECT_EQ(falla->toolTipDuration(), c.duracion) << c.pagina;
+  }
+}
+
+TEST_F(Optometria, FailureCheckboxesPostAtOnceAndMoveOn) {
+  auto* f = Nueva();
+  f->pgcOptometria->setCurrentIndex(6);
+  QApplication::setActiveWindow(f);
+  auto* falla = f->findChild<QCheckBox*>("chkOPT_TV_ACO_FALLA_NEGATIVO");
+  falla->setFocus();
+  Marcar(falla);
+  EXPECT_EQ(Campo(f, "OPT_TV_ACO_FALLA_NEGATIVO").toInt(), 1);
+  EXPECT_NE(QApplication::focusWidget(), falla);
+}
+
+TEST_F(Optometria, SphereFirstWhenTheSettingsSaySo) {
+  for (int formato : {0, 1}) {
+    QString error;
+    ASSERT_TRUE(dmData->Config().Escribir("CFG_FORMATO_ESF_CIL_EJE", formato, &error)) << error.toStdString();
+    auto* f = Nueva();
+    for (const char* ojo : {"OD", "OI"})
+      for (const QString& pre : {QString("OPT_%1_"), QString("OPT_SUBJ_%1_"), QString("OPT_LENSO_%1_")}) {
+        const QString p = pre.arg(ojo);
+        QWidget* esfera = Edit(f, p.startsWith("OPT_SUBJ") || p.startsWith("OPT_LENSO") ? p + "ESFERA" : p + "LEJOS");
+        QWidget* eje = Edit(f, p + "EJE");
+        auto* l = qobject_cast<QGridLayout*>(esfera->parentWidget()->layout());
+        int r, ce, cj, s1, s2;
+        l->getItemPosition(l->indexOf(esfera), &r, &ce, &s1, &s2);
+        l->getItemPosition(l->indexOf(eje), &r, &cj, &s1, &s2);
+        EXPECT_EQ(ce < cj, formato == 1) << p.toStdString();
+        // Tab order: the first of the row leads to the cylinder, the cylinder to the last.
+        QWidget* primero = formato == 1 ? esfera : eje;
+        QWidget* ultimo = formato == 1 ? eje : esfera;
+        QWidget* cilindro = Edit(f, p + "CILINDRO");
+        EXPECT_EQ(primero->nextInFocusChain(), cilindro) << p.toStdString();
+        EXPECT_EQ(cilindro->nextInFocusChain(), ultimo) << p.toStdString();
+      }
+    f->CerrarConfirmando(false, false);
+    Liberados();
+  }
+}
+
+}  // namespace
