@@ -385,6 +385,18 @@ QWidget* TfrmClientes_Optometria::PaginaGeneral() {
   dis->addWidget(Edit(bPre, S("OPT_MEDIA_DISTANCIA")));
   dis->addStretch();
   static_cast<QGridLayout*>(bPre->layout())->addLayout(dis, 4, 0, 1, 12);
+  btnFormaGraduacion = new QPushButton(_("F. Regular"), bPre);
+  btnFormaGraduacion->setObjectName(S("btnFormaGraduacion"));
+  btnFormaGraduacion->setToolTip(_("Calcular la Forma de presentar la graduación"));
+  btnFormaGraduacion->setEnabled(false);
+  dis->addWidget(btnFormaGraduacion);
+  connect(btnFormaGraduacion, &QPushButton::clicked, this, [this] {
+    Seguro([this] {
+      PonerEnEdicion();
+      if (!EnEdicion(cdsDatos)) return;
+      for (const TAsignacion& a : ::btnFormaGraduacionClick(Lector())) Asignar(a.campo, a.valor);
+    });
+  });
   l->addWidget(bPre, 1, 0);
 
   auto* copias = new QVBoxLayout();
@@ -886,6 +898,8 @@ void TfrmClientes_Optometria::RefrescarRelacionats() {
   ResaltarPaginas();
   ColorearTodo();
   MostrarAnamnesis();
+  MostrarBotonForma(ActualizarBotonForma(cdsDatos->FieldByName(S("OPT_OD_CILINDRO"))->Value(),
+                                         cdsDatos->FieldByName(S("OPT_OI_CILINDRO"))->Value()));
 }
 
 // --- field rules ----------------------------------------------------------------------------------
@@ -920,7 +934,51 @@ void TfrmClientes_Optometria::CampoCambiado(TField& f) {
     if (c == S("OPT_CLI_ID") && !enCascada_) AplicarDistancias(SumasDistancias(Fila()));
     if (c == S("OPT_EPL_ID") || c == S("OPT_OFT_ID")) FiltrarClones();
     Colorear(c);
+    ReglasCampo(c);
   });
+}
+
+TLectorOptometria TfrmClientes_Optometria::Lector() const {
+  return [this](const QString& c) {
+    TField* f = cdsDatos->FindField(c);
+    return f ? f->Value() : QVariant();
+  };
+}
+
+void TfrmClientes_Optometria::ReglasCampo(const QString& columna) {
+  if (enReglas_.contains(columna)) return;
+  enReglas_.insert(columna);
+  ++profundidad_;
+  struct TSalir {
+    TfrmClientes_Optometria* f;
+    QString c;
+    ~TSalir() {
+      f->enReglas_.remove(c);
+      if (--f->profundidad_ == 0) f->preguntadas_.clear();
+    }
+  } salir{this, columna};
+  const bool mensajes = dmData && dmData->Config().CFG_MENSAJES_OPT() == 1;
+  AplicarResultado(ReglasRefraccion(columna, Lector(), mensajes));
+  AplicarResultado(ReglasBinoculares(columna, Lector(), mensajes));
+}
+
+void TfrmClientes_Optometria::AplicarResultado(const TResultadoReglas& r) {
+  if (!r.asignaciones.isEmpty() && !EnEdicion(cdsDatos)) cdsDatos->Edit();
+  // Each assignment runs its own field's rules through the field's change handler.
+  for (const TAsignacion& a : r.asignaciones) Asignar(a.campo, a.valor);
+  for (const QString& aviso : r.avisos) MostrarAviso(aviso);
+  if (r.botonForma) MostrarBotonForma(*r.botonForma);
+  if (!r.propuesta || preguntadas_.contains(r.propuesta->campo)) return;
+  // One question per proposal and change, however many of its inputs the change touched.
+  preguntadas_.insert(r.propuesta->campo);
+  if (!Confirmar(r.propuesta->pregunta)) return;
+  if (!EnEdicion(cdsDatos)) cdsDatos->Edit();
+  for (const TAsignacion& a : r.propuesta->alAceptar) Asignar(a.campo, a.valor);
+}
+
+void TfrmClientes_Optometria::MostrarBotonForma(const TEstadoBotonForma& e) {
+  btnFormaGraduacion->setEnabled(e.habilitado);
+  if (e.titulo) btnFormaGraduacion->setText(*e.titulo);
 }
 
 void TfrmClientes_Optometria::AplicarDistancias(const TAsignaciones& a) {

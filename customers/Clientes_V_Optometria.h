@@ -5,10 +5,12 @@
 // Clientes_V_Optometria_Calculos.h; this unit binds them to the fields and the controls.
 #include <QColor>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <vector>
 
+#include "customers/Clientes_V_Optometria_Calculos.h"
 #include "customers/Clientes_V_Optometria_Reglas.h"
 #include "frame/forms/Ficha.h"
 
@@ -67,6 +69,7 @@ class TfrmClientes_Optometria : public TfrmFicha {
   QPushButton* btnSubjetivaAPrescripcion = nullptr;
   QPushButton* btnPrescripcionALenso = nullptr;
   QPushButton* btnLensoAPrescripcion = nullptr;
+  QPushButton* btnFormaGraduacion = nullptr;  // "F. Regular": transposes the prescription
   TClientDataSet* cdsEmpleadosOpt = nullptr;     // employees: the visible ones and the row's own
   TClientDataSet* cdsOftalmologosOpt = nullptr;  // ophthalmologists, likewise
   TClientDataSet* cdsForiasH = nullptr;          // horizontal deviations
@@ -107,6 +110,11 @@ class TfrmClientes_Optometria : public TfrmFicha {
   void CrearClones();
   void FiltrarClones();
   void CampoCambiado(TField& f);
+  // The refraction and binocular rules of a change of `columna`, each field's rules once per chain.
+  void ReglasCampo(const QString& columna);
+  void AplicarResultado(const TResultadoReglas& r);
+  void MostrarBotonForma(const TEstadoBotonForma& e);
+  TLectorOptometria Lector() const;
   void Asignar(const QString& columna, const QVariant& valor);
   void PonerEnEdicion();
   TFilaOptometria Fila() const;
@@ -126,4 +134,7 @@ class TfrmClientes_Optometria : public TfrmFicha {
   bool enCascada_ = false;       // the distance rules are writing their own results
   bool ipLejosTecleada_ = false;  // a key was pressed in the far interpupillary edit
   bool ipCercaTecleada_ = false;
+  QSet<QString> enReglas_;        // fields whose rules are running (a rule's own writes do not rerun them)
+  QSet<QString> preguntadas_;     // proposals asked in the current chain of changes
+  int profundidad_ = 0;
 };

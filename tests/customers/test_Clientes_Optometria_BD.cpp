@@ -136,7 +136,10 @@ TEST_F(Optometria, FirstExaminationCarriesNothingAndTheSecondTakesTheFirst) {
   EXPECT_EQ(Real(Campo(g, "OPT_LENSO_OI_ESFERA")), 3.0);
   EXPECT_EQ(Campo(g, "OPT_LENSO_OD_AV").toString(), "0.8");
   EXPECT_EQ(Campo(g, "OPT_LENSO_AV_BINOCULAR").toString(), "1.0");
-  EXPECT_TRUE(Campo(g, "OPT_LENSO_OD_CERCA").isNull());  // the near sphere is not carried
+  // The near sphere is not carried; the carried far sphere and addition give the glasses' near.
+  EXPECT_TRUE(Campo(g, "OPT_OD_CERCA").isNull());
+  EXPECT_EQ(Real(Campo(g, "OPT_LENSO_OD_ADICION")), 2.0);
+  EXPECT_EQ(Real(Campo(g, "OPT_LENSO_OD_CERCA")), 4.0);
   EXPECT_TRUE(Campo(g, "OPT_OD_LEJOS").isNull());
   EXPECT_EQ(Real(Campo(g, "OPT_OD_NP_LEJOS")), 32.0);
   EXPECT_EQ(Real(Campo(g, "OPT_IP_LEJOS")), 64.0);
@@ -377,9 +380,50 @@ TEST_F(Optometria, FailureCheckboxesPostAtOnceAndMoveOn) {
   QApplication::setActiveWindow(f);
   auto* falla = f->findChild<QCheckBox*>("chkOPT_TV_ACO_FALLA_NEGATIVO");
   falla->setFocus();
+  r.Respuestas({Respuesta::No, Respuesta::No});
   Marcar(falla);
   EXPECT_EQ(Campo(f, "OPT_TV_ACO_FALLA_NEGATIVO").toInt(), 1);
   EXPECT_NE(QApplication::focusWidget(), falla);
+  // The accommodative proposal is asked once for the click, and again at the next change.
+  ASSERT_EQ(r.Mensajes().size(), 1u) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(r.Mensajes()[0].tipo, TipoMensaje::Confirmar);
+  Marcar(f->findChild<QCheckBox*>("chkOPT_TV_ACO_FALLA_POSITIVO"));
+  EXPECT_EQ(r.Mensajes().size(), 2u) << r.Textos().join('|').toStdString();
+}
+
+TEST_F(Optometria, CopiedAndTypedValuesRunTheirFieldRules) {
+  QString error;
+  ASSERT_TRUE(dmData->Config().Escribir("CFG_MENSAJES_OPT", 0, &error)) << error.toStdString();
+  auto* f = Nueva();
+  TeclearDeUnaVez(Edit(f, "OPT_OD_CILINDRO_AUTO"), "-1");
+  EXPECT_EQ(Campo(f, "OPT_OD_EJE_AUTO").toInt(), 0);  // the reading is completed
+  EXPECT_EQ(Real(Campo(f, "OPT_OD_LEJOS_AUTO")), 0.0);
+  EXPECT_FALSE(f->btnFormaGraduacion->isEnabled());
+  QTest::mouseClick(f->btnAutoAPrescripcion, Qt::LeftButton);
+  EXPECT_EQ(Real(Campo(f, "OPT_OD_CILINDRO")), -1.0);
+  // The copied cylinder ran its rule: the transposition is offered.
+  EXPECT_TRUE(f->btnFormaGraduacion->isEnabled());
+  EXPECT_EQ(f->btnFormaGraduacion->text(), "Forma Transpuesta");
+  QTest::mouseClick(f->btnFormaGraduacion, Qt::LeftButton);
+  EXPECT_EQ(Campo(f, "OPT_OD_EJE").toInt(), 90);
+  EXPECT_EQ(Real(Campo(f, "OPT_OD_LEJOS")), -1.0);
+  EXPECT_EQ(Real(Campo(f, "OPT_OD_CILINDRO")), 1.0);
+  EXPECT_EQ(f->btnFormaGraduacion->text(), "Forma Regular");
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+
+  // A value off the quarter is warned about and kept.
+  TeclearDeUnaVez(Edit(f, "OPT_OI_LEJOS"), "1.30");
+  ASSERT_EQ(r.Mensajes().size(), 1u) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(r.Mensajes()[0].texto, AvisoMultiploCuarto());
+  EXPECT_EQ(Real(Campo(f, "OPT_OI_LEJOS")), 1.3);
+
+  // With the optometry warnings on, the far sphere 1 D away from the reading warns.
+  ASSERT_TRUE(dmData->Config().Escribir("CFG_MENSAJES_OPT", 1, &error)) << error.toStdString();
+  TeclearDeUnaVez(Edit(f, "OPT_OD_LEJOS"), "-1.5");
+  ASSERT_EQ(r.Mensajes().size(), 2u) << r.Textos().join('|').toStdString();
+  EXPECT_TRUE(r.Mensajes()[1].texto.contains("miopización")) << r.Mensajes()[1].texto.toStdString();
+  Guardar(f);
+  EXPECT_EQ(Valor("SELECT OPT_OI_LEJOS FROM CL_OPTOMETRIAS WHERE ID = ?", {f->Clave()}).toDouble(), 1.3);
 }
 
 TEST_F(Optometria, SphereFirstWhenTheSettingsSaySo) {
