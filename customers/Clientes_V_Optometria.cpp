@@ -902,6 +902,17 @@ void TfrmClientes_Optometria::RefrescarRelacionats() {
                                          cdsDatos->FieldByName(S("OPT_OI_CILINDRO"))->Value()));
 }
 
+bool TfrmClientes_Optometria::GrabarDatos() {
+  if (!TfrmFicha::GrabarDatos()) return false;
+  const qint64 id = Clave();
+  Seguro([&] {
+    cdsDatos->ParamByName(S("ID")).SetValue(id);
+    cdsDatos->Refresh();
+  });
+  RefrescarRelacionats();
+  return true;
+}
+
 // --- field rules ----------------------------------------------------------------------------------
 
 void TfrmClientes_Optometria::PonerEnEdicion() {

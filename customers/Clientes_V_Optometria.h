@@ -40,6 +40,9 @@ class TfrmClientes_Optometria : public TfrmFicha {
   std::function<void()> AlCalcularDistancias;
 
   void RefrescarRelacionats() override;
+  // The base's one apply, then the row read again: the database keeps the page markers and
+  // the eye pressure of the examination.
+  bool GrabarDatos() override;
   void cdsDatosAfterOpen() override;
   void cdsDatosAfterInsert() override;
 

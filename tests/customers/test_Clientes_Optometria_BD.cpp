@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -289,6 +290,88 @@ TEST_F(Optometria, PressureRowsAreWrittenWithTheExaminationInOneApply) {
   EXPECT_EQ(Valor("SELECT SUM(OTO_OD_TONOMETRIA) FROM CL_OPT_TONOMETRIA").toDouble(), 36.0);
   EXPECT_FALSE(Valor("SELECT OPT_OD_TONO FROM CL_OPTOMETRIAS WHERE ID = ?", {id}).isNull());
   EXPECT_FALSE(f->HayCambios());
+  // The examination's pressure comes back from the database with its colour.
+  EXPECT_EQ(Real(Campo(f, "OPT_OD_TONO")), Valor("SELECT OPT_OD_TONO FROM CL_OPTOMETRIAS WHERE ID = ?", {id}).toDouble());
+  EXPECT_FALSE(Edit(f, "OPT_OD_TONO")->text().isEmpty());
+  EXPECT_EQ(f->cdsTonometrias->RecordCount(), 2);
+}
+
+TEST_F(Optometria, PressureCellsAreColouredAndRowsDeletedOnConfirmation) {
+  auto* f = Nueva();
+  struct Caso {
+    double od;
+    QColor color;
+  };
+  const Caso casos[] = {{17, kVerdeSemaforo}, {19, kAmarilloSemaforo}, {20, kRojoSemaforo}, {-18, kAmarilloSemaforo}};
+  for (const Caso& c : casos) {
+    QTest::mouseClick(f->btnAnadirTonometria, Qt::LeftButton);
+    f->cdsTonometrias->FieldByName("OTO_OD_TONOMETRIA")->SetValue(c.od);
+  }
+  f->cdsTonometrias->Post();
+  TModeloGrid* m = f->grdTonometrias->Modelo();
+  const int columna = f->grdTonometrias->Columna("OTO_OD_TONOMETRIA");
+  const int vacia = f->grdTonometrias->Columna("OTO_OI_TONOMETRIA");
+  ASSERT_EQ(m->rowCount(), 4);
+  for (int i = 0; i < m->rowCount(); ++i) {
+    const double od = f->cdsTonometrias->ValueAt(m->FilaDatos(m->index(i, columna)),
+                                                  f->cdsTonometrias->FieldByName("OTO_OD_TONOMETRIA")->Index()).toDouble();
+    QColor esperado;
+    for (const Caso& c : casos)
+      if (c.od == od) esperado = c.color;
+    EXPECT_EQ(m->data(m->index(i, columna), Qt::BackgroundRole).value<QColor>(), esperado) << od;
+    EXPECT_FALSE(m->data(m->index(i, vacia), Qt::BackgroundRole).isValid()) << od;  // no value, no colour
+  }
+  r.Respuestas({Respuesta::No, Respuesta::Si});
+  QTest::mouseClick(f->btnEliminarTonometria, Qt::LeftButton);
+  EXPECT_EQ(f->cdsTonometrias->RecordCount(), 4);
+  QTest::mouseClick(f->btnEliminarTonometria, Qt::LeftButton);
+  EXPECT_EQ(f->cdsTonometrias->RecordCount(), 3);
+  ASSERT_EQ(r.Mensajes().size(), 2u);
+  EXPECT_EQ(r.Mensajes()[0].texto, QString::fromUtf8("¿ Desea eliminar esta Tonometría ?"));
+  Guardar(f);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_OPT_TONOMETRIA WHERE OTO_OPT_ID = ?", {f->Clave()}).toInt(), 3);
+}
+
+TEST_F(Optometria, NextVisitFromTheLaterMatchingBandAndNoneWithoutAge) {
+  // Both bands cover 40 years: the later one in MIN_ANO_DESDE order decides.
+  s.bd.Ejecutar("INSERT INTO MA_INTERVALOS (MIN_ID, MIN_ANO_DESDE, MIN_ANO_HASTA, MIN_INTERVALO) VALUES (2, 30, 50, 6)");
+  dmData->Lookup("cdsIntervalMailOptometria")->Refresh();
+  auto* f = Nueva();
+  EXPECT_EQ(Campo(f, "OPT_PROXIMA_VISITA").toDate(), QDate::currentDate().addMonths(6));
+  auto* fecha = f->findChild<TWzDataAvancat*>("dteOPT_FECHA");
+  ASSERT_NE(fecha, nullptr);
+  f->cdsDatos->FieldByName("OPT_FECHA")->SetValue(QDateTime(QDate(2027, 8, 31), QTime(0, 0)));
+  EXPECT_EQ(Campo(f, "OPT_PROXIMA_VISITA").toDate(), QDate(2028, 2, 29));
+  f->CerrarConfirmando(false, false);
+  Liberados();
+
+  s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_FECHA_NAC = NULL WHERE ID = ?", {kCliente});
+  auto* g = Nueva();
+  EXPECT_TRUE(Campo(g, "CLI_EDAD").isNull());
+  EXPECT_TRUE(Campo(g, "OPT_PROXIMA_VISITA").isNull());
+}
+
+TEST_F(Optometria, DeviationTypesOfferTheirOwnPhorias) {
+  for (int i = 1; i <= 9; ++i)
+    s.bd.Ejecutar("INSERT INTO AX_FORIAS (ID, FOR_FORIA) VALUES (?, ?)", {i, QString("Foria %1").arg(i)});
+  dmData->Lookup("cdsForias")->Refresh();
+  auto* f = Nueva();
+  auto ids = [](TClientDataSet* ds) {
+    QList<qint64> r;
+    for (ds->First(); !ds->Eof(); ds->Next()) r << ds->FieldByName("ID")->AsLargeInt();
+    return r;
+  };
+  for (qint64 i : ids(f->cdsForiasH)) EXPECT_TRUE(i == 1 || i == 3 || i == 5) << i;
+  for (qint64 i : ids(f->cdsForiasV)) EXPECT_TRUE(i == 1 || i == 7 || i == 9) << i;
+  EXPECT_EQ(ids(f->cdsForiasH).size(), 3);
+  EXPECT_EQ(ids(f->cdsForiasV).size(), 3);
+  auto* horizontal = qobject_cast<QComboBox*>(f->Control("OPT_VG_H_LEJOS_FOR_ID"));
+  auto* vertical = qobject_cast<QComboBox*>(f->Control("OPT_VM_V_CERCA_FOR_ID"));
+  ASSERT_TRUE(horizontal && vertical);
+  EXPECT_GE(horizontal->findData(5), 0);
+  EXPECT_LT(horizontal->findData(7), 0);
+  EXPECT_GE(vertical->findData(9), 0);
+  EXPECT_LT(vertical->findData(3), 0);
 }
 
 TEST_F(Optometria, PageMarkersAreReadBackAndHighlightTheirTabs) {
@@ -299,6 +382,9 @@ TEST_F(Optometria, PageMarkersAreReadBackAndHighlightTheirTabs) {
   Guardar(f);
   EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
   const qint64 id = f->Clave();
+  // Read back at once: the saved page is highlighted without reopening.
+  EXPECT_EQ(Campo(f, "OPT_PRB_ANAMNESIS").toInt(), 1);
+  EXPECT_EQ(f->pgcOptometria->tabBar()->tabTextColor(1), QColor(Qt::red));
   f->Cerrar();
   Liberados();
   EXPECT_EQ(Valor("SELECT OPT_PRB_ANAMNESIS FROM CL_OPTOMETRIAS WHERE ID = ?", {id}).toInt(), 1);
