@@ -138,9 +138,8 @@ TfrmClientes_Optometria* TfrmClientes_Optometria::CreateNuevaOptometria(QWidget*
 
 TfrmClientes_Optometria* TfrmClientes_Optometria::CreateOptometria(QWidget* owner, qint64 id, TAlGuardar alGuardar,
                                                                    TClientDataSet* datosNavegacion) {
-  auto* f = CreateConIdAlGuardar<TfrmClientes_Optometria>(owner, id, std::move(alGuardar), datosNavegacion);
-  if (TField* c = f->cdsDatos->FindField(S("OPT_CLI_ID")); c && !c->IsNull()) f->IdCliente = c->AsLargeInt();
-  return f;
+  // IdCliente is read from the row on every load (RefrescarRelacionats).
+  return CreateConIdAlGuardar<TfrmClientes_Optometria>(owner, id, std::move(alGuardar), datosNavegacion);
 }
 
 TfrmClientes_Optometria::TfrmClientes_Optometria(QWidget* owner) : TfrmFicha(owner) {
@@ -894,6 +893,7 @@ void TfrmClientes_Optometria::cdsDatosAfterInsert() {
 void TfrmClientes_Optometria::RefrescarRelacionats() {
   TfrmFicha::RefrescarRelacionats();
   if (!cdsDatos->Active()) return;
+  if (TField* c = cdsDatos->FindField(S("OPT_CLI_ID")); c && !c->IsNull()) IdCliente = c->AsLargeInt();
   FiltrarClones();
   ResaltarPaginas();
   ColorearTodo();
@@ -943,7 +943,6 @@ void TfrmClientes_Optometria::CampoCambiado(TField& f) {
       AplicarDistancias(CascadaDistancias(Fila(), c, f.Value(), tecleada));
     }
     if (c == S("OPT_CLI_ID") && !enCascada_) AplicarDistancias(SumasDistancias(Fila()));
-    if (c == S("OPT_EPL_ID") || c == S("OPT_OFT_ID")) FiltrarClones();
     Colorear(c);
     ReglasCampo(c);
   });

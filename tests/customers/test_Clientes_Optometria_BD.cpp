@@ -194,6 +194,41 @@ TEST_F(Optometria, HiddenExaminerStillShowsOnHisExamination) {
   EXPECT_EQ(combo->findData(kTitular) >= 0, true);
 }
 
+TEST_F(Optometria, MovingToAnotherExaminationRebuildsTheExaminerList) {
+  std::vector<qint64> ids;
+  for (qint64 examinador : {kOptico, kTitular}) {
+    IdEmpleado = examinador;
+    auto* f = Nueva();
+    Guardar(f);
+    ids.push_back(f->Clave());
+    f->Cerrar();
+    Liberados();
+  }
+  IdEmpleado = kOptico;
+  s.bd.Ejecutar("UPDATE AX_EMPLEADOS SET EPL_OCULTO = 1 WHERE ID = ?", {kTitular});
+  dmData->cdsEmpleados->Refresh();
+  TClientDataSet nav;
+  nav.AddField("ID", TFieldType::ftLargeint);
+  nav.CreateDataSet();
+  for (qint64 id : ids) {
+    nav.Append();
+    nav.FieldByName("ID")->SetValue(id);
+    nav.Post();
+  }
+  nav.First();
+  int guardados = 0;
+  auto* f = TfrmClientes_Optometria::CreateOptometria(nullptr, ids[0], [&] { ++guardados; }, &nav);
+  EXPECT_FALSE(f->cdsEmpleadosOpt->Locate("ID", kTitular));  // hidden, and not this examination's
+  QTest::mouseClick(f->btnSeguent, Qt::LeftButton);
+  ASSERT_EQ(f->Clave(), ids[1]);
+  EXPECT_EQ(f->IdCliente, kCliente);
+  EXPECT_TRUE(f->cdsEmpleadosOpt->Locate("ID", kTitular));
+  Teclear(Edit(f, "OPT_OD_AV_CON"), "0.7");
+  Guardar(f);
+  EXPECT_EQ(guardados, 1);
+  EXPECT_EQ(Valor("SELECT OPT_OD_AV_CON FROM CL_OPTOMETRIAS WHERE ID = ?", {ids[1]}).toString(), "0.7");
+}
+
 TEST_F(Optometria, PupillaryDistancesFillEachOther) {
   struct Caso {
     const char* edit;
