@@ -512,6 +512,36 @@ TEST_F(Optometria, FailureCheckboxesPostAtOnceAndMoveOn) {
   EXPECT_EQ(r.Mensajes().size(), 2u) << r.Textos().join('|').toStdString();
 }
 
+TEST_F(Optometria, VergenceProposalIsAskedOncePerChange) {
+  for (int i = 1; i <= 9; ++i)
+    s.bd.Ejecutar("INSERT INTO AX_FORIAS (ID, FOR_FORIA) VALUES (?, ?)", {i, QString("Foria %1").arg(i)});
+  dmData->Lookup("cdsForias")->Refresh();
+  auto* f = Nueva();
+  Teclear(Edit(f, "OPT_TV_ACA_LEJOS_RELACION"), "4");
+  auto* tipo = qobject_cast<QComboBox*>(f->Control("OPT_FORIA_ID_SC_LEJOS"));
+  ASSERT_NE(tipo, nullptr);
+  QApplication::setActiveWindow(f);
+  tipo->setFocus();
+  for (int i = 0; i < 9 && tipo->currentData().toLongLong() != 5; ++i) QTest::keyClick(tipo, Qt::Key_Down);
+  ASSERT_EQ(Campo(f, "OPT_FORIA_ID_SC_LEJOS").toLongLong(), 5);  // endophoria
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  // Far endophoria of 2 with an AC/A of 4: basic endophoria, asked once, declined.
+  r.Respuestas({Respuesta::No, Respuesta::No, Respuesta::Si});
+  TeclearDeUnaVez(Edit(f, "OPT_FORIA_SC_LEJOS"), "2");
+  ASSERT_EQ(r.Mensajes().size(), 1u) << r.Textos().join('|').toStdString();
+  EXPECT_TRUE(r.Mensajes()[0].texto.contains("Endoforia Básica")) << r.Mensajes()[0].texto.toStdString();
+  // A near magnitude of 0 also sets its type: one change, one question, however many rules ask.
+  TeclearDeUnaVez(Edit(f, "OPT_FORIA_SC_CERCA"), "0");
+  EXPECT_EQ(Campo(f, "OPT_FORIA_ID_SC_CERCA").toLongLong(), 1);
+  ASSERT_EQ(r.Mensajes().size(), 2u) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Campo(f, "OPT_TV_VG_ENDOFORIA_BASICA").toInt(), 0);
+  // Asked again at the next change; accepted, it ticks its flag alone.
+  TeclearDeUnaVez(Edit(f, "OPT_FORIA_SC_LEJOS"), "3");
+  ASSERT_EQ(r.Mensajes().size(), 3u) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Campo(f, "OPT_TV_VG_ENDOFORIA_BASICA").toInt(), 1);
+  EXPECT_EQ(Campo(f, "OPT_TV_VG_EXOFORIA_BASICA").toInt(), 0);
+}
+
 TEST_F(Optometria, CopiedAndTypedValuesRunTheirFieldRules) {
   QString error;
   ASSERT_TRUE(dmData->Config().Escribir("CFG_MENSAJES_OPT", 0, &error)) << error.toStdString();
