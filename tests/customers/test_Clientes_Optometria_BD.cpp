@@ -331,6 +331,20 @@ TEST_F(Optometria, PressureRowsAreWrittenWithTheExaminationInOneApply) {
   EXPECT_EQ(f->cdsTonometrias->RecordCount(), 2);
 }
 
+TEST_F(Optometria, DeletingAnExaminationDeletesItsPressureRows) {
+  auto* f = Nueva();
+  QTest::mouseClick(f->btnAnadirTonometria, Qt::LeftButton);
+  f->cdsTonometrias->FieldByName("OTO_OD_TONOMETRIA")->SetValue(15);
+  Guardar(f);
+  const qint64 id = f->Clave();
+  ASSERT_EQ(Valor("SELECT COUNT(*) FROM CL_OPT_TONOMETRIA WHERE OTO_OPT_ID = ?", {id}).toInt(), 1);
+  r.Respuestas({Respuesta::Si});
+  QTest::mouseClick(f->btnBorrar, Qt::LeftButton);
+  Liberados();
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_OPTOMETRIAS WHERE ID = ?", {id}).toInt(), 0);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_OPT_TONOMETRIA WHERE OTO_OPT_ID = ?", {id}).toInt(), 0);
+}
+
 TEST_F(Optometria, PressureCellsAreColouredAndRowsDeletedOnConfirmation) {
   auto* f = Nueva();
   struct Caso {
