@@ -4,6 +4,7 @@
 #include "frame/app/Programa.h"
 #include "products/Productos_Rutinas.h"
 #include "products/Tarifas.h"
+#include "products/Ventanas_Productos.h"
 #include "results/Ventanas_Resultados.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   modulos.CrearDespuesDeData = [&app] {
     CrearModuloProductosRutinas(&app);
     RegistrarVentanasClientes();
+    RegistrarVentanasProductos();
     RegistrarVentanasResultados();
   };
   return EjecutarPrograma(app, modulos);

@@ -1,0 +1,15 @@
+#include "products/Ventanas_Productos.h"
+
+#include "frame/data/Aperturas.h"
+#include "products/Productos.h"
+#include "products/Productos_Gestion.h"
+
+void RegistrarVentanasProductos() {
+  RegistrarApertura(QStringLiteral("actProductos_Gestion"),
+                    [] { TfrmGestion::MostrarGestion<TfrmProductos_Gestion>(nullptr); });
+  // By key: the card of the product's own group.
+  RegistrarFicha(QStringLiteral("TfrmProductos"), [](const TAperturaFicha& a) -> QWidget* {
+    if (a.id.isNull()) return nullptr;  // a new product needs its group: the list's own card
+    return TfrmProductos::ObrirFitxaProducte(a.propietario, a.id.toLongLong(), a.alGuardar, a.navegacion);
+  });
+}
