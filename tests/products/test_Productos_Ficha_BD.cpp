@@ -1,0 +1,253 @@
+// The product card over the database, driven as the staff use it: brand prices and the price
+// triangle, VAT from group and category, the lens colour of sunglasses, right and left, photos
+// dropped on the card, and the save of the product with its tariff prices and alternative costs.
+#include <QBuffer>
+#include <QCheckBox>
+#include <QImage>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "frame/forms/WzControles.h"
+#include "products/Productos.h"
+#include "products/Productos_T.h"
+#include "tests/products/ProductosPrueba.h"
+
+namespace {
+
+using Productos = TProductosPrueba;
+
+QString Importe(const QVariant& v) { return v.isNull() ? QStringLiteral("null") : VariantAMoneda(v).ToPlainString(); }
+
+TEST_F(Productos, ChoosingABrandTakesItsFixedPricesOrDerivesTheCostFromPriceAndMargin) {
+  struct Caso { const char* marca; const char* pvc; const char* pvp; int margen; };
+  const Caso casos[] = {
+      {"Sinfijo", "50", "121", 100},  // no fixed cost: cost from 121.00 at margin 100 and VAT 21
+      {"Confijo", "30", "0", 40},     // fixed cost: the brand's amounts, even a sale price of 0
+      {"Completa", "30", "80", 60},
+  };
+  qint64 id = 5001;
+  for (size_t i = 0; i < std::size(casos); ++i) Producto(id++, 5, {70, 121, 100, 21}, "PRD_PVC, PRD_PVP, PRD_MARGEN_COMERCIAL, PRD_IVA");
+  Arrancar();
+  id = 5001;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.marca);
+    auto* f = TfrmFicha::CreateConId<TfrmProductos_T_Otros>(nullptr, id);
+    Elegir(f->cmbMarca, QString::fromUtf8(c.marca));
+    Guardar(f);
+    EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+    QSqlQuery q = s.bd.Ejecutar("SELECT PRD_PVC, PRD_PVP, PRD_MARGEN_COMERCIAL, PRD_NOMBRE, PRD_FECHA_ACT_PRECIOS "
+                                "FROM PR_PRODUCTOS WHERE ID = ?", {id});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(Importe(q.value(0)), c.pvc);
+    EXPECT_EQ(Importe(q.value(1)), c.pvp);
+    EXPECT_EQ(q.value(2).toInt(), c.margen);
+    EXPECT_TRUE(q.value(3).toString().contains(QString::fromUtf8(c.marca))) << q.value(3).toString().toStdString();
+    EXPECT_EQ(q.value(4).toDate(), QDate::currentDate());
+    f->CerrarConfirmando(false, false);
+    ++id;
+  }
+}
+
+TEST_F(Productos, VatFollowsTheGroupUntilACategoryOfTheCardsListIsChosen) {
+  Arrancar();
+  // Steps on new cards: "" none, "C:x" choose category x, "M:x" choose supplier and brand x.
+  struct Caso { std::vector<const char*> pasos; qint64 categoria; const char* iva; const char* rec; };
+  const Caso casos[] = {
+      {{}, 0, "21", "5.2"},                        // new: the group's VAT
+      {{"C:Libros"}, 9201, "4", "0.5"},            // a category of the group
+      {{"C:Libros", "M:Vieja"}, 9201, "4", "0.5"},  // a chosen category stays
+      {{"M:Vieja"}, 9203, "0", "0"},             // the brand's category is hidden: not in the list
+  };
+  for (const Caso& c : casos) {
+    auto* f = TfrmFicha::CreateNueva<TfrmProductos_T_Otros>(nullptr);
+    for (const char* p : c.pasos) {
+      SCOPED_TRACE(p);
+      const QString paso = QString::fromUtf8(p);
+      if (paso.startsWith("C:")) Elegir(f->cmbSubgrupo, paso.mid(2));
+      if (paso.startsWith("M:")) {
+        Elegir(f->cmbProveedor, "Visiona");
+        Elegir(f->cmbMarca, paso.mid(2));
+      }
+    }
+    SCOPED_TRACE(c.categoria);
+    EXPECT_EQ(f->cdsDatos->FieldByName("PRD_PRS_ID")->AsLargeInt(), c.categoria);
+    EXPECT_EQ(f->cdsDatos->FieldByName("PRD_IVA")->AsMoney().ToPlainString(), c.iva);
+    EXPECT_EQ(f->cdsDatos->FieldByName("PRD_REC_EQ")->AsMoney().ToPlainString(), c.rec);
+    f->CerrarConfirmando(false, false);
+  }
+}
+
+TEST_F(Productos, TheLensColourOfAFrameShowsForSunglassesOnly) {
+  Arrancar();
+  auto* f = TfrmFicha::CreateNueva<TfrmProductos_T_Monturas>(nullptr);
+  EXPECT_FALSE(f->txtColorLente->isVisibleTo(f));
+  struct Caso { const char* categoria; bool visible; };
+  for (const Caso& c : {Caso{"Sol", true}, Caso{"Graduadas", false}, Caso{"Sol", true}}) {
+    SCOPED_TRACE(c.categoria);
+    Elegir(f->cmbSubgrupo, c.categoria);
+    EXPECT_EQ(f->txtColorLente->isVisibleTo(f), c.visible);
+    EXPECT_EQ(f->lblColorLente->isVisibleTo(f), c.visible);
+  }
+}
+
+TEST_F(Productos, RightAndLeftExcludeEachOtherAndTheNameSaysWhich) {
+  Arrancar();
+  struct Caso { const char* clics; int derecho, izquierdo; };
+  const Caso casos[] = {{"D", 1, 0}, {"I", 0, 1}, {"DI", 0, 1}, {"ID", 1, 0}, {"DD", 0, 0}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.clics);
+    auto* f = TfrmFicha::CreateNueva<TfrmProductos_T_Lentes>(nullptr);
+    Elegir(f->cmbProveedor, "Visiona");
+    Escribir(f->txtModelo, "Orma");
+    for (const char* k = c.clics; *k; ++k) {
+      QCheckBox* b = *k == 'D' ? static_cast<QCheckBox*>(f->chkDerecho) : f->chkIzquierdo;
+      QApplication::setActiveWindow(f);
+      b->setFocus();
+      QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));  // on the box itself
+      QApplication::processEvents();
+    }
+    const qint64 id = f->Clave();
+    Guardar(f);
+    EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+    QSqlQuery q = s.bd.Ejecutar("SELECT PRD_DERECHO, PRD_IZQUIERDO, PRD_NOMBRE FROM PR_PRODUCTOS WHERE ID = ?", {id});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), c.derecho);
+    EXPECT_EQ(q.value(1).toInt(), c.izquierdo);
+    const QString nombre = q.value(2).toString();
+    EXPECT_EQ(nombre.contains(" D "), c.derecho == 1) << nombre.toStdString();
+    EXPECT_EQ(nombre.contains(" I "), c.izquierdo == 1) << nombre.toStdString();
+    EXPECT_TRUE(nombre.contains("Orma")) << nombre.toStdString();
+    f->CerrarConfirmando(false, false);
+  }
+}
+
+TEST_F(Productos, DroppedJpegFilesAreOfferedInTurnAndOtherFilesIgnored) {
+  QTemporaryDir dir;
+  auto fichero = [&](const QString& nombre, const QByteArray& bytes) {
+    QFile f(dir.filePath(nombre));
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return f.fileName();
+  };
+  auto jpeg = [](Qt::GlobalColor color) {
+    QImage i(4, 4, QImage::Format_RGB32);
+    i.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    i.save(&buffer, "JPG");
+    return bytes;
+  };
+  const QByteArray a = jpeg(Qt::red), b = jpeg(Qt::blue);
+  const QList<QUrl> soltados = {QUrl::fromLocalFile(fichero("uno.jpg", a)), QUrl::fromLocalFile(fichero("dos.JPEG", b)),
+                                QUrl::fromLocalFile(fichero("tres.png", "PNG"))};
+  struct Caso { Respuesta primera, segunda; QVariant foto; };
+  const Caso casos[] = {{Respuesta::Si, Respuesta::Si, b}, {Respuesta::Si, Respuesta::No, a},
+                        {Respuesta::No, Respuesta::No, QVariant()}};
+  for (int i = 0; i < 3; ++i) Producto(6001 + i, 5);
+  Arrancar();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const Caso& c = casos[i];
+    auto* f = TfrmFicha::CreateConId<TfrmProductos_T_Otros>(nullptr, 6001 + i);
+    f->pgcProductos->setCurrentIndex(1);
+    TRespondedorPrueba respuestas;
+    respuestas.Respuestas({c.primera, c.segunda});
+    QMimeData datos;
+    datos.setUrls(soltados);
+    const QPoint punto = f->rect().center();
+    QDragEnterEvent entrar(punto, Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f, &entrar);
+    ASSERT_TRUE(entrar.isAccepted());
+    QDropEvent soltar(QPointF(punto), Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f, &soltar);
+    EXPECT_EQ(respuestas.Textos(), (QStringList{QString::fromUtf8("¿ Desea asignar esta imagen al Producto: uno.jpg ?"),
+                                                QString::fromUtf8("¿ Desea asignar esta imagen al Producto: dos.JPEG ?")}));
+    EXPECT_EQ(f->pgcProductos->currentIndex(), 0);  // the photo's page
+    Guardar(f);
+    EXPECT_EQ(Valor("SELECT PRD_FOTO FROM PR_PRODUCTOS WHERE ID = ?", {6001 + i}).toByteArray(), c.foto.toByteArray());
+    f->CerrarConfirmando(false, false);
+  }
+}
+
+// The card's tariff and cost rows as the grid edits them.
+void PonerEnFila(TClientDataSet* ds, const char* clave, const QVariant& valor, const char* campo, const QVariant& v) {
+  ASSERT_TRUE(ds->Locate(QString::fromLatin1(clave), valor));
+  ds->Edit();
+  ds->FieldByName(QString::fromLatin1(campo))->SetValue(v);
+  ds->Post();
+}
+
+TEST_F(Productos, TheProductItsTariffPricesAndAlternativeCostsAreWrittenTogetherOrNotAtAll) {
+  // A cost of 10 or more for an alternative supplier is refused by the server here.
+  s.bd.Ejecutar("ALTER TABLE PR_PRD_PRV_ALTERNATIVO ADD CONSTRAINT CK_PRUEBA_COSTE CHECK (PPA_PVC < 10)");
+  Producto(7001, 5, {9103, 21}, "PRD_MAR_ID, PRD_IVA");
+  Producto(7002, 5, {9103, 21}, "PRD_MAR_ID, PRD_IVA");
+  Arrancar();
+  struct Caso { bool nuevo; int coste; bool escrito; };
+  const Caso casos[] = {{false, 8, true}, {false, 20, false}, {true, 8, true}, {true, 20, false}};
+  qint64 existente = 7001;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(testing::Message() << c.nuevo << " " << c.coste);
+    r.Respuestas({});
+    TfrmProductos* f = c.nuevo ? static_cast<TfrmProductos*>(TfrmFicha::CreateNueva<TfrmProductos_T_Otros>(nullptr))
+                               : TfrmFicha::CreateConId<TfrmProductos_T_Otros>(nullptr, existente++);
+    if (c.nuevo) {
+      Elegir(f->cmbProveedor, "Visiona");
+      Elegir(f->cmbMarca, "Completa");
+    }
+    Escribir(f->txtModelo, "Nuevo modelo");
+    ASSERT_EQ(f->cdsCostes->RecordCount(), 1);  // the brand's alternative supplier
+    PonerEnFila(f->cdsPrecios, "TAR_ID", 102, "PVP_PVP", 99);
+    PonerEnFila(f->cdsCostes, "MPA_PRV_ID", 9002, "PPA_MARGEN_COMERCIAL", 50);
+    PonerEnFila(f->cdsCostes, "MPA_PRV_ID", 9002, "PPA_PVC", c.coste);
+    EXPECT_EQ(f->cdsCostes->FieldByName("PPA_PVP")->AsMoney(), Money(c.coste) * Money(3) / Money(2) * Money::FromString("1.21"))
+        << "the triangle of the row, at the product's VAT";
+    EXPECT_TRUE(f->PaginaResaltada("Tarifas de Venta"));
+    EXPECT_TRUE(f->PaginaResaltada("Costes para Proveedores Alternativos"));
+    const qint64 id = f->Clave();
+    const size_t mensajes = r.Mensajes().size();
+    Guardar(f);
+    const int filas = Valor("SELECT COUNT(*) FROM PR_PRODUCTOS WHERE ID = ? AND PRD_MODELO = 'Nuevo modelo'", {id}).toInt();
+    const int precios = Valor("SELECT COUNT(*) FROM PR_PRECIOS WHERE PVP_PRD_ID = ? AND PVP_TAR_ID = 102 AND PVP_PVP = 99", {id}).toInt();
+    const int costes = Valor("SELECT COUNT(*) FROM PR_PRD_PRV_ALTERNATIVO WHERE PPA_PRD_ID = ? AND PPA_PRV_ID = 9002", {id}).toInt();
+    EXPECT_EQ(filas, c.escrito ? 1 : 0);
+    EXPECT_EQ(precios, c.escrito ? 1 : 0);
+    EXPECT_EQ(costes, c.escrito ? 1 : 0);
+    // Only the tariff that was given a price has a row.
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM PR_PRECIOS WHERE PVP_PRD_ID = ?", {id}).toInt(), c.escrito ? 1 : 0);
+    if (c.escrito) {
+      EXPECT_EQ(r.Mensajes().size(), mensajes) << r.Textos().join('|').toStdString();
+      EXPECT_FALSE(f->HayCambios());
+    } else {
+      ASSERT_EQ(r.Mensajes().size(), mensajes + 1);
+      EXPECT_EQ(r.Mensajes().back().tipo, TipoMensaje::Error);
+      EXPECT_TRUE(r.Mensajes().back().texto.contains("CK_PRUEBA_COSTE")) << r.Mensajes().back().texto.toStdString();
+      // Nothing typed is lost: the card still holds it, to be corrected and saved again.
+      EXPECT_TRUE(f->HayCambios());
+      EXPECT_EQ(f->txtModelo->text(), "Nuevo modelo");
+      EXPECT_EQ(f->cdsCostes->FieldByName("PPA_PVC")->AsInteger(), c.coste);
+    }
+    f->CerrarConfirmando(false, false);
+  }
+}
+
+TEST_F(Productos, OpeningByKeyChoosesTheCardOfTheProductsGroup) {
+  Producto(8001, 1);
+  Producto(8002, 3);
+  Producto(8003, 8);
+  Arrancar();
+  QWidget* a = TfrmProductos::ObrirFitxaProducte(nullptr, 8001, nullptr, nullptr);
+  EXPECT_NE(dynamic_cast<TfrmProductos_T_Monturas*>(a), nullptr);
+  QWidget* b = TfrmProductos::ObrirFitxaProducte(nullptr, 8002, nullptr, nullptr);
+  EXPECT_NE(dynamic_cast<TfrmProductos_T_Lentillas*>(b), nullptr);
+  EXPECT_EQ(static_cast<TfrmFicha*>(b)->TablaHistorico, 40);
+  EXPECT_EQ(TfrmProductos::ObrirFitxaProducte(nullptr, 8003, nullptr, nullptr), nullptr);  // a voucher
+  EXPECT_EQ(TfrmProductos::ObrirFitxaProducte(nullptr, 99999, nullptr, nullptr), nullptr);
+}
+
+}  // namespace
