@@ -238,6 +238,7 @@ TfrmProductos_Gestion::TfrmProductos_Gestion(QWidget* owner) : TfrmGestion(owner
       if (TField* f = ds.FindField(QString::fromLatin1(campo))) f->SetDisplayLabel(_(etiqueta));
     if (TField* f = ds.FindField(QStringLiteral("PVP_Stock"))) f->SetVisible(false);
   };
+  cdsDatos->SetIndexFieldNames(QStringLiteral("PRD_NOMBRE"));
   CampoDescripcion = QStringLiteral("PRD_NOMBRE");
   TablaHistorico = 40;
 

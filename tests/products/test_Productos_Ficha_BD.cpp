@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QDropEvent>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -248,6 +249,29 @@ TEST_F(Productos, OpeningByKeyChoosesTheCardOfTheProductsGroup) {
   EXPECT_EQ(static_cast<TfrmFicha*>(b)->TablaHistorico, 40);
   EXPECT_EQ(TfrmProductos::ObrirFitxaProducte(nullptr, 8003, nullptr, nullptr), nullptr);  // a voucher
   EXPECT_EQ(TfrmProductos::ObrirFitxaProducte(nullptr, 99999, nullptr, nullptr), nullptr);
+}
+
+TEST_F(Productos, LevelsHideTheCostAndLockTheCardAndTheCaptionDatesThePrices) {
+  s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_PRECIOS_COSTE_NIV_ID_ACCES = 3, CFG_PRODUCTOS_MODIFICAR_NIV_ID = 4");
+  Producto(8101, 5, {QDateTime(QDate(2026, 3, 4), QTime(0, 0)), QDateTime(QDate(2025, 1, 2), QTime(0, 0))},
+           "PRD_FECHA_ACT_PRECIOS, PRD_FECHA_ACT_STOCK");
+  Arrancar();
+  const int nivel = NivelSeguridad;
+  struct Caso { int nivel; bool coste; bool modifica; };
+  for (const Caso& c : {Caso{2, false, false}, Caso{3, true, false}, Caso{4, true, true}}) {
+    SCOPED_TRACE(c.nivel);
+    NivelSeguridad = c.nivel;
+    auto* f = TfrmFicha::CreateConId<TfrmProductos_T_Otros>(nullptr, 8101);
+    // Margin, price and VAT together would give the cost away: the margin goes with it.
+    for (QWidget* w : std::initializer_list<QWidget*>{f->txtPVC, f->txtMargen, f->txtIVA, f->txtRecEq})
+      EXPECT_EQ(w->isVisibleTo(f), c.coste) << w->objectName().toStdString();
+    EXPECT_TRUE(f->txtPVP->isVisibleTo(f));
+    EXPECT_EQ(f->btnGuardar->isVisibleTo(f), c.modifica);
+    EXPECT_EQ(f->btnBorrar->isVisibleTo(f), c.modifica);
+    EXPECT_EQ(f->grpCoste->title(), "Coste : actualizado el 04/03/2026");
+    f->CerrarConfirmando(false, false);
+  }
+  NivelSeguridad = nivel;
 }
 
 }  // namespace

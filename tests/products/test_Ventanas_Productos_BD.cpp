@@ -1,0 +1,31 @@
+// The product windows as the rest of the program reaches them: by action and by card key.
+#include "frame/data/Aperturas.h"
+#include "products/Productos_Gestion.h"
+#include "products/Productos_T.h"
+#include "products/Ventanas_Productos.h"
+#include "tests/products/ProductosPrueba.h"
+
+namespace {
+
+using VentanasProductos = TProductosPrueba;
+
+TEST_F(VentanasProductos, TheActionOpensTheListAndAKeyOpensTheCardOfItsGroup) {
+  Producto(8001, 2);
+  Producto(8002, 4);
+  Arrancar();
+  VaciarAperturas();
+  RegistrarVentanasProductos();
+  ASSERT_TRUE(AbrirVentana("actProductos_Gestion"));
+  ASSERT_EQ(TfrmGestion::ListasAbiertas().size(), 1);
+  EXPECT_NE(dynamic_cast<TfrmProductos_Gestion*>(TfrmGestion::ListasAbiertas().first()), nullptr);
+  TAperturaFicha a;
+  a.id = 8001;
+  EXPECT_NE(dynamic_cast<TfrmProductos_T_Lentes*>(AbrirFicha("TfrmProductos", a)), nullptr);
+  a.id = 8002;
+  EXPECT_NE(dynamic_cast<TfrmProductos_T_Audifonos*>(AbrirFicha("TfrmProductos", a)), nullptr);
+  a.id = 99999;
+  EXPECT_EQ(AbrirFicha("TfrmProductos", a), nullptr);
+  VaciarAperturas();
+}
+
+}  // namespace
