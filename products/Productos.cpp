@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -30,6 +31,7 @@
 #include "frame/data/Niveles.h"
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
+#include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Grid.h"
 #include "frame/forms/WzControles.h"
 #include "products/Productos_T.h"
@@ -180,6 +182,7 @@ TfrmProductos::TfrmProductos(QWidget* owner) : TfrmFicha(owner), rutinas_(this) 
   cdsListaSubgrupos = clon("cdsListaSubgrupos", "cdsProductosSubgrupos");
 
   CrearControles();
+  for (QWidget* w : std::initializer_list<QWidget*>{cmbProveedor, cmbMarca, cmbSubgrupo}) w->installEventFilter(this);
   setAcceptDrops(true);
   resize(1000, 700);
 }
@@ -864,6 +867,47 @@ void TfrmProductos::btnBorrarClick() {
       }
   }
   TfrmFicha::btnBorrarClick();
+}
+
+// --- key fields ------------------------------------------------------------------------------
+
+bool TfrmProductos::eventFilter(QObject* o, QEvent* e) {
+  auto* combo = qobject_cast<TWzLookupComboAvancat*>(o);
+  if (!combo || soloLectura_) return TfrmFicha::eventFilter(o, e);
+  // Enter on a key without a name, or a double click, opens the search list.
+  if (e->type() == QEvent::KeyPress) {
+    const int k = static_cast<QKeyEvent*>(e)->key();
+    if ((k == Qt::Key_Return || k == Qt::Key_Enter) && combo->currentText().isEmpty()) {
+      BuscarClave(combo);
+      return true;
+    }
+  } else if (e->type() == QEvent::MouseButtonDblClick) {
+    BuscarClave(combo);
+    return true;
+  }
+  return TfrmFicha::eventFilter(o, e);
+}
+
+void TfrmProductos::BuscarClave(TWzLookupComboAvancat* combo) {
+  TClientDataSet* lista = combo == cmbProveedor ? cdsListaProveedores : combo == cmbMarca ? cdsListaMarcas : cdsListaSubgrupos;
+  const QString titulo = combo == cmbProveedor ? _("Buscar Proveedor")
+                         : combo == cmbMarca   ? _("Buscar Marca")
+                                               : _("Buscar Categoría");
+  TWzBuscarFitxa buscar(this);
+  buscar.Titol = titulo;
+  buscar.Dades = lista;
+  buscar.CampID = QStringLiteral("ID");
+  QVariant elegido;
+  try {
+    buscar.BuscarModal(elegido);
+  } catch (const std::exception& ex) {
+    MostrarExcepcion(ex);
+    return;
+  }
+  if (elegido.isNull()) return;
+  PonerEnEdicion();
+  if (!EnEdicion(cdsDatos)) return;
+  cdsDatos->FieldByName(combo->Enlace()->NombreCampo())->SetValue(elegido);
 }
 
 // --- photo -------------------------------------------------------------------------------------

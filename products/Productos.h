@@ -95,6 +95,7 @@ class TfrmProductos : public TfrmFicha {
   QVariant Valor(const char* campo) const;
   const TdmProductos_Rutinas& Rutinas() const { return rutinas_; }
 
+  bool eventFilter(QObject* o, QEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;
 
@@ -117,6 +118,8 @@ class TfrmProductos : public TfrmFicha {
   void AplicarNivelCostes();
   bool EscribirProducto(QSqlDatabase& db, QString& error);
   QString ElegirFichero(const QString& titulo, const QString& filtro);
+  // The search list of a key field; the chosen row's key goes into the field.
+  void BuscarClave(TWzLookupComboAvancat* combo);
 
   TdmProductos_Rutinas rutinas_;
   QGridLayout* camposGrupo_ = nullptr;

@@ -3,6 +3,7 @@
 // dropped on the card, and the save of the product with its tariff prices and alternative costs.
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDialog>
 #include <QImage>
 #include <QDropEvent>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "frame/forms/Grid.h"
 #include "frame/forms/WzControles.h"
 #include "products/Productos.h"
 #include "products/Productos_T.h"
@@ -272,6 +274,65 @@ TEST_F(Productos, LevelsHideTheCostAndLockTheCardAndTheCaptionDatesThePrices) {
     f->CerrarConfirmando(false, false);
   }
   NivelSeguridad = nivel;
+}
+
+TEST_F(Productos, AProductInStockInSomeShopCannotBeDeleted) {
+  const qint64 otra = optica + 100;
+  s.bd.Ejecutar("INSERT INTO AX_EMPRESAS (ID, ID_EMPRESA, EMP_NOMBRE_COMERCIAL) VALUES (?, ?, 'Sucursal')", {otra, otra});
+  Producto(8201, 5);
+  Producto(8202, 5);
+  // 8201 arrived at the shop from the branch; 8202 left the shop and has not arrived yet.
+  s.bd.Ejecutar("INSERT INTO PR_TRANSFERENCIAS (TRA_ID, TRA_FECHA, TRA_EMP_ID_ORIGEN, TRA_EMP_ID_DESTINO) "
+                "VALUES (1, CURRENT_TIMESTAMP, ?, ?)", {otra, optica});
+  s.bd.Ejecutar("INSERT INTO PR_TRANSFERENCIAS (TRA_ID, TRA_FECHA, TRA_EMP_ID_ORIGEN, TRA_EMP_ID_DESTINO) "
+                "VALUES (2, CURRENT_TIMESTAMP, ?, ?)", {optica, otra});
+  s.bd.Ejecutar("INSERT INTO PR_TRA_LINEAS (TLI_ID, TLI_TRA_ID, TLI_PRD_ID, TLI_UNIDADES, TLI_VALIDAR_STOCK_ORIGEN, "
+                "TLI_VALIDAR_STOCK_DESTINO) VALUES (1, 1, 8201, 1, 1, 0)");
+  s.bd.Ejecutar("INSERT INTO PR_TRA_LINEAS (TLI_ID, TLI_TRA_ID, TLI_PRD_ID, TLI_UNIDADES, TLI_VALIDAR_STOCK_ORIGEN, "
+                "TLI_VALIDAR_STOCK_DESTINO) VALUES (2, 2, 8202, 1, 0, 1)");
+  Arrancar();
+  struct Caso { qint64 id; int stockOptica; bool borrado; };
+  for (const Caso& c : {Caso{8201, 1, false}, Caso{8202, -1, true}}) {
+    SCOPED_TRACE(c.id);
+    auto* f = TfrmFicha::CreateConId<TfrmProductos_T_Otros>(nullptr, c.id);
+    ASSERT_TRUE(f->cdsStock->Locate("ID", optica));
+    EXPECT_EQ(f->cdsStock->FieldByName("STOCK")->AsInteger(), c.stockOptica);
+    TRespondedorPrueba respuestas;
+    respuestas.Respuestas({Respuesta::Si});
+    QTest::mouseClick(f->btnBorrar, Qt::LeftButton);
+    EXPECT_EQ(Valor("SELECT PRD_OCULTO FROM PR_PRODUCTOS WHERE ID = ?", {c.id}).toInt(), c.borrado ? 1 : 0);
+    if (!c.borrado) {
+      EXPECT_EQ(respuestas.Textos(), QStringList{QString::fromUtf8(
+                                         "No puede eliminar un Producto que está en Stock\nantes debe dar de bajar el mismo")});
+      f->CerrarConfirmando(false, false);
+    }
+  }
+}
+
+TEST_F(Productos, EnterOnAKeyWithoutANameOrADoubleClickOpensItsSearchList) {
+  Arrancar();
+  auto* f = TfrmFicha::CreateNueva<TfrmProductos_T_Otros>(nullptr);
+  QStringList titulos;
+  auto elegir = [&](int fila) {
+    r.AlDialogo([&titulos, fila](QDialog* d) {
+      titulos << d->windowTitle();
+      auto* g = d->findChild<TGridDatos*>("gridDatos");
+      g->SeleccionarFila(fila);
+      QTest::keyClick(g->Vista(), Qt::Key_Return);
+      return d->result();
+    });
+  };
+  QApplication::setActiveWindow(f);
+  elegir(1);  // suppliers of the group by name: Alterna, Visiona
+  f->cmbProveedor->setFocus();
+  QTest::keyClick(f->cmbProveedor, Qt::Key_Return);
+  EXPECT_EQ(f->cdsDatos->FieldByName("PRD_PRV_ID")->AsLargeInt(), 9001);
+  QTest::keyClick(f->cmbProveedor, Qt::Key_Return);  // it has a name now: no list
+  elegir(0);  // Visiona's brands of the group: Completa first
+  QTest::mouseDClick(f->cmbMarca, Qt::LeftButton);
+  EXPECT_EQ(f->cdsDatos->FieldByName("PRD_MAR_ID")->AsLargeInt(), 9103);
+  EXPECT_EQ(titulos, (QStringList{"Buscar Proveedor", "Buscar Marca"}));
+  EXPECT_EQ(f->cdsDatos->FieldByName("PRD_PVC")->AsMoney(), Money(30));  // the brand's change ran
 }
 
 }  // namespace
