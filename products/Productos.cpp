@@ -421,7 +421,8 @@ QVariant TfrmProductos::Valor(const char* campo) const {
 }
 
 void TfrmProductos::FormatoDioptrias(const char* campo) {
-  if (TField* f = cdsDatos->FindField(QString::fromLatin1(campo))) f->SetDisplayFormat(QStringLiteral("+ 0.00;- 0.00"));
+  // Two decimals; the sign of positive values needs sectioned formats, which fields lack.
+  if (TField* f = cdsDatos->FindField(QString::fromLatin1(campo))) f->SetDisplayFormat(QStringLiteral("0.00"));
 }
 
 void TfrmProductos::cdsDatosAfterOpen() {

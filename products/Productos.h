@@ -90,7 +90,7 @@ class TfrmProductos : public TfrmFicha {
   virtual QString ComposarNom() const;
   // Runs after a category change (the frame card shows or hides the lens colour).
   virtual void SubgrupoCambiado() {}
-  // Dioptres shown "+ 1,25" and edited "1,25".
+  // Dioptres shown with two decimals.
   void FormatoDioptrias(const char* campo);
   QVariant Valor(const char* campo) const;
   const TdmProductos_Rutinas& Rutinas() const { return rutinas_; }

@@ -546,6 +546,8 @@ void TfrmProductos_Gestion::FormCreate() {
     btnIncrementar->hide();
     btnPromocion->hide();
   }
+  gridResultats->AnadirResumen(QStringLiteral("PRD_NOMBRE"), TTipoResumen::Cuenta);
+  gridResultats->AnadirResumen(QStringLiteral("STOCK"), TTipoResumen::Suma);
   auto estado = [this] { btnFusionar->setEnabled(cdsDatos->Active() && cdsDatos->RecordCount() > 1); };
   connect(cdsDatos, &TClientDataSet::DataSetChanged, this, estado);
   estado();

@@ -7,9 +7,11 @@
 #include <QImage>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -106,6 +108,8 @@ TEST_F(Productos, RightAndLeftExcludeEachOtherAndTheNameSaysWhich) {
     auto* f = TfrmFicha::CreateNueva<TfrmProductos_T_Lentes>(nullptr);
     Elegir(f->cmbProveedor, "Visiona");
     Escribir(f->txtModelo, "Orma");
+    Escribir(f->txtCilindro, "-1.25");  // the point typed is the decimal comma
+    EXPECT_EQ(f->txtCilindro->text(), "-1,25");
     for (const char* k = c.clics; *k; ++k) {
       QCheckBox* b = *k == 'D' ? static_cast<QCheckBox*>(f->chkDerecho) : f->chkIzquierdo;
       QApplication::setActiveWindow(f);
@@ -124,6 +128,8 @@ TEST_F(Productos, RightAndLeftExcludeEachOtherAndTheNameSaysWhich) {
     EXPECT_EQ(nombre.contains(" D "), c.derecho == 1) << nombre.toStdString();
     EXPECT_EQ(nombre.contains(" I "), c.izquierdo == 1) << nombre.toStdString();
     EXPECT_TRUE(nombre.contains("Orma")) << nombre.toStdString();
+    EXPECT_TRUE(nombre.contains("-1,25")) << nombre.toStdString();
+    EXPECT_EQ(VariantAMoneda(Valor("SELECT PRD_CRIS_CILINDRO FROM PR_PRODUCTOS WHERE ID = ?", {id})), Money::FromString("-1.25"));
     f->CerrarConfirmando(false, false);
   }
 }
@@ -333,6 +339,40 @@ TEST_F(Productos, EnterOnAKeyWithoutANameOrADoubleClickOpensItsSearchList) {
   EXPECT_EQ(f->cdsDatos->FieldByName("PRD_MAR_ID")->AsLargeInt(), 9103);
   EXPECT_EQ(titulos, (QStringList{"Buscar Proveedor", "Buscar Marca"}));
   EXPECT_EQ(f->cdsDatos->FieldByName("PRD_PVC")->AsMoney(), Money(30));  // the brand's change ran
+}
+
+TEST_F(Productos, ThePhotoIsChosenInTheFileDialogAndRemovedAfterAsking) {
+  QTemporaryDir dir;
+  QImage i(4, 4, QImage::Format_RGB32);
+  i.fill(Qt::green);
+  const QString ruta = dir.filePath("foto.jpg");
+  ASSERT_TRUE(i.save(ruta, "JPG"));
+  QFile leido(ruta);
+  ASSERT_TRUE(leido.open(QIODevice::ReadOnly));
+  const QByteArray bytes = leido.readAll();
+  Producto(8301, 5);
+  Arrancar();
+  auto* f = TfrmFicha::CreateConId<TfrmProductos_T_Otros>(nullptr, 8301);
+  QString titulo;
+  r.AlDialogo([&](QDialog* d) {
+    titulo = d->windowTitle();
+    auto* fd = qobject_cast<QFileDialog*>(d);
+    fd->selectFile(ruta);
+    return int(QDialog::Accepted);
+  });
+  QTest::mouseClick(f->btnCargarFoto, Qt::LeftButton);
+  EXPECT_EQ(titulo, QString::fromUtf8("Seleccione Fotografía"));
+  EXPECT_FALSE(f->imgFoto->pixmap().isNull());
+  Guardar(f);
+  EXPECT_EQ(Valor("SELECT PRD_FOTO FROM PR_PRODUCTOS WHERE ID = 8301").toByteArray(), bytes);
+  for (Respuesta respuesta : {Respuesta::No, Respuesta::Si}) {
+    r.Respuestas({respuesta});
+    QTest::mouseClick(f->btnQuitarFoto, Qt::LeftButton);
+    Guardar(f);
+    EXPECT_EQ(Valor("SELECT PRD_FOTO FROM PR_PRODUCTOS WHERE ID = 8301").isNull(), respuesta == Respuesta::Si);
+    EXPECT_EQ(f->imgFoto->pixmap().isNull(), respuesta == Respuesta::Si);
+  }
+  EXPECT_EQ(r.Textos().count(QString::fromUtf8("¿ Desea eliminar la Foto ?")), 2);
 }
 
 }  // namespace

@@ -235,4 +235,21 @@ TEST_F(ProductosGestion, HidingAsksAndMergingNamesBothProducts) {
   EXPECT_EQ(r.Mensajes().size(), 3u);
 }
 
+TEST_F(ProductosGestion, ThePickerHandsBackTheChosenKeyAndName) {
+  Producto(5001, 1);
+  Producto(5002, 1);
+  Arrancar();
+  QList<QPair<qint64, QString>> elegidos;
+  auto* l = TfrmGestion::CreateSeleccionTexto<TfrmProductos_Gestion>(
+      nullptr, [&](qint64 id, const QString& nombre) { elegidos << qMakePair(id, nombre); });
+  l->show();
+  QApplication::setActiveWindow(l);
+  QTest::mouseClick(l->chkStock, Qt::LeftButton, {}, QPoint(6, l->chkStock->height() / 2));
+  ASSERT_EQ(Listados(l), (Ids{5001, 5002}));
+  EXPECT_EQ(l->gridResultats->TextoPie("PRD_NOMBRE"), "2");
+  ASSERT_TRUE(l->cdsDatos->Locate("PRD_ID", 5002));
+  QTest::mouseClick(l->btnSeleccionar, Qt::LeftButton);
+  EXPECT_EQ(elegidos, (QList<QPair<qint64, QString>>{{5002, "P5002"}}));
+}
+
 }  // namespace
