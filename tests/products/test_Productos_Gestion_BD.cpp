@@ -12,6 +12,7 @@
 #include "frame/forms/Grid.h"
 #include "frame/forms/WzControles.h"
 #include "products/Productos_Gestion.h"
+#include "products/Productos_T.h"
 #include "tests/products/ProductosPrueba.h"
 
 namespace {
@@ -250,6 +251,41 @@ TEST_F(ProductosGestion, ThePickerHandsBackTheChosenKeyAndName) {
   ASSERT_TRUE(l->cdsDatos->Locate("PRD_ID", 5002));
   QTest::mouseClick(l->btnSeleccionar, Qt::LeftButton);
   EXPECT_EQ(elegidos, (QList<QPair<qint64, QString>>{{5002, "P5002"}}));
+}
+
+TEST_F(ProductosGestion, HidingAndMergingNeedTheDeleteRightAndNewProductsTheirLevel) {
+  Producto(5001, 1);
+  Producto(5002, 1);
+  s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_PRODUCTOS_ALTA_NIV_ID = 4");
+  Arrancar();
+  ProveedorDerechosAccion() = [] {
+    TDerechos d;
+    d.Consultar = d.Modificar = d.Alta = d.Imprimir = true;
+    return d;
+  };
+  auto* l = Lista();
+  ProveedorDerechosAccion() = [] { return TDerechos::Todos(); };
+  ASSERT_TRUE(l->cdsDatos->Locate("PRD_ID", 5001));
+  QTest::mouseClick(l->btnEliminar, Qt::LeftButton);
+  l->btnEliminarClick();  // even when called directly: no question, nothing hidden
+  QTest::mouseClick(l->btnFusionar, Qt::LeftButton);
+  EXPECT_EQ(r.Textos(), QStringList{QString::fromUtf8("No tiene Derechos para acceder a esta Opción")});
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PR_PRODUCTOS WHERE PRD_OCULTO = 1").toInt(), 0);
+
+  const int nivel = NivelSeguridad;
+  NivelSeguridad = 3;
+  const int ventanas = QApplication::topLevelWidgets().size();
+  l->AltaFicha();
+  EXPECT_EQ(r.Textos().size(), 2);
+  EXPECT_EQ(QApplication::topLevelWidgets().size(), ventanas);
+  NivelSeguridad = 4;
+  l->AltaFicha();
+  NivelSeguridad = nivel;
+  TfrmProductos_T_Monturas* nueva = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* f = dynamic_cast<TfrmProductos_T_Monturas*>(w)) nueva = f;
+  ASSERT_NE(nueva, nullptr);  // the card of the selected group
+  EXPECT_EQ(nueva->cdsDatos->FieldByName("PRD_PRG_ID")->AsInteger(), 1);
 }
 
 }  // namespace
