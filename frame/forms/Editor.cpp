@@ -107,6 +107,16 @@ void CopiarImagenes(const QTextDocument& origen, QTextDocument& destino) {
 
 TEditorTexto::TEditorTexto(TframEditor* frame, QWidget* parent) : QTextEdit(parent), frame_(frame) {}
 
+void TEditorTexto::paintEvent(QPaintEvent* e) {
+  QTextEdit::paintEvent(e);
+  const int x = frame_->Regla() ? frame_->Regla()->XGuia() : -1;
+  if (x < 0) return;
+  // The dragged marker's guide line across the text.
+  QPainter p(viewport());
+  p.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+  p.drawLine(x, 0, x, viewport()->height());
+}
+
 void TEditorTexto::keyPressEvent(QKeyEvent* e) {
   int tipo = 0;
   if (e == QKeySequence::Cut) tipo = 4;
@@ -190,6 +200,12 @@ int TReglaEditor::XMarcador(Marcador m) const {
   return centro - kAnchoMarcador / 2;
 }
 
+int TReglaEditor::XGuia() const {
+  if (arrastre_ == Ninguno) return -1;
+  QWidget* vista = frame_->Editor()->viewport();
+  return vista->mapFrom(frame_, mapTo(frame_, QPoint(xArrastre_ + kAnchoMarcador / 2, 0))).x();
+}
+
 void TReglaEditor::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const int base = height() - 4;
@@ -251,6 +267,7 @@ void TReglaEditor::mouseReleaseEvent(QMouseEvent* e) {
   arrastre_ = Ninguno;
   frame_->Arrastrado(m, x);
   update();
+  frame_->Editor()->viewport()->update();
 }
 
 // --- frame -------------------------------------------------------------------------------------

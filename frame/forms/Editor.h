@@ -34,6 +34,7 @@ class TEditorTexto : public QTextEdit {
   void PegarComoTexto();
 
  protected:
+  void paintEvent(QPaintEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
@@ -60,6 +61,8 @@ class TReglaEditor : public QWidget {
   void Colocar(int primera, int izquierda, int derecha);
   // Left edge of the marker's drawing, in ruler coordinates.
   int XMarcador(Marcador m) const;
+  // While a marker is dragged, the x of its guide line in the editor's viewport; -1 otherwise.
+  int XGuia() const;
   QSize sizeHint() const override;
 
  protected:

@@ -260,6 +260,19 @@ TEST(Editor, NewOnAModifiedTextAsksToKeepTheChanges) {
   }
 }
 
+TEST(Editor, AStoredPictureThatCannotBeReadIsLeftOutAndTheTextStays) {
+  TRespondedorPrueba r;
+  Datos d;
+  d.cds.Edit();
+  d.cds.FieldByName("NOTAS")->SetAsString(R"({\rtf1\ansi Antes {\pict\jpegblip ffd8ffe000104a46} despu\'e9s\par})");
+  d.cds.Post();
+  Ventana v;
+  v.frame.SetDataSource(&d.ds, "NOTAS");
+  EXPECT_EQ(v.Editor()->toPlainText(), QStringLiteral("Antes  después"));
+  EXPECT_TRUE(r.Mensajes().empty());
+  EXPECT_FALSE(v.Editor()->document()->isModified());
+}
+
 TEST(Editor, OpenWithReadOnlyTickedLocksTheTextUntilNew) {
   for (const bool soloLectura : {true, false}) {
     TRespondedorPrueba r;
