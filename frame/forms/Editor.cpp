@@ -283,6 +283,10 @@ TframEditor::TframEditor(QWidget* parent) : QWidget(parent) {
   editor_->setAcceptRichText(true);
   // Left and right margins of the formatting rectangle.
   editor_->document()->setDocumentMargin(6);
+  // The text starts at the size box's first value.
+  QFont base = editor_->document()->defaultFont();
+  base.setPointSize(12);
+  editor_->document()->setDefaultFont(base);
 
   formatBar_ = new QToolBar(this);
   formatBar_->setObjectName(QStringLiteral("FormatBar"));
@@ -491,7 +495,8 @@ TframEditor::TframEditor(QWidget* parent) : QWidget(parent) {
   // Format bar controls.
   connect(fontSize_, &QSpinBox::valueChanged, this, [this](int v) {
     if (actualizando_ || v <= 0) return;
-    FormatoCaracter([v](QTextCharFormat& f) { f.setFontPointSize(v); });
+    // The focus stays in the box while the size is typed.
+    FormatoCaracter([v](QTextCharFormat& f) { f.setFontPointSize(v); }, false);
   });
   // Only the user's choice: the combo also changes while it fills.
   connect(fontName_, &QComboBox::activated, this, [this] {
@@ -569,7 +574,6 @@ void TframEditor::Inicializar(TDataSource* origen, const QString& campo) {
   if (f.fontFamilies().toStringList().isEmpty()) {
     QFont base = editor_->document()->defaultFont();
     base.setFamily(fontName_->currentFont().family());
-    base.setPointSize(fontSize_->value());
     editor_->document()->setDefaultFont(base);
   }
   if (origen) SetDataSource(origen, campo);
@@ -684,7 +688,7 @@ void TframEditor::AplicarAtributos(const QTextCharFormat& f) {
   FormatoCaracter([&f](QTextCharFormat& actual) { actual.merge(f); });
 }
 
-void TframEditor::FormatoCaracter(const std::function<void(QTextCharFormat&)>& cambio) {
+void TframEditor::FormatoCaracter(const std::function<void(QTextCharFormat&)>& cambio, bool enfocar) {
   if (actualizando_) return;
   QTextCursor c = editor_->textCursor();
   if (!c.hasSelection()) {
@@ -716,7 +720,7 @@ void TframEditor::FormatoCaracter(const std::function<void(QTextCharFormat&)>& c
     c.endEditBlock();
   }
   ActualizarSeleccion();
-  Enfocar();
+  if (enfocar) Enfocar();
 }
 
 TSangrias TframEditor::Sangrias() const {
@@ -1147,7 +1151,7 @@ void TframEditor::InsertarImagen() {
 void TframEditor::Fuente() {
   QFontDialog dlg(AtributosActuales().font(), this);
   if (EjecutarModal(&dlg) == QDialog::Accepted) {
-    const QFont fuente = dlg.selectedFont();
+    const QFont fuente = dlg.currentFont();
     FormatoCaracter([&fuente](QTextCharFormat& f) { f.setFont(fuente); });
   }
   Enfocar();

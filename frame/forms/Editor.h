@@ -154,7 +154,7 @@ class TframEditor : public QWidget {
   void ActualizarPegar();
   void ActualizarParrafo();
   void ActualizarSoloLectura();
-  void FormatoCaracter(const std::function<void(QTextCharFormat&)>& cambio);
+  void FormatoCaracter(const std::function<void(QTextCharFormat&)>& cambio, bool enfocar = true);
   void Enfocar();
   void MostrarCampo(TField* f);
   void VolcarCampo(TField& f);

@@ -8,6 +8,8 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
@@ -192,6 +194,69 @@ TEST(Editor, UndoCaptionsNameTheKindOfChange) {
     v.Pulsar("btnDeshacer");
     EXPECT_EQ(v.Accion("btnRehacer")->statusTip(), QString::fromUtf8(c.pista).replace("Deshacer", "Rehacer")) << c.nombre;
   }
+}
+
+TEST(Editor, BulletsComeAndGoAndAreKeptInTheRtf) {
+  TRespondedorPrueba r;
+  Ventana v;
+  v.Teclear("uno");
+  QTest::keyClick(v.Editor(), Qt::Key_Return);
+  v.Teclear("dos");
+  QTest::keyClick(v.Editor(), Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+  v.Pulsar("btnVinetas");
+  QTextDocument* d = v.Editor()->document();
+  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) EXPECT_NE(b.textList(), nullptr) << b.text().toStdString();
+  QTextDocument leido;
+  ASSERT_TRUE(Rtf::Leer(Rtf::Escribir(*d), leido));
+  EXPECT_EQ(leido.toPlainText(), "uno\ndos");
+  for (QTextBlock b = leido.begin(); b.isValid(); b = b.next()) EXPECT_NE(b.textList(), nullptr) << b.text().toStdString();
+  EXPECT_TRUE(v.Accion("btnVinetas")->isChecked());
+  v.Pulsar("btnVinetas");
+  for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) EXPECT_EQ(b.textList(), nullptr) << b.text().toStdString();
+  EXPECT_EQ(v.Editor()->toPlainText(), "uno\ndos");
+}
+
+TEST(Editor, FontDialogAppliesToTheSelection) {
+  TRespondedorPrueba r;
+  Ventana v;
+  v.Teclear("normal grande");
+  for (int i = 0; i < 6; ++i) QTest::keyClick(v.Editor(), Qt::Key_Left, Qt::ShiftModifier);
+  r.AlDialogo([](QDialog* d) {
+    auto* dlg = qobject_cast<QFontDialog*>(d);
+    EXPECT_NE(dlg, nullptr);
+    if (!dlg) return int(QDialog::Rejected);
+    QFont f = dlg->currentFont();
+    f.setPointSize(20);
+    f.setItalic(true);
+    dlg->setCurrentFont(f);
+    return int(QDialog::Accepted);
+  });
+  v.frame.findChild<QAction*>("mnuFuente")->trigger();
+  QTextCursor c(v.Editor()->document());
+  c.setPosition(10);
+  EXPECT_EQ(c.charFormat().fontPointSize(), 20);
+  EXPECT_TRUE(c.charFormat().fontItalic());
+  c.setPosition(3);
+  EXPECT_FALSE(c.charFormat().fontItalic());
+  EXPECT_EQ(v.frame.findChild<QSpinBox*>("FontSize")->value(), 20);
+}
+
+TEST(Editor, SizeTypedInTheBoxAppliesToTheNextText) {
+  TRespondedorPrueba r;
+  Ventana v;
+  auto* tam = v.frame.findChild<QSpinBox*>("FontSize");
+  EXPECT_EQ(tam->value(), 12);
+  EXPECT_EQ(tam->minimum(), 1);
+  tam->setFocus();
+  tam->selectAll();
+  QTest::keyClicks(tam, "18");
+  EXPECT_EQ(tam->value(), 18);
+  EXPECT_TRUE(tam->hasFocus());
+  v.Editor()->setFocus();
+  v.Teclear("grande");
+  QTextCursor c(v.Editor()->document());
+  c.setPosition(3);
+  EXPECT_EQ(c.charFormat().fontPointSize(), 18);
 }
 
 TEST(Editor, StatusBarShowsLineAndColumnAndTheHint) {
