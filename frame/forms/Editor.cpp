@@ -169,7 +169,6 @@ void TEditorTexto::PegarComoTexto() {
 // --- ruler -------------------------------------------------------------------------------------
 
 TReglaEditor::TReglaEditor(TframEditor* frame, QWidget* parent) : QWidget(parent), frame_(frame) {
-  setMouseTracking(false);
   setAutoFillBackground(true);
 }
 

@@ -259,6 +259,26 @@ TEST(Editor, SizeTypedInTheBoxAppliesToTheNextText) {
   EXPECT_EQ(c.charFormat().fontPointSize(), 18);
 }
 
+TEST(Editor, SuperscriptAndSubscriptExcludeEachOther) {
+  TRespondedorPrueba r;
+  Ventana v;
+  v.Pulsar("btnSuperindice");
+  v.Teclear("a");
+  v.Pulsar("btnSubindice");  // replaces the superscript
+  v.Teclear("b");
+  v.Pulsar("btnSubindice");
+  v.Teclear("c");
+  const QTextCharFormat::VerticalAlignment esperado[] = {QTextCharFormat::AlignSuperScript, QTextCharFormat::AlignSubScript,
+                                                         QTextCharFormat::AlignNormal};
+  for (int i = 0; i < 3; ++i) {
+    QTextCursor c(v.Editor()->document());
+    c.setPosition(i + 1);
+    EXPECT_EQ(c.charFormat().verticalAlignment(), esperado[i]) << i;
+  }
+  EXPECT_FALSE(v.Accion("btnSuperindice")->isChecked());
+  EXPECT_FALSE(v.Accion("btnSubindice")->isChecked());
+}
+
 TEST(Editor, StatusBarShowsLineAndColumnAndTheHint) {
   TRespondedorPrueba r;
   Ventana v;
