@@ -1,5 +1,7 @@
 #include "customers/Clientes_V_Optometria.h"
 
+#include "frame/forms/Editor.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
@@ -185,7 +187,7 @@ TfrmClientes_Optometria::TfrmClientes_Optometria(QWidget* owner) : TfrmFicha(own
   pgcOptometria->addTab(PaginaVacia(S("tabBiomicroscopia")), _("Biomicroscopía"));
   pgcOptometria->addTab(PaginaVacia(S("tabFondoOcular")), _("Fondo Ocular"));
   pgcOptometria->addTab(PaginaVacia(S("tabTopografiaCorneal")), _("Topografía Corneal"));
-  pgcOptometria->addTab(PaginaVacia(S("tabComentarios")), _("Comentarios"));
+  pgcOptometria->addTab(PaginaComentarios(), _("Comentarios"));
   pgcOptometria->setCurrentIndex(0);
   auto* l = new QVBoxLayout(Cuerpo());
   l->setContentsMargins(4, 4, 4, 4);
@@ -775,6 +777,19 @@ QWidget* TfrmClientes_Optometria::PaginaTerapiaVisual() {
   l->addWidget(new QLabel(_(" Observaciones "), p), f++, 0, 1, 4);
   l->addWidget(Memo(p, S("OPT_TV_OBSERVACIONES")), f++, 0, 1, 6);
   l->setColumnStretch(5, 1);
+  return p;
+}
+
+// The comments as rich text, kept in OPT_OBSERVACIONES as RTF and saved with the examination.
+QWidget* TfrmClientes_Optometria::PaginaComentarios() {
+  auto* p = new QWidget();
+  p->setObjectName(S("tabComentarios"));
+  frEditor = new TframEditor(p);
+  frEditor->setObjectName(S("frEditor"));
+  auto* l = new QVBoxLayout(p);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(frEditor);
+  frEditor->Inicializar(dsDatos, S("OPT_OBSERVACIONES"));
   return p;
 }
 

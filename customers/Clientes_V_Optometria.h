@@ -62,6 +62,7 @@ class TfrmClientes_Optometria : public TfrmFicha {
 
   // --- components ------------------------------------------------------------------------------
   QTabWidget* pgcOptometria = nullptr;
+  class TframEditor* frEditor = nullptr;
   TClientDataSet* cdsTonometrias = nullptr;
   TDataSource* dsTonometrias = nullptr;
   TGridDatos* grdTonometrias = nullptr;
@@ -105,6 +106,7 @@ class TfrmClientes_Optometria : public TfrmFicha {
   QWidget* PaginaSensoriales();
   QWidget* PaginaTerapiaVisual();
   QWidget* PaginaVacia(const QString& nombre);
+  QWidget* PaginaComentarios();
   QWidget* BloqueRefraccion(QWidget* padre, const QString& titulo, const QStringList& od, const QStringList& oi,
                             const QStringList& titulos, const QStringList& comunes = {});
   QPushButton* BotonCopia(QWidget* padre, const char* nombre, const QString& hint,

@@ -15,12 +15,16 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextDocument>
+#include "rtf/Rtf.h"
+#include <QToolBar>
 #include <QToolButton>
 
 #include "customers/Clientes_V_Optometria.h"
 #include "dataset/Field.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Globales.h"
+#include "frame/forms/Editor.h"
 #include "frame/forms/Grid.h"
 #include "frame/forms/WzControles.h"
 #include "tests/customers/ClientesPrueba.h"
@@ -616,6 +620,48 @@ TEST_F(Optometria, SphereFirstWhenTheSettingsSaySo) {
     f->CerrarConfirmando(false, false);
     Liberados();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The comments page: what is typed into the editor, bold included, is stored as RTF with the
+// examination and comes back when it is opened again; the tab is highlighted then.
+TEST_F(Optometria, CommentsAreTypedIntoTheEditorAndSavedAsRichText) {
+  auto* f = Nueva();
+  f->pgcOptometria->setCurrentIndex(10);
+  auto* ed = f->findChild<TframEditor*>("frEditor");
+  ASSERT_NE(ed, nullptr);
+  QApplication::setActiveWindow(f->window());
+  ed->Editor()->setFocus();
+  QTest::keyClicks(ed->Editor(), "Control en ");
+  auto* barra = ed->findChild<QToolBar*>("SpeedBar1");
+  ASSERT_NE(barra, nullptr);
+  QWidget* negrita = barra->widgetForAction(ed->findChild<QAction*>("btnNegrita"));
+  ASSERT_NE(negrita, nullptr);
+  QTest::mouseClick(negrita, Qt::LeftButton);
+  QTest::keyClicks(ed->Editor(), "seis meses");
+  Guardar(f);
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  const qint64 id = f->Clave();
+  f->Cerrar();
+  Liberados();
+
+  const QByteArray rtf = Valor("SELECT OPT_OBSERVACIONES FROM CL_OPTOMETRIAS WHERE ID = ?", {id}).toByteArray();
+  ASSERT_TRUE(Rtf::EsRtf(rtf)) << rtf.left(60).toStdString();
+  QTextDocument doc;
+  ASSERT_TRUE(Rtf::Leer(rtf, doc, nullptr));
+  EXPECT_EQ(doc.toPlainText(), "Control en seis meses");
+  QTextCursor c(&doc);
+  c.setPosition(doc.toPlainText().indexOf("seis") + 2);
+  EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
+  c.setPosition(3);
+  EXPECT_NE(c.charFormat().fontWeight(), QFont::Bold);
+
+  auto* g = TfrmClientes_Optometria::CreateOptometria(nullptr, id, nullptr, nullptr);
+  EXPECT_EQ(g->findChild<TframEditor*>("frEditor")->Editor()->toPlainText(), "Control en seis meses");
+  EXPECT_EQ(g->pgcOptometria->tabBar()->tabTextColor(10), QColor(Qt::red));  // "Comentarios"
 }
 
 }  // namespace
