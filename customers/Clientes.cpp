@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -820,7 +821,8 @@ void TfrmClientes::RefrescarRelacionats() {
   TfrmFicha::RefrescarRelacionats();
   if (!cdsDatos->Active()) return;
   TRelojEspera reloj;
-  cargando_ = true;
+  // A throw below must not leave the duplicate check and the postal-code look-up off for good.
+  const QScopedValueRollback<bool> cargando(cargando_, true);
   ActualizarBotonesLOPD();
   ActualizarFoto();
   AbrirListas();
@@ -1018,7 +1020,7 @@ void TfrmClientes::BuscarExistente() {
 }
 
 void TfrmClientes::CopiarDireccion(const TDireccionCP& d, bool conCalle) {
-  buscandoCP_ = true;
+  const QScopedValueRollback<bool> buscando(buscandoCP_, true);
   PonerEnEdicion();
   if (EnEdicion(cdsDatos)) {
     cdsDatos->FieldByName(QStringLiteral("CLI_POBLACION"))->SetAsString(d.poblacion);
@@ -1026,7 +1028,6 @@ void TfrmClientes::CopiarDireccion(const TDireccionCP& d, bool conCalle) {
     cdsDatos->FieldByName(QStringLiteral("CLI_PAIS"))->SetAsString(d.pais);
     if (conCalle) cdsDatos->FieldByName(QStringLiteral("CLI_DIRECCION"))->SetAsString(d.calle);
   }
-  buscandoCP_ = false;
 }
 
 void TfrmClientes::AbrirBuscarCP(const QString& titulo, bool calles) {
@@ -1079,13 +1080,12 @@ void TfrmClientes::BuscarCodigoPostal() {
   // No town or street on file for the code: its province is still known, and a town already
   // typed is kept.
   if (const auto p = ProvinciaPorCP(cp)) {
-    buscandoCP_ = true;
+    const QScopedValueRollback<bool> buscando(buscandoCP_, true);
     PonerEnEdicion();
     if (EnEdicion(cdsDatos)) {
       cdsDatos->FieldByName(QStringLiteral("CLI_PROVINCIA"))->SetAsString(p->provincia);
       cdsDatos->FieldByName(QStringLiteral("CLI_PAIS"))->SetAsString(p->pais);
     }
-    buscandoCP_ = false;
   }
 }
 

@@ -106,6 +106,14 @@ TfrmEmpleadoValidar::~TfrmEmpleadoValidar() {
   if (dialogoAbierto == this) dialogoAbierto = nullptr;
 }
 
+std::function<QString()> TfrmEmpleadoValidar::NombreEquipo = [] { return Plataforma::NombreEquipo(); };
+
+QString TfrmEmpleadoValidar::Estacion() {
+  // Cut to the log's column: a longer computer name must not make every login fail.
+  constexpr int LargoEstacion = 50;
+  return (NombreEquipo ? NombreEquipo() : Plataforma::NombreEquipo()).left(LargoEstacion);
+}
+
 bool TfrmEmpleadoValidar::Abierto() { return dialogoAbierto != nullptr; }
 
 bool TfrmEmpleadoValidar::Validar() {
@@ -116,7 +124,7 @@ bool TfrmEmpleadoValidar::Validar() {
   if (UltimoUsuario.isEmpty()) {
     QSqlQuery q(Cn());
     q.prepare(QStringLiteral("select EPL_LOGIN from EPS_UltimoLogin(:ESTACION)"));
-    q.bindValue(QStringLiteral(":ESTACION"), Plataforma::NombreEquipo());
+    q.bindValue(QStringLiteral(":ESTACION"), Estacion());
     if (q.exec() && q.next()) UltimoUsuario = q.value(0).toString().trimmed();
   }
   d->txtLogin->setText(UltimoUsuario.isEmpty() ? _("Administrador") : UltimoUsuario);
@@ -139,11 +147,12 @@ void TfrmEmpleadoValidar::btnValidarClick() {
     // of this block.
     QSqlQuery q(Cn());
     q.prepare(QStringLiteral("execute procedure EPS_Validar(:ESTACION, :LOGIN, :PASSWD, :EMP_ID, :REGISTRAR_FALLO)"));
-    q.bindValue(QStringLiteral(":ESTACION"), Plataforma::NombreEquipo());
+    q.bindValue(QStringLiteral(":ESTACION"), Estacion());
     q.bindValue(QStringLiteral(":LOGIN"), txtLogin->text());
     q.bindValue(QStringLiteral(":PASSWD"), hash);
     q.bindValue(QStringLiteral(":EMP_ID"), optica);
-    q.bindValue(QStringLiteral(":REGISTRAR_FALLO"), Intentos >= 3 ? 1 : 0);
+    // Every failed attempt is in the log, the first as much as the last.
+    q.bindValue(QStringLiteral(":REGISTRAR_FALLO"), 1);
     if (!q.exec() || !q.next()) throw std::runtime_error(q.lastError().text().toStdString());
     idEmpleado = q.value(0).toLongLong();
     nivel = q.value(1).toInt();

@@ -26,6 +26,10 @@ class TfrmEmpleadoValidar : public QDialog {
   static bool Validar();
   // A login dialog is open (the inactivity lock does nothing meanwhile).
   static bool Abierto();
+  // The computer's name as the login procedures and the session log take it (tests replace
+  // the source).
+  static std::function<QString()> NombreEquipo;
+  static QString Estacion();
   // After a login, offers to clock in when the settings ask for it.
   static void SugerirFichaje();
   // Opens the clock-in in entry mode for the employee with the highlighted text; set by the

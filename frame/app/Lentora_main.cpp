@@ -1,5 +1,3 @@
-#include <QApplication>
-
 #include "customers/Ventanas_Clientes.h"
 #include "frame/app/Programa.h"
 #include "products/Productos_Rutinas.h"
@@ -8,7 +6,7 @@
 #include "results/Ventanas_Resultados.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  TAplicacion app(argc, argv);
   TModulosPrograma modulos;
   modulos.CrearAntesDeData = [&app] { CrearModuloTarifas(&app); };
   modulos.AlCrearData = [](TdmData* data) { InstalarComprobacionTarifas(data); };

@@ -35,6 +35,7 @@
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Informe_Ganchos.h"
+#include "frame/forms/Ficha.h"
 #include "frame/forms/Marco.h"
 #include "platform/Procesos.h"
 #include "report/Preview.h"
@@ -70,12 +71,17 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QMainWindow(parent) {
   bloqueo_ = new TBloqueo(MinutosBloqueo, this);
   bloqueo_->Login = [this] {
     // Nobody at the counter reads the open windows while the program waits for a login.
-    mdi_->hide();
-    const auto mostrar = qScopeGuard([this] { mdi_->show(); });
-    return TfrmEmpleadoValidar::Validar();
+    const TEmpleadoSesion antes = EmpleadoActual();
+    {
+      mdi_->hide();
+      const auto mostrar = qScopeGuard([this] { mdi_->show(); });
+      if (!TfrmEmpleadoValidar::Validar()) return false;
+    }
+    TrasCambioEmpleado(antes);
+    return true;
   };
   bloqueo_->LoginAbierto = [] { return TfrmEmpleadoValidar::Abierto(); };
-  bloqueo_->AlFallar = [this] { CerrarAplicacion(false); };
+  bloqueo_->AlFallar = [this] { CerrarAplicacion(false, true); };
   Reiniciar = [] {
     Plataforma::IniciarPrograma(QCoreApplication::applicationFilePath(), {}, Plataforma::CarpetaPrograma(),
                                 Plataforma::ModoVentana::Maximizada);
@@ -120,7 +126,7 @@ void TfrmPrincipal::AppEventsActionExecute(QAction* accion) {
 void TfrmPrincipal::ConectarAccion(QAction* accion, std::function<void()> manejador) {
   connect(accion, &QAction::triggered, this, [this, accion, manejador] {
     AppEventsActionExecute(accion);
-    if (manejador) manejador();
+    EjecutarProtegido(manejador);
   });
 }
 
@@ -140,11 +146,55 @@ void TfrmPrincipal::ForzarDerechos(bool Consultar, bool Modificar, bool Alta, bo
 }
 
 void TfrmPrincipal::mnuCambiarUsuarioClick() {
+  const TEmpleadoSesion antes = EmpleadoActual();
   if (!TfrmEmpleadoValidar::Validar()) {
-    CerrarAplicacion(false);
+    CerrarAplicacion(false, true);
     return;
   }
+  TrasCambioEmpleado(antes);
   if (AbrirAgendaSiHayCitas) AbrirAgendaSiHayCitas();
+}
+
+TfrmPrincipal::TEmpleadoSesion TfrmPrincipal::EmpleadoActual() { return {IdEmpleado, NivelSeguridad}; }
+
+void TfrmPrincipal::TrasCambioEmpleado(const TEmpleadoSesion& antes) {
+  if (antes == EmpleadoActual()) return;
+  // The open windows were given the rights of the one who opened them. The rights editor reads
+  // them again; every other window is closed, offering to save first, so nothing stays open
+  // with rights the new employee lacks.
+  QList<QPointer<QMdiSubWindow>> hijos;
+  for (QMdiSubWindow* w : mdi_->subWindowList()) hijos << w;
+  for (auto it = hijos.rbegin(); it != hijos.rend(); ++it) {
+    QMdiSubWindow* sub = *it;
+    if (!sub) continue;
+    if (auto* editor = qobject_cast<TfrmSeguridad*>(sub->widget())) {
+      if (TieneDerechoConsultar(QLatin1String(TfrmSeguridad::Accion), false)) {
+        editor->ActualizarDerechos();
+        continue;
+      }
+    }
+    bool liberar = true;
+    EjecutarProtegido([&] {
+      if (auto* ficha = qobject_cast<TfrmFicha*>(sub->widget())) {
+        // Yes or No, no Cancel: a card must not stay behind under the earlier rights.
+        if (ficha->CerrarConfirmando(true, false)) return;
+        // Its save failed: it stays with the typing, but may no longer write.
+        liberar = false;
+        ficha->Derechos = TDerechos{true, false, false, false, false, false};
+        ficha->AplicarDerechos();
+        return;
+      }
+      sub->close();
+    });
+    if (liberar && *it) (*it)->deleteLater();
+  }
+}
+
+void TfrmPrincipal::TrasLogin() {
+  EjecutarProtegido([this] { AvisarCitasHoy(); });
+  if (TIniFile(FicheroIni).ReadInteger("Noticias", "Ver", 1) != 1) return;
+  // Through the action, so the news page gets the rights the action gives it.
+  if (QAction* a = Accion(QStringLiteral("actAyuda_VerNoticias")); a && a->isEnabled()) a->trigger();
 }
 
 namespace {
@@ -258,11 +308,11 @@ void TfrmPrincipal::PrepararAcciones() {
   });
   propias_.insert(QStringLiteral("actUtilesVer_ReOrganizar"), [this] { mdi_->tileSubWindows(); });
   propias_.insert(QStringLiteral("actUtilesVer_Cascada"), [this] { mdi_->cascadeSubWindows(); });
-  propias_.insert(QStringLiteral("actUtiles_ConfigSeguridad"), [this] {
+  propias_.insert(QStringLiteral("actUtiles_ConfigSeguridad"), conDerecho("actUtiles_ConfigSeguridad", [this] {
     auto* w = new TfrmSeguridad();
     w->setAttribute(Qt::WA_DeleteOnClose);
     mdi_->addSubWindow(w)->show();
-  });
+  }));
   propias_.insert(QStringLiteral("actTraspaso_LARCU"), conDerecho("actTraspaso_LARCU", [] {
     IniciarExterno(Plataforma::BuscarPrograma(CarpetaDelPrograma(), QStringLiteral("ImportacionLARCU.exe")), false,
                    _("No se ha encontrado el programa de Importación de Datos LARCU"));
@@ -321,13 +371,13 @@ void TfrmPrincipal::CrearMenus() {
   salir->setObjectName(QStringLiteral("mnuSalir"));
   salir->setProperty("SinDerechos", true);
   salir->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-  connect(salir, &QAction::triggered, this, [this] { actSalirExecute(); });
+  connect(salir, &QAction::triggered, this, [this] { EjecutarProtegido([this] { actSalirExecute(); }); });
   QAction* cambiar = archivo->addAction(_("Cambiar de Usuario"));
   cambiar->setObjectName(QStringLiteral("mnuCambiarUsuario"));
   cambiar->setProperty("SinDerechos", true);
   cambiar->setShortcut(QKeySequence(Qt::Key_F8));
   cambiar->setShortcutContext(Qt::ApplicationShortcut);
-  connect(cambiar, &QAction::triggered, this, &TfrmPrincipal::mnuCambiarUsuarioClick);
+  connect(cambiar, &QAction::triggered, this, [this] { EjecutarProtegido([this] { mnuCambiarUsuarioClick(); }); });
 
   for (const TDefAccion& def : TablaAcciones()) {
     const QString nombre = QLatin1String(def.nombre);
@@ -450,7 +500,7 @@ void TfrmPrincipal::CrearBarra() {
       a = new QAction(_("Cambiar Usuario"), this);
       a->setObjectName(nombre);
       a->setProperty("SinDerechos", true);
-      connect(a, &QAction::triggered, this, &TfrmPrincipal::mnuCambiarUsuarioClick);
+      connect(a, &QAction::triggered, this, [this] { EjecutarProtegido([this] { mnuCambiarUsuarioClick(); }); });
     } else if (nombre.isEmpty()) {
       a = new QAction(this);
       a->setVisible(false);
@@ -588,19 +638,25 @@ void TfrmPrincipal::actSalirExecute() {
 
 bool TfrmPrincipal::Salir() { return CerrarAplicacion(true); }
 
-bool TfrmPrincipal::CerrarAplicacion(bool preguntar) {
+bool TfrmPrincipal::CerrarAplicacion(bool preguntar, bool forzar) {
   if (preguntar && !Confirmar(QStringLiteral("\n") + _("¿ Desea salir de la Aplicación ?"))) return false;
-  cerrando_ = true;
-  // Close every child from the last to the first, then free whatever is left, even a child
-  // that refused to close.
+  // Close every child from the last to the first. A card whose user answers "Cancelar" (or
+  // whose save fails) keeps the program open with its typing, unless the end is forced (a
+  // failed login); then whatever is left is released all the same.
   QList<QPointer<QMdiSubWindow>> hijos;
   for (QMdiSubWindow* w : mdi_->subWindowList()) hijos << w;
   for (auto it = hijos.rbegin(); it != hijos.rend(); ++it) {
-    try { if (*it) (*it)->close(); } catch (...) {}
+    bool cerrada = true;
+    try { if (*it) cerrada = (*it)->close(); } catch (...) {}
+    if (!cerrada && !forzar) {
+      mdi_->setActiveSubWindow(*it);
+      return false;
+    }
   }
-  for (auto it = hijos.rbegin(); it != hijos.rend(); ++it) {
-    try { delete it->data(); } catch (...) {}
-  }
+  cerrando_ = true;
+  // Released once the code that asked for the end has returned (it may be one of them).
+  for (auto it = hijos.rbegin(); it != hijos.rend(); ++it)
+    if (*it) (*it)->deleteLater();
   {
     TRelojEspera reloj;
     // The main connection and the price-list one (and any other still open).

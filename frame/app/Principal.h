@@ -67,13 +67,25 @@ class TfrmPrincipal : public QMainWindow {
   // The inactivity lock and the change of user ("Cambiar de Usuario", F8).
   TBloqueo* Bloqueo() const { return bloqueo_; }
   void mnuCambiarUsuarioClick();
+  // After a login that may have changed the employee (change of user, unlock): windows opened
+  // under the earlier employee's rights are brought to the new employee's.
+  struct TEmpleadoSesion {
+    qint64 id;
+    int nivel;
+    bool operator==(const TEmpleadoSesion&) const = default;
+  };
+  static TEmpleadoSesion EmpleadoActual();
+  void TrasCambioEmpleado(const TEmpleadoSesion& antes);
   // The agenda check after a change of user; set by the agenda when it is built.
   std::function<void()> AbrirAgendaSiHayCitas;
   void AvisarCitasHoy() { if (AbrirAgendaSiHayCitas) AbrirAgendaSiHayCitas(); }
+  // After the first login: the agenda check, then the news page unless "Ver" of [Noticias] is 0.
+  void TrasLogin();
 
   // Ends the program: asks first when `preguntar`, closes and frees every MDI child, closes the
   // connections and, when asked, offers the backup. True when the program is ending.
-  bool CerrarAplicacion(bool preguntar);
+  // `forzar` (a failed login): windows that refuse to close are released all the same.
+  bool CerrarAplicacion(bool preguntar, bool forzar = false);
   bool Salir();
   // "Salir" of the menu and the toolbar: offers the pending supplier orders first.
   void actSalirExecute();

@@ -9,10 +9,17 @@
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
 #include "frame/data/IniFile.h"
+#include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Informe_Ganchos.h"
 #include "frame/forms/Rutines_Ventanas.h"
 #include "platform/Procesos.h"
+
+bool TAplicacion::notify(QObject* receptor, QEvent* evento) {
+  bool resultado = false;
+  EjecutarProtegido([&] { resultado = QApplication::notify(receptor, evento); });
+  return resultado;
+}
 
 int EjecutarPrograma(QApplication& app, const TModulosPrograma& modulos) {
   const QString carpeta = Plataforma::CarpetaPrograma();
@@ -55,6 +62,8 @@ int EjecutarPrograma(QApplication& app, const TModulosPrograma& modulos) {
     return 0;
   }
   Apariencia::MostrarVentanaPrincipal(principal);
+  // 8. Today's appointments and the news page.
+  principal->TrasLogin();
   // 9. Message loop.
   const int rc = app.exec();
   delete data;

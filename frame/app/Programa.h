@@ -1,10 +1,18 @@
 #pragma once
 // The program body: start-up in its fixed order, then the message loop.
+#include <QApplication>
 #include <QStringList>
 #include <functional>
 
-class QApplication;
 class TdmData;
+
+// The program's application object: an exception that a slot or an event handler lets out is
+// shown where it happened and the event loop goes on.
+class TAplicacion : public QApplication {
+ public:
+  TAplicacion(int& argc, char** argv) : QApplication(argc, argv) {}
+  bool notify(QObject* receptor, QEvent* evento) override;
+};
 
 // Data modules of later subsystems join the start-up through these hooks, in this order
 // around the data module: before it (price lists), after it (product routines, promotions,

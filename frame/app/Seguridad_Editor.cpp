@@ -18,6 +18,7 @@
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
 #include "frame/data/Rutines.h"
+#include "frame/data/Seguridad.h"
 #include "frame/data/Traduccion.h"
 
 // ---- The rights editor ---------------------------------------------------------------------
@@ -99,6 +100,12 @@ TfrmSeguridad::TfrmSeguridad(QWidget* parent) : QWidget(parent) {
   cmbPerfil->setCurrentIndex(-1);
   connect(cmbPerfil, &QComboBox::currentIndexChanged, this, &TfrmSeguridad::cmbPerfilClick);
   connect(treeOpciones, &QTreeWidget::currentItemChanged, this, &TfrmSeguridad::treeOpcionesChange);
+  ActualizarDerechos();
+}
+
+void TfrmSeguridad::ActualizarDerechos() {
+  modificar_ = TieneDerechoModificar(QLatin1String(Accion), false);
+  treeOpcionesChange();
 }
 
 TfrmSeguridad::~TfrmSeguridad() = default;
@@ -173,7 +180,7 @@ void TfrmSeguridad::treeOpcionesChange() {
                                                {chkImprimir, d.Imprimir},   {chkCambioOptica, d.CambioOptica}};
   for (const auto& [c, v] : cajas) {
     c->setChecked(v);
-    c->setEnabled(!accion.isEmpty());
+    c->setEnabled(!accion.isEmpty() && modificar_);
   }
   cargando_ = false;
 }
@@ -183,6 +190,11 @@ void TfrmSeguridad::GuardarCambios() {
   QTreeWidgetItem* nodo = treeOpciones->currentItem();
   const QString accion = AccionNodo(nodo);
   if (accion.isEmpty() || NivelElegido() <= 1) return;
+  if (!modificar_) {
+    MostrarAviso(_("No tiene permisos para Modificar"));
+    treeOpcionesChange();
+    return;
+  }
   {
     // The driver commits the write when the statement is freed, so it is freed before the re-read.
     QSqlQuery q(dmData ? dmData->Cn() : QSqlDatabase());

@@ -35,6 +35,10 @@ class TfrmSeguridad : public QWidget {
   // The action name of a node, empty for group nodes.
   static QString AccionNodo(const QTreeWidgetItem* nodo);
   int NivelElegido() const;
+  // The editor writes only with the modify right of its action; read again after a new login.
+  static constexpr const char* Accion = "actUtiles_ConfigSeguridad";
+  void ActualizarDerechos();
+  bool PuedeModificar() const { return modificar_; }
 
   TClientDataSet* cdsNiveles = nullptr;
   QComboBox* cmbPerfil = nullptr;
@@ -49,4 +53,5 @@ class TfrmSeguridad : public QWidget {
 
  private:
   bool cargando_ = false;  // the boxes are being set: no saving
+  bool modificar_ = false;
 };

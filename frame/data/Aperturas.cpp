@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QMap>
 
+#include "frame/data/Rutines.h"
+
 namespace {
 
 QHash<QString, TApertura>& Aperturas() {
@@ -34,7 +36,8 @@ bool AbrirVentana(const QString& accion) {
   // A copy: the opener may register or remove openers while it runs.
   const TApertura a = Aperturas().value(accion);
   if (!a) return false;
-  a();
+  // A refused right or a failed open is told here; the caller and the other windows go on.
+  EjecutarProtegido(a);
   return true;
 }
 

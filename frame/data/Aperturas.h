@@ -32,7 +32,8 @@ using TApertura = std::function<void()>;
 void RegistrarApertura(const QString& accion, TApertura apertura);
 void QuitarApertura(const QString& accion);
 bool HayApertura(const QString& accion);
-// Runs the opener; false when none is registered (nothing is opened then).
+// Runs the opener; false when none is registered (nothing is opened then). What the opener
+// throws (a refused right, a failed open) is shown here and goes no further.
 bool AbrirVentana(const QString& accion);
 
 // Told of every change of an opener or a service slot (name of the opener, empty for a service).

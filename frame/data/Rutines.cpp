@@ -66,6 +66,18 @@ void MostrarExcepcion(const std::exception& e) {
   MostrarError(QString::fromUtf8(e.what()));
 }
 
+bool EjecutarProtegido(const std::function<void()>& trabajo) {
+  try {
+    if (trabajo) trabajo();
+    return true;
+  } catch (const std::exception& e) {
+    MostrarExcepcion(e);
+  } catch (...) {
+    MostrarError(_("Se ha producido un error inesperado."));
+  }
+  return false;
+}
+
 int EjecutarModal(QDialog* dialogo) {
   if (g_respondedor) return g_respondedor->Dialogo(dialogo);
   if (g_presentador.dialogo) return g_presentador.dialogo(dialogo);

@@ -48,6 +48,9 @@ Respuesta ConfirmarCancelar(const QString& texto);
 // The one place that turns an exception into a message: a refusal of the family of
 // platform/Errores.h as a warning, any other exception as an error.
 void MostrarExcepcion(const std::exception& e);
+// Runs `trabajo` at a boundary of the event loop (an action, an opener, an event): whatever it
+// throws is shown and goes no further. False when it threw.
+bool EjecutarProtegido(const std::function<void()>& trabajo);
 
 // Runs a modal dialog (QDialog::exec, or the responder in tests) and returns its result code.
 int EjecutarModal(QDialog* dialogo);

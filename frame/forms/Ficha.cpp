@@ -365,16 +365,19 @@ bool TfrmFicha::Guardar(bool preguntar) {
     return false;
   }
   const qint64 clave = Clave();
+  // The record is saved whatever the callers do with it; their failure is told, not lost.
   if (AlGuardar) {
     try {
       AlGuardar();
-    } catch (...) {
+    } catch (const std::exception& e) {
+      MostrarExcepcion(e);
     }
   }
   if (AlGuardarClave) {
     try {
       AlGuardarClave(clave);
-    } catch (...) {
+    } catch (const std::exception& e) {
+      MostrarExcepcion(e);
     }
   }
   setWindowTitle(TituloFicha);
@@ -500,8 +503,10 @@ void TfrmFicha::btnBorrarClick() {
 
 void TfrmFicha::Navegar(const std::function<void(TClientDataSet&)>& mover) {
   if (!DatosNavegacion || !DatosNavegacion->Active() || CampoClave.isEmpty()) return;
+  TBookmark antes;
+  const QVariant actual = cdsDatos->ParamByName(QStringLiteral("ID")).Value();
   try {
-    const TBookmark antes = DatosNavegacion->GetBookmark();
+    antes = DatosNavegacion->GetBookmark();
     mover(*DatosNavegacion);
     const QVariant destino = DatosNavegacion->FieldByName(CampoClave)->Value();
     if (destino.isNull() || (Clave() >= 0 && DataSetValues::Compare(destino, Clave()) == 0)) return;
@@ -517,7 +522,18 @@ void TfrmFicha::Navegar(const std::function<void(TClientDataSet&)>& mover) {
     cdsDatos->ParamByName(QStringLiteral("ID")).SetValue(destino);
     cdsDatos->Open();
     setWindowTitle(TituloFicha);
-  } catch (...) {
+  } catch (const std::exception& e) {
+    MostrarExcepcion(e);
+    // Back on the record shown before, so the card is never left without data.
+    try {
+      if (!antes.IsNull() && DatosNavegacion->BookmarkValid(antes)) DatosNavegacion->GotoBookmark(antes);
+      if (!cdsDatos->Active()) {
+        cdsDatos->ParamByName(QStringLiteral("ID")).SetValue(actual);
+        cdsDatos->Open();
+      }
+    } catch (const std::exception&) {
+      // Already told above; a second message about the same connection says nothing new.
+    }
   }
 }
 

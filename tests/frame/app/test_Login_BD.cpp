@@ -1,6 +1,8 @@
 // The login dialog and the login procedures: attempts, levels, shop rules, session log.
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -123,9 +125,9 @@ TEST_F(Login, ThreeWrongAttemptsEndTheLoginAndRecordOneFailure) {
   r.AlDialogo(Teclear({{"ana", "mala"}, {"nadie", "clave-ana"}, {"ana", "otra"}, {"ana", "clave-ana"}}));
   EXPECT_FALSE(TfrmEmpleadoValidar::Validar());
   EXPECT_EQ(r.Textos(), (QStringList{Incorrecto, UltimoAviso}));
-  EXPECT_EQ(Sesiones(0, 1), 1);
+  EXPECT_EQ(Sesiones(0, 1), 3);  // every failed attempt, the first as much as the third
   EXPECT_EQ(Sesiones(1, 0), 0);
-  EXPECT_EQ(bd.Valor("SELECT LSE_EPL_ID FROM LO_SESIONES").toLongLong(), 301);
+  EXPECT_EQ(bd.Valor("SELECT COUNT(*) FROM LO_SESIONES WHERE LSE_EPL_ID = 301").toInt(), 2);
   EXPECT_EQ(NivelSeguridad, 0);  // nothing of the session is set
   EXPECT_EQ(IdEmpleado, 0);
   // A failed login is never proposed as the computer's last login.
@@ -136,12 +138,41 @@ TEST_F(Login, ThreeWrongAttemptsEndTheLoginAndRecordOneFailure) {
   EXPECT_EQ(propuesto, "Administrador");
 }
 
+TEST_F(Login, AFailedFirstAttemptIsInTheLog) {
+  Empleado(302, "luis", "clave-luis", 3);
+  TRespondedorPrueba r;
+  r.AlDialogo(Teclear({{"luis", "mala"}}));
+  EXPECT_FALSE(TfrmEmpleadoValidar::Validar());
+  EXPECT_EQ(r.Textos(), QStringList{Incorrecto});
+  EXPECT_EQ(Sesiones(0, 1), 1);
+  EXPECT_EQ(bd.Valor("SELECT LSE_EPL_ID FROM LO_SESIONES").toLongLong(), 302);
+  EXPECT_EQ(bd.Valor("SELECT LSE_LOGIN FROM LO_SESIONES").toString(), "luis");
+}
+
+TEST_F(Login, AComputerNameLongerThanTheLogColumnLogsIn) {
+  const QString equipo = QString(60, u'E').replace(0, 10, QStringLiteral("MOSTRADOR-"));
+  const auto antes = TfrmEmpleadoValidar::NombreEquipo;
+  TfrmEmpleadoValidar::NombreEquipo = [equipo] { return equipo; };
+  const auto restaurar = qScopeGuard([antes] { TfrmEmpleadoValidar::NombreEquipo = antes; });
+  TRespondedorPrueba r;
+  r.AlDialogo(Teclear({{"admin", "admin"}}));
+  ASSERT_TRUE(TfrmEmpleadoValidar::Validar());
+  EXPECT_TRUE(r.Textos().isEmpty());
+  EXPECT_EQ(bd.Valor("SELECT LSE_ESTACION FROM LO_SESIONES").toString(), equipo.left(50));
+  // The computer is found again under its cut name.
+  UltimoUsuario.clear();
+  QString propuesto;
+  r.AlDialogo(Teclear({}, &propuesto));
+  TfrmEmpleadoValidar::Validar();
+  EXPECT_EQ(propuesto, "admin");
+}
+
 TEST_F(Login, TwoWrongAttemptsThenRightOneLogsInAndTheNextDialogCountsFromZero) {
   TRespondedorPrueba r;
   r.AlDialogo(Teclear({{"admin", "x"}, {"admin", "y"}, {"admin", "admin"}}));
   ASSERT_TRUE(TfrmEmpleadoValidar::Validar());
   EXPECT_EQ(r.Textos(), (QStringList{Incorrecto, UltimoAviso}));
-  EXPECT_EQ(Sesiones(0, 1), 0);  // only the third attempt records a failure
+  EXPECT_EQ(Sesiones(0, 1), 2);  // a failed first attempt is in the log
   int intentos = -1;
   r.AlDialogo(Teclear({{"admin", "x"}, {"admin", "admin"}}, nullptr, &intentos));
   EXPECT_TRUE(TfrmEmpleadoValidar::Validar());
@@ -232,7 +263,7 @@ TEST_F(Login, ThePasswordIsNeverStoredOrShownInClear) {
     ++filas;
     for (int i = 0; i < q.record().count(); ++i) EXPECT_FALSE(q.value(i).toString().contains("S3creto"));
   }
-  EXPECT_EQ(filas, 2);
+  EXPECT_EQ(filas, 4);  // two failed attempts, two logins
 }
 
 TEST_F(Login, MainWindowCreationAndChangeOfUser) {

@@ -1,7 +1,9 @@
 // The ways out of the program and the change of language.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -61,6 +63,7 @@ TEST_F(Principal, LeavingClosesChildrenConnectionAndOffersBackup) {
   principal->EjecutarCopia = [&] { ++copias; };
   QPointer<QMdiSubWindow> hijo = principal->MDIArea()->addSubWindow(new QWidget);
   EXPECT_TRUE(principal->Salir());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // released after Salir returned
   EXPECT_TRUE(hijo.isNull());
   EXPECT_FALSE(data->Cn().isOpen());
   EXPECT_EQ(copias, 1);

@@ -87,6 +87,8 @@ TEST_F(EditorSeguridad, TreeFollowsTheMenuWithEachLevelsSummary) {
 }
 
 TEST_F(EditorSeguridad, BoxesShowAndWriteTheRightsOfTheNode) {
+  NivelSeguridad = 5;  // the editor writes only with the modify right of its action
+  editor->ActualizarDerechos();
   Elegir(2);
   // A group node has no rights to edit.
   editor->treeOpciones->setCurrentItem(Nodo("Clientes"));
