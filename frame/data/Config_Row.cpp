@@ -303,6 +303,8 @@ bool TConfiguracion::Escribir(const QList<QPair<QString, QVariant>>& cambios, QS
   for (int i = 0; i < campos.size(); ++i)
     if (DatosColumna(campos[i]).tipo != TipoColumnaConfig::Carta)
       valores_[static_cast<int>(campos[i])] = NormalizarLeido(DatosColumna(campos[i]), valores[i]);
+  q = QSqlQuery();  // freed: the driver commits the write before anyone reads the row again
+  if (AlEscribir) AlEscribir();
   return true;
 }
 

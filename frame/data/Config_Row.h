@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 
 // Kinds of column, as the program reads and writes them.
@@ -166,6 +167,10 @@ class TConfiguracion {
   bool Escribir(const QList<QPair<QString, QVariant>>& cambios, QString* error);
 
   qint64 ID() const { return id_; }
+
+  // Told after every successful write, once the write is committed: other copies of the row
+  // (the data module's tbConfig) read it again, so nobody goes on with a stale value.
+  std::function<void()> AlEscribir;
 
 #define LENTORA_CFG_Bandera(n) \
   int n() const { return Entero(CampoConfig::n); }

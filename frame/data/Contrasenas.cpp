@@ -31,10 +31,12 @@ bool VerificarContrasena(const QString& hash, const QString& contrasena) {
   return crypto_pwhash_str_verify(h.constData(), clave.constData(), static_cast<unsigned long long>(clave.size())) == 0;
 }
 
-QString ContrasenaAdministradorBD() {
-  const QByteArray env = qgetenv("LENTORA_SYSDBA_PASSWORD");
+namespace {
+
+QString ContrasenaAjuste(const char* variable, const QString& fichero) {
+  const QByteArray env = qgetenv(variable);
   if (!env.isEmpty()) return QString::fromUtf8(env);
-  const QString ruta = Plataforma::CarpetaPrograma() + QStringLiteral("Administrador.cfg");
+  const QString ruta = Plataforma::CarpetaPrograma() + fichero;
   QFileInfo fi(ruta);
   if (fi.exists()) {
     const auto otros = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther;
@@ -44,3 +46,9 @@ QString ContrasenaAdministradorBD() {
   }
   return QStringLiteral("plumbvoid");
 }
+
+}  // namespace
+
+QString ContrasenaAdministradorBD() { return ContrasenaAjuste("LENTORA_SYSDBA_PASSWORD", QStringLiteral("Administrador.cfg")); }
+
+QString ContrasenaAplicacionBD() { return ContrasenaAjuste("LENTORA_APP_PASSWORD", QStringLiteral("Aplicacion.cfg")); }

@@ -10,3 +10,10 @@ bool VerificarContrasena(const QString& hash, const QString& contrasena);
 // beside the program when only its owner may read it, else the installation default.
 QString ContrasenaAdministradorBD();
 inline constexpr const char* UsuarioAdministradorBD = "SYSDBA";
+
+// The account workstations reach a server database with; it holds the role "APLICACION" and
+// nothing of its own. Its password, read like the administrator's: LENTORA_APP_PASSWORD, else
+// the first line of "Aplicacion.cfg" beside the program when only its owner may read it, else
+// the installation default.
+inline constexpr const char* UsuarioAplicacionBD = "LENTORA_APP";
+QString ContrasenaAplicacionBD();

@@ -110,6 +110,14 @@ bool CrearBaseDatos(const TOpcionesCreacion& o, QString* error) {
       if (!(ok = TScriptSQL::EjecutarFichero(cn, s, error))) break;
     }
     if (ok) ok = ConcederRoles(cn, error);
+    if (ok && !local) {
+      // Workstations reach the server through this account: it holds the role and nothing else.
+      const QString clave = o.passwordAplicacion.isEmpty() ? ContrasenaAplicacionBD() : o.passwordAplicacion;
+      const QString usuario = QLatin1String(UsuarioAplicacionBD);
+      ok = Ejecutar(cn, QStringLiteral("CREATE OR ALTER USER %1 PASSWORD %2").arg(usuario, Entrecomillar(clave)), {}, error) &&
+           Ejecutar(cn, QStringLiteral("GRANT APLICACION TO %1").arg(usuario), {}, error);
+      if (!ok && error) *error = QStringLiteral("No se ha podido crear la cuenta de la aplicación: ") + *error;
+    }
     if (ok) ok = cn.transaction();
     if (ok) {
       // One shop and one employee, keyed as record windows key them: sequence × 100 + site 1.

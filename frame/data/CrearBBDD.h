@@ -12,6 +12,9 @@ struct TOpcionesCreacion {
   QString loginAdministrador = QStringLiteral("Administrador");
   QString passwordAdministrador;       // chosen by whoever creates the database; required
   QString nombreOptica = QStringLiteral("Óptica");
+  // A server database also gets the application account (UsuarioAplicacionBD) with the role
+  // "APLICACION"; its password, empty: the installation setting (ContrasenaAplicacionBD).
+  QString passwordAplicacion;
 };
 
 // False with a message naming what failed; a half-made database file is removed when embedded.

@@ -8,6 +8,7 @@
 
 #include "dataset/ClientDataSet.h"
 #include "frame/data/Conexion.h"
+#include "frame/data/Contrasenas.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Globales.h"
 #include "frame/data/IniFile.h"
@@ -83,6 +84,7 @@ TdmData::TdmData(QObject* owner)
 TdmData::~TdmData() {
   if (dmData == this) dmData = nullptr;
   lookups_.clear();
+  config_->AlEscribir = nullptr;
   // Datasets are children of the module; the connection is closed last.
   qDeleteAll(findChildren<TClientDataSet*>(Qt::FindDirectChildrenOnly));
   CerrarCn();
@@ -113,6 +115,13 @@ bool TdmData::AbrirCn(QString* error) {
   TIniFile ini(carpeta_ + QStringLiteral("Lentora.ini"));
   TParametrosConexion p = LeerParametrosConexion(ini);
   p.rol = RolAplicacion;  // whatever the file says
+  // A server is reached through the application account, which holds only the role, never as
+  // the database administrator; an installation that names another account keeps it.
+  if (p.EsRemota() && (p.usuario.trimmed().isEmpty() ||
+                       p.usuario.trimmed().compare(QLatin1String(UsuarioAdministradorBD), Qt::CaseInsensitive) == 0)) {
+    p.usuario = QLatin1String(UsuarioAplicacionBD);
+    p.password = ContrasenaAplicacionBD();
+  }
   return AbrirConexion(NombreConexion, p, error);
 }
 
@@ -208,6 +217,13 @@ void TdmData::AbrirDataSets() {
                               QStringLiteral("select ID, EPL_NOMBRE_COMPLETO, EPL_OCULTO from AX_EMPLEADOS order by EPL_NOMBRE_COMPLETO"));
   cdsSeguridad = NuevoDataSet(QStringLiteral("cdsSeguridad"), QStringLiteral("select * from AX_SEGURIDAD"));
   for (TClientDataSet* ds : {tbConfig, cdsEmpresas, cdsEmpleados, cdsSeguridad}) ds->Open();
+  // The row is held once: a write through Config() is read again here. A copy the settings
+  // window is editing keeps the user's changes (its apply checks them against the row).
+  config_->AlEscribir = [this] {
+    if (!tbConfig || !tbConfig->Active() || tbConfig->ChangeCount() > 0 || tbConfig->State() != TDataSetState::dsBrowse)
+      return;
+    EjecutarProtegido([this] { tbConfig->Refresh(); });
+  };
   // Forias, tropias and prism bases come before the levels, then the rest in order.
   const auto& l = Lookups();
   for (size_t i = 0; i < 3; ++i) NuevoDataSet(l[i].nombre, l[i].sql)->Open();

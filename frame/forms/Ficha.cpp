@@ -527,9 +527,11 @@ void TfrmFicha::Navegar(const std::function<void(TClientDataSet&)>& mover) {
     // Back on the record shown before, so the card is never left without data.
     try {
       if (!antes.IsNull() && DatosNavegacion->BookmarkValid(antes)) DatosNavegacion->GotoBookmark(antes);
-      if (!cdsDatos->Active()) {
+      if (!cdsDatos->Active() || cdsDatos->ParamByName(QStringLiteral("ID")).Value() != actual) {
+        cdsDatos->Close();
         cdsDatos->ParamByName(QStringLiteral("ID")).SetValue(actual);
         cdsDatos->Open();
+        setWindowTitle(TituloFicha);
       }
     } catch (const std::exception&) {
       // Already told above; a second message about the same connection says nothing new.

@@ -13,6 +13,8 @@
 
 #include "frame/app/Empleado_Validar.h"
 #include "frame/app/Principal.h"
+#include "dataset/ClientDataSet.h"
+#include "frame/data/Config_Row.h"
 #include "frame/data/Contrasenas.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
@@ -165,6 +167,24 @@ TEST_F(Login, AComputerNameLongerThanTheLogColumnLogsIn) {
   r.AlDialogo(Teclear({}, &propuesto));
   TfrmEmpleadoValidar::Validar();
   EXPECT_EQ(propuesto, "admin");
+}
+
+TEST_F(Login, ASettingWrittenAfterTheStartIsWhatTheLoginReads) {
+  // The clock-in offer follows CFG_EMP_SUGERIR_FICHAR, switched on once the program runs.
+  ASSERT_TRUE(data->Config().Escribir("CFG_EMP_SUGERIR_FICHAR", 1, nullptr));
+  QStringList ofrecidos;
+  const auto restaurar = qScopeGuard([] {
+    TfrmEmpleadoValidar::AbrirFichajeEntrada = nullptr;
+    TfrmEmpleadoValidar::TipoUltimoFichaje = nullptr;
+  });
+  TfrmEmpleadoValidar::TipoUltimoFichaje = [](qint64, const QDate&) { return 0; };
+  TfrmEmpleadoValidar::AbrirFichajeEntrada = [&](qint64, const QString& texto) { ofrecidos << texto; };
+  Empleado(303, "eva", "clave-eva", 3);
+  TRespondedorPrueba r;
+  r.AlDialogo(Teclear({{"eva", "clave-eva"}}));
+  ASSERT_TRUE(TfrmEmpleadoValidar::Validar());
+  EXPECT_EQ(ofrecidos, QStringList{"¿Desea fichar la entrada ahora?"});
+  EXPECT_EQ(data->tbConfig->FieldByName("CFG_EMP_SUGERIR_FICHAR")->AsInteger(), 1);
 }
 
 TEST_F(Login, TwoWrongAttemptsThenRightOneLogsInAndTheNextDialogCountsFromZero) {

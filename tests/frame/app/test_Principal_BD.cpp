@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include "frame/app/Principal.h"
+#include "frame/data/Aperturas.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
 #include "frame/data/IniFile.h"
@@ -67,6 +68,24 @@ TEST_F(Principal, LeavingClosesChildrenConnectionAndOffersBackup) {
   EXPECT_TRUE(hijo.isNull());
   EXPECT_FALSE(data->Cn().isOpen());
   EXPECT_EQ(copias, 1);
+}
+
+TEST_F(Principal, AfterTheFirstLoginTheAgendaAndTheNewsPageFollowTheIni) {
+  struct Caso {
+    const char* ver;  // nullptr: the key is missing
+    int noticias;
+  };
+  for (const Caso c : {Caso{nullptr, 1}, Caso{"1", 1}, Caso{"0", 0}}) {
+    SCOPED_TRACE(c.ver ? c.ver : "(sin clave)");
+    if (c.ver) TIniFile(ini).WriteString("Noticias", "Ver", c.ver);
+    int agendas = 0, noticias = 0;
+    principal->AbrirAgendaSiHayCitas = [&] { ++agendas; };
+    RegistrarApertura("actAyuda_VerNoticias", [&] { ++noticias; });
+    principal->TrasLogin();
+    EXPECT_EQ(agendas, 1);
+    EXPECT_EQ(noticias, c.noticias);
+  }
+  QuitarApertura("actAyuda_VerNoticias");
 }
 
 TEST_F(Principal, NoBackupReminderWhenTheIniSaysSo) {

@@ -9,7 +9,10 @@
 #include <QVariant>
 
 #include "frame/data/Conexion.h"
+#include "frame/data/Contrasenas.h"
 #include "frame/data/CrearBBDD.h"
+#include "frame/data/Data.h"
+#include "frame/data/IniFile.h"
 #include "tests/support/ServidorFirebird.h"
 
 namespace {
@@ -141,6 +144,54 @@ TEST_F(ConexionServidor, PasswordErroneaSeRechazaSinMostrarla) {
   EXPECT_FALSE(CrearFicheroBaseDatos(servidor_->Database(otro), servidor_->Usuario(), p.password, &error));
   EXPECT_FALSE(error.contains(p.password)) << error.toStdString();
   EXPECT_FALSE(QFileInfo::exists(otro));
+}
+
+TEST_F(ConexionServidor, LaEstacionEntraConLaCuentaDeLaAplicacionYSoloConSuRol) {
+  const QString db = servidor_->Database(carpeta_.filePath(QStringLiteral("APP.FDB")));
+  const QString clave = QStringLiteral("ClaveApp-4411");
+  TOpcionesCreacion o;
+  o.database = db;
+  o.usuario = servidor_->Usuario();
+  o.password = servidor_->Password();
+  o.carpetaSchema = LENTORA_SOURCE_DIR "/schema";
+  o.passwordAdministrador = QStringLiteral("admin");
+  o.passwordAplicacion = clave;
+  QString error;
+  ASSERT_TRUE(CrearBaseDatos(o, &error)) << error.toStdString();
+
+  // The workstation's file still names the administrator, as an installer may have left it.
+  const QString carpeta = carpeta_.path() + QLatin1Char('/');
+  TIniFile ini(carpeta + QStringLiteral("Lentora.ini"));
+  ini.WriteString("Conexion", "Database", db);
+  ini.WriteString("Conexion", "User_Name", "SYSDBA");
+  qputenv("LENTORA_APP_PASSWORD", clave.toUtf8());
+  TdmData data;
+  data.SetCarpetaPrograma(carpeta);
+  ASSERT_TRUE(data.AbrirCn(&error)) << error.toStdString();
+  QSqlQuery q(data.Cn());
+  ASSERT_TRUE(q.exec(QStringLiteral("SELECT CURRENT_USER, CURRENT_ROLE FROM RDB$DATABASE")));
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).toString().trimmed(), QLatin1String(UsuarioAplicacionBD));
+  EXPECT_EQ(q.value(1).toString().trimmed(), QStringLiteral("APLICACION"));
+  // The role's grants: the rows of the program.
+  EXPECT_TRUE(q.exec(QStringLiteral("UPDATE AX_CONFIG SET CFG_ACTUALIZANDO = 0"))) << q.lastError().text().toStdString();
+  // Outside them: the schema belongs to the administrator.
+  EXPECT_FALSE(q.exec(QStringLiteral("DROP TABLE LO_SESIONES")));
+  EXPECT_FALSE(q.exec(QStringLiteral("ALTER TABLE AX_CONFIG ADD INTRUSA INTEGER")));
+  data.CerrarCn();
+
+  // The account alone, without the role, may write nothing.
+  TParametrosConexion p;
+  p.database = db;
+  p.usuario = QLatin1String(UsuarioAplicacionBD);
+  p.password = clave;
+  ASSERT_TRUE(AbrirConexion(QStringLiteral("sinrol"), p, &error)) << error.toStdString();
+  QSqlQuery sinRol(QSqlDatabase::database(QStringLiteral("sinrol"), false));
+  EXPECT_FALSE(sinRol.exec(QStringLiteral("UPDATE AX_CONFIG SET CFG_ACTUALIZANDO = 0")));
+  // Another password is refused.
+  p.password = QStringLiteral("NoEsLaClave");
+  EXPECT_FALSE(AbrirConexion(QStringLiteral("otraclave"), p, &error));
+  qunsetenv("LENTORA_APP_PASSWORD");
 }
 
 }  // namespace

@@ -414,6 +414,48 @@ TEST_F(Ficha, NavigationAsksAndAFailedSaveKeepsTheChanges) {
   f->Cerrar();
 }
 
+// The related lists of the row 201 cannot be read.
+class TfrmFichaFalla201 : public TfrmFichaPrueba {
+ public:
+  using TfrmFichaPrueba::TfrmFichaPrueba;
+  void RefrescarRelacionats() override {
+    TfrmFichaPrueba::RefrescarRelacionats();
+    if (Clave() == 201) throw EDatabaseError("lock time-out on wait transaction");
+  }
+};
+
+TEST_F(Ficha, ARowThatFailsToOpenIsToldAndTheCardStaysOnItsRow) {
+  TClientDataSet lista;
+  lista.SetConnectionName(TdmData::NombreConexion);
+  lista.SetCommandText("SELECT ID, FIC_NOMBRE FROM TS_FICHAS ORDER BY ID");
+  lista.Open();
+  auto* f = TfrmFicha::CreateConIdAlGuardar<TfrmFichaFalla201>(nullptr, 101, nullptr, &lista);
+  QTest::mouseClick(f->btnSeguent, Qt::LeftButton);
+  ASSERT_EQ(r.Mensajes().size(), 1u);
+  EXPECT_EQ(r.Mensajes()[0].texto, "lock time-out on wait transaction");
+  EXPECT_EQ(r.Mensajes()[0].tipo, TipoMensaje::Error);
+  EXPECT_TRUE(f->cdsDatos->Active());
+  EXPECT_EQ(f->Clave(), 101);
+  EXPECT_EQ(f->txtNombre->text(), "Primera");
+  EXPECT_EQ(lista.FieldByName("ID")->AsLargeInt(), 101);
+  // The card still moves to rows that open.
+  QTest::mouseClick(f->btnUltim, Qt::LeftButton);
+  EXPECT_EQ(f->Clave(), 301);
+  EXPECT_EQ(f->txtNombre->text(), "Tercera");
+  f->Cerrar();
+}
+
+TEST_F(Ficha, AFailingAfterSaveCallbackIsToldAndTheRecordIsSaved) {
+  auto* f = TfrmFicha::CreateConIdAlGuardar<TfrmFichaPrueba>(
+      nullptr, 101, [] { throw EDatabaseError("lock conflict on no wait transaction"); }, nullptr);
+  Escribir(f->txtNombre, "Primera bis");
+  EXPECT_TRUE(f->Guardar(false));
+  EXPECT_EQ(Nombre(101).toString(), "Primera bis");
+  EXPECT_EQ(r.Textos(), QStringList{"lock conflict on no wait transaction"});
+  EXPECT_EQ(r.Mensajes()[0].tipo, TipoMensaje::Error);
+  f->Cerrar();
+}
+
 TEST_F(Ficha, ToolWindowHasOnlyTheExitButtonAndNoRecord) {
   QPointer<TfrmFicha> f = TfrmFicha::Create(nullptr);
   EXPECT_FALSE(f->cdsDatos->Active());
