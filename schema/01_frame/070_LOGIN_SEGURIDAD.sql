@@ -40,6 +40,7 @@ AS
   DECLARE VARIABLE OPTICA_FISICA BIGINT;
   DECLARE VARIABLE RUB INTEGER;
   DECLARE VARIABLE EMPLEADO_LOGIN BIGINT;
+  DECLARE VARIABLE PUESTO INTEGER;
 BEGIN
   EPL_ID = 0;
   EPL_NIV_ID = 0;
@@ -63,8 +64,12 @@ BEGIN
   END
 
   IF (EPL_NIV_ID > 1) THEN
+  BEGIN
     INSERT INTO LO_SESIONES (LSE_ID, LSE_EMP_ID, LSE_EPL_ID, LSE_INICIO, LSE_ESTACION, LSE_EXITO, LSE_FALLO, LSE_LOGIN)
     VALUES (GEN_ID(LO_SESIONES_GEN, 1) * 100 + :RUB, :EMP_ID, :EPL_ID, CURRENT_TIMESTAMP, :ESTACION, 1, 0, :LOGIN);
+    /* The row log's triggers name this employee for what this connection writes from now on. */
+    PUESTO = RDB$SET_CONTEXT('USER_SESSION', 'LENTORA_EPL_ID', EPL_ID);
+  END
   ELSE IF (REGISTRAR_FALLO = 1) THEN
   BEGIN
     /* The employee whose login was typed, when there is one, so the log shows who was tried. */

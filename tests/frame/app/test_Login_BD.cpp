@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QMenuBar>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
 
@@ -185,6 +187,27 @@ TEST_F(Login, ASettingWrittenAfterTheStartIsWhatTheLoginReads) {
   ASSERT_TRUE(TfrmEmpleadoValidar::Validar());
   EXPECT_EQ(ofrecidos, QStringList{"¿Desea fichar la entrada ahora?"});
   EXPECT_EQ(data->tbConfig->FieldByName("CFG_EMP_SUGERIR_FICHAR")->AsInteger(), 1);
+}
+
+TEST_F(Login, TheRowLogNamesTheLoggedEmployee) {
+  Empleado(304, "rosa", "clave-rosa", 4);
+  TRespondedorPrueba r;
+  r.AlDialogo(Teclear({{"rosa", "clave-rosa"}}));
+  ASSERT_TRUE(TfrmEmpleadoValidar::Validar());
+  // What the program writes on its connection after the login.
+  QSqlQuery q(data->Cn());
+  ASSERT_TRUE(q.exec("INSERT INTO AX_EMPLEADOS (ID, ID_EMPRESA, EPL_NOMBRE, EPL_LOGIN, EPL_NIV_ID, EPL_OCULTO) "
+                     "VALUES (905, 101, 'Nuevo', 'nuevo', 2, 0)")) << q.lastError().text().toStdString();
+  ASSERT_TRUE(q.exec("UPDATE AX_EMPLEADOS SET EPL_NOMBRE = 'Otro' WHERE ID = 905"));
+  ASSERT_TRUE(q.exec("UPDATE AX_EMPLEADOS SET EPL_OCULTO = 1 WHERE ID = 905"));
+  ASSERT_TRUE(q.exec("DELETE FROM AX_EMPLEADOS WHERE ID = 905"));
+  q.finish();
+  QSqlQuery log = bd.Ejecutar("SELECT LLO_LTA_ID, LLO_TIPUS, LLO_EPL_ID FROM LO_LOG WHERE LLO_FILA_ID = 905 ORDER BY LLO_ID");
+  QStringList filas;
+  while (log.next())
+    filas << QStringLiteral("%1 %2 %3").arg(log.value(0).toInt()).arg(log.value(1).toString().trimmed()).arg(log.value(2).toLongLong());
+  EXPECT_EQ(filas, (QStringList{"5 I 304", "5 U 304", "5 H 304", "5 D 304"}));
+  EXPECT_EQ(bd.Valor("SELECT LTA_DESCRIPCIO FROM LO_TAULES WHERE LTA_ID = 12").toString(), "Clientes");
 }
 
 TEST_F(Login, TwoWrongAttemptsThenRightOneLogsInAndTheNextDialogCountsFromZero) {
