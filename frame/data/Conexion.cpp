@@ -4,6 +4,7 @@
 #include <QSqlError>
 
 #include "frame/data/IniFile.h"
+#include "frame/data/Traduccion.h"
 
 namespace {
 int PosicionSeparadorServidor(const QString& db) {
@@ -51,7 +52,23 @@ TParametrosConexion LeerParametrosConexion(const TIniFile& ini) {
   p.charset = QStringLiteral("UTF8");
   Q_UNUSED(cs);
   p.dialecto = ini.ReadInteger("Conexion", "SQLDialect", 3);
+  p.driver = ini.ReadString("Conexion", "DriverName", QStringLiteral("Interbase")).trimmed();
   return p;
+}
+
+bool ParametrosConexionValidos(const TParametrosConexion& p, QString* error) {
+  QString clave, valor;
+  if (!p.driver.isEmpty() && p.driver.compare(QLatin1String("Interbase"), Qt::CaseInsensitive) != 0) {
+    clave = QStringLiteral("DriverName");
+    valor = p.driver;
+  } else if (p.dialecto != 3) {
+    clave = QStringLiteral("SQLDialect");
+    valor = QString::number(p.dialecto);
+  } else {
+    return true;
+  }
+  if (error) *error = _("El valor \"%1\" de \"%2\" en la sección [Conexion] no es válido.").arg(valor, clave);
+  return false;
 }
 
 bool AbrirConexion(const QString& nombreConexion, const TParametrosConexion& p, QString* error) {

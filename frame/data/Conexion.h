@@ -14,6 +14,7 @@ struct TParametrosConexion {
   QString charset = QStringLiteral("UTF8");
   QString rol;               // forced by the caller
   int dialecto = 3;
+  QString driver = QStringLiteral("Interbase");  // "DriverName"
 
   // True when `database` names a server ("host:path", "host/port:path"); a Windows drive
   // letter ("C:\...") is not a server.
@@ -27,6 +28,9 @@ struct TParametrosConexion {
 };
 
 TParametrosConexion LeerParametrosConexion(const TIniFile& ini);
+// The keys whose value the Firebird client cannot give ("DriverName" other than "Interbase",
+// "SQLDialect" other than 3): false with a message naming the key and its value.
+bool ParametrosConexionValidos(const TParametrosConexion& p, QString* error);
 
 // Opens (adding or reusing) the named connection. The role is always the one in `p.rol`.
 // On failure returns false with the driver's message in `error` (without the password).

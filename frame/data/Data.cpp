@@ -166,6 +166,10 @@ bool TdmData::DataModuleCreate(const QStringList& argumentos) {
   dmData = this;
   // 1. Connection.
   QString error;
+  if (!Cn().isOpen() && !ParametrosConexionValidos(LeerParametrosConexion(TIniFile(carpeta_ + QStringLiteral("Lentora.ini"))), &error)) {
+    MostrarAviso(SaltosLinea({_("No se ha podido conectar con la Base de Datos"), error}));
+    return false;
+  }
   if (!Cn().isOpen() && !AbrirCn(&error)) {
     MostrarAviso(SaltosLinea({_("No se ha podido conectar con la Base de Datos"), _("Compruebe que el Servidor esté iniciado.")}));
     return false;

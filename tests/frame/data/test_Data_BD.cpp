@@ -87,6 +87,29 @@ TEST_F(DataModulo, NoDatabaseWarnsAndEnds) {
   EXPECT_EQ(d->cdsEmpresas, nullptr) << "nothing after the connection runs";
 }
 
+TEST_F(DataModulo, ConnectionKeysTheClientCannotGiveStopTheStartNamingTheKey) {
+  const std::tuple<const char*, const char*, const char*> casos[] = {
+      {"DriverName", "MySQL", "El valor \"MySQL\" de \"DriverName\" en la sección [Conexion] no es válido."},
+      {"SQLDialect", "1", "El valor \"1\" de \"SQLDialect\" en la sección [Conexion] no es válido."},
+  };
+  for (const auto& [clave, valor, aviso] : casos) {
+    SCOPED_TRACE(clave);
+    TIniFile(ini).WriteString("Conexion", clave, valor);
+    TRespondedorPrueba r;
+    auto d = Crear();
+    EXPECT_FALSE(d->DataModuleCreate({"Lentora"}));
+    EXPECT_EQ(r.Textos(), QStringList{QStringLiteral("No se ha podido conectar con la Base de Datos\n") + QString::fromUtf8(aviso)});
+    EXPECT_FALSE(d->Cn().isOpen());
+    TIniFile(ini).DeleteKey("Conexion", clave);
+  }
+  // The values of the settings file's own description connect.
+  TIniFile(ini).WriteString("Conexion", "DriverName", "Interbase");
+  TIniFile(ini).WriteString("Conexion", "SQLDialect", "3");
+  TRespondedorPrueba r;
+  auto d = Crear();
+  EXPECT_TRUE(d->DataModuleCreate({"Lentora"}));
+}
+
 TEST_F(DataModulo, UpdateInProgressWarnsClosesAndEnds) {
   bd.Ejecutar("update AX_CONFIG set CFG_ACTUALIZANDO = 1");
   TRespondedorPrueba r;
