@@ -42,6 +42,11 @@ void MostrarAviso(const QString& texto) {
   Presentar(TipoMensaje::Aviso, texto);
 }
 
+void MostrarInformacion(const QString& texto) {
+  if (g_respondedor) { g_respondedor->Responder(TipoMensaje::Informacion, texto); return; }
+  Presentar(TipoMensaje::Informacion, texto);
+}
+
 void MostrarError(const QString& texto) {
   if (g_respondedor) { g_respondedor->Responder(TipoMensaje::Error, texto); return; }
   Presentar(TipoMensaje::Error, texto);

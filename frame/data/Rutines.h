@@ -17,7 +17,7 @@
 class QDialog;
 class TField;
 
-enum class TipoMensaje { Aviso, Error, Confirmar, ConfirmarCancelar };
+enum class TipoMensaje { Aviso, Error, Confirmar, ConfirmarCancelar, Informacion };
 enum class Respuesta { Si, No, Cancelar };
 
 // Test seam. While a responder is installed, no box is shown: the responder is told what would
@@ -41,6 +41,8 @@ struct TPresentadorMensajes {
 void InstalarPresentadorMensajes(TPresentadorMensajes presentador);
 
 void MostrarAviso(const QString& texto);
+// Something went as asked (a finished export): an information box, not a warning.
+void MostrarInformacion(const QString& texto);
 void MostrarError(const QString& texto);
 bool Confirmar(const QString& texto);
 Respuesta ConfirmarCancelar(const QString& texto);

@@ -231,8 +231,10 @@ void TfrmFicha::Mostrar() {
     QMdiSubWindow* sub = area->addSubWindow(this);
     if (owner_ && owner_ != area->window())  // freed with its owner at the latest
       connect(owner_, &QObject::destroyed, sub, &QObject::deleteLater);
+    ColocarVentanaInicial(this);
     sub->show();
   } else {
+    ColocarVentanaInicial(this);
     show();
   }
 }

@@ -219,7 +219,8 @@ void TfrmGestion::FormCreate() {
   } else {
     setParent(owner_, Qt::Window);
   }
-  RestaurarVentana();
+  ColocarVentanaInicial(this);
+  RestaurarVentana();  // the placement the user left wins
   Marco()->show();
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   if (cdsDatos->Active()) {
@@ -701,7 +702,7 @@ void TfrmGestion::btnExcelClick() {
   });
   if (EjecutarModal(&dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
   if (gridResultats->Exportar(dlg.selectedFiles().first(), cdsDatos->objectName()))
-    MostrarAviso(_("Exportación finalizada"));
+    MostrarInformacion(_("Exportación finalizada"));
 }
 
 void TfrmGestion::cmbOpticaChange() { AplicarFiltros(); }

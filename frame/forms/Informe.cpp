@@ -236,5 +236,5 @@ void TfrmInforme::btnExportarClick() {
   });
   if (!abiertos) return;
   // A failed write is reported by the export itself.
-  if (ExportarCSV(TTablaDatos(DatosInforme), ficheros.first())) MostrarAviso(_("Exportación finalizada"));
+  if (ExportarCSV(TTablaDatos(DatosInforme), ficheros.first())) MostrarInformacion(_("Exportación finalizada"));
 }

@@ -9,3 +9,8 @@ QWidget* VentanaPrincipal();
 QMdiArea* AreaMDIPrincipal();
 // Called by the main window when it is created (its MDI area) and when it goes (nullptr, nullptr).
 void EstablecerVentanaPrincipal(QWidget* ventana, QMdiArea* area);
+
+// First size and place of a card or list: the size its fields ask for (within the MDI area or
+// the screen), centred, not Qt's default size in the top-left corner. `ventana` is the MDI
+// child's widget or a window of its own.
+void ColocarVentanaInicial(QWidget* ventana);

@@ -21,6 +21,7 @@ Respuesta Caja(TipoMensaje tipo, const QString& texto) {
   switch (tipo) {
     case TipoMensaje::Aviso: QMessageBox::warning(VentanaActiva(), TituloAplicacion(), texto); return Respuesta::Si;
     case TipoMensaje::Error: QMessageBox::critical(VentanaActiva(), TituloAplicacion(), texto); return Respuesta::Si;
+    case TipoMensaje::Informacion: QMessageBox::information(VentanaActiva(), TituloAplicacion(), texto); return Respuesta::Si;
     case TipoMensaje::Confirmar: {
       QMessageBox caja(QMessageBox::Question, TituloAplicacion(), texto, QMessageBox::Yes | QMessageBox::No,
                        VentanaActiva());

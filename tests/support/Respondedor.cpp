@@ -29,7 +29,7 @@ bool TRespondedorPrueba::Contiene(const QString& fragmento) const {
 
 Respuesta TRespondedorPrueba::Responder(TipoMensaje tipo, const QString& texto) {
   mensajes_.push_back({tipo, texto});
-  if (tipo == TipoMensaje::Aviso || tipo == TipoMensaje::Error) return Respuesta::Si;
+  if (tipo == TipoMensaje::Aviso || tipo == TipoMensaje::Error || tipo == TipoMensaje::Informacion) return Respuesta::Si;
   if (respuestas_.empty()) {
     ADD_FAILURE() << "Unexpected question: " << texto.toStdString();
     return tipo == TipoMensaje::ConfirmarCancelar ? Respuesta::Cancelar : Respuesta::No;

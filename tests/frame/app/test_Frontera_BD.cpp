@@ -240,6 +240,33 @@ TEST_F(Frontera, AfterAChangeToAWeakerEmployeeNoWindowKeepsTheEarlierRights) {
   EXPECT_EQ(g->ObtenerDerechos(), (TDerechos{true, false, false, false, false, false}));
 }
 
+TEST_F(Frontera, CardsAndListsOpenShowingTheirFields) {
+  principal->resize(1400, 900);
+  RegistrarApertura("actAuxCP_Provincias", [] { TfrmGestion::MostrarGestion<TfrmCP_Provincias_Gestion>(nullptr); });
+  Derechos("actAuxCP_Provincias", 2, {1, 1, 1, 1, 1, 0});
+  Disparar("actAuxCP_Provincias");
+  TfrmCP_Provincias* f = CardConTexto("X");
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Hijos(), 2);
+  const QRect area = principal->MDIArea()->viewport()->rect();
+  for (QMdiSubWindow* sub : principal->MDIArea()->subWindowList()) {
+    SCOPED_TRACE(sub->widget()->metaObject()->className());
+    // At the size its contents ask for, inside the area, away from the corner.
+    EXPECT_GE(sub->width(), std::min(sub->sizeHint().width(), area.width()));
+    EXPECT_GE(sub->height(), std::min(sub->sizeHint().height(), area.height()));
+    EXPECT_TRUE(area.contains(sub->geometry()));
+    EXPECT_NE(sub->pos(), QPoint(0, 0));
+  }
+  // Every field of the card is inside what is shown.
+  for (QWidget* campo : {static_cast<QWidget*>(f->txtProvincia), static_cast<QWidget*>(f->txtPais),
+                         static_cast<QWidget*>(f->txtCP), static_cast<QWidget*>(f->txtPrefijo)}) {
+    const QRect visible = f->rect();
+    const QRect r(campo->mapTo(f, QPoint()), campo->size());
+    EXPECT_TRUE(visible.contains(r)) << campo->objectName().toStdString();
+  }
+  f->cdsDatos->Cancel();
+}
+
 TEST_F(Frontera, TheRightsEditorFollowsTheRightsOfItsAction) {
   struct Caso {
     int nivel;

@@ -298,6 +298,7 @@ TEST_F(Informe, ExportWritesTheRowsOrSaysItFailed) {
   });
   f->btnExportar->click();
   EXPECT_EQ(r.Textos(), QStringList{"Exportación finalizada"});
+  EXPECT_EQ(r.Mensajes().back().tipo, TipoMensaje::Informacion);  // news, not a warning
   QFile csv(destino);
   ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
   const QStringList lineas = QString::fromUtf8(csv.readAll()).split("\r\n", Qt::SkipEmptyParts);
