@@ -647,7 +647,12 @@ bool TfrmPrincipal::CerrarAplicacion(bool preguntar, bool forzar) {
   for (QMdiSubWindow* w : mdi_->subWindowList()) hijos << w;
   for (auto it = hijos.rbegin(); it != hijos.rend(); ++it) {
     bool cerrada = true;
-    try { if (*it) cerrada = (*it)->close(); } catch (...) {}
+    try {
+      // Nobody logged in is asked to save someone else's typing.
+      auto* ficha = *it && forzar ? qobject_cast<TfrmFicha*>((*it)->widget()) : nullptr;
+      if (ficha) ficha->CerrarConfirmando(false, false);
+      else if (*it) cerrada = (*it)->close();
+    } catch (...) {}
     if (!cerrada && !forzar) {
       mdi_->setActiveSubWindow(*it);
       return false;

@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 
 #include "frame/admin/CP_Provincias.h"
+#include "frame/app/Bloqueo.h"
 #include "frame/app/Empleado_Validar.h"
 #include "frame/app/Principal.h"
 #include "frame/app/Seguridad_Editor.h"
@@ -238,6 +239,25 @@ TEST_F(Frontera, AfterAChangeToAWeakerEmployeeNoWindowKeepsTheEarlierRights) {
   auto* g = qobject_cast<TfrmGestion*>(principal->MDIArea()->subWindowList().front()->widget());
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->ObtenerDerechos(), (TDerechos{true, false, false, false, false, false}));
+}
+
+TEST_F(Frontera, AFailedUnlockEndsTheProgramAndReleasesTheWindowsAfterwards) {
+  EmpleadoBD(801, "jefa", 4);
+  TRespondedorPrueba r;
+  r.AlDialogo(Entrar("jefa"));
+  principal->mnuCambiarUsuarioClick();
+  QPointer<TfrmCP_Provincias> f = CardConTexto("Sin guardar");
+  // Nobody logs in at the lock: no question to whoever is at the counter.
+  r.AlDialogo([](QDialog*) { return int(QDialog::Rejected); });
+  principal->Bloqueo()->timerBloqueigTimer();
+  EXPECT_TRUE(r.Textos().isEmpty());
+  EXPECT_FALSE(sesion.data->Cn().isOpen());
+  // Still there while the code that ran the lock returns; gone afterwards, unsaved.
+  EXPECT_FALSE(f.isNull());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(f.isNull());
+  EXPECT_TRUE(principal.isNull());
+  EXPECT_EQ(ProvinciaGuardada(), nombre);
 }
 
 TEST_F(Frontera, CardsAndListsOpenShowingTheirFields) {
