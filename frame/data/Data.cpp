@@ -66,9 +66,13 @@ const std::vector<TdmData::TDefinicionLookup>& TdmData::Lookups() {
        "where S.FSE_RUB_ID = (select first 1 CFG_RUB_ID from AX_CONFIG) and coalesce(S.FSE_OCULTO, 0) = 0"},
       {"cdsFac_Series_Tipos", "select * from VT_FAC_SERIES_TIPOS"},
       {"cdsTarifas", "select * from PR_TARIFAS order by TAR_TARIFA"},
+      // The corporate customers come from their own index. The explicit collation (the column's
+      // own) sorts the few rows found; a bare column would let the server walk the full-name
+      // index over every customer to give them in order.
       {"cdsClientesCorporativos",
        "select ID, CLI_CC_NOMBRE_COMERCIAL, CLI_CC_RAZON_SOCIAL, CLI_NOMBRE_COMPLETO, CLI_NIF, CLI_TELF1, CLI_TELF2, CLI_MOVIL "
-       "from CL_CLIENTES where CLI_CC_CLIENTE_CORPORATIVO > 0 and coalesce(CLI_OCULTO, 0) = 0 order by CLI_NOMBRE_COMPLETO"},
+       "from CL_CLIENTES where CLI_CC_CLIENTE_CORPORATIVO > 0 and coalesce(CLI_OCULTO, 0) = 0 "
+       "order by CLI_NOMBRE_COMPLETO collate UNICODE_CI_AI"},
       {"cdsTiposFacturacion", "select * from AX_TIPO_FACTURACION"},
       {"cdsTiposParentescos", "select * from AX_TIPOS_PARENTESCOS"},
       {"cdsIntervalMailOptometria", "select * from MA_INTERVALOS order by MIN_ANO_DESDE"},

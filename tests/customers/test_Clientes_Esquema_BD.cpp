@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDateTime>
 #include <QSqlQuery>
 
 #include "tests/support/BaseDatosPrueba.h"
@@ -101,6 +102,60 @@ TEST_F(ClientesEsquema, DuplicateSearchMatchesNameAndSurnameStart) {
   ASSERT_TRUE(q.next());
   EXPECT_EQ(q.value(0), bd.Valor("SELECT EMP_NOMBRE_COMERCIAL FROM AX_EMPRESAS WHERE ID = ?", {optica}));
   EXPECT_FALSE(q.value(0).toString().isEmpty());  // the shop that created it
+}
+
+// The search leads on the full-name index; its rows must stay those of the rule on the trimmed
+// names, in the same order, also where the full name alone would match or miss.
+TEST_F(ClientesEsquema, DuplicateSearchGivesTheRowsOfTheTrimmedNameRule) {
+  struct Fila { qint64 id; QVariant nombre, apellidos; const char* fecha; int oculto; };
+  const Fila filas[] = {
+      {101, "Juan", "García Pérez", "2026-03-01", 0},
+      {201, "  juan ", "  Garcia ", "2026-05-01", 0},   // blanks around both names
+      {301, "JUÁN", "García", nullptr, 0},              // no update date: last
+      {401, "Juan", "Carlos García", "2026-06-01", 0},  // full name "Juan Carlos García"
+      {501, "Juan Carlos", "García", "2026-04-01", 0},
+      {601, "Juan", QVariant(), "2026-07-01", 0},       // no surname
+      {701, "Juan", "García", "2026-08-01", 1},         // hidden
+      {801, "Juana", "García", "2026-09-01", 0},
+      {901, "Juan", "Garcés", "2026-02-01", 0},
+      {1001, "Ana  María", "Gil", "2026-01-01", 0},     // two blanks inside the first name
+      {1101, "Ana", "María Gil", "2026-01-02", 0},
+  };
+  for (const Fila& f : filas)
+    bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS, CLI_FECHA_ACT, CLI_OCULTO) "
+                "VALUES (?, ?, ?, ?, ?, ?)",
+                {f.id, optica, f.nombre, f.apellidos,
+                 f.fecha ? QVariant(QDateTime(QDate::fromString(f.fecha, Qt::ISODate), QTime(12, 0))) : QVariant(),
+                 f.oculto});
+  struct Caso { const char* nombre; const char* apellidos; QStringList ids; };  // newest update first
+  const Caso casos[] = {
+      {"juan", "garcia", {"201", "101", "301"}},
+      {" Juan  ", "  García P", {"101"}},
+      {"Juan", "G", {"201", "101", "901", "301"}},
+      {"Juan Carlos", "García", {"501"}},  // not "Juan" + "Carlos García"
+      {"Juan", "Carlos", {"401"}},
+      {"Juana", "garcía", {"801"}},
+      {"Jua", "García", {}},               // the first name is whole, not a beginning
+      {"Ana María", "Gil", {}},            // neither "Ana" + "María Gil" nor two blanks
+      {"Ana  María", "Gil", {"1001"}},
+      {"Juan", " ", {}},
+      {"   ", "García", {}},
+  };
+  // The rule as the search applied it before it used the index.
+  const QString regla = QStringLiteral(
+      "SELECT C.ID FROM CL_CLIENTES C WHERE COALESCE(C.CLI_OCULTO, 0) = 0 "
+      "AND TRIM(C.CLI_NOMBRE) = TRIM(CAST(? AS VARCHAR(50) CHARACTER SET UTF8) COLLATE UNICODE_CI_AI) "
+      "AND TRIM(C.CLI_APELLIDOS) STARTING WITH TRIM(CAST(? AS VARCHAR(100) CHARACTER SET UTF8) COLLATE UNICODE_CI_AI) "
+      "AND TRIM(CAST(? AS VARCHAR(50))) <> '' AND TRIM(CAST(? AS VARCHAR(100))) <> '' "
+      "ORDER BY C.CLI_FECHA_ACT DESC NULLS LAST, C.ID");
+  for (const Caso& c : casos) {
+    const QString n = QString::fromUtf8(c.nombre), a = QString::fromUtf8(c.apellidos);
+    EXPECT_EQ(Existentes(n, a), c.ids) << c.nombre << " / " << c.apellidos;
+    QSqlQuery q = bd.Ejecutar(regla, {n, a, n, a});
+    QStringList antes;
+    while (q.next()) antes << q.value(0).toString();
+    EXPECT_EQ(antes, c.ids) << "the old rule: " << c.nombre << " / " << c.apellidos;
+  }
 }
 
 TEST_F(ClientesEsquema, SummaryCountsPendingJobsAndAmounts) {
