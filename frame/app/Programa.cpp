@@ -5,6 +5,7 @@
 #include "frame/admin/Ventanas_Marco.h"
 #include "frame/app/Apariencia.h"
 #include "frame/app/Principal.h"
+#include "frame/app/Senales.h"
 #include "frame/app/Splash.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
@@ -42,6 +43,7 @@ int EjecutarPrograma(QApplication& app, const TModulosPrograma& modulos) {
   splash->show();
   QCoreApplication::processEvents();
 
+  InstalarFinPorSenales();
   // 3-5. Data modules.
   if (modulos.CrearAntesDeData) modulos.CrearAntesDeData();
   auto* data = new TdmData(&app);
