@@ -1,5 +1,7 @@
 // Creating the data module (connect, settings row, every cached lookup) against running the
-// same queries raw through the driver on the same database. Prints the ratio.
+// same queries raw through the driver on the same database, first on a new (empty) file, then
+// with many customers (LENTORA_BENCH_CLIENTES, default 200,000, one corporate in a thousand):
+// the start must not grow with the customers. Prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -7,11 +9,13 @@
 #include <QSqlRecord>
 #include <cstdio>
 
+#include "bench/support/ClientesBench.h"
 #include "bench/support/Medidas.h"
 #include "bench/support/SesionBench.h"
 #include "dataset/ClientDataSet.h"
 #include "frame/data/Conexion.h"
 #include "frame/data/Data.h"
+#include "frame/data/Globales.h"
 #include "frame/data/IniFile.h"
 
 namespace {
@@ -29,15 +33,18 @@ void BM_CrearDataModule(benchmark::State& state) {
   }
 }
 
+QSqlDatabase AbrirCruda() {
+  TParametrosConexion p = LeerParametrosConexion(TIniFile(g_sesion->Carpeta() + "Lentora.ini"));
+  p.rol = "APLICACION";
+  QString error;
+  if (!AbrirConexion("crudo", p, &error)) std::fprintf(stderr, "%s\n", qPrintable(error));
+  return QSqlDatabase::database("crudo", false);
+}
+
 void BM_ConsultasCrudas(benchmark::State& state) {
-  TIniFile ini(g_sesion->Carpeta() + "Lentora.ini");
   for (auto _ : state) {
-    TParametrosConexion p = LeerParametrosConexion(ini);
-    p.rol = "APLICACION";
-    QString error;
-    AbrirConexion("crudo", p, &error);
     {
-      QSqlDatabase cn = QSqlDatabase::database("crudo", false);
+      QSqlDatabase cn = AbrirCruda();
       for (const QString& sql : g_sql) {
         QSqlQuery q(cn);
         q.setForwardOnly(true);
@@ -51,6 +58,11 @@ void BM_ConsultasCrudas(benchmark::State& state) {
     QSqlDatabase::removeDatabase("crudo");
   }
 }
+
+void Registrar(const char* crear, const char* crudas) {
+  benchmark::RegisterBenchmark(crear, BM_CrearDataModule)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+  benchmark::RegisterBenchmark(crudas, BM_ConsultasCrudas)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,12 +72,32 @@ int main(int argc, char** argv) {
   g_sesion = &sesion;
   QString error;
   if (!sesion.CrearBase(&error)) { std::fprintf(stderr, "%s\n", qPrintable(error)); return 1; }
+  const int filas = TClientesBench::FilasPedidas();
 
   benchmark::Initialize(&argc, argv);
-  benchmark::RegisterBenchmark("CrearDataModule", BM_CrearDataModule)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-  benchmark::RegisterBenchmark("ConsultasCrudas", BM_ConsultasCrudas)->Unit(benchmark::kMillisecond)->MinTime(1.0);
   TReporterRatios rep;
+  Registrar("CrearDataModuleVacia", "ConsultasCrudasVacia");
   benchmark::RunSpecifiedBenchmarks(&rep);
-  std::printf("ratio CrearDataModule / raw queries: %.2f\n", rep.Ratio("CrearDataModule", "ConsultasCrudas"));
+
+  // The shop the start chose is the one the customers belong to.
+  bool lleno = false;
+  {
+    QSqlDatabase cn = AbrirCruda();
+    lleno = TClientesBench::Rellenar(cn, filas, IdOptica);
+    cn.close();
+  }
+  QSqlDatabase::removeDatabase("crudo");
+  if (!lleno) { std::fprintf(stderr, "filling the customers failed\n"); return 1; }
+  benchmark::ClearRegisteredBenchmarks();
+  Registrar("CrearDataModuleClientes", "ConsultasCrudasClientes");
+  benchmark::RunSpecifiedBenchmarks(&rep);
+
+  std::printf("customers: %d (corporate: %d)\n", filas, filas / TClientesBench::CorporativoCada);
+  ImprimirRatio("data module start, empty file / same lookups raw",
+                rep.Ratio("CrearDataModuleVacia", "ConsultasCrudasVacia"), 1.5);
+  ImprimirRatio("data module start over the customers / same lookups raw",
+                rep.Ratio("CrearDataModuleClientes", "ConsultasCrudasClientes"), 1.5);
+  ImprimirRatio("data module start over the customers / on an empty file",
+                rep.Ratio("CrearDataModuleClientes", "CrearDataModuleVacia"), 1.5);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "bench/support/Medidas.h"
 
+#include <cstdio>
+
 void TMedidas::Registrar(const std::string& nombre, double segundos) {
   auto it = mejores_.find(nombre);
   if (it == mejores_.end() || segundos < it->second) mejores_[nombre] = segundos;
@@ -17,4 +19,8 @@ void TReporterRatios::ReportRuns(const std::vector<Run>& runs) {
     medidas_.Registrar(n.substr(0, n.find('/')), r.GetAdjustedRealTime());
   }
   ConsoleReporter::ReportRuns(runs);
+}
+
+void ImprimirRatio(const std::string& que, double ratio, double meta) {
+  std::printf("%s ratio: %.2f (goal <= %.2g)%s\n", que.c_str(), ratio, meta, ratio > meta ? " MISSED" : "");
 }

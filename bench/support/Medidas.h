@@ -26,6 +26,9 @@ class TMedidas {
   std::map<std::string, double> mejores_;
 };
 
+// Prints "<what> ratio: N (goal <= G)", and says so when N misses the goal.
+void ImprimirRatio(const std::string& que, double ratio, double meta);
+
 // The console reporter, also keeping each benchmark's time under the name it was registered
 // with (before any "/" argument suffix).
 class TReporterRatios : public benchmark::ConsoleReporter {
