@@ -75,6 +75,9 @@ enum class TipoColumnaConfig {
   X(CFG_FACTURAR_FECHA_EMISION, Bandera, 0)    \
   X(CFG_FACTURAR_IVA_X_TIPO_PROD, Bandera, 0)  \
   X(CFG_FACTURAR_IVA_X_TIPO_CLIENT, Bandera, 0) \
+  X(FAC_X_CLI_FSE_ID_VTA_CLI_CORP, Clave, 0)   \
+  X(FAC_X_CLI_FSE_ID_VTA_CLIENTE, Clave, 0)    \
+  X(FAC_X_CLI_FSE_ID_VTA_DIRECTA, Clave, 0)    \
   X(CFG_VTA_EMPLEADO_MOD_NIV_ID, Nivel, 0)     \
   X(CFG_PRECIOS_COSTE_NIV_ID_ACCES, Nivel, 0)  \
   X(CFG_PRODUCTOS_ALTA_NIV_ID, Nivel, 0)       \

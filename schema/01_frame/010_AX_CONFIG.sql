@@ -64,6 +64,12 @@ CREATE TABLE AX_CONFIG (
   CFG_FACTURAR_FECHA_EMISION      SMALLINT DEFAULT 1 NOT NULL, -- flag: invoice date = date of issue (1) or the date of the sale (0)
   CFG_FACTURAR_IVA_X_TIPO_PROD    SMALLINT DEFAULT 1 NOT NULL, -- flag: VAT follows the product group
   CFG_FACTURAR_IVA_X_TIPO_CLIENT  SMALLINT DEFAULT 0 NOT NULL, -- flag: VAT follows the billing type of the customer
+  /* Billing type (AX_TIPO_FACTURACION) whose series numbers an invoice when VAT follows the
+     customer's type and the customer has none: corporate customer, other customer, no
+     customer. Empty: the series of customer invoices, credits or direct sales above. */
+  FAC_X_CLI_FSE_ID_VTA_CLI_CORP   BIGINT,
+  FAC_X_CLI_FSE_ID_VTA_CLIENTE    BIGINT,
+  FAC_X_CLI_FSE_ID_VTA_DIRECTA    BIGINT,
 
   /* Security levels. */
   CFG_VTA_EMPLEADO_MOD_NIV_ID     BIGINT,                      -- level: change the employee of a sale
