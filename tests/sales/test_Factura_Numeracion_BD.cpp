@@ -404,4 +404,77 @@ TEST_F(FacturaNumeracion, PaymentsOfTheInvoiceAndOfItsSales) {
   EXPECT_EQ(bd.Valor("SELECT CAST(FAC_IMPORTE_PENDIENTE AS VARCHAR(20)) FROM VT_FACTURA WHERE FAC_ID = 50").toString(), "121.00");
 }
 
+TEST_F(FacturaNumeracion, SalesOfferedToAnInvoiceByOptionCustomerAndDates) {
+  bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, CLI_NOMBRE) VALUES (1, 'Ana')");
+  bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, CLI_NOMBRE) VALUES (2, 'Hijo de Ana')");
+  bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, CLI_NOMBRE, CLI_CC_CLIENTE_CORPORATIVO) VALUES (3, 'Empresa', 1)");
+  bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, CLI_NOMBRE, CLI_CC_ID) VALUES (4, 'Empleado', 3)");
+  struct Venta {
+    qint64 id;
+    QVariant cliente;
+    QDate fecha;
+    int venta;  // 0: a quotation
+  };
+  const Venta ventas[] = {{1, QVariant(), QDate(2026, 3, 1), 1}, {2, 1, QDate(2026, 3, 2), 1},
+                          {3, 2, QDate(2026, 3, 3), 1},         {4, 4, QDate(2026, 3, 4), 1},
+                          {5, 3, QDate(2026, 3, 5), 1},         {6, 1, QDate(2026, 3, 6), 0},
+                          {7, 1, QDate(2026, 3, 7), 1},         {8, 1, QDate(2026, 1, 1), 1}};
+  for (const Venta& v : ventas) {
+    VentaConLineas(bd, v.id, v.fecha, v.cliente);
+    bd.Ejecutar("UPDATE VT_VENTAS SET VTA_VENTA = ? WHERE ID = ?", {v.venta, v.id});
+  }
+  Factura(50, QVariant(), Dia(2026, 3, 9));
+  Factura(51, QVariant(), Dia(2026, 3, 9));
+  // Sale 7 wholly invoiced elsewhere, sale 2 in part (the first line, 121).
+  bd.Ejecutar("INSERT INTO VT_FAC_LINEA (FLI_ID, FLI_FAC_ID, FLI_VPR_ID, FLI_IMPORTE_TOTAL) VALUES (1, 51, 71, 121)");
+  bd.Ejecutar("INSERT INTO VT_FAC_LINEA (FLI_ID, FLI_FAC_ID, FLI_VPR_ID, FLI_IMPORTE_TOTAL) VALUES (2, 51, 72, 29)");
+  bd.Ejecutar("INSERT INTO VT_FAC_LINEA (FLI_ID, FLI_FAC_ID, FLI_VPR_ID, FLI_IMPORTE_TOTAL) VALUES (3, 51, 21, 121)");
+
+  struct Caso {
+    const char* nombre;
+    int cliente, corporativo, directa;
+    QVariant cli, pariente, empresa, desde;
+    std::vector<qint64> esperadas;
+  };
+  const QVariant n;
+  const Caso casos[] = {
+      {"direct sales", 0, 0, 1, n, n, n, n, {1}},
+      {"a customer", 1, 0, 0, 1, n, n, n, {8, 2}},
+      {"a customer's relative", 1, 0, 0, 1, 2, n, n, {3}},
+      {"any customer", 1, 0, 0, n, n, n, n, {8, 2, 3, 4, 5}},
+      {"a company and its members", 0, 1, 0, n, n, 3, n, {4, 5}},
+      {"one member of a company", 0, 1, 0, 4, n, 3, n, {4}},
+      {"from a date", 1, 0, 0, 1, n, n, Dia(2026, 2, 1), {2}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    QSqlQuery q = bd.Ejecutar("SELECT VTA_ID, CAST(FACTURADO AS VARCHAR(20)) FROM FAC_VentasAAnadir(50, ?, NULL, ?, ?, ?, ?, ?, ?)",
+                              {c.desde, c.cliente, c.corporativo, c.directa, c.cli, c.pariente, c.empresa});
+    std::vector<qint64> vistas;
+    while (q.next()) {
+      vistas.push_back(q.value(0).toLongLong());
+      EXPECT_EQ(q.value(1).toString(), q.value(0).toLongLong() == 2 ? "121.00" : "0.00");
+    }
+    EXPECT_EQ(vistas, c.esperadas);
+  }
+}
+
+TEST_F(FacturaNumeracion, LinesToInvoiceTakeTheDescriptionTheSaleAsksFor) {
+  struct Caso {
+    int generica, optico;
+    const char* esperado;
+  };
+  const Caso casos[] = {{0, 0, "Montura Marca 52"}, {1, 0, "Montura"}, {0, 1, "Montura de acetato"}, {1, 1, "Montura de acetato"}};
+  qint64 v = 1;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.esperado);
+    bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_VENTA, VTA_DESC_GENERICA, VTA_DESC_OPTICO) VALUES (?, 1, ?, ?)",
+                {v, c.generica, c.optico});
+    bd.Ejecutar("INSERT INTO VT_PRODUCTOS (ID_LINEA, VPR_VTA_ID, VPR_NOMBRE, VPR_NOMBRE_GENERICO, VPR_DESCRIPCION) "
+                "VALUES (?, ?, 'Montura Marca 52', 'Montura', 'Montura de acetato')", {v * 10, v});
+    EXPECT_EQ(bd.Valor("SELECT CONCEPTO FROM VTA_LineasAFacturar(?)", {v}).toString().toStdString(), c.esperado);
+    ++v;
+  }
+}
+
 }  // namespace
