@@ -203,4 +203,58 @@ TEST_F(FacturaConcurrencia, ManyWorkstationsNumberOneSeriesWithoutGapOrRepeat) {
               reintentos.load(), static_cast<long long>(reloj.elapsed()));
 }
 
+// The second workstation waits while the first holds the series; once the first commits it
+// is told the series was taken (nothing written), and its next try gets the next number.
+TEST_F(FacturaConcurrencia, AWaitingWorkstationIsToldAndItsRetryTakesTheNextNumber) {
+  Ejecutar("INSERT INTO VT_FAC_SERIES_TIPOS (FST_ID, FST_FORMATO_FECHA) VALUES (1, '')");
+  Ejecutar("INSERT INTO VT_FAC_SERIES (FSE_ID, FSE_RUB_ID, FSE_FST_ID, FSE_NUMERACION) VALUES (1, 1, 1, 'C-')");
+  for (int id : {1, 2})
+    Ejecutar("INSERT INTO VT_FACTURA (FAC_ID, FAC_EMP_ID, FAC_FECHA, FAC_NUMERO_FSE_ID) VALUES (?, 1, ?, 1)",
+             {id, QDateTime(QDate(2026, 3, 1), QTime(0, 0))});
+  QString error;
+  ASSERT_TRUE(AbrirConexion(QStringLiteral("primero"), parametros_, &error)) << error.toStdString();
+  QSqlDatabase primero = QSqlDatabase::database(QStringLiteral("primero"), false);
+  ASSERT_TRUE(primero.transaction());
+  {
+    QSqlQuery q(primero);
+    ASSERT_TRUE(q.exec("SELECT CONTADOR FROM FAC_AsignarNumero(1)") && q.next()) << q.lastError().text().toStdString();
+  }
+  std::atomic<bool> terminado{false};
+  QString mensaje, reintento;
+  std::thread segundo([&] {
+    QString e;
+    if (!AbrirConexion(QStringLiteral("segundo"), parametros_, &e)) {
+      mensaje = e;
+      terminado = true;
+      return;
+    }
+    {
+      QSqlDatabase db = QSqlDatabase::database(QStringLiteral("segundo"), false);
+      db.transaction();
+      {
+        QSqlQuery q(db);
+        if (!q.exec("SELECT CONTADOR FROM FAC_AsignarNumero(2)") || !q.next()) mensaje = q.lastError().text();
+      }
+      db.rollback();
+      terminado = true;
+      int r = 0;
+      reintento = NumerarConReintentos(db, QStringLiteral("SELECT CONTADOR FROM FAC_AsignarNumero(?)"), 2, false, &r);
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("segundo"));
+  });
+  QThread::msleep(500);
+  EXPECT_FALSE(terminado.load());  // still waiting for the first
+  ASSERT_TRUE(primero.commit());
+  segundo.join();
+  EXPECT_TRUE(mensaje.contains(QLatin1String("FAC_NUMERACION_OCUPADA"))) << mensaje.toStdString();
+  EXPECT_EQ(reintento.toStdString(), "");
+  QSqlQuery q(Admin());
+  ASSERT_TRUE(q.exec("SELECT FAC_ID, FAC_NUMERO FROM VT_FACTURA ORDER BY FAC_ID"));
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(1).toString(), "C-1");
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(1).toString(), "C-2");
+}
+
 }  // namespace
