@@ -9,6 +9,8 @@
    numbering in the same series wait for each other; when the one waited for commits, the
    other's snapshot is stale and FAC_NUMERACION_OCUPADA is raised. The caller then rolls
    back and runs the whole transaction again, a few times at most, before showing it.
+   The wait itself has no limit (the driver cannot ask for one), so a numbering
+   transaction is committed at once, never left open while a window waits for the user.
 
    The printed number FAC_NUMERO is unique over all invoices, not per series: two series
    with the same letters would otherwise print the same number twice, and the window's
@@ -275,8 +277,8 @@ END^
    date, today. The counter of the series and period of the date gives the next number,
    passing over numbers typed by hand; the date moves forward to that of the last number
    the counter gave (or of a typed one passed over), so dates never go down as numbers go
-   up. A number typed by hand into a gap is not checked against its neighbours' dates. The sales of
-   its lines get the number and date. Raises FAC_NUMERACION_OCUPADA when another
+   up. A number typed by hand into a gap is not checked against its neighbours' dates.
+   The sales of its lines get the number and date. Raises FAC_NUMERACION_OCUPADA when another
    workstation numbered in the series meanwhile (roll back and run again),
    FAC_NUMERO_REPETIDO when the text is already another invoice's, FAC_NO_EXISTE. */
 CREATE PROCEDURE FAC_AsignarNumero (FAC_ID BIGINT)
