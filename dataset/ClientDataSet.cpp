@@ -931,9 +931,22 @@ void TClientDataSet::Insert() {
   insertAppend_ = false;
 }
 
+void TClientDataSet::SetUpdateRecordHandler(const void* owner, std::function<void()> handler) {
+  auto& v = updateRecordHandlers_;
+  v.erase(std::remove_if(v.begin(), v.end(), [owner](const auto& p) { return p.first == owner; }), v.end());
+  if (handler) v.emplace_back(owner, std::move(handler));
+}
+
+void TClientDataSet::UpdateRecord() {
+  if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
+  const auto handlers = updateRecordHandlers_;  // a handler may unregister another
+  for (const auto& h : handlers) h.second();
+}
+
 void TClientDataSet::Post() {
   if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
   if (inPost_) return;
+  UpdateRecord();
   for (const auto& f : fields_) {
     if (f->kind_ == TFieldKind::fkData && f->required_ && !f->readOnly_ && buffer_[size_t(f->index_)].isNull())
       throw EDatabaseError(QStringLiteral("El campo '%1' debe tener un valor.").arg(f->DisplayLabel()));

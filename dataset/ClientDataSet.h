@@ -142,6 +142,10 @@ class TClientDataSet : public QObject {
   void DisableControls();
   void EnableControls();
   bool ControlsDisabled() const { return disableCount_ > 0; }
+  // Bound controls register here to write what is still being typed before a post, so a
+  // value in the focused editor is never lost by a save. One writer per owner.
+  void SetUpdateRecordHandler(const void* owner, std::function<void()> handler);
+  void UpdateRecord();
 
   // --- access by row for item models (0-based visible row) ---------------------------------
   QVariant ValueAt(int row, int fieldIndex) const;
@@ -238,6 +242,7 @@ class TClientDataSet : public QObject {
   bool cascadeDeletes_ = false;
 
   std::vector<std::unique_ptr<TAggregate>> aggregates_;
+  std::vector<std::pair<const void*, std::function<void()>>> updateRecordHandlers_;
 
   int disableCount_ = 0;
   bool pendingReset_ = false;

@@ -223,13 +223,13 @@ void TField::SetValue(const QVariant& value) {
   const bool calcState = ds->calcValues_ != nullptr;
   if (!calcState) ds->CheckActive();
   if (kind_ != TFieldKind::fkData && !calcState)
-    throw EDatabaseError(QStringLiteral("El campo '%1' es calculado y no se puede modificar.").arg(name_));
+    throw EDatabaseError(QStringLiteral("El campo '%1' es calculado y no se puede modificar.").arg(DisplayLabel()));
   if (!calcState && readOnly_)
-    throw EDatabaseError(QStringLiteral("El campo '%1' no se puede modificar.").arg(name_));
+    throw EDatabaseError(QStringLiteral("El campo '%1' no se puede modificar.").arg(DisplayLabel()));
   std::vector<QVariant>* buf = ds->WritableValues();
   if (!buf)
-    throw EDatabaseError(QStringLiteral("El conjunto de datos no está en edición o inserción (campo '%1').").arg(name_));
-  QVariant nv = DataSetValues::ConvertTo(type_, value, name_);
+    throw EDatabaseError(QStringLiteral("El conjunto de datos no está en edición o inserción (campo '%1').").arg(DisplayLabel()));
+  QVariant nv = DataSetValues::ConvertTo(type_, value, DisplayLabel());
   if (calcState) {  // values computed in OnCalcFields: no events, no change log
     (*buf)[size_t(index_)] = std::move(nv);
     return;
@@ -287,13 +287,13 @@ Money TField::AsMoney() const {
   QVariant v = Value();
   if (v.isNull()) return Money();
   if (v.typeId() == qMetaTypeId<Money>()) return v.value<Money>();
-  return DataSetValues::ConvertTo(TFieldType::ftMoney, v, name_).value<Money>();
+  return DataSetValues::ConvertTo(TFieldType::ftMoney, v, DisplayLabel()).value<Money>();
 }
 
 bool TField::AsBoolean() const {
   QVariant v = Value();
   if (v.isNull()) return false;
-  if (v.typeId() == QMetaType::QString) return DataSetValues::ConvertTo(TFieldType::ftBoolean, v, name_).toBool();
+  if (v.typeId() == QMetaType::QString) return DataSetValues::ConvertTo(TFieldType::ftBoolean, v, DisplayLabel()).toBool();
   return v.toBool();
 }
 

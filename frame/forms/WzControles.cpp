@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextCharFormat>
 #include <QTimer>
@@ -15,20 +16,26 @@
 #include "dataset/ClientDataSet.h"
 #include "frame/data/Globales.h"
 #include "frame/data/Rutines.h"
+#include "frame/data/Traduccion.h"
+#include "platform/Errores.h"
 
 // --- data source ------------------------------------------------------------------------------
 
 TDataSource::TDataSource(TClientDataSet* dataSet, QObject* parent) : QObject(parent) { SetDataSet(dataSet); }
 
 TDataSource::~TDataSource() {
+  if (dataSet_) dataSet_->SetUpdateRecordHandler(this, nullptr);
   for (TWzEnlaceCampo* e : enlaces_) e->origen_ = nullptr;
 }
 
 void TDataSource::SetDataSet(TClientDataSet* dataSet) {
   for (auto& c : conexiones_) disconnect(c);
   conexiones_.clear();
+  if (dataSet_) dataSet_->SetUpdateRecordHandler(this, nullptr);
   dataSet_ = dataSet;
   if (dataSet) {
+    // Whoever posts the row (a card's save, a grid, code) first gets what is being typed.
+    dataSet->SetUpdateRecordHandler(this, [this] { UpdateRecord(); });
     conexiones_.push_back(connect(dataSet, &TClientDataSet::DataSetChanged, this, &TDataSource::FilaCambiada));
     conexiones_.push_back(connect(dataSet, &TClientDataSet::CursorMoved, this, &TDataSource::FilaCambiada));
     conexiones_.push_back(connect(dataSet, &TClientDataSet::RecordChanged, this, &TDataSource::ValoresCambiados));
@@ -95,6 +102,20 @@ void TWzEnlaceCampo::Enlazar(TDataSource* origen, const QString& campo) {
   }
   Refrescar(false);
   if (SoloLectura) SoloLectura(!Editable());
+  FijarFoco();
+}
+
+void TWzEnlaceCampo::FijarFoco() {
+  // A calculated or read-only field is shown, never entered: Enter and Tab pass it by.
+  TField* f = Campo();
+  const bool fijo = f && (f->IsCalculated() || f->ReadOnly());
+  if (fijo && !focoOriginal_) {
+    focoOriginal_ = control_->focusPolicy();
+    control_->setFocusPolicy(Qt::NoFocus);
+  } else if (!fijo && focoOriginal_) {
+    control_->setFocusPolicy(*focoOriginal_);
+    focoOriginal_.reset();
+  }
 }
 
 TField* TWzEnlaceCampo::Campo() const {
@@ -104,11 +125,12 @@ TField* TWzEnlaceCampo::Campo() const {
 
 bool TWzEnlaceCampo::Editable() const {
   TField* f = Campo();
-  return f && !f->ReadOnly() && origen_->PuedeEditar();
+  return f && !f->ReadOnly() && !f->IsCalculated() && origen_->PuedeEditar();
 }
 
 void TWzEnlaceCampo::Refrescar(bool respetarPendiente) {
   if (SoloLectura) SoloLectura(!Editable());
+  FijarFoco();
   if (escribiendo_) return;
   if (respetarPendiente && pendiente_) return;
   pendiente_ = false;
@@ -146,9 +168,36 @@ void TWzEnlaceCampo::Cambiado() {
   escribiendo_ = false;
 }
 
+void TWzEnlaceCampo::Tecleado() {
+  TField* f = Campo();
+  if (!f) return;
+  if (!Editable()) {
+    Reiniciar();
+    return;
+  }
+  TClientDataSet* ds = origen_->DataSet();
+  if (ds->State() == TDataSetState::dsBrowse) {
+    escribiendo_ = true;  // entering edit must not show the field over what is being typed
+    try {
+      ds->Edit();
+    } catch (const std::exception& e) {
+      escribiendo_ = false;
+      Reiniciar();
+      MostrarAviso(QString::fromStdString(e.what()));
+      return;
+    }
+    escribiendo_ = false;
+  }
+  pendiente_ = true;
+}
+
 void TWzEnlaceCampo::Escribir() {
   TField* f = Campo();
   if (!f || !pendiente_) return;
+  if (Aceptar) {
+    Aceptar();
+    if (!pendiente_) return;  // taking the text already wrote it
+  }
   escribiendo_ = true;
   try {
     Volcar(*f);
@@ -190,6 +239,8 @@ namespace {
 struct TAccesoFoco : QWidget {
   static bool Siguiente(QWidget* w) { return (w->*&TAccesoFoco::focusNextPrevChild)(true); }
 };
+
+bool EsIntro(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
 
 QString TextoCampo(TField* f) { return f && !f->IsNull() ? f->AsString() : QString(); }
 
@@ -263,7 +314,7 @@ TWzEditAvancat::TWzEditAvancat(QWidget* parent) : QLineEdit(parent), enlace_(new
   };
   enlace_->Volcar = [this](TField& f) { f.SetAsString(text()); };
   enlace_->SoloLectura = [this](bool b) { setReadOnly(b); };
-  connect(this, &QLineEdit::textEdited, enlace_, &TWzEnlaceCampo::Cambiado);
+  connect(this, &QLineEdit::textEdited, enlace_, &TWzEnlaceCampo::Tecleado);
 }
 void TWzEditAvancat::focusInEvent(QFocusEvent* e) {
   wz_.Entrar(this);
@@ -275,6 +326,7 @@ void TWzEditAvancat::focusOutEvent(QFocusEvent* e) {
   Guardado(enlace_);
 }
 void TWzEditAvancat::keyPressEvent(QKeyEvent* e) {
+  if (EsIntro(e)) Guardado(enlace_);
   wz_.Tecla(this, e, [this](QKeyEvent* k) { QLineEdit::keyPressEvent(k); });
 }
 
@@ -367,16 +419,23 @@ void TWzLookupComboAvancat::keyPressEvent(QKeyEvent* e) {
 }
 
 // --- TWzDataAvancat ---------------------------------------------------------------------------
+//
+// The box is typed into as free text and read as a whole on leaving, on Enter or on save:
+// the platform's section-by-section editing kept parts of the old date under a new one.
 
 TWzDataAvancat::TWzDataAvancat(QWidget* parent) : QDateEdit(parent), enlace_(new TWzEnlaceCampo(this)) {
   setCalendarPopup(true);
   setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+  setKeyboardTracking(false);
   // The lowest date stands for "no date" and is shown blank.
   setMinimumDate(FechaNula());
   setSpecialValueText(QStringLiteral(" "));
   setDate(minimumDate());
+  // The platform selects a section whenever the cursor moves, and the next key replaced it.
+  disconnect(lineEdit(), SIGNAL(cursorPositionChanged(int, int)), this, nullptr);
   enlace_->Mostrar = [this](TField* f) {
     mostrando_ = true;
+    tecleado_ = false;
     const QDate d = f && !f->IsNull() ? f->AsDate() : QDate();
     setDate(d.isValid() && d != FechaNula() ? d : minimumDate());
     mostrando_ = false;
@@ -386,30 +445,168 @@ TWzDataAvancat::TWzDataAvancat(QWidget* parent) : QDateEdit(parent), enlace_(new
     else if (f.DataType() == TFieldType::ftDateTime) f.SetAsDateTime(QDateTime(date(), QTime(0, 0)));
     else f.SetAsDate(date());
   };
+  enlace_->Aceptar = [this] {
+    if (tecleado_) AceptarTexto();
+  };
   enlace_->SoloLectura = [this](bool b) { setReadOnly(b); };
   connect(this, &QDateEdit::dateChanged, enlace_, [this] {
     if (!mostrando_) enlace_->Cambiado();
+  });
+  connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+    tecleado_ = true;
+    enlace_->Tecleado();
   });
 }
 
 QDate TWzDataAvancat::Fecha() const { return Vacia() ? FechaNula() : date(); }
 
+std::optional<QDate> TWzDataAvancat::InterpretarTexto(const QString& texto) {
+  const QString t = texto.trimmed();
+  if (t.isEmpty()) return QDate();
+  const QDate hoy = QDate::currentDate();
+  int d = 0, m = 0, a = hoy.year();
+  bool dosCifras = false;
+  const QStringList partes = t.split(QRegularExpression(QStringLiteral("[/.\\- ]+")), Qt::SkipEmptyParts);
+  auto numero = [](const QString& s, int& n) {
+    bool ok = false;
+    n = s.toInt(&ok);
+    return ok;
+  };
+  if (partes.size() == 1) {
+    // Digits only: ddmm, ddmmyy or ddmmyyyy.
+    const QString& c = partes[0];
+    if (c.size() != 4 && c.size() != 6 && c.size() != 8) return std::nullopt;
+    if (!numero(c.left(2), d) || !numero(c.mid(2, 2), m)) return std::nullopt;
+    if (c.size() > 4 && !numero(c.mid(4), a)) return std::nullopt;
+    dosCifras = c.size() == 6;
+  } else if (partes.size() == 2 || partes.size() == 3) {
+    if (!numero(partes[0], d) || !numero(partes[1], m)) return std::nullopt;
+    if (partes.size() == 3) {
+      if (partes[2].size() != 2 && partes[2].size() != 4) return std::nullopt;
+      if (!numero(partes[2], a)) return std::nullopt;
+      dosCifras = partes[2].size() == 2;
+    }
+  } else {
+    return std::nullopt;
+  }
+  if (dosCifras) {
+    // Two-digit years fall within fifty years of today.
+    a += hoy.year() / 100 * 100;
+    if (a > hoy.year() + 50) a -= 100;
+    else if (a <= hoy.year() - 50) a += 100;
+  }
+  const QDate r(a, m, d);
+  if (!r.isValid() || r <= FechaNula()) return std::nullopt;
+  return r;
+}
+
+QValidator::State TWzDataAvancat::validate(QString& input, int& /*pos*/) const {
+  // Anything made of digits and separators may still become a date; it is judged whole on leaving.
+  static const QRegularExpression permitido(QStringLiteral("^[0-9/.\\- ]{0,10}$"));
+  if (!permitido.match(input).hasMatch()) return QValidator::Invalid;
+  const std::optional<QDate> d = InterpretarTexto(input);
+  return d && (d->isValid() || input.trimmed().isEmpty()) ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+void TWzDataAvancat::fixup(QString& /*input*/) const {}
+
+QDateTime TWzDataAvancat::dateTimeFromText(const QString& text) const {
+  const std::optional<QDate> d = InterpretarTexto(text);
+  if (!d) return dateTime();
+  return QDateTime(d->isValid() ? *d : minimumDate(), QTime(0, 0));
+}
+
+QString TWzDataAvancat::textFromDateTime(const QDateTime& dt) const {
+  return dt.date() == minimumDate() ? QString() : dt.date().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+bool TWzDataAvancat::focusNextPrevChild(bool next) {
+  // Tab leaves the box; it does not walk the day, month and year.
+  return QWidget::focusNextPrevChild(next);
+}
+
+void TWzDataAvancat::AceptarTexto() {
+  const QString texto = lineEdit()->text();
+  const std::optional<QDate> d = InterpretarTexto(texto);
+  if (!d) {
+    QString mensaje = _("La fecha \"%1\" no es válida.").arg(texto.trimmed());
+    if (TField* f = enlace_->Campo()) mensaje = f->DisplayLabel() + QStringLiteral(": ") + mensaje;
+    throw ERechazo(mensaje);
+  }
+  tecleado_ = false;
+  setDate(d->isValid() ? *d : minimumDate());
+  // The same date typed again: show it as the box always does.
+  lineEdit()->setText(Vacia() ? specialValueText() : textFromDateTime(dateTime()));
+}
+
+void TWzDataAvancat::Confirmar() {
+  if (tecleado_) {
+    try {
+      AceptarTexto();
+    } catch (const std::exception& e) {
+      MostrarAviso(QString::fromStdString(e.what()));
+      tecleado_ = false;
+      // The old value stays, and is shown again.
+      if (enlace_->Campo()) enlace_->Reiniciar();
+      else lineEdit()->setText(Vacia() ? specialValueText() : textFromDateTime(dateTime()));
+      return;
+    }
+  }
+  Guardado(enlace_);
+}
+
+void TWzDataAvancat::PrepararCalendario() {
+  QCalendarWidget* c = calendarWidget();
+  if (!c) return;
+  // Month and day names in the interface's language; Spanish while none has been chosen.
+  const QLocale l = QLocale().language() == QLocale::C ? QLocale(QLocale::Spanish, QLocale::Spain) : QLocale();
+  c->setLocale(l);
+  c->setFirstDayOfWeek(Qt::Monday);
+  const QDate d = Vacia() ? QDate::currentDate() : date();
+  c->setCurrentPage(d.year(), d.month());
+}
+
 void TWzDataAvancat::focusInEvent(QFocusEvent* e) {
   wz_.Entrar(this);
-  QDateEdit::focusInEvent(e);
+  QAbstractSpinBox::focusInEvent(e);
+  // What is typed replaces the whole date.
+  if (e->reason() != Qt::PopupFocusReason) lineEdit()->selectAll();
 }
 void TWzDataAvancat::focusOutEvent(QFocusEvent* e) {
   wz_.Salir(this);
+  if (e->reason() != Qt::PopupFocusReason) Confirmar();
   QDateEdit::focusOutEvent(e);
-  Guardado(enlace_);
+}
+void TWzDataAvancat::mousePressEvent(QMouseEvent* e) {
+  PrepararCalendario();
+  QDateEdit::mousePressEvent(e);
 }
 void TWzDataAvancat::keyPressEvent(QKeyEvent* e) {
-  if ((e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) && !isReadOnly() &&
+  if (isReadOnly()) {
+    QDateEdit::keyPressEvent(e);
+    return;
+  }
+  if ((e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) && lineEdit()->hasSelectedText() &&
       lineEdit()->selectedText() == lineEdit()->text()) {
+    tecleado_ = false;
     setDate(minimumDate());
     return;
   }
-  wz_.Tecla(this, e, [this](QKeyEvent* k) { QDateEdit::keyPressEvent(k); });
+  if (e->key() == Qt::Key_Escape && tecleado_) {  // drops what was typed, as it was
+    tecleado_ = false;
+    if (enlace_->Campo()) enlace_->Reiniciar();
+    else lineEdit()->setText(Vacia() ? specialValueText() : textFromDateTime(dateTime()));
+    e->accept();
+    return;
+  }
+  if (EsIntro(e)) Confirmar();
+  if (e->key() == Qt::Key_F4 || (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier))) {
+    PrepararCalendario();
+    QDateEdit::keyPressEvent(e);
+    return;
+  }
+  // Typing goes to the text as a whole, past the platform's section editing.
+  wz_.Tecla(this, e, [this](QKeyEvent* k) { QAbstractSpinBox::keyPressEvent(k); });
 }
 
 // --- TWzMemoAvancat ---------------------------------------------------------------------------
@@ -424,7 +621,7 @@ TWzMemoAvancat::TWzMemoAvancat(QWidget* parent) : QPlainTextEdit(parent), enlace
   enlace_->Volcar = [this](TField& f) { f.SetAsString(toPlainText()); };
   enlace_->SoloLectura = [this](bool b) { setReadOnly(b); };
   connect(this, &QPlainTextEdit::textChanged, enlace_, [this] {
-    if (!mostrando_) enlace_->Cambiado();
+    if (!mostrando_) enlace_->Tecleado();
   });
 }
 void TWzMemoAvancat::focusInEvent(QFocusEvent* e) {

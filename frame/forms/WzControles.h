@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QSet>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QMdiArea;
@@ -71,6 +72,9 @@ class TWzEnlaceCampo : public QObject {
   // The user changed the control: starts the edit and writes the value. A value the field
   // refuses stays pending in the control until it is left or the row is saved.
   void Cambiado();
+  // The user is typing: starts the edit; the value is written when the control is left, on
+  // Enter or when the row is saved, so the field's rules run once per value entered.
+  void Tecleado();
   bool Pendiente() const { return pendiente_; }
   // Writes a pending value; throws the field's error.
   void Escribir();
@@ -81,6 +85,9 @@ class TWzEnlaceCampo : public QObject {
   std::function<void(TField*)> Mostrar;
   std::function<void(TField&)> Volcar;
   std::function<void(bool)> SoloLectura;
+  // Optional: turns the typed text into the control's value before it is written; throws
+  // ERechazo when the text is no value.
+  std::function<void()> Aceptar;
 
  private:
   friend class TDataSource;
@@ -88,8 +95,11 @@ class TWzEnlaceCampo : public QObject {
   QWidget* control_;
   QPointer<TDataSource> origen_;
   QString campo_;
+  void FijarFoco();
   bool escribiendo_ = false;
   bool pendiente_ = false;
+  // Focus policy the control had before a calculated or read-only field took it away.
+  std::optional<Qt::FocusPolicy> focoOriginal_;
 };
 
 // Focus colour and key handling shared by the edit family.
@@ -228,14 +238,32 @@ class TWzDataAvancat : public QDateEdit {
   // The date shown; FechaNula() when blank.
   QDate Fecha() const;
   bool Vacia() const { return date() == minimumDate(); }
+  // Reads a typed date: "15/03/1980", "15031980", "15/03/80", "15/03" (this year). An empty
+  // optional when it is no date; a null QDate for a blank text.
+  static std::optional<QDate> InterpretarTexto(const QString& texto);
+
+  QValidator::State validate(QString& input, int& pos) const override;
+  void fixup(QString& input) const override;
 
  protected:
+  QDateTime dateTimeFromText(const QString& text) const override;
+  QString textFromDateTime(const QDateTime& dt) const override;
+  bool focusNextPrevChild(bool next) override;
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
   TWzComportamiento wz_;
   TWzEnlaceCampo* enlace_;
   bool mostrando_ = false;
+
+ private:
+  // Takes what was typed as the date (throws ERechazo for a date that does not exist).
+  void AceptarTexto();
+  // Leaving or Enter: takes the typed date, or says why not and shows the old one again.
+  void Confirmar();
+  void PrepararCalendario();
+  bool tecleado_ = false;
 };
 
 // Memo bound to a text field. Enter is a line break here.

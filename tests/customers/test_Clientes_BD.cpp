@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -90,6 +91,78 @@ TEST_F(Clientes, NewCustomerIsTypedSavedReopenedAndEdited) {
   EXPECT_EQ(Valor("SELECT CLI_NOMBRE_COMPLETO FROM CL_CLIENTES WHERE ID = ?", {id}).toString(),
             QString::fromUtf8("Núria Puig Soler"));
   EXPECT_EQ(Valor("SELECT CLI_FECHA_ACT FROM CL_CLIENTES WHERE ID = ?", {id}).toDateTime().date(), QDate::currentDate());
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+}
+
+TEST_F(Clientes, BirthDateTypedKeyByKeyIsStoredWholeOrRefused) {
+  struct Caso {
+    const char* antes;  // stored date, "" for none
+    const char* tecleado;
+    enum { Intro, Guardar, Escape } salida;
+    const char* guardada;  // what the database holds after saving, "" for none
+    bool aviso;
+  };
+  const Caso casos[] = {
+      {"", "15/03/1980", Caso::Intro, "1980-03-15", false},
+      {"", "15031980", Caso::Guardar, "1980-03-15", false},  // saved with the focus still in the box
+      {"", "15/03/80", Caso::Intro, "1980-03-15", false},
+      {"1975-03-15", "20/04/1975", Caso::Intro, "1975-04-20", false},  // replaces the whole date
+      {"1975-03-15", "15/0", Caso::Guardar, "1975-03-15", true},        // left half typed
+      {"1975-03-15", "31/02/1980", Caso::Intro, "1975-03-15", true},  // no such day: the old one stays
+      {"1975-03-15", "15/13/1980", Caso::Guardar, "1975-03-15", true},
+      {"1975-03-15", "01/01/1990", Caso::Escape, "1975-03-15", false},
+  };
+  qint64 id = 900;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.tecleado);
+    ++id;
+    Cliente(id, "Eva", "Mas");
+    const QDate antes = QDate::fromString(QString::fromLatin1(c.antes), Qt::ISODate);
+    if (antes.isValid())
+      s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_FECHA_NAC = ? WHERE ID = ?", {QDateTime(antes, QTime()), id});
+    auto* f = TfrmFicha::CreateConId<TfrmClientes>(nullptr, id);
+    QApplication::setActiveWindow(f->window());
+    f->dtpNacimiento->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(f->dtpNacimiento->findChild<QLineEdit*>()->text(), antes.isValid() ? antes.toString("dd/MM/yyyy") : QString(" "));
+    const size_t avisos = r.Mensajes().size();
+    QTest::keyClicks(f->dtpNacimiento, QString::fromLatin1(c.tecleado));
+    if (c.salida == Caso::Intro) QTest::keyClick(f->dtpNacimiento, Qt::Key_Return);
+    if (c.salida == Caso::Escape) QTest::keyClick(f->dtpNacimiento, Qt::Key_Escape);
+    QApplication::processEvents();
+    f->btnGuardar->click();  // the focus stays where it is
+    QApplication::processEvents();
+    EXPECT_EQ(r.Mensajes().size() > avisos, c.aviso) << r.Textos().join('|').toStdString();
+    const QVariant v = Valor("SELECT CLI_FECHA_NAC FROM CL_CLIENTES WHERE ID = ?", {id});
+    EXPECT_EQ(v.isNull() ? QString() : v.toDate().toString(Qt::ISODate), QString::fromLatin1(c.guardada));
+    if (c.aviso) {
+      // Left with Enter the old date is shown again; a refused save keeps the text to be mended.
+      EXPECT_EQ(f->dtpNacimiento->findChild<QLineEdit*>()->text(),
+                c.salida == Caso::Intro ? antes.toString("dd/MM/yyyy") : QString::fromLatin1(c.tecleado));
+    }
+    f->CerrarConfirmando(false, false);
+    Liberados();
+  }
+}
+
+TEST_F(Clientes, AgeIsShownButNeverEntered) {
+  Cliente(950, "Eva", "Mas");
+  s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_FECHA_NAC = ? WHERE ID = 950",
+                {QDateTime(QDate::currentDate().addYears(-30).addDays(-1), QTime())});
+  auto* f = TfrmFicha::CreateConId<TfrmClientes>(nullptr, 950);
+  QApplication::setActiveWindow(f->window());
+  EXPECT_EQ(f->txtEdad->text(), "30");
+  f->dtpNacimiento->setFocus();
+  QApplication::processEvents();
+  QTest::keyClick(f->dtpNacimiento, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_NE(QApplication::focusWidget(), f->txtEdad) << "Enter passes the age by";
+  EXPECT_EQ(f->txtEdad->focusPolicy(), Qt::NoFocus);
+  QTest::keyClicks(f->txtEdad, "45");
+  EXPECT_EQ(f->txtEdad->text(), "30");
+  EXPECT_EQ(f->windowTitle(), "Clientes") << "nothing was changed";
+  f->CerrarConfirmando(false, false);
+  Liberados();
   EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
 }
 
@@ -196,7 +269,7 @@ TEST_F(Clientes, PostalCodeCompletesTownOrStreet) {
     Teclear(f->txtPoblacion, "Vic");
     Teclear(f->txtProvincia, "Barcelona");
     Teclear(f->txtPais, "Catalunya");
-    Escribir(f->txtCP, QString::fromLatin1(c.cp));
+    Teclear(f->txtCP, QString::fromLatin1(c.cp));
     TfrmBuscarFitxa* v = VentanaBuscar();
     if (c.elegir < 0) {
       EXPECT_EQ(v, nullptr);

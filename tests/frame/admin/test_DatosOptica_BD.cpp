@@ -39,6 +39,7 @@ class DatosOptica : public ::testing::Test {
     w->setFocus();
     QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(w, texto);
+    QTest::keyClick(w, Qt::Key_Return);  // a value is taken on Enter or on leaving
   }
   static QList<TfrmDatosOptica*> Fichas() {
     QList<TfrmDatosOptica*> out;

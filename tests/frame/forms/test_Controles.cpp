@@ -158,12 +158,16 @@ TEST(Controles, EditShowsTheRowAndTypingEditsTheField) {
   d.cds.Next();
   EXPECT_EQ(nombre.text(), "Luis");
 
-  QTest::keyClicks(&nombre, "a");
+  QTest::keyClicks(&nombre, "an");
   EXPECT_EQ(d.cds.State(), TDataSetState::dsEdit);
+  EXPECT_EQ(d.cds.FieldByName("NOMBRE")->AsString(), "Luis") << "written when the value is complete";
+  QTest::keyClick(&nombre, Qt::Key_Backspace);
+  QTest::keyClick(&nombre, Qt::Key_Return);
   EXPECT_EQ(d.cds.FieldByName("NOMBRE")->AsString(), "Luisa");
-  EXPECT_EQ(cambios, QStringList{"Luisa"});
+  EXPECT_EQ(cambios, QStringList{"Luisa"}) << "the field's rules run once per value";
   QTest::keyClicks(&importe, "2.5");
   EXPECT_EQ(importe.text(), "2,5");
+  QTest::keyClick(&importe, Qt::Key_Enter);
   EXPECT_EQ(d.cds.FieldByName("IMPORTE")->AsMoney(), Money::FromDouble(2.5));
   d.cds.Cancel();
   EXPECT_EQ(nombre.text(), "Luis");
@@ -203,6 +207,7 @@ TEST(Controles, TextTheFieldRefusesStaysUntilWrittenAndReportsThen) {
     EXPECT_EQ(e.Message(), "Carácter no válido");
   }
   QTest::keyClick(&nombre, Qt::Key_Backspace);
+  QTest::keyClick(&nombre, Qt::Key_Return);
   EXPECT_FALSE(nombre.Enlace()->Pendiente());
   d.ds.UpdateRecord();
   d.cds.Post();
@@ -250,8 +255,9 @@ TEST(Controles, DateComboLookupAndMemoWriteTheirFields) {
   TWzMemoAvancat notas;
   notas.SetDataSource(&d.ds, "NOTAS");
   QTest::keyClicks(&notas, "Alergia");
+  EXPECT_EQ(d.cds.State(), TDataSetState::dsEdit);
+  d.cds.Post();  // the post takes what the memo holds
   EXPECT_EQ(d.cds.FieldByName("NOTAS")->AsString(), "Alergia");
-  d.cds.Post();
   d.cds.First();
   EXPECT_EQ(notas.toPlainText(), "");
   EXPECT_EQ(grupo.currentText(), "Monturas");
