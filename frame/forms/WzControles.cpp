@@ -490,10 +490,10 @@ std::optional<QDate> TWzDataAvancat::InterpretarTexto(const QString& texto) {
     return std::nullopt;
   }
   if (dosCifras) {
-    // Two-digit years fall within fifty years of today.
+    // Two-digit years go to the last ninety years or the next ten: "75" is a birth year.
     a += hoy.year() / 100 * 100;
-    if (a > hoy.year() + 50) a -= 100;
-    else if (a <= hoy.year() - 50) a += 100;
+    if (a > hoy.year() + 10) a -= 100;
+    else if (a <= hoy.year() - 90) a += 100;
   }
   const QDate r(a, m, d);
   if (!r.isValid() || r <= FechaNula()) return std::nullopt;

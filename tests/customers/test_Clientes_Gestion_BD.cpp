@@ -6,7 +6,9 @@
 #include <QDate>
 #include <QDialog>
 #include <QToolButton>
+#include <QLineEdit>
 #include <QSet>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -155,6 +157,23 @@ TEST_F(ClientesGestion, OpeningPresetsTheShopAndAMonthBackAndTheBoxesFilterTheRo
   EXPECT_EQ(p[1].toInt(), 0);
   EXPECT_TRUE(p[4].isNull() && p[5].isNull()) << "the corporate filters stay empty";
   EXPECT_EQ(p[11].toString(), "28");
+}
+
+TEST_F(ClientesGestion, TheUpdateDateTypedKeyByKeyReloadsOnceWhenComplete) {
+  auto* l = TfrmGestion::MostrarGestion<TfrmClientes_Gestion>(nullptr);
+  QApplication::setActiveWindow(l->window());
+  l->dtpFecha->setFocus();
+  QApplication::processEvents();
+  QSignalSpy recargas(l->dtpFecha, &QDateEdit::dateChanged);
+  const QDate desde = QDate::currentDate().addYears(-20);
+  QTest::keyClicks(l->dtpFecha, desde.toString("dd/MM/yyyy"));
+  EXPECT_EQ(recargas.count(), 0) << "nothing is read while the date is being typed";
+  QTest::keyClick(l->dtpFecha, Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_EQ(recargas.count(), 1);
+  EXPECT_EQ(l->dtpFecha->Fecha(), desde) << "the value is what the box shows";
+  EXPECT_EQ(l->dtpFecha->findChild<QLineEdit*>()->text(), desde.toString("dd/MM/yyyy"));
+  EXPECT_EQ(Filas(l), (Ids{101, 201, 301})) << "updated within twenty years, not only the last month";
 }
 
 TEST_F(ClientesGestion, ThePhoneDigitsFollowEveryChangeOfTheNumbers) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QTest>
 #include <QVBoxLayout>
@@ -261,6 +262,55 @@ TEST(Controles, DateComboLookupAndMemoWriteTheirFields) {
   d.cds.First();
   EXPECT_EQ(notas.toPlainText(), "");
   EXPECT_EQ(grupo.currentText(), "Monturas");
+}
+
+TEST(Controles, DateCalendarOpensOnTheFieldsDateOrTodayInSpanish) {
+  Datos d;
+  Ventana v;
+  auto* fecha = v.Anadir<TWzDataAvancat>();
+  fecha->SetDataSource(&d.ds, "FECHA");
+  v.Mostrar();
+  struct Caso { bool segunda; QDate pagina; };
+  for (const Caso& c : {Caso{false, QDate(2024, 3, 1)}, Caso{true, QDate::currentDate()}}) {
+    if (c.segunda) d.cds.Next();  // no date
+    fecha->setFocus();
+    QTest::keyClick(fecha, Qt::Key_F4);
+    QCalendarWidget* cal = fecha->calendarWidget();
+    ASSERT_NE(cal, nullptr);
+    EXPECT_EQ(cal->yearShown(), c.pagina.year());
+    EXPECT_EQ(cal->monthShown(), c.pagina.month());
+    EXPECT_EQ(cal->locale().language(), QLocale::Spanish);
+    EXPECT_EQ(cal->locale().monthName(3), "marzo");
+    if (cal->window()->isVisible()) QTest::keyClick(cal, Qt::Key_Escape);
+  }
+  EXPECT_TRUE(d.cds.FieldByName("FECHA")->IsNull()) << "opening the calendar chooses nothing";
+}
+
+TEST(Controles, DateTypedIntoTheBoxReplacesItWholeOnLeaving) {
+  struct Caso { const char* tecleado; QDate guardada; bool aviso; };
+  const Caso casos[] = {
+      {"20/04/1975", QDate(1975, 4, 20), false}, {"20041975", QDate(1975, 4, 20), false},
+      {"20/04/75", QDate(1975, 4, 20), false},   {"29/02/2023", QDate(2024, 3, 5), true},
+      {"20/04", QDate(QDate::currentDate().year(), 4, 20), false}, {"2/4/1975", QDate(1975, 4, 2), false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.tecleado);
+    TRespondedorPrueba r;
+    Datos d;  // row 1 holds 05/03/2024
+    Ventana v;
+    auto* fecha = v.Anadir<TWzDataAvancat>();
+    auto* otro = v.Anadir<TWzEdit>();
+    fecha->SetDataSource(&d.ds, "FECHA");
+    v.Mostrar();
+    fecha->setFocus();
+    QTest::keyClicks(fecha, c.tecleado);
+    EXPECT_EQ(d.cds.State(), TDataSetState::dsEdit) << "typing starts the edit";
+    otro->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(d.cds.FieldByName("FECHA")->AsDate(), c.guardada);
+    EXPECT_EQ(r.Mensajes().size(), c.aviso ? 1u : 0u);
+    EXPECT_EQ(fecha->findChild<QLineEdit*>()->text(), c.guardada.toString("dd/MM/yyyy"));
+  }
 }
 
 TEST(Controles, CalendarMarksADayOnlyInItsMonth) {
