@@ -237,6 +237,17 @@ void TfrmFicha::Mostrar() {
     ColocarVentanaInicial(this);
     show();
   }
+  if (cdsDatos->State() == TDataSetState::dsInsert) EnfocarPrimerCampo();
+}
+
+void TfrmFicha::EnfocarPrimerCampo() {
+  // A new card is typed into at once: the first bound control that takes the focus.
+  for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+    if (!isAncestorOf(w) || !w->isVisibleTo(this) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+    if (!w->findChild<TWzEnlaceCampo*>(QString(), Qt::FindDirectChildrenOnly)) continue;
+    w->setFocus(Qt::OtherFocusReason);
+    return;
+  }
 }
 
 void TfrmFicha::BuscarCamposEspeciales() {

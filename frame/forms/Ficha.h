@@ -222,6 +222,7 @@ class TfrmFicha : public QWidget, public TConDerechos {
   void IniciarFicha(bool sinRegistro);
   void AbrirFicha(qint64 id, TAlGuardar alGuardar, TAlGuardarClave alGuardarClave, TClientDataSet* nav);
   void Mostrar();
+  void EnfocarPrimerCampo();
   void BuscarCamposEspeciales();
   void Navegar(const std::function<void(TClientDataSet&)>& mover);
   void Liberar();

@@ -242,7 +242,16 @@ struct TAccesoFoco : QWidget {
 
 bool EsIntro(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
 
-QString TextoCampo(TField* f) { return f && !f->IsNull() ? f->AsString() : QString(); }
+QString TextoCampo(TField* f) {
+  if (!f || f->IsNull()) return QString();
+  // Dates read as the staff type them; a time only when there is one.
+  if (f->DataType() == TFieldType::ftDate) return f->AsDate().toString(QStringLiteral("dd/MM/yyyy"));
+  if (f->DataType() == TFieldType::ftDateTime) {
+    const QDateTime d = f->AsDateTime();
+    return d.toString(d.time() == QTime(0, 0) ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("dd/MM/yyyy HH:mm"));
+  }
+  return f->AsString();
+}
 
 void Guardado(TWzEnlaceCampo* enlace) {
   // Leaving a control writes what it holds; a refused value keeps the focus there.

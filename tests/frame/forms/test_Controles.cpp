@@ -313,6 +313,17 @@ TEST(Controles, DateTypedIntoTheBoxReplacesItWholeOnLeaving) {
   }
 }
 
+TEST(Controles, AnEditOverADateReadsAndTakesDayMonthYear) {
+  Datos d;
+  TWzEditAvancat fecha;
+  fecha.SetDataSource(&d.ds, "FECHA");
+  EXPECT_EQ(fecha.text(), "05/03/2024");
+  fecha.selectAll();
+  QTest::keyClicks(&fecha, "06/04/2024");
+  QTest::keyClick(&fecha, Qt::Key_Return);
+  EXPECT_EQ(d.cds.FieldByName("FECHA")->AsDate(), QDate(2024, 4, 6));
+}
+
 TEST(Controles, CalendarMarksADayOnlyInItsMonth) {
   TWzCalendari cal;
   cal.setSelectedDate(QDate(2024, 3, 20));

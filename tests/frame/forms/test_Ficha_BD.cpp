@@ -521,6 +521,19 @@ TEST_F(Ficha, ClassChosenAtRunTimeOpensByKey) {
 
 namespace {
 
+TEST_F(Ficha, ANewCardIsTypedIntoAtOnceAndSavesWhatTheFocusedEditHolds) {
+  auto* f = TfrmFicha::CreateNueva<TfrmFichaPrueba>(nullptr);
+  QApplication::setActiveWindow(f);
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), f->txtNombre);
+  const qint64 id = f->Clave();
+  QTest::keyClicks(QApplication::focusWidget(), "Tecleado");
+  f->btnGuardar->click();  // the focus does not leave the edit
+  EXPECT_EQ(bd.Valor("SELECT FIC_NOMBRE FROM TS_FICHAS WHERE ID = ?", {id}).toString(), "Tecleado");
+  f->CerrarConfirmando(false, false);
+  Liberados();
+}
+
 TEST_F(Ficha, InTheMdiAreaTheCloseBoxAsksTooAndEscInAChangedEditStays) {
   QMdiArea area;
   area.show();
