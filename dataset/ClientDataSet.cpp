@@ -695,6 +695,16 @@ QVariant TClientDataSet::ValueAt(int row, int fieldIndex) const {
   return fieldIndex < int(v.size()) ? v[size_t(fieldIndex)] : QVariant();
 }
 
+QVariant TClientDataSet::StoredValueAt(int row, int fieldIndex) const {
+  if (state_ == TDataSetState::dsInsert) {
+    EnsureView();
+    if (row < 0 || row >= int(view_.size()) || fieldIndex < 0) return QVariant();
+    const auto& v = view_[size_t(row)]->values;
+    return fieldIndex < int(v.size()) ? v[size_t(fieldIndex)] : QVariant();
+  }
+  return ValueAt(row, fieldIndex);
+}
+
 TUpdateStatus TClientDataSet::UpdateStatusAt(int row) const {
   EnsureView();
   if (row < 0 || row >= int(view_.size())) return TUpdateStatus::usUnmodified;

@@ -149,6 +149,9 @@ class TClientDataSet : public QObject {
 
   // --- access by row for item models (0-based visible row) ---------------------------------
   QVariant ValueAt(int row, int fieldIndex) const;
+  // The stored values of a row; a row being edited shows its edit buffer, a row being added
+  // is not one of the visible rows (a grid shows it as a row of its own).
+  QVariant StoredValueAt(int row, int fieldIndex) const;
   TUpdateStatus UpdateStatusAt(int row) const;
 
   // --- events -------------------------------------------------------------------------------

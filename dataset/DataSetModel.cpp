@@ -6,6 +6,7 @@ TDataSetModel::TDataSetModel(TClientDataSet* dataSet, QObject* parent)
   connect(dataSet, &TClientDataSet::DataSetChanged, this, [this] {
     beginResetModel();
     ReloadColumns();
+    insertShown_ = InsertRowShown();
     endResetModel();
   });
   connect(dataSet, &TClientDataSet::RecordChanged, this, [this](int row) {
@@ -14,6 +15,12 @@ TDataSetModel::TDataSetModel(TClientDataSet* dataSet, QObject* parent)
   connect(dataSet, &TClientDataSet::CursorMoved, this, &TDataSetModel::CurrentRowChanged);
   connect(dataSet, &TClientDataSet::StateChanged, this, [this] {
     if (!dataSet_) return;
+    if (InsertRowShown() != insertShown_) {  // the added row comes or goes
+      beginResetModel();
+      insertShown_ = InsertRowShown();
+      endResetModel();
+      return;
+    }
     int row = dataSet_->RecNo() - 1;
     if (row >= 0 && !columns_.empty()) emit dataChanged(index(row, 0), index(row, int(columns_.size()) - 1));
   });
@@ -39,7 +46,18 @@ int TDataSetModel::ColumnOfField(const QString& fieldName) const {
 
 int TDataSetModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid() || !dataSet_ || !dataSet_->Active()) return 0;
-  return dataSet_->RecordCount();
+  return dataSet_->RecordCount() + (InsertRowShown() ? 1 : 0);
+}
+
+void TDataSetModel::SetShowInsertRow(bool on) {
+  beginResetModel();
+  showInsert_ = on;
+  insertShown_ = InsertRowShown();
+  endResetModel();
+}
+
+bool TDataSetModel::InsertRowShown() const {
+  return showInsert_ && dataSet_ && dataSet_->State() == TDataSetState::dsInsert;
 }
 
 int TDataSetModel::columnCount(const QModelIndex& parent) const {
@@ -49,7 +67,10 @@ int TDataSetModel::columnCount(const QModelIndex& parent) const {
 QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
   TField* f = FieldOfColumn(index.column());
   if (!f || !index.isValid()) return QVariant();
-  const QVariant v = dataSet_->ValueAt(index.row(), f->Index());
+  QVariant v;
+  if (!showInsert_) v = dataSet_->ValueAt(index.row(), f->Index());
+  else if (InsertRowShown() && index.row() == dataSet_->RecordCount()) v = f->Value();
+  else v = dataSet_->StoredValueAt(index.row(), f->Index());
   switch (role) {
     case Qt::DisplayRole:
       return TField::FormatValue(v, f->DataType(), f->DisplayFormat());
@@ -72,8 +93,10 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
 bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   TField* f = FieldOfColumn(index.column());
   if (!f || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
-  SetCurrentRow(index.row());
-  dataSet_->Edit();
+  if (!(InsertRowShown() && index.row() == dataSet_->RecordCount())) {
+    SetCurrentRow(index.row());
+    dataSet_->Edit();
+  }
   // Typed text goes through the same conversion and field events as code assigning it.
   if (value.typeId() == QMetaType::QString) f->SetAsString(value.toString());
   else f->SetValue(value);
@@ -103,5 +126,6 @@ void TDataSetModel::sort(int column, Qt::SortOrder order) {
 
 void TDataSetModel::SetCurrentRow(int row) {
   if (!dataSet_ || !dataSet_->Active() || row < 0) return;
+  if (InsertRowShown() && row == dataSet_->RecordCount()) return;  // already on the added row
   if (dataSet_->RecNo() != row + 1) dataSet_->SetRecNo(row + 1);
 }

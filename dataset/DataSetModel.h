@@ -30,6 +30,11 @@ class TDataSetModel : public QAbstractTableModel {
   // Moves the dataset's cursor to a grid row (posting a pending edit first).
   void SetCurrentRow(int row);
 
+  // With it on, a row being added is shown as one more row at the end (grids edited in place).
+  void SetShowInsertRow(bool on);
+  // Whether the last row is the one being added.
+  bool InsertRowShown() const;
+
  signals:
   // The dataset's cursor moved; grids follow it.
   void CurrentRowChanged(int row);
@@ -37,4 +42,6 @@ class TDataSetModel : public QAbstractTableModel {
  private:
   QPointer<TClientDataSet> dataSet_;
   std::vector<int> columns_;  // field indexes
+  bool showInsert_ = false;
+  bool insertShown_ = false;
 };

@@ -2,6 +2,8 @@
 
 
 #include <QApplication>
+#include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -16,12 +18,14 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <numeric>
 
 #include "frame/data/Traduccion.h"
+#include "frame/forms/WzControles.h"
 
 
 namespace {
@@ -292,6 +296,19 @@ QVariant TModeloGrid::data(const QModelIndex& i, int role) const {
   }
   const int fila = FilaDatos(i);
   if (fila < 0) return {};
+  TField* campo = origen_->FieldOfColumn(i.column());
+  if (EsCasilla(campo)) {
+    if (role == Qt::CheckStateRole) {
+      const QVariant v = origen_->data(origen_->index(fila, i.column()), Qt::EditRole);
+      return !v.isNull() && v.toInt() != 0 ? Qt::Checked : Qt::Unchecked;
+    }
+    if (role == Qt::DisplayRole) return {};
+  }
+  if (const TLookup* l = Lookup(campo); l && role == Qt::DisplayRole) {
+    const QVariant v = origen_->data(origen_->index(fila, i.column()), Qt::EditRole);
+    if (v.isNull() || !l->lista || !l->lista->Active()) return {};
+    return DataSetValues::ToText(l->lista->Lookup(l->clave, v, l->texto));
+  }
   if ((role == Qt::BackgroundRole || role == Qt::ForegroundRole) && AlColorear) {
     QColor fondo, texto;
     AlColorear(fila, i.column(), fondo, texto);
@@ -307,8 +324,159 @@ QVariant TModeloGrid::headerData(int section, Qt::Orientation orientation, int r
 
 Qt::ItemFlags TModeloGrid::flags(const QModelIndex& i) const {
   if (!i.isValid()) return Qt::NoItemFlags;
-  return EsGrupo(i) ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  if (EsGrupo(i)) return Qt::ItemIsEnabled;
+  Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  const int fila = FilaDatos(i);
+  if (editable_ && fila >= 0 && (origen_->flags(origen_->index(fila, i.column())) & Qt::ItemIsEditable))
+    fl |= EsCasilla(origen_->FieldOfColumn(i.column())) ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+  return fl;
 }
+
+bool TModeloGrid::EsCasilla(TField* f) const { return f && casillas_.contains(f->FieldName().toUpper()); }
+
+const TModeloGrid::TLookup* TModeloGrid::Lookup(TField* f) const {
+  if (!f) return nullptr;
+  auto it = lookups_.constFind(f->FieldName().toUpper());
+  return it == lookups_.constEnd() ? nullptr : &*it;
+}
+
+bool TModeloGrid::setData(const QModelIndex& i, const QVariant& value, int role) {
+  const int fila = FilaDatos(i);
+  if (!editable_ || fila < 0) return false;
+  QVariant v = value;
+  if (role == Qt::CheckStateRole && EsCasilla(origen_->FieldOfColumn(i.column()))) {
+    v = value.toInt() == Qt::Checked ? 1 : 0;
+    role = Qt::EditRole;
+  }
+  if (role != Qt::EditRole) return false;
+  try {
+    return origen_->setData(origen_->index(fila, i.column()), v, Qt::EditRole);
+  } catch (const std::exception& e) {  // the field refused it: the old value stays
+    MostrarAviso(QString::fromStdString(e.what()));
+    return false;
+  }
+}
+
+namespace {
+// The text a cell is edited as: dates day first, decimals with the comma.
+QString TextoEdicion(TField* f, const QVariant& v) {
+  if (v.isNull()) return QString();
+  switch (f->DataType()) {
+    case TFieldType::ftDate:
+      return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case TFieldType::ftDateTime: {
+      const QDateTime d = v.toDateTime();
+      return d.toString(d.time() == QTime(0, 0) ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("dd/MM/yyyy HH:mm"));
+    }
+    case TFieldType::ftMoney:
+      return VariantAMoneda(v).ToString(2, QLatin1Char(','));
+    case TFieldType::ftFloat:
+      return QString::number(v.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+    default:
+      return DataSetValues::ToText(v);
+  }
+}
+
+bool EsNumero(TFieldType t) {
+  switch (t) {
+    case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftLargeint:
+    case TFieldType::ftFloat: case TFieldType::ftMoney:
+      return true;
+    default:
+      return false;
+  }
+}
+
+class TDelegadoGrid : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  static TField* Campo(const QModelIndex& i, const TModeloGrid** m) {
+    *m = qobject_cast<const TModeloGrid*>(i.model());
+    return *m ? (*m)->Origen()->FieldOfColumn(i.column()) : nullptr;
+  }
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+    const TModeloGrid* m = nullptr;
+    TField* f = Campo(i, &m);
+    if (!f) return QStyledItemDelegate::createEditor(parent, o, i);
+    if (const TModeloGrid::TLookup* l = m->Lookup(f)) {
+      auto* c = new QComboBox(parent);
+      TField* k = l->lista && l->lista->Active() ? l->lista->FindField(l->clave) : nullptr;
+      TField* t = l->lista && l->lista->Active() ? l->lista->FindField(l->texto) : nullptr;
+      if (k && t)
+        for (int r = 0; r < l->lista->RecordCount(); ++r)
+          c->addItem(DataSetValues::ToText(l->lista->ValueAt(r, t->Index())), l->lista->ValueAt(r, k->Index()));
+      return c;
+    }
+    auto* e = new TWzEdit(parent);
+    e->SetIntroPerTabulador(false);  // Enter belongs to the grid
+    e->SetColorCanviAlSeleccionar(false);
+    e->setFrame(false);
+    if (EsNumero(f->DataType())) {
+      e->SetCanviarPuntsPerComes(true);
+      e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    } else if (f->DataType() == TFieldType::ftString && f->Size() > 0) {
+      e->setMaxLength(f->Size());
+    }
+    return e;
+  }
+
+  void setEditorData(QWidget* editor, const QModelIndex& i) const override {
+    const TModeloGrid* m = nullptr;
+    TField* f = Campo(i, &m);
+    if (!f) return QStyledItemDelegate::setEditorData(editor, i);
+    const QVariant v = ValorCampo(m, i);
+    if (auto* c = qobject_cast<QComboBox*>(editor)) {
+      c->setCurrentIndex(-1);
+      for (int n = 0; n < c->count(); ++n)
+        if (!v.isNull() && DataSetValues::Compare(c->itemData(n), v) == 0) c->setCurrentIndex(n);
+    } else if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+      e->setText(TextoEdicion(f, v));
+      e->selectAll();
+    }
+  }
+
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& i) const override {
+    const TModeloGrid* m = nullptr;
+    TField* f = Campo(i, &m);
+    if (!f) return QStyledItemDelegate::setModelData(editor, model, i);
+    const QVariant actual = ValorCampo(m, i);
+    if (auto* c = qobject_cast<QComboBox*>(editor)) {
+      const QVariant v = c->currentIndex() < 0 ? QVariant() : c->currentData();
+      if (DataSetValues::Compare(v, actual) != 0 || v.isNull() != actual.isNull()) model->setData(i, v);
+      return;
+    }
+    auto* e = qobject_cast<QLineEdit*>(editor);
+    if (!e) return;
+    const QString texto = e->text().trimmed();
+    if (texto == TextoEdicion(f, actual).trimmed()) return;  // nothing changed: no edit starts
+    if (f->DataType() == TFieldType::ftDate || f->DataType() == TFieldType::ftDateTime) {
+      const std::optional<QDate> d = TWzDataAvancat::InterpretarTexto(texto);
+      if (!d) {
+        MostrarAviso(f->DisplayLabel() + QStringLiteral(": ") + _("La fecha \"%1\" no es válida.").arg(texto));
+        return;
+      }
+      model->setData(i, d->isValid() ? QVariant(QDateTime(*d, QTime(0, 0))) : QVariant());
+      return;
+    }
+    if (texto.isEmpty()) {
+      model->setData(i, QVariant());
+      return;
+    }
+    model->setData(i, EsNumero(f->DataType()) ? QString(texto).replace(QLatin1Char(','), QLatin1Char('.')) : e->text());
+  }
+
+ private:
+  static QVariant ValorCampo(const TModeloGrid* m, const QModelIndex& i) {
+    TDataSetModel* o = m->Origen();
+    TField* f = o->FieldOfColumn(i.column());
+    QVariant v = o->data(o->index(m->FilaDatos(i), i.column()), Qt::EditRole);
+    if (f->DataType() == TFieldType::ftMoney && !v.isNull()) v = VariantAMoneda(v).ToString(2);
+    return v;
+  }
+};
+}  // namespace
 
 // ---- TVistaGrid ----------------------------------------------------------------------------
 
@@ -322,6 +490,27 @@ void TVistaGrid::keyboardSearch(const QString& search) {
 }
 
 void TVistaGrid::keyPressEvent(QKeyEvent* e) {
+  if (auto* m = qobject_cast<TModeloGrid*>(model()); m && m->Editable() && !(e->modifiers() & Qt::ControlModifier)) {
+    TClientDataSet* ds = m->Origen()->DataSet();
+    const bool cambiando = ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) {
+      // Out of an open editor the delegate commits and moves on (closeEditor); once only.
+      if (!Editando()) emit Avanzar(e->key() != Qt::Key_Backtab && !(e->modifiers() & Qt::ShiftModifier));
+      e->accept();
+      return;
+    }
+    if (e->key() == Qt::Key_Escape && cambiando) {
+      emit CancelarFila();
+      e->accept();
+      return;
+    }
+    if (e->key() == Qt::Key_Down && currentIndex().isValid() && !m->EsGrupo(currentIndex()) &&
+        currentIndex().row() == m->rowCount() - 1) {
+      emit FilaNueva();
+      e->accept();
+      return;
+    }
+  }
   if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
     auto* m = qobject_cast<TModeloGrid*>(model());
     const QModelIndex c = currentIndex();
@@ -334,8 +523,21 @@ void TVistaGrid::keyPressEvent(QKeyEvent* e) {
   QTreeView::keyPressEvent(e);
 }
 
+void TVistaGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  using H = QAbstractItemDelegate;
+  QTreeView::closeEditor(editor, H::NoHint);
+  // Enter and Tab move on like a spreadsheet; Esc drops the row's change.
+  if (hint == H::EditNextItem || hint == H::SubmitModelCache) emit Avanzar(true);
+  else if (hint == H::EditPreviousItem) emit Avanzar(false);
+  else if (hint == H::RevertModelCache) emit CancelarFila();
+}
+
 void TVistaGrid::mouseDoubleClickEvent(QMouseEvent* e) {
   auto* m = qobject_cast<TModeloGrid*>(model());
+  if (m && m->Editable()) {  // a double click edits the cell
+    QTreeView::mouseDoubleClickEvent(e);
+    return;
+  }
   const QModelIndex i = indexAt(e->position().toPoint());
   if (m && i.isValid() && !m->EsGrupo(i)) {
     setCurrentIndex(i);
@@ -403,6 +605,9 @@ TGridDatos::TGridDatos(QWidget* parent) : QWidget(parent) {
   pie_->hide();
   capas->addWidget(pie_);
   connect(vista_, &TVistaGrid::Activada, this, &TGridDatos::Activada);
+  connect(vista_, &TVistaGrid::Avanzar, this, &TGridDatos::SiguienteCelda, Qt::QueuedConnection);
+  connect(vista_, &TVistaGrid::CancelarFila, this, &TGridDatos::CancelarFila, Qt::QueuedConnection);
+  connect(vista_, &TVistaGrid::FilaNueva, this, &TGridDatos::AnadirFila, Qt::QueuedConnection);
   connect(vista_, &TVistaGrid::BusquedaTeclada, this, [this](const QString& t) { BuscarIncremental(t); });
   connect(vista_->header(), &QHeaderView::sectionClicked, this, [this](int columna) {
     const QString campo = CampoDeColumna(columna);
@@ -431,6 +636,10 @@ void TGridDatos::SetDataSet(TClientDataSet* ds) {
   if (!ds) return;
   datos_ = std::make_unique<TDataSetModel>(ds);
   modelo_ = std::make_unique<TModeloGrid>(datos_.get());
+  for (const QString& c : casillas_) modelo_->SetCasilla(c);
+  for (const auto& l : lookups_) modelo_->SetLookup(l.campo, {l.lista, l.clave, l.texto});
+  modelo_->SetEditable(editable_);
+  datos_->SetShowInsertRow(editable_);
   vista_->setModel(modelo_.get());
   Conectar();
   SeguirCursor(ds->RecNo() - 1);
@@ -438,6 +647,107 @@ void TGridDatos::SetDataSet(TClientDataSet* ds) {
 }
 
 TClientDataSet* TGridDatos::DataSet() const { return datos_ ? datos_->DataSet() : nullptr; }
+
+void TGridDatos::SetEditable(bool on) {
+  editable_ = on;
+  vista_->setItemDelegate(on ? static_cast<QAbstractItemDelegate*>(new TDelegadoGrid(vista_)) : new QStyledItemDelegate(vista_));
+  vista_->setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                   QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
+                             : QAbstractItemView::NoEditTriggers);
+  vista_->setTabKeyNavigation(on);
+  vista_->setSelectionBehavior(on ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+  if (modelo_) {
+    modelo_->SetEditable(on);
+    datos_->SetShowInsertRow(on);
+  }
+}
+
+void TGridDatos::SetCasilla(const QString& campo) {
+  casillas_ << campo;
+  if (modelo_) modelo_->SetCasilla(campo);
+}
+
+void TGridDatos::SetLookup(const QString& campo, TClientDataSet* lista, const QString& clave, const QString& texto) {
+  lookups_.push_back({campo, lista, clave, texto});
+  if (modelo_) modelo_->SetLookup(campo, {lista, clave, texto});
+}
+
+bool TGridDatos::Intentar(const std::function<void()>& cambio) {
+  try {
+    cambio();
+    return true;
+  } catch (const std::exception& e) {
+    MostrarAviso(QString::fromStdString(e.what()));
+    return false;
+  }
+}
+
+void TGridDatos::SiguienteCelda(bool adelante) {
+  if (!modelo_ || !editable_ || vista_->Editando()) return;
+  QHeaderView* h = vista_->header();
+  std::vector<int> columnas;
+  for (int v = 0; v < h->count(); ++v)
+    if (!h->isSectionHidden(h->logicalIndex(v))) columnas.push_back(h->logicalIndex(v));
+  if (columnas.empty()) return;
+  const QModelIndex c = vista_->currentIndex();
+  if (!c.isValid() || modelo_->EsGrupo(c)) {
+    if (modelo_->rowCount() == 0) AnadirFila();
+    return;
+  }
+  int fila = c.row();
+  int pos = int(std::find(columnas.begin(), columnas.end(), c.column()) - columnas.begin());
+  const int n = int(columnas.size());
+  for (int paso = 0; paso <= 2 * n; ++paso) {
+    pos += adelante ? 1 : -1;
+    if (pos >= n) { pos = 0; ++fila; }
+    if (pos < 0) { pos = n - 1; --fila; }
+    if (fila < 0) return;
+    if (fila >= modelo_->rowCount(c.parent())) {  // past the last cell: a new row
+      AnadirFila();
+      return;
+    }
+    const QModelIndex i = modelo_->index(fila, columnas[size_t(pos)], c.parent());
+    const Qt::ItemFlags fl = modelo_->flags(i);
+    if (!(fl & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) continue;
+    vista_->setCurrentIndex(i);
+    if (vista_->currentIndex() != i) return;  // the row could not be left
+    if (fl & Qt::ItemIsEditable) vista_->edit(i);
+    return;
+  }
+}
+
+void TGridDatos::AnadirFila() {
+  TClientDataSet* ds = DataSet();
+  if (!ds || !editable_ || !ds->Active()) return;
+  if (!Intentar([ds] { ds->Append(); })) return;
+  // The new row is the last one; start in its first editable cell.
+  const int fila = modelo_->rowCount() - 1;
+  QHeaderView* h = vista_->header();
+  for (int v = 0; v < h->count(); ++v) {
+    const int col = h->logicalIndex(v);
+    if (h->isSectionHidden(col)) continue;
+    const QModelIndex i = modelo_->index(fila, col);
+    if (!(modelo_->flags(i) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) continue;
+    siguiendo_ = true;
+    vista_->setCurrentIndex(i);
+    siguiendo_ = false;
+    if (modelo_->flags(i) & Qt::ItemIsEditable) vista_->edit(i);
+    return;
+  }
+}
+
+void TGridDatos::CancelarFila() {
+  TClientDataSet* ds = DataSet();
+  if (!ds || (ds->State() != TDataSetState::dsEdit && ds->State() != TDataSetState::dsInsert)) return;
+  const int col = vista_->currentIndex().isValid() ? vista_->currentIndex().column() : 0;
+  Intentar([ds] { ds->Cancel(); });
+  const QModelIndex i = modelo_->IndiceDeFila(ds->RecNo() - 1, col);
+  if (i.isValid()) {
+    siguiendo_ = true;
+    vista_->setCurrentIndex(i);
+    siguiendo_ = false;
+  }
+}
 
 void TGridDatos::Conectar() {
   auto estado = std::make_shared<QByteArray>();
@@ -449,7 +759,7 @@ void TGridDatos::Conectar() {
     if (!estado->isEmpty()) vista_->header()->restoreState(*estado);
     vista_->setRootIsDecorated(!modelo_->Agrupacion().empty());
     ExpandirPrimerGrupo();
-    if (TClientDataSet* ds = DataSet()) SeguirCursor(ds->RecNo() - 1);
+    if (TClientDataSet* ds = DataSet()) SeguirCursor(datos_->InsertRowShown() ? ds->RecordCount() : ds->RecNo() - 1);
     ActualizarPie();
   });
   connect(datos_.get(), &TDataSetModel::CurrentRowChanged, this, &TGridDatos::SeguirCursor);
@@ -458,8 +768,16 @@ void TGridDatos::Conectar() {
             const int fila = modelo_->FilaDatos(actual);
             if (fila < 0 || siguiendo_) return;
             siguiendo_ = true;
-            datos_->SetCurrentRow(fila);
+            // Leaving an edited row posts it; a refused row keeps the cursor on it.
+            const bool ok = Intentar([&] { datos_->SetCurrentRow(fila); });
             siguiendo_ = false;
+            if (!ok) {
+              if (TClientDataSet* ds = DataSet())
+                QTimer::singleShot(0, this, [this, r = ds->State() == TDataSetState::dsInsert ? ds->RecordCount() : ds->RecNo() - 1] {
+                  SeguirCursor(r);
+                });
+              return;
+            }
             emit FilaCambiada(fila);
           });
   connect(vista_->selectionModel(), &QItemSelectionModel::selectionChanged, this,

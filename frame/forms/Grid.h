@@ -6,6 +6,8 @@
 // it shows to CSV, Excel, HTML, XML and text.
 #include <QAbstractItemModel>
 #include <QColor>
+#include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QStringList>
 #include <QTreeView>
@@ -45,6 +47,21 @@ class TModeloGrid : public QAbstractItemModel {
   // Colour hook: dataset row, model column, background and text colour to change.
   std::function<void(int fila, int columna, QColor& fondo, QColor& texto)> AlColorear;
 
+  // Editing in place (off: the grid only shows). Read-only and calculated fields stay so.
+  void SetEditable(bool on) { editable_ = on; }
+  bool Editable() const { return editable_; }
+  // A 1/0 column shown and edited as a check box.
+  void SetCasilla(const QString& campo) { casillas_.insert(campo.toUpper()); }
+  bool EsCasilla(TField* f) const;
+  // A key column shown and chosen by the text of another dataset's row.
+  struct TLookup {
+    QPointer<TClientDataSet> lista;
+    QString clave, texto;
+  };
+  void SetLookup(const QString& campo, const TLookup& l) { lookups_[campo.toUpper()] = l; }
+  const TLookup* Lookup(TField* f) const;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
   bool EsGrupo(const QModelIndex& i) const;
   // Dataset row (0-based) of a data row; -1 for a group row.
   int FilaDatos(const QModelIndex& i) const;
@@ -83,6 +100,9 @@ class TModeloGrid : public QAbstractItemModel {
   std::vector<std::pair<int, int>> donde_;  // per dataset row: group, position
   int filas_ = 0;                           // dataset rows the groups were built from
   std::vector<TResumen> resumenes_;
+  bool editable_ = false;
+  QSet<QString> casillas_;
+  QHash<QString, TLookup> lookups_;
 };
 
 class TVistaGrid : public QTreeView {
@@ -90,11 +110,18 @@ class TVistaGrid : public QTreeView {
  public:
   using QTreeView::QTreeView;
   void keyboardSearch(const QString& search) override;
+  bool Editando() const { return state() == EditingState; }
  signals:
   void Activada();                        // Enter or double click on a data row
   void BusquedaTeclada(const QString& texto);
+  // Editing in place: Enter or Tab asks for the next cell (false: the previous one), Esc out
+  // of an editor for the row's change to be cancelled, Down on the last row for a new row.
+  void Avanzar(bool adelante);
+  void CancelarFila();
+  void FilaNueva();
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
  private:
   QString buscado_;
@@ -155,6 +182,16 @@ class TGridDatos : public QWidget {
   void SeleccionarFila(int filaDatos, bool anadir = false);
   int FilaActual() const;  // dataset row, -1 when none
 
+  // Editing in place, for the grids the staff type into (lines, flags, matrices): Enter and
+  // Tab go to the next cell, past the last one a new row is added, Esc cancels the row's
+  // change. The change goes through the dataset's fields as a bound control's would.
+  void SetEditable(bool on);
+  bool Editable() const { return modelo_ && modelo_->Editable(); }
+  void SetCasilla(const QString& campo);
+  void SetLookup(const QString& campo, TClientDataSet* lista, const QString& clave, const QString& texto);
+  // Moves to the next (or previous) editable cell and opens its editor.
+  void SiguienteCelda(bool adelante);
+
   // Column chooser ("Personalizar Columnas"), run as a modal dialog.
   void PersonalizarColumnas();
 
@@ -186,6 +223,14 @@ class TGridDatos : public QWidget {
   void MenuCabecera(const QPoint& p);
   void SeguirCursor(int fila);
   int ColumnaActual() const;  // the current cell's column, else the first one shown
+  void AnadirFila();
+  void CancelarFila();
+  // Runs a change of the dataset; a refusal is shown and false returned.
+  bool Intentar(const std::function<void()>& cambio);
+  bool editable_ = false;
+  QStringList casillas_;
+  struct TLookupPendiente { QString campo; QPointer<TClientDataSet> lista; QString clave, texto; };
+  std::vector<TLookupPendiente> lookups_;
 
   std::unique_ptr<TDataSetModel> datos_;
   std::unique_ptr<TModeloGrid> modelo_;
