@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -51,6 +53,16 @@ void TWzBuscarFitxa::SeleccionarRegistre(const QVariant& valor) {
 
 // ---- TfrmBuscarFitxa -------------------------------------------------------------------------
 
+QString TfrmBuscarFitxa::EtiquetaDeColumna(const QString& columna) {
+  // "CLI_FECHA_NAC" -> "Fecha nac": the table prefix off, words in lower case, first capital.
+  QString t = columna;
+  const int guion = t.indexOf(QLatin1Char('_'));
+  if (guion > 0 && guion <= 4 && guion < t.size() - 1) t = t.mid(guion + 1);
+  t = t.replace(QLatin1Char('_'), QLatin1Char(' ')).toLower();
+  if (!t.isEmpty()) t[0] = t[0].toUpper();
+  return t;
+}
+
 TfrmBuscarFitxa::TfrmBuscarFitxa(QWidget* owner, TClientDataSet* dades)
     : QDialog(owner), dades_(dades), owner_(owner) {
   setObjectName(QStringLiteral("frmBuscarFitxa"));
@@ -59,6 +71,17 @@ TfrmBuscarFitxa::TfrmBuscarFitxa(QWidget* owner, TClientDataSet* dades)
   gridDatos = new TGridDatos(this);
   gridDatos->setObjectName(QStringLiteral("gridDatos"));
   capas->addWidget(gridDatos);
+  auto* botones = new QDialogButtonBox(this);
+  btnAceptar = botones->addButton(_("Aceptar"), QDialogButtonBox::AcceptRole);
+  btnAceptar->setObjectName(QStringLiteral("btnAceptar"));
+  btnCancelar = botones->addButton(_("Cancelar"), QDialogButtonBox::RejectRole);
+  btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
+  // Enter in the grid chooses; the buttons never take it as a default.
+  btnAceptar->setAutoDefault(false);
+  btnCancelar->setAutoDefault(false);
+  connect(btnAceptar, &QPushButton::clicked, this, &TfrmBuscarFitxa::SeleccionarFila);
+  connect(btnCancelar, &QPushButton::clicked, this, &TfrmBuscarFitxa::reject);
+  capas->addWidget(botones);
   resize(500, 400);
   mnuDret = new QMenu(this);
   mnuDret->setObjectName(QStringLiteral("mnuDret"));
@@ -130,8 +153,18 @@ TfrmBuscarFitxa* TfrmBuscarFitxa::Obrir(QWidget* owner, TClientDataSet* dades, c
     else frm->restoreGeometry(v.toByteArray());
   }
   frm->gridDatos->CargarLayout(s, clau);
-  // The key column is returned, not shown, unless asked for.
+  // The key column is returned, not shown, unless asked for; a soft-delete flag is no column
+  // to choose by; a column nobody labelled gets a readable caption from its name.
   if (!mostrarCampId) frm->gridDatos->MostrarColumna(campId, false);
+  for (int i = 0; i < dades->FieldCount(); ++i) {
+    TField* f = dades->Fields(i);
+    const QString n = f->FieldName();
+    if (n.compare(QLatin1String("OCULTO"), Qt::CaseInsensitive) == 0 || n.endsWith(QLatin1String("_OCULTO"), Qt::CaseInsensitive))
+      frm->gridDatos->MostrarColumna(n, false);
+    else if (f->DisplayLabel() == n)
+      f->SetDisplayLabel(EtiquetaDeColumna(n));
+  }
+  frm->gridDatos->Vista()->viewport()->update();
   frm->gridDatos->Vista()->setFocus();
 
   if (modal) {

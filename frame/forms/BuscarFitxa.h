@@ -10,6 +10,7 @@
 
 #include "dataset/ClientDataSet.h"
 
+class QPushButton;
 class TGridDatos;
 class QAction;
 class QMenu;
@@ -51,12 +52,16 @@ class TfrmBuscarFitxa : public QDialog {
 
   // Settings group: "gridsBuscar/" + the dataset's component name, under the program's name.
   static QString ClauRegistre(const TClientDataSet* dades);
+  // A readable caption for a column nobody labelled.
+  static QString EtiquetaDeColumna(const QString& columna);
   static QString NombrePrograma();
 
   void SeleccionarFila();
   void Tancar();
 
   TGridDatos* gridDatos;
+  QPushButton* btnAceptar;
+  QPushButton* btnCancelar;
   QMenu* mnuDret;
   QAction *mnuSeleccionar, *mnuPersonalizar;
 

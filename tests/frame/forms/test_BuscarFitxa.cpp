@@ -2,6 +2,7 @@
 // of the dataset's own filter, locating by a partial value, non-modal events, remembered layout.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,6 +82,34 @@ TEST_F(BuscarFitxa, ModalDevuelveLaClaveElegidaAunqueLaColumnaClaveEsteOculta) {
   EXPECT_EQ(vistos.size(), 8);
   EXPECT_FALSE(claveVisible);
   EXPECT_EQ(ds_.FieldByName("ID")->AsLargeInt(), 30);  // the dataset stands on the chosen row
+}
+
+TEST_F(BuscarFitxa, LasColumnasLlevanEtiquetaElBorradoNoSeVeYLosBotonesEligenOCancelan) {
+  ds_.FieldByName("CLI_APELLIDOS")->SetDisplayLabel("Apellidos del cliente");
+  struct Caso { const char* boton; QVariant esperado; };
+  for (const Caso& c : {Caso{"btnAceptar", qint64(20)}, Caso{"btnCancelar", QVariant()}}) {
+    SCOPED_TRACE(c.boton);
+    QStringList cabeceras;
+    bool ocultoVisible = true;
+    r_.AlDialogo([&](QDialog* d) {
+      auto* g = d->findChild<TGridDatos*>("gridDatos");
+      for (const QString& campo : g->ColumnasVisibles())
+        cabeceras << g->Modelo()->headerData(g->Columna(campo), Qt::Horizontal).toString();
+      ocultoVisible = g->ColumnaVisible("CLI_OCULTO");
+      g->SeleccionarFila(Fila(d, 20));
+      auto* b = d->findChild<QPushButton*>(c.boton);
+      if (!b) return -1;
+      QTest::mouseClick(b, Qt::LeftButton);
+      return d->result();
+    });
+    QVariant valor = 999;
+    wz_.BuscarModal(valor);
+    EXPECT_EQ(valor, c.esperado);
+    EXPECT_EQ(cabeceras, QStringList{"Apellidos del cliente"}) << "the caller's label; no key, no soft-delete flag";
+    EXPECT_FALSE(ocultoVisible);
+  }
+  EXPECT_EQ(TfrmBuscarFitxa::EtiquetaDeColumna("PTP_PARENTESCO"), "Parentesco");
+  EXPECT_EQ(TfrmBuscarFitxa::EtiquetaDeColumna("CLI_FECHA_NAC"), "Fecha nac");
 }
 
 TEST_F(BuscarFitxa, CancelarOCerrarDejaElValorNulo) {
