@@ -410,6 +410,9 @@ void TfrmClientes::CrearPaginas() {
   chkNoMailings->setObjectName(QStringLiteral("chkNoMailings"));
   chkNoMailings->SetDataSource(dsDatos, QStringLiteral("CLI_MAILINGS"));
   static_cast<QVBoxLayout*>(seg->layout())->addWidget(chkNoMailings);
+  // The follow-up flags and the documents' notes are typed in the grids and saved with the card.
+  for (const char* c : {"MCL_RESPUESTA", "MCL_VENTA", "MCL_DEVUELTO"}) grdSeguimiento->SetCasilla(QString::fromLatin1(c));
+  grdSeguimiento->SetEditable(true);
   grdSeguimiento->SetDataSet(cdsSeguimiento);
 
   CrearPaginaLista(_("Citas"), grdCitas, {_("Añadir nueva Cita"), _("Editar la Cita Seleccionada"), _("Eliminar")});
@@ -459,6 +462,7 @@ void TfrmClientes::CrearPaginas() {
   connect(grdDocumentos, &TGridDatos::Activada, this, [this] { VerDocumento(); });
   connect(btnGuardarDocumento, &QPushButton::clicked, this, [this] { GuardarCopiaDocumento(); });
   connect(btnEliminarDocumento, &QPushButton::clicked, this, [this] { EliminarDocumento(); });
+  grdDocumentos->SetEditable(true);
   grdDocumentos->SetDataSet(cdsDocumentos);
 
   pgcClientes->addTab(CrearPaginaSecundarios(), _("Datos Secundarios"));
@@ -805,6 +809,7 @@ void TfrmClientes::AbrirListas() {
   NombreDocumentoFijo(true);
   Etiquetas(cdsSeguimiento, {{"MCL_MAI_ID", "Mailing"}, {"MCL_RESPUESTA", "Respuesta"}, {"MCL_VENTA", "Venta"},
                              {"MCL_DEVUELTO", "Devuelto"}});
+  if (TField* m = cdsSeguimiento->FindField(QStringLiteral("MCL_MAI_ID"))) m->SetReadOnly(true);
   // Attached again to take in the columns the lists now show.
   for (const auto& [g, ds] : vistas) {
     g->SetDataSet(ds);

@@ -10,6 +10,11 @@
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Grid.h"
+#include "platform/Errores.h"
+
+namespace {
+constexpr int kLargoTratamientoCliente = 20;  // CL_CLIENTES.CLI_TRATAMIENTO
+}
 
 TfrmClientes_Tratamientos::TfrmClientes_Tratamientos(QWidget* owner) : TfrmFicha(owner) {
   setObjectName(QStringLiteral("frmClientes_Tratamientos"));
@@ -30,6 +35,7 @@ TfrmClientes_Tratamientos::TfrmClientes_Tratamientos(QWidget* owner) : TfrmFicha
   l->addLayout(botones);
   grdTratamientos = new TGridDatos(Cuerpo());
   grdTratamientos->setObjectName(QStringLiteral("grdTratamientos"));
+  grdTratamientos->SetEditable(true);
   grdTratamientos->SetDataSet(cdsDatos);
   l->addWidget(grdTratamientos);
   connect(btnAnadirSerie, &QPushButton::clicked, this, [this] { AnadirSerie(); });
@@ -40,6 +46,11 @@ TfrmClientes_Tratamientos::TfrmClientes_Tratamientos(QWidget* owner) : TfrmFicha
     TField* t = ds.FieldByName(QStringLiteral("TRA_TRATAMIENTO"));
     t->SetVisible(true);
     t->SetDisplayLabel(_("Tratamiento"));
+    // The customer's column holds 20 characters: a longer form of address could not be chosen.
+    t->OnValidate = [](TField& f) {
+      if (f.AsString().size() > kLargoTratamientoCliente)
+        throw ERechazo(_("El Tratamiento no puede tener más de %1 caracteres.").arg(kLargoTratamientoCliente));
+    };
     grdTratamientos->ModeloDatos()->ReloadColumns();
   };
   resize(360, 420);
@@ -51,11 +62,7 @@ TfrmClientes_Tratamientos* TfrmClientes_Tratamientos::Abrir(QWidget* owner, TAlG
 
 void TfrmClientes_Tratamientos::AnadirSerie() {
   if (!Derechos.Alta && !Derechos.Modificar) return;
-  try {
-    cdsDatos->Append();
-  } catch (const std::exception& e) {
-    MostrarAviso(QString::fromStdString(e.what()));
-  }
+  grdTratamientos->AnadirFila();  // the new row's cell is open to be typed into
 }
 
 void TfrmClientes_Tratamientos::EliminarSerie() {

@@ -350,8 +350,10 @@ bool TModeloGrid::setData(const QModelIndex& i, const QVariant& value, int role)
   }
   if (role != Qt::EditRole) return false;
   try {
+    Rechazado = false;
     return origen_->setData(origen_->index(fila, i.column()), v, Qt::EditRole);
   } catch (const std::exception& e) {  // the field refused it: the old value stays
+    Rechazado = true;
     MostrarAviso(QString::fromStdString(e.what()));
     return false;
   }
@@ -454,6 +456,7 @@ class TDelegadoGrid : public QStyledItemDelegate {
     if (f->DataType() == TFieldType::ftDate || f->DataType() == TFieldType::ftDateTime) {
       const std::optional<QDate> d = TWzDataAvancat::InterpretarTexto(texto);
       if (!d) {
+        const_cast<TModeloGrid*>(m)->Rechazado = true;
         MostrarAviso(f->DisplayLabel() + QStringLiteral(": ") + _("La fecha \"%1\" no es válida.").arg(texto));
         return;
       }
@@ -534,8 +537,8 @@ void TVistaGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint
 
 void TVistaGrid::mouseDoubleClickEvent(QMouseEvent* e) {
   auto* m = qobject_cast<TModeloGrid*>(model());
-  if (m && m->Editable()) {  // a double click edits the cell
-    QTreeView::mouseDoubleClickEvent(e);
+  if (m && m->Editable() && (m->flags(indexAt(e->position().toPoint())) & Qt::ItemIsEditable)) {
+    QTreeView::mouseDoubleClickEvent(e);  // a double click edits the cell
     return;
   }
   const QModelIndex i = indexAt(e->position().toPoint());
@@ -684,6 +687,11 @@ bool TGridDatos::Intentar(const std::function<void()>& cambio) {
 
 void TGridDatos::SiguienteCelda(bool adelante) {
   if (!modelo_ || !editable_ || vista_->Editando()) return;
+  if (modelo_->Rechazado) {  // a refused value: the same cell again, to be mended
+    modelo_->Rechazado = false;
+    if (vista_->currentIndex().isValid()) vista_->edit(vista_->currentIndex());
+    return;
+  }
   QHeaderView* h = vista_->header();
   std::vector<int> columnas;
   for (int v = 0; v < h->count(); ++v)
@@ -702,7 +710,17 @@ void TGridDatos::SiguienteCelda(bool adelante) {
     if (pos >= n) { pos = 0; ++fila; }
     if (pos < 0) { pos = n - 1; --fila; }
     if (fila < 0) return;
-    if (fila >= modelo_->rowCount(c.parent())) {  // past the last cell: a new row
+    if (fila >= modelo_->rowCount(c.parent())) {
+      // Past the last cell: a changed row is posted and stays; an unchanged one gets a new row after it.
+      TClientDataSet* ds = DataSet();
+      if (ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert)) {
+        const int col = c.column();
+        if (Intentar([ds] { ds->Post(); })) {
+          const QModelIndex i = modelo_->IndiceDeFila(ds->RecNo() - 1, col);
+          if (i.isValid()) vista_->setCurrentIndex(i);
+        }
+        return;
+      }
       AnadirFila();
       return;
     }

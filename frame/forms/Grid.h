@@ -61,6 +61,8 @@ class TModeloGrid : public QAbstractItemModel {
   void SetLookup(const QString& campo, const TLookup& l) { lookups_[campo.toUpper()] = l; }
   const TLookup* Lookup(TField* f) const;
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  // Set when the last typed value was refused: the cell stays open instead of moving on.
+  bool Rechazado = false;
 
   bool EsGrupo(const QModelIndex& i) const;
   // Dataset row (0-based) of a data row; -1 for a group row.
@@ -191,6 +193,8 @@ class TGridDatos : public QWidget {
   void SetLookup(const QString& campo, TClientDataSet* lista, const QString& clave, const QString& texto);
   // Moves to the next (or previous) editable cell and opens its editor.
   void SiguienteCelda(bool adelante);
+  // Appends a row and opens its first editable cell (what Down on the last row does).
+  void AnadirFila();
 
   // Column chooser ("Personalizar Columnas"), run as a modal dialog.
   void PersonalizarColumnas();
@@ -223,7 +227,6 @@ class TGridDatos : public QWidget {
   void MenuCabecera(const QPoint& p);
   void SeguirCursor(int fila);
   int ColumnaActual() const;  // the current cell's column, else the first one shown
-  void AnadirFila();
   void CancelarFila();
   // Runs a change of the dataset; a refusal is shown and false returned.
   bool Intentar(const std::function<void()>& cambio);

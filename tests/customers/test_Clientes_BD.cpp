@@ -404,4 +404,68 @@ TEST_F(Clientes, NewFormOfAddressReachesTheCardsList) {
   t->Cerrar();
 }
 
+namespace {
+// Into the grid's cell, key by key, as the staff do: the first key opens the cell's editor.
+void TeclearCelda(TGridDatos* g, int fila, const char* campo, const QString& texto, Qt::Key fin = Qt::Key_Return) {
+  g->window()->activateWindow();
+  QApplication::setActiveWindow(g->window());
+  g->Vista()->setFocus();
+  g->Vista()->setCurrentIndex(g->Modelo()->index(fila, g->Columna(campo)));
+  QApplication::processEvents();
+  for (QChar c : texto) {
+    QWidget* w = QApplication::focusWidget() ? QApplication::focusWidget() : g->Vista();
+    if (c.unicode() < 128) QTest::keyClick(w, char(c.unicode()));
+    else QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : g->Vista(), fin);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+void MostrarPagina(QTabWidget* t, const QString& texto) {
+  for (int i = 0; i < t->count(); ++i)
+    if (t->tabText(i) == texto) t->setCurrentIndex(i);
+  QApplication::processEvents();
+}
+}  // namespace
+
+TEST_F(Clientes, DocumentNotesAndFollowUpFlagsAreTypedInTheirGridsAndSavedWithTheCard) {
+  Cliente(960, "Eva", "Mas");
+  s.bd.Ejecutar("INSERT INTO CL_MAILINGS (MCL_ID, MCL_CLI_ID, MCL_MAI_ID) VALUES (7, 960, 9)");
+  s.bd.Ejecutar("INSERT INTO CL_DOCUMENTO (DOC_ID, DOC_CLI_ID, DOC_NOMBRE) VALUES (3, 960, 'receta.pdf')");
+  auto* f = TfrmFicha::CreateConId<TfrmClientes>(nullptr, 960);
+  MostrarPagina(f->pgcClientes, QString::fromUtf8("Documentación"));
+  TeclearCelda(f->grdDocumentos, 0, "DOC_OBSERVACIONES", "Vigente hasta 2027");
+  TeclearCelda(f->grdDocumentos, 0, "DOC_NOMBRE", "x", Qt::Key_Escape);  // the name is not typed over
+  MostrarPagina(f->pgcClientes, "Seguimiento de Clientes");
+  TeclearCelda(f->grdSeguimiento, 0, "MCL_RESPUESTA", "", Qt::Key_Space);
+  TeclearCelda(f->grdSeguimiento, 0, "MCL_DEVUELTO", "", Qt::Key_Space);
+  EXPECT_TRUE(f->chkNoMailings->isChecked()) << "a returned mailing stops mailings";
+  EXPECT_EQ(f->windowTitle(), "Clientes (Modificando)");
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Valor("SELECT DOC_OBSERVACIONES || '/' || DOC_NOMBRE FROM CL_DOCUMENTO WHERE DOC_ID = 3").toString(),
+            "Vigente hasta 2027/receta.pdf");
+  EXPECT_EQ(Valor("SELECT MCL_RESPUESTA || '/' || MCL_VENTA || '/' || MCL_DEVUELTO FROM CL_MAILINGS WHERE MCL_ID = 7")
+                .toString(),
+            "1/0/1");
+  EXPECT_EQ(Valor("SELECT CLI_MAILINGS FROM CL_CLIENTES WHERE ID = 960").toInt(), 1);
+}
+
+TEST_F(Clientes, AFormOfAddressIsTypedIntoItsNewRowAndKeptWithinTheCustomersColumn) {
+  auto* t = TfrmClientes_Tratamientos::Abrir(nullptr, {});
+  QApplication::setActiveWindow(t);
+  QTest::mouseClick(t->btnAnadirSerie, Qt::LeftButton);
+  QApplication::processEvents();
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_NE(qobject_cast<QLineEdit*>(editor), nullptr) << "the new row's cell is open";
+  QTest::keyClicks(editor, "Excelentisimo Senor Don");  // longer than a customer's form of address
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_EQ(r.Mensajes().size(), 1u);
+  EXPECT_TRUE(r.Textos().last().contains("20")) << r.Textos().last().toStdString();
+  TeclearCelda(t->grdTratamientos, t->grdTratamientos->Modelo()->rowCount() - 1, "TRA_TRATAMIENTO", "Excmo.");
+  QTest::mouseClick(t->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM AX_TRATAMIENTOS WHERE TRA_TRATAMIENTO = 'Excmo.'").toInt(), 1);
+  t->Cerrar();
+}
+
 }  // namespace
