@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -31,6 +32,7 @@
 #include "customers/Clientes_Audiologia.h"
 #include "customers/Clientes_Tratamientos.h"
 #include "dataset/Field.h"
+#include "platform/Ficheros.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
@@ -692,15 +694,19 @@ QWidget* TfrmClientes::CrearPaginaSecundarios() {
     if (b.isEmpty()) return;
     QString nombre = QFileInfo(cdsDatos->FieldByName(QStringLiteral("CLI_LOPD_ARCHIVO_CONF_NOMBRE"))->AsString()).fileName();
     if (nombre.isEmpty()) nombre = QStringLiteral("LOPD");
-    const QString ruta = QDir(QDir::tempPath()).filePath(nombre);
-    QFile f(ruta);
-    if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size()) {
-      MostrarError(_("No se ha podido escribir el archivo: ") + ruta);
+    // A signed consent is personal data: it goes to a folder only this user can read, and is
+    // removed with it once the user is done.
+    QTemporaryDir carpeta(QDir(QDir::tempPath()).filePath(QStringLiteral("Lentora-XXXXXX")));
+    const QString ruta = carpeta.isValid() ? carpeta.filePath(nombre) : QString();
+    QString error;
+    if (ruta.isEmpty() || !Plataforma::GuardarBytes(ruta, b, &error)) {
+      MostrarError(_("No se ha podido escribir el archivo: ") + nombre + (error.isEmpty() ? QString() : SaltosLinea(2) + error));
       return;
     }
-    f.close();
-    if (Confirmar(_("¿ Desea abrir el archivo: ") + nombre + QStringLiteral(" ?")))
-      QDesktopServices::openUrl(QUrl::fromLocalFile(ruta));
+    QFile::setPermissions(ruta, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (Confirmar(_("¿ Desea abrir el archivo: ") + nombre + QStringLiteral(" ?")) &&
+        QDesktopServices::openUrl(QUrl::fromLocalFile(ruta)))
+      MostrarAviso(_("Pulse Aceptar cuando haya terminado con el documento: ") + nombre);
   });
   h->addWidget(lopd, 2);
   return p;

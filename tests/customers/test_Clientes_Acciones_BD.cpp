@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QImage>
@@ -226,6 +227,24 @@ TEST_F(ClientesAcciones, RelativesAreAddedThroughThePickerAndOpenTheOtherSide) {
   ASSERT_NE(otra, nullptr);
   EXPECT_EQ(otra->Clave(), 9201);
   Servicios().Clientes.ElegirCliente = nullptr;
+}
+
+TEST_F(ClientesAcciones, ViewedConsentGoesToAPrivateFolderAndIsRemovedAfterUse) {
+  Cliente(101, "Pere", "Roca");
+  s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_LOPD_ARCHIVO_CONF_NOMBRE = 'conformidad.pdf', "
+                "CLI_LOPD_ARCHIVO_CONF_BINARIO = ? WHERE ID = 101",
+                {QByteArray("firmado")});
+  QTemporaryDir temporal;  // the shared temporary folder, watched
+  const QByteArray antes = qgetenv("TMPDIR");
+  qputenv("TMPDIR", temporal.path().toLocal8Bit());
+  auto* f = TfrmFicha::CreateConId<TfrmClientes>(nullptr, 101);
+  ASSERT_TRUE(f->btnVerLOPD->isEnabled());
+  r.Respuestas({Respuesta::No});
+  QTest::mouseClick(f->btnVerLOPD, Qt::LeftButton);
+  const QStringList quedan = QDir(temporal.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  qputenv("TMPDIR", antes);
+  EXPECT_TRUE(r.Textos().last().contains("conformidad.pdf")) << r.Textos().join('|').toStdString();
+  EXPECT_TRUE(quedan.isEmpty()) << quedan.join(',').toStdString();
 }
 
 TEST_F(ClientesAcciones, ConsentFileAndDocumentCopiesAreWrittenWhereChosen) {
