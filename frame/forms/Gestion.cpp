@@ -12,6 +12,9 @@
 #include <QMenu>
 #include <QSettings>
 #include <QShortcut>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -461,6 +464,13 @@ void TfrmGestion::btnEliminarClick() {
   if (!Disponible(btnEliminar)) return;
   if (ClaveActual().isNull()) return;
   if (!Confirmar(_("¿ Está seguro que desea eliminar esta Ficha ?"))) return;
+  TField* marca = CampoOculto.isEmpty() ? cdsDatos->FindField(CampoClave) : cdsDatos->FindField(CampoOculto);
+  if (marca && !marca->InUpdate()) {
+    // Rows read through a procedure have no table of their own to be written back to.
+    EliminarPorClave();
+    ActualizarBotones();
+    return;
+  }
   try {
     // The row is written by its key alone.
     cdsDatos->SetKeyFields(CampoClave);
@@ -481,6 +491,29 @@ void TfrmGestion::btnEliminarClick() {
     MostrarError(SaltosLinea({_("No se han podido guardar los Datos."), e.Message()}));
   }
   ActualizarBotones();
+}
+
+void TfrmGestion::EliminarPorClave() {
+  const QString tabla = cdsDatos->UpdateTableName();
+  if (tabla.isEmpty() || CampoClave.isEmpty()) {
+    MostrarAviso(_("Esta lista no permite eliminar Fichas."));
+    return;
+  }
+  auto nombre = [](const QString& s) { return QLatin1Char('"') + QString(s).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); };
+  const QString sql = CampoOculto.isEmpty()
+                          ? QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(nombre(tabla.toUpper()), nombre(CampoClave.toUpper()))
+                          : QStringLiteral("UPDATE %1 SET %2 = 1 WHERE %3 = ?")
+                                .arg(nombre(tabla.toUpper()), nombre(CampoOculto.toUpper()), nombre(CampoClave.toUpper()));
+  QSqlDatabase db = QSqlDatabase::database(cdsDatos->ConnectionName(), false);
+  QSqlQuery q(db);
+  const bool ok = db.transaction() && q.prepare(sql) && (q.addBindValue(ClaveActual()), q.exec()) &&
+                  q.numRowsAffected() != 0 && db.commit();
+  if (!ok) {
+    const QString motivo = q.lastError().isValid() ? MensajeServidor(q.lastError()) : _("La Ficha ya no existe.");
+    db.rollback();
+    MostrarError(SaltosLinea({_("No se ha podido eliminar la Ficha."), motivo}));
+  }
+  FichaGuardada(QVariant());
 }
 
 TfrxPreparedReport TfrmGestion::PrepararListado() {

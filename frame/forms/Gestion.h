@@ -126,6 +126,8 @@ class TfrmGestion : public QWidget, public TConDerechos {
   virtual void btnAltaClick();
   virtual void btnEditarClick();
   virtual void btnEliminarClick();
+  // Deletes or hides the current row by its key in the list's update table (procedure-fed lists).
+  void EliminarPorClave();
   virtual void btnImprimirClick();
   virtual void btnExcelClick();
   virtual void gridResultatsDblClick();

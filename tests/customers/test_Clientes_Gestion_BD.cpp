@@ -176,6 +176,22 @@ TEST_F(ClientesGestion, TheUpdateDateTypedKeyByKeyReloadsOnceWhenComplete) {
   EXPECT_EQ(Filas(l), (Ids{101, 201, 301})) << "updated within twenty years, not only the last month";
 }
 
+TEST_F(ClientesGestion, EliminarHidesTheCustomerAndTheListIsReadAgain) {
+  TRespondedorPrueba r;
+  auto* l = ListaCompleta();
+  ASSERT_TRUE(Filas(l).contains(201));
+  l->gridResultats->SeleccionarFila([&] {
+    for (int r = 0; r < l->cdsDatos->RecordCount(); ++r)
+      if (l->cdsDatos->ValueAt(r, 0).toLongLong() == 201) return r;
+    return -1;
+  }());
+  ASSERT_EQ(l->cdsDatos->FieldByName("ID")->AsLargeInt(), 201);
+  r.Respuestas({Respuesta::Si});
+  QTest::mouseClick(l->btnEliminar, Qt::LeftButton);
+  EXPECT_EQ(s.bd.Valor("SELECT CLI_OCULTO FROM CL_CLIENTES WHERE ID = 201").toInt(), 1) << r.Textos().join('|').toStdString();
+  EXPECT_FALSE(Filas(l).contains(201)) << "the list no longer shows it";
+}
+
 TEST_F(ClientesGestion, ThePhoneDigitsFollowEveryChangeOfTheNumbers) {
   const QVariant n;
   auto porTelefono = [&](const char* t) { return Buscar({n, 0, n, n, n, n, n, n, n, t, n, n}); };
