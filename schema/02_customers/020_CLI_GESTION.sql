@@ -183,21 +183,18 @@ BEGIN
 END^
 
 /* CLI_Fusionar: merges the origin customer into the destination, in the caller's transaction.
-   Every row that names the origin in a customer column of the tables below now names the
-   destination; a relationship between the two customers themselves is deleted (it would relate
-   the destination to itself); the origin is hidden (CLI_OCULTO = 1) and keeps its own data.
-   Raises CLI_FUSION_INVALIDA when the two keys are equal, null, or not both visible customers.
-   Tables come from the constant list here and are touched only when the catalogue has the
-   column, so the procedure serves a database where some subsystems are not installed. */
+   Every row that names the origin in a column with a foreign key to CL_CLIENTES now names the
+   destination; the columns are read from the catalogue when the procedure runs, so a table
+   added later is merged as long as its customer column has its key. A relationship between the
+   two customers themselves is deleted (it would relate the destination to itself); the origin
+   is hidden (CLI_OCULTO = 1) and keeps its own data.
+   Raises CLI_FUSION_INVALIDA when the two keys are equal, null, or not both visible customers. */
 CREATE EXCEPTION CLI_FUSION_INVALIDA 'No se pueden fusionar estos clientes'^
 
 CREATE OR ALTER PROCEDURE CLI_Fusionar (CLI_ID_ORIGEN BIGINT, CLI_ID_DESTINO BIGINT)
 AS
-DECLARE LISTA VARCHAR(2000);
-DECLARE PAR VARCHAR(200);
 DECLARE TABLA VARCHAR(63);
 DECLARE COLUMNA VARCHAR(63);
-DECLARE P INTEGER;
 BEGIN
   IF (CLI_ID_ORIGEN IS NULL OR CLI_ID_DESTINO IS NULL OR CLI_ID_ORIGEN = CLI_ID_DESTINO) THEN
     EXCEPTION CLI_FUSION_INVALIDA;
@@ -205,30 +202,22 @@ BEGIN
                                         AND COALESCE(CLI_OCULTO, 0) = 0) <> 2) THEN
     EXCEPTION CLI_FUSION_INVALIDA;
 
-  /* table.column; every customer column of the schema */
-  LISTA = 'VT_VENTAS.VTA_CLI_ID;VT_FACTURA.FAC_CLI_ID;CL_OPTOMETRIAS.OPT_CLI_ID;'
-       || 'CL_QUERATOMETRIAS.QUE_CLI_ID;CL_ADAPTACIONES.ADA_CLI_ID;CC_CON_CONTACTOLOGIA.CON_CLI_ID;'
-       || 'CL_AUDIOMETRIAS.AUD_CLI_ID;PR_PRODUCTOS.PRD_PROM_CLI_ID;CL_MAILINGS.MCL_CLI_ID;'
-       || 'CL_SMS.SMS_CLI_ID;AX_AGENDA_CITAS.AGC_CLI_ID;CL_RELACIONES_PARENTALES.PAR_CLI_ID_A;'
-       || 'CL_RELACIONES_PARENTALES.PAR_CLI_ID_B;CL_DOCUMENTO.DOC_CLI_ID;CL_CLIENTES.CLI_CC_ID;';
-  WHILE (CHAR_LENGTH(LISTA) > 0) DO
-  BEGIN
-    P = POSITION(';' IN LISTA);
-    PAR = SUBSTRING(LISTA FROM 1 FOR P - 1);
-    LISTA = SUBSTRING(LISTA FROM P + 1);
-    TABLA = SUBSTRING(PAR FROM 1 FOR POSITION('.' IN PAR) - 1);
-    COLUMNA = SUBSTRING(PAR FROM POSITION('.' IN PAR) + 1);
-    IF (EXISTS(SELECT 1 FROM RDB$RELATION_FIELDS
-               WHERE RDB$RELATION_NAME = :TABLA AND RDB$FIELD_NAME = :COLUMNA)) THEN
-    BEGIN
-      IF (TABLA = 'CL_RELACIONES_PARENTALES') THEN
-        EXECUTE STATEMENT ('DELETE FROM CL_RELACIONES_PARENTALES WHERE '
-                           || '(PAR_CLI_ID_A = :O AND PAR_CLI_ID_B = :D) OR (PAR_CLI_ID_A = :D AND PAR_CLI_ID_B = :O)')
-          (O := :CLI_ID_ORIGEN, D := :CLI_ID_DESTINO);
-      EXECUTE STATEMENT ('UPDATE ' || TABLA || ' SET ' || COLUMNA || ' = :D WHERE ' || COLUMNA || ' = :O')
-        (D := :CLI_ID_DESTINO, O := :CLI_ID_ORIGEN);
-    END
-  END
+  DELETE FROM CL_RELACIONES_PARENTALES
+   WHERE (PAR_CLI_ID_A = :CLI_ID_ORIGEN AND PAR_CLI_ID_B = :CLI_ID_DESTINO)
+      OR (PAR_CLI_ID_A = :CLI_ID_DESTINO AND PAR_CLI_ID_B = :CLI_ID_ORIGEN);
+
+  /* every single-column foreign key that references the customers' key */
+  FOR SELECT TRIM(FK.RDB$RELATION_NAME), TRIM(SEG.RDB$FIELD_NAME)
+        FROM RDB$RELATION_CONSTRAINTS FK
+        JOIN RDB$REF_CONSTRAINTS REF ON REF.RDB$CONSTRAINT_NAME = FK.RDB$CONSTRAINT_NAME
+        JOIN RDB$RELATION_CONSTRAINTS PK ON PK.RDB$CONSTRAINT_NAME = REF.RDB$CONST_NAME_UQ
+        JOIN RDB$INDEX_SEGMENTS SEG ON SEG.RDB$INDEX_NAME = FK.RDB$INDEX_NAME
+       WHERE FK.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' AND PK.RDB$RELATION_NAME = 'CL_CLIENTES'
+         AND (SELECT COUNT(*) FROM RDB$INDEX_SEGMENTS S2 WHERE S2.RDB$INDEX_NAME = FK.RDB$INDEX_NAME) = 1
+        INTO :TABLA, :COLUMNA
+  DO
+    EXECUTE STATEMENT ('UPDATE "' || TABLA || '" SET "' || COLUMNA || '" = :D WHERE "' || COLUMNA || '" = :O')
+      (D := :CLI_ID_DESTINO, O := :CLI_ID_ORIGEN);
 
   UPDATE CL_CLIENTES SET CLI_OCULTO = 1 WHERE ID = :CLI_ID_ORIGEN;
 END^

@@ -207,3 +207,50 @@ TEST_F(ClientesEsquema, LastPurchaseTakesTheNewestSaleOfEachKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// Customer columns of the schema without a foreign key to the customers' key.
+QStringList ColumnasClienteSinClave(TBaseDatosPrueba& bd) {
+  QSqlQuery q = bd.Ejecutar(
+      "SELECT TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF "
+      "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+      "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$VIEW_BLR IS NULL "
+      "AND (TRIM(RF.RDB$FIELD_NAME) LIKE '%\\_CLI\\_ID' ESCAPE '\\' "
+      "     OR TRIM(RF.RDB$FIELD_NAME) LIKE '%\\_CLI\\_ID\\_%' ESCAPE '\\' OR TRIM(RF.RDB$FIELD_NAME) = 'CLI_CC_ID') "
+      "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS FK "
+      "  JOIN RDB$REF_CONSTRAINTS REF ON REF.RDB$CONSTRAINT_NAME = FK.RDB$CONSTRAINT_NAME "
+      "  JOIN RDB$RELATION_CONSTRAINTS PK ON PK.RDB$CONSTRAINT_NAME = REF.RDB$CONST_NAME_UQ "
+      "  JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = FK.RDB$INDEX_NAME "
+      "  WHERE FK.RDB$RELATION_NAME = RF.RDB$RELATION_NAME AND S.RDB$FIELD_NAME = RF.RDB$FIELD_NAME "
+      "  AND FK.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' AND PK.RDB$RELATION_NAME = 'CL_CLIENTES') "
+      "ORDER BY 1");
+  QStringList r;
+  while (q.next()) r << q.value(0).toString();
+  return r;
+}
+
+}  // namespace
+
+TEST_F(ClientesEsquema, EveryCustomerColumnHasItsForeignKey) {
+  EXPECT_EQ(ColumnasClienteSinClave(bd), QStringList{});
+  bd.Ejecutar("CREATE TABLE TS_SIN_CLAVE (ID BIGINT NOT NULL PRIMARY KEY, SIN_CLI_ID BIGINT)");
+  EXPECT_EQ(ColumnasClienteSinClave(bd), QStringList{"TS_SIN_CLAVE.SIN_CLI_ID"}) << "the check sees a column without it";
+}
+
+TEST_F(ClientesEsquema, MergeMovesTheRowsOfATableAddedAfterTheProcedure) {
+  Cliente(101, "Ana", "Mas");
+  Cliente(102, "Ana", "Mas Puig");
+  Cliente(103, "Otra", "Cliente");
+  bd.Ejecutar("CREATE TABLE TS_NUEVA (ID BIGINT NOT NULL PRIMARY KEY, NUE_CLI_ID BIGINT, "
+              "CONSTRAINT FK_NUE_CLI FOREIGN KEY (NUE_CLI_ID) REFERENCES CL_CLIENTES (ID))");
+  for (auto [id, cli] : {std::pair{1, 101}, std::pair{2, 101}, std::pair{3, 103}})
+    bd.Ejecutar("INSERT INTO TS_NUEVA VALUES (?, ?)", {id, cli});
+  Venta(10, 101, "5", QVariant());
+  bd.Ejecutar("UPDATE PR_PRODUCTOS SET PRD_PROM_CLI_ID = NULL");
+  bd.Ejecutar("EXECUTE PROCEDURE CLI_Fusionar(101, 102)");
+  EXPECT_EQ(bd.Valor("SELECT LIST(ID || ':' || NUE_CLI_ID, ',') FROM (SELECT ID, NUE_CLI_ID FROM TS_NUEVA ORDER BY ID)").toString(),
+            "1:102,2:102,3:103");
+  EXPECT_EQ(bd.Valor("SELECT VTA_CLI_ID FROM VT_VENTAS WHERE ID = 10").toLongLong(), 102);
+  EXPECT_EQ(bd.Valor("SELECT CLI_OCULTO FROM CL_CLIENTES WHERE ID = 101").toInt(), 1);
+}
