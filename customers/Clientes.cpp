@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -295,8 +296,6 @@ void TfrmClientes::CrearCabecera(QWidget* padre) {
   for (int c : {1, 3, 5, 7}) g->setColumnStretch(c, 1);
   l->addLayout(g);
 
-  connect(txtNombre, &QLineEdit::editingFinished, this, [this] { BuscarExistente(); });
-  connect(txtApellidos, &QLineEdit::editingFinished, this, [this] { BuscarExistente(); });
 
   lblEstado = new QLabel(padre);
   lblEstado->setObjectName(QStringLiteral("lblEstado"));
@@ -765,10 +764,16 @@ void TfrmClientes::FormCreate() {
     b->setEnabled(Derechos.Modificar);
   btnAnadirPariente->setEnabled(Derechos.Modificar && bool(Servicios().Clientes.ElegirCliente));
   btnTratamientos->setEnabled(Derechos.Modificar);
+  // Without the modify right the documents' notes are not typed over.
+  grdDocumentos->SetEditable(Derechos.Modificar);
 }
 
 void TfrmClientes::cdsDatosAfterOpen() {
   if (TField* cp = cdsDatos->FindField(QStringLiteral("CLI_CP"))) cp->OnChange = [this](TField&) { BuscarCodigoPostal(); };
+  // The duplicate search follows each entered name; after the change, since a pick reopens the record.
+  for (const char* n : {"CLI_NOMBRE", "CLI_APELLIDOS"})
+    if (TField* f = cdsDatos->FindField(QString::fromLatin1(n)))
+      f->OnChange = [this](TField&) { QTimer::singleShot(0, this, [this] { BuscarExistente(); }); };
   if (TField* fn = cdsDatos->FindField(QStringLiteral("CLI_FECHA_NAC")))
     fn->OnChange = [this](TField&) { ResaltarPaginas(); };
   if (TField* e = cdsDatos->FindField(QStringLiteral("Edat"))) e->SetDisplayLabel(_("Edad"));
