@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFormLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QPainter>
 #include <QRegularExpression>
@@ -105,6 +107,25 @@ void TWzEnlaceCampo::Enlazar(TDataSource* origen, const QString& campo) {
   FijarFoco();
 }
 
+void TWzEnlaceCampo::Etiquetar() {
+  // A field nobody labelled is named in messages by the caption the user reads beside it.
+  TField* f = Campo();
+  if (!f || f == etiquetado_) return;  // a reopened dataset brings new fields
+  etiquetado_ = f;
+  if (f->DisplayLabel() != f->FieldName()) return;
+  QString texto;
+  for (QWidget* p = control_->parentWidget(); p && texto.isEmpty(); p = p->isWindow() ? nullptr : p->parentWidget()) {
+    if (auto* fl = qobject_cast<QFormLayout*>(p->layout()))
+      if (auto* l = qobject_cast<QLabel*>(fl->labelForField(control_))) texto = l->text();
+    if (texto.isEmpty())
+      for (QLabel* l : p->findChildren<QLabel*>())
+        if (l->buddy() == control_) texto = l->text();
+  }
+  texto.remove(QLatin1Char('&'));
+  while (texto.endsWith(QLatin1Char(':')) || texto.endsWith(QLatin1Char(' '))) texto.chop(1);
+  if (!texto.isEmpty()) f->SetDisplayLabel(texto);
+}
+
 void TWzEnlaceCampo::FijarFoco() {
   // A calculated or read-only field is shown, never entered: Enter and Tab pass it by.
   TField* f = Campo();
@@ -145,6 +166,7 @@ void TWzEnlaceCampo::Reiniciar() {
 void TWzEnlaceCampo::Cambiado() {
   TField* f = Campo();
   if (!f) return;
+  Etiquetar();  // the user is at the control: its window is laid out
   if (!Editable()) {  // a locked control never changes the row: show the field again
     Reiniciar();
     return;
@@ -171,6 +193,7 @@ void TWzEnlaceCampo::Cambiado() {
 void TWzEnlaceCampo::Tecleado() {
   TField* f = Campo();
   if (!f) return;
+  Etiquetar();
   if (!Editable()) {
     Reiniciar();
     return;

@@ -96,6 +96,8 @@ class TWzEnlaceCampo : public QObject {
   QPointer<TDataSource> origen_;
   QString campo_;
   void FijarFoco();
+  void Etiquetar();
+  const TField* etiquetado_ = nullptr;  // the field last given a caption
   bool escribiendo_ = false;
   bool pendiente_ = false;
   // Focus policy the control had before a calculated or read-only field took it away.

@@ -81,6 +81,18 @@ TEST_F(DatosOptica, SavedShopIsSeenAtOnceByTheSharedListsAndTheShopList) {
   EXPECT_EQ(NombreOptica, "Óptica Renombrada");
 }
 
+TEST_F(DatosOptica, AWrongValueIsNamedByTheCaptionBesideIt) {
+  TRespondedorPrueba r;
+  auto* f = TfrmFicha::CreateConId<TfrmDatosOptica>(nullptr, 201);
+  QApplication::setActiveWindow(f);
+  const size_t antes = r.Mensajes().size();
+  Escribir(f->txtSmtpPuerto, "abc");
+  QApplication::processEvents();
+  ASSERT_GT(r.Mensajes().size(), antes);
+  EXPECT_TRUE(r.Textos().last().contains("Puerto (por defecto 25)")) << r.Textos().last().toStdString();
+  EXPECT_FALSE(r.Textos().last().contains("EMP_SMTP_PUERTO")) << r.Textos().last().toStdString();
+}
+
 TEST_F(DatosOptica, TradeNameFillsAnEmptyLegalNameAndPasswordIsMasked) {
   auto* f = TfrmFicha::CreateConId<TfrmDatosOptica>(nullptr, 201);
   EXPECT_EQ(f->txtSmtpPassword->echoMode(), QLineEdit::Password);
