@@ -1,5 +1,7 @@
 #include "frame/forms/WzControles.h"
 
+#include <QLocale>
+
 #include <QApplication>
 #include <QDir>
 #include <QFormLayout>
@@ -272,6 +274,12 @@ QString TextoCampo(TField* f) {
   if (f->DataType() == TFieldType::ftDateTime) {
     const QDateTime d = f->AsDateTime();
     return d.toString(d.time() == QTime(0, 0) ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("dd/MM/yyyy HH:mm"));
+  }
+  // Decimals with the program's decimal separator, in the field's format when it has one.
+  if (f->DataType() == TFieldType::ftFloat || f->DataType() == TFieldType::ftMoney) {
+    if (!f->DisplayFormat().isEmpty()) return f->DisplayText();
+    QString t = f->AsString();
+    return t.replace(QLatin1Char('.'), QLocale().decimalPoint());
   }
   return f->AsString();
 }

@@ -17,6 +17,8 @@
 #include "frame/forms/Gestion.h"
 #include "products/Productos_Rutinas.h"
 #include "tests/support/Respondedor.h"
+#include <QLocale>
+
 #include "tests/support/SesionPrueba.h"
 
 QT_BEGIN_NAMESPACE
@@ -24,8 +26,16 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 QT_END_NAMESPACE
 
 class TProductosPrueba : public ::testing::Test {
+ private:
+  QLocale localePrevio_;
+
  protected:
   void SetUp() override {
+    // The number formats the main window sets at start (decimal comma).
+    localePrevio_ = QLocale();
+    QLocale numeros(QLocale::German, QLocale::Germany);
+    numeros.setNumberOptions(QLocale::DefaultNumberOptions);
+    QLocale::setDefault(numeros);
     ASSERT_TRUE(s.bd.Valida()) << s.bd.Error().toStdString();
     optica = s.bd.Valor("SELECT MIN(ID) FROM AX_EMPRESAS").toLongLong();
     s.bd.Ejecutar("UPDATE PR_GRUPOS SET PRG_IVA = 21, PRG_REC_EQ = 5.2 WHERE ID = 5");
@@ -59,6 +69,7 @@ class TProductosPrueba : public ::testing::Test {
     AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
   }
   void TearDown() override {
+    QLocale::setDefault(localePrevio_);
     ProveedorDerechosFicha() = [] { return TDerechos::Todos(); };
     for (TfrmGestion* l : TfrmGestion::ListasAbiertas()) l->Cerrar();
     for (QWidget* w : QApplication::topLevelWidgets())
