@@ -1,10 +1,10 @@
 #include "platform/IniTexto.h"
 
-#include "platform/Ficheros.h"
-
 #include <algorithm>
 
 #include <QFile>
+#include <QLockFile>
+#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringList>
@@ -55,11 +55,16 @@ struct Fichero {
   QStringList lineas;
 };
 
+// False when the file is there but could not be read whole: a writer must then leave it alone
+// rather than replace it with what little it saw.
 bool Cargar(const QString& ruta, Fichero& f) {
   QFile archivo(ruta);
-  if (!archivo.exists()) return true;
-  if (!archivo.open(QIODevice::ReadOnly)) return false;
+  // Opened first and asked about after: a look at the name alone can miss a file that another
+  // process is replacing at that moment.
+  if (!archivo.open(QIODevice::ReadOnly)) return !QFile::exists(ruta);
+  const qint64 tamano = archivo.size();
   QByteArray bytes = archivo.readAll();
+  if (archivo.error() != QFileDevice::NoError || bytes.size() != tamano) return false;
   f.existe = true;
   QString texto;
   if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -111,8 +116,37 @@ bool Guardar(const QString& ruta, const Fichero& f) {
       break;
     }
   }
-  // A shared folder may let us write the file but not create others.
-  return Plataforma::GuardarBytes(ruta, bytes, nullptr, true);
+  // The new text replaces the old one whole (write beside, then rename), so a reader sees either.
+  // A shared folder may let us write the file but not create others: then it is written in place.
+  QSaveFile archivo(ruta);
+  archivo.setDirectWriteFallback(true);
+  const bool ok = archivo.open(QIODevice::WriteOnly) && archivo.write(bytes) == bytes.size() && archivo.commit();
+  if (!ok) archivo.cancelWriting();
+  return ok;
+}
+
+// How long a writer waits for another one to finish with the same file. A write takes
+// milliseconds; a lock left by a process that died is taken over at once on this machine and
+// after kLockViejo from another one.
+constexpr int kEsperaLock = 5000;
+constexpr int kLockViejo = 10000;
+
+// Reads, changes and writes the file while holding its lock (a file beside it), so that two
+// processes writing at once each keep the other's keys. `cambiar` returns false to leave the
+// file unwritten, and sets `escribir` to false when nothing needs writing.
+template <typename F>
+bool Modificar(const QString& ruta, F cambiar) {
+  QLockFile lock(ruta + QStringLiteral(".lock"));
+  lock.setStaleLockTime(kLockViejo);
+  bool bloqueado = lock.tryLock(kEsperaLock);
+  // A folder that refuses new files cannot hold the lock either; writing unlocked there is what
+  // was always done, and refusing would leave the workstation unable to keep any setting.
+  if (!bloqueado && lock.error() != QLockFile::PermissionError) return false;
+  Fichero f;
+  if (!Cargar(ruta, f)) return false;
+  bool escribir = true;
+  if (!cambiar(f, escribir)) return false;
+  return !escribir || Guardar(ruta, f);
 }
 
 enum class Tipo { Otra, Seccion, Clave };
@@ -207,52 +241,52 @@ bool Escribir(const QString& ruta, const QString& seccion, const QString& clave,
       cla.startsWith(QLatin1Char(';')))
     return false;
 
-  Fichero f;
-  if (!Cargar(ruta, f)) return false;
-  const qsizetype existente = BuscarClave(f.lineas, sec, cla);
-  if (existente >= 0) {
-    // Keep the key as the file spells it, and the blanks around "=".
-    const QString& vieja = f.lineas[existente];
-    qsizetype corte = vieja.indexOf(QLatin1Char('=')) + 1;
-    while (corte < vieja.size() && (vieja[corte] == QLatin1Char(' ') || vieja[corte] == QLatin1Char('\t'))) ++corte;
-    f.lineas[existente] = vieja.left(corte) + valor;
-    return Guardar(ruta, f);
-  }
-  // A new key goes after the last key of the first section of that name.
-  qsizetype insertar = -1;
-  bool dentro = false;
-  for (qsizetype i = 0; i < f.lineas.size(); ++i) {
-    const Linea l = Analizar(f.lineas[i]);
-    if (l.tipo == Tipo::Seccion) {
-      if (dentro) break;
-      dentro = Igual(l.nombre, sec);
-      if (dentro) insertar = i + 1;
-    } else if (dentro && l.tipo == Tipo::Clave) {
-      insertar = i + 1;
+  return Modificar(ruta, [&](Fichero& f, bool&) {
+    const qsizetype existente = BuscarClave(f.lineas, sec, cla);
+    if (existente >= 0) {
+      // Keep the key as the file spells it, and the blanks around "=".
+      const QString& vieja = f.lineas[existente];
+      qsizetype corte = vieja.indexOf(QLatin1Char('=')) + 1;
+      while (corte < vieja.size() && (vieja[corte] == QLatin1Char(' ') || vieja[corte] == QLatin1Char('\t'))) ++corte;
+      f.lineas[existente] = vieja.left(corte) + valor;
+      return true;
     }
-  }
-  const QString nueva = cla + QLatin1Char('=') + valor;
-  if (insertar >= 0) {
-    f.lineas.insert(insertar, nueva);
-  } else {
-    if (!f.lineas.isEmpty() && !f.lineas.back().trimmed().isEmpty()) f.lineas.append(QString());
-    f.lineas.append(QLatin1Char('[') + sec + QLatin1Char(']'));
-    f.lineas.append(nueva);
-    f.saltoFinal = true;
-  }
-  return Guardar(ruta, f);
+    // A new key goes after the last key of the first section of that name.
+    qsizetype insertar = -1;
+    bool dentro = false;
+    for (qsizetype i = 0; i < f.lineas.size(); ++i) {
+      const Linea l = Analizar(f.lineas[i]);
+      if (l.tipo == Tipo::Seccion) {
+        if (dentro) break;
+        dentro = Igual(l.nombre, sec);
+        if (dentro) insertar = i + 1;
+      } else if (dentro && l.tipo == Tipo::Clave) {
+        insertar = i + 1;
+      }
+    }
+    const QString nueva = cla + QLatin1Char('=') + valor;
+    if (insertar >= 0) {
+      f.lineas.insert(insertar, nueva);
+    } else {
+      if (!f.lineas.isEmpty() && !f.lineas.back().trimmed().isEmpty()) f.lineas.append(QString());
+      f.lineas.append(QLatin1Char('[') + sec + QLatin1Char(']'));
+      f.lineas.append(nueva);
+      f.saltoFinal = true;
+    }
+    return true;
+  });
 }
 
 bool Borrar(const QString& ruta, const QString& seccion, const QString& clave) {
-  Fichero f;
-  if (!Cargar(ruta, f)) return false;
-  qsizetype i = BuscarClave(f.lineas, seccion, clave);
-  if (i < 0) return true;
-  while (i >= 0) {  // a key repeated in the file would show through again
-    f.lineas.removeAt(i);
-    i = BuscarClave(f.lineas, seccion, clave);
-  }
-  return Guardar(ruta, f);
+  return Modificar(ruta, [&](Fichero& f, bool& escribir) {
+    qsizetype i = BuscarClave(f.lineas, seccion, clave);
+    escribir = i >= 0;
+    while (i >= 0) {  // a key repeated in the file would show through again
+      f.lineas.removeAt(i);
+      i = BuscarClave(f.lineas, seccion, clave);
+    }
+    return true;
+  });
 }
 
 }  // namespace Plataforma::Ini

@@ -3,6 +3,9 @@
 // Section and key names are matched without regard to case and may hold blanks; a value is
 // the text after the first "=", trimmed, with one pair of surrounding quotes removed.
 // Nothing is cached: each call reads the file (and a write rewrites it) and closes it again.
+// A write holds a lock file beside the file ("<name>.lock") from its read to its write, waiting
+// a few seconds at most for another writer, and replaces the file whole; a file that is there
+// but cannot be read is never written over.
 // A write keeps every other line (comments, blank lines, order, line ends) and the file's
 // encoding: UTF-8 with or without BOM, UTF-16 with BOM, or Windows-1252 for files that are
 // not valid UTF-8 (files written on Windows).

@@ -6,6 +6,7 @@
 // the server's SYSDBA password from ISC_PASSWORD.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
@@ -15,14 +16,22 @@
 #include "frame/data/IniFile.h"
 
 namespace {
+// A file holding the connection's password is kept readable by its owner only. Done before the
+// writes as well, since each write keeps the permissions the file had.
+bool ProtegerSiTieneContrasena(const TIniFile& ini) {
+  if (ini.ReadString("Conexion", "Password").isEmpty()) return true;
+  return QFile::setPermissions(ini.Ruta(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+}
+
 bool EscribirIni(const QString& ruta, const QString& database) {
   TIniFile ini(ruta);
-  return ini.WriteString("Conexion", "DriverName", "Interbase") &&
+  return ProtegerSiTieneContrasena(ini) && ini.WriteString("Conexion", "DriverName", "Interbase") &&
          ini.WriteString("Conexion", "Database", database) &&
          ini.WriteString("Conexion", "User_Name", "SYSDBA") &&
          ini.WriteString("Conexion", "ServerCharSet", "UTF8") &&
          ini.WriteString("Conexion", "SQLDialect", "3") &&
-         ini.WriteString("Varios", "Idioma", ini.ReadString("Varios", "Idioma", "es-ES"));
+         ini.WriteString("Varios", "Idioma", ini.ReadString("Varios", "Idioma", "es-ES")) &&
+         ProtegerSiTieneContrasena(ini);
 }
 }  // namespace
 
