@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHash>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,14 +29,32 @@ namespace {
 const char* const kTablasOrigen[] = {"PR_PROVEEDORES", "PR_MARCAS",          "TA_LENT_MARCAS",    "TA_CRIS_MARCAS",
                                      "TA_CRIS_TARIFA", "TA_CRIS_SUPLEMENTOS", "TA_CRIS_SUP_X_MAR", "TA_LENT_PRODUCTOS"};
 
+// The current row of a source query, its columns found by name once per query: the driver
+// answers a column asked by name by reading the table's description from the server again,
+// several statements for every value.
+class TFila {
+ public:
+  explicit TFila(const QSqlQuery& q) : q_(q), registro_(q.record()) {}
+  QVariant operator()(const char* columna) const {
+    auto it = posiciones_.constFind(columna);
+    if (it == posiciones_.constEnd()) it = posiciones_.insert(columna, registro_.indexOf(QLatin1String(columna)));
+    return *it >= 0 ? q_.value(*it) : QVariant();
+  }
+
+ private:
+  const QSqlQuery& q_;
+  const QSqlRecord registro_;
+  mutable QHash<const char*, int> posiciones_;  // keyed by the literal's address
+};
+
 // One step of the copy: every row of `origen` runs `destino` with the values `valores` picks,
 // when `escribir` (if given) allows the row.
 struct TPaso {
   const char* tabla;  // what refuses a row, for the message
   const char* origen;
   const char* destino;
-  std::function<QVariantList(const QSqlQuery&)> valores;
-  std::function<bool(const QSqlQuery&)> escribir;
+  std::function<QVariantList(const TFila&)> valores;
+  std::function<bool(const TFila&)> escribir;
 };
 }  // namespace
 
@@ -142,18 +161,18 @@ bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
     return true;
   };
   auto proveedor = [&](const char* columna) {
-    return [&habilitados, columna](const QSqlQuery& r) {
-      const QVariant v = r.value(QLatin1String(columna));
+    return [&habilitados, columna](const TFila& r) {
+      const QVariant v = r(columna);
       return !v.isNull() && habilitados.count(v.toLongLong()) > 0;
     };
   };
-  auto v = [](const QSqlQuery& r, const char* c) { return r.value(QLatin1String(c)); };
+  auto v = [](const TFila& r, const char* c) { return r(c); };
   const QVariant nulo;
 
   const std::vector<TPaso> pasos = {
       {"PR_Tarifas_ActProveedor", "select ID, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL, PRV_TARIFA_EN_POSITIVO from PR_PROVEEDORES order by ID",
        "execute procedure PR_Tarifas_ActProveedor(?, ?, ?, ?)",
-       [&](const QSqlQuery& r) {
+       [&](const TFila& r) {
          return QVariantList{v(r, "ID"), v(r, "PRV_NOMBRE_COMERCIAL"), v(r, "PRV_RAZON_SOCIAL"),
                              v(r, "PRV_TARIFA_EN_POSITIVO")};
        },
@@ -161,7 +180,7 @@ bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
       {"PR_Tarifas_ActMarca", "select MAR_ID, MAR_PRV_ID, MAR_PRG_ID, MAR_PRS_ID, MAR_MARCA, MAR_REF_FABRICANTE, MAR_COMENTARIOS "
        "from PR_MARCAS order by MAR_ID",
        "execute procedure PR_Tarifas_ActMarca(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-       [&](const QSqlQuery& r) {
+       [&](const TFila& r) {
          return QVariantList{v(r, "MAR_ID"), v(r, "MAR_PRV_ID"), v(r, "MAR_PRG_ID"), v(r, "MAR_PRS_ID"),
                              v(r, "MAR_MARCA"), v(r, "MAR_REF_FABRICANTE"), nulo, nulo, nulo, nulo, nulo, nulo,
                              nulo, nulo, nulo, nulo, v(r, "MAR_COMENTARIOS")};
@@ -169,7 +188,7 @@ bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
        {}},
       {"PR_Tarifas_ActMarca", "select MAR_ID, MAR_PRV_ID, MAR_PRS_ID, MAR_MARCA, MAR_REF_FABRICANTE from TA_LENT_MARCAS order by MAR_ID",
        "execute procedure PR_Tarifas_ActMarca(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-       [&](const QSqlQuery& r) {
+       [&](const TFila& r) {
          return QVariantList{v(r, "MAR_ID"), v(r, "MAR_PRV_ID"), 3, v(r, "MAR_PRS_ID"), v(r, "MAR_MARCA"),
                              v(r, "MAR_REF_FABRICANTE"), nulo, nulo, nulo, nulo, nulo, nulo, nulo, nulo, nulo, nulo,
                              nulo};
@@ -177,7 +196,7 @@ bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
        {}},
       {"PR_Tarifas_ActMarca", "select * from TA_CRIS_MARCAS order by MAR_ID",
        "execute procedure PR_Tarifas_ActMarca(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-       [&](const QSqlQuery& r) {
+       [&](const TFila& r) {
          return QVariantList{v(r, "MAR_ID"),      v(r, "MAR_PRV_ID"),  2,
                              v(r, "MAR_PRS_ID"),  v(r, "MAR_DESCRIPCION"), v(r, "MAR_PRODUCTO"),
                              v(r, "MAR_LIBRE_1"), v(r, "MAR_LIBRE_2"), v(r, "MAR_LIBRE_3"),
@@ -191,7 +210,7 @@ bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
        "insert into PR_CRIS_TARIFA (TAR_ID, TAR_MAR_ID, TAR_RAN_ID, TAR_CIL_DESDE, TAR_CIL_HASTA, TAR_ESF_DESDE, "
        "TAR_ESF_HASTA, TAR_ADI_DESDE, TAR_ADI_HASTA, TAR_DIA_DESDE, TAR_DIA_HASTA, TAR_PVO, TAR_PVP, TAR_IVA, "
        "TAR_GRUPO, TAR_GRUPO_COL, TAR_GRUPO_FILA) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-       [&](const QSqlQuery& r) {
+       [&](const TFila& r) {
          return QVariantList{v(r, "ID"),            v(r, "TCT_MAR_ID"),    v(r, "TCT_TRA_ID"),
                              v(r, "TCT_CIL_DESDE"), v(r, "TCT_CIL_HASTA"), v(r, "TCT_ESF_DESDE"),
                              v(r, "TCT_ESF_HASTA"), v(r, "TCT_ADI_DESDE"), v(r, "TCT_ADI_HASTA"),
@@ -204,7 +223,7 @@ bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
        "insert into PR_CRIS_SUPLEMENTOS (SUP_ID, SUP_PRV_ID, SUP_SUPLEMENTO, SUP_DESCRIPCION, SUP_SUT_ID, SUP_PVO, "
        "SUP_PVP, SUP_PORCENTAJE, SUP_CIL_DESDE, SUP_CIL_HASTA, SUP_LIBRE_1, SUP_LIBRE_2, SUP_LIBRE_3) "
        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-       [&](const QSqlQuery& r) {
+       [&](const TFila& r) {
          return QVariantList{v(r, "ID"),          v(r, "TCS_PRV_ID"),     v(r, "TCS_SUPLEMENTO"),
                              v(r, "TCS_DESCRIPCION"), v(r, "TCS_SUT_ID"), v(r, "TCS_PVO"),
                              v(r, "TCS_PVP"),     v(r, "TCS_PORCENTAJE"), v(r, "TCS_CIL_DESDE"),
@@ -216,7 +235,7 @@ bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
        "order by X.SXP_ID",
        "insert into PR_CRIS_SUP_X_MAR (SXP_ID, SXP_MAR_ID, SXP_SUP_ID, SXP_PVO, SXP_PVP, SXP_PORCENTAJE) "
        "values (?, ?, ?, ?, ?, ?)",
-       [&](const QSqlQuery& r) {
+       [&](const TFila& r) {
          return QVariantList{v(r, "SXP_ID"),  v(r, "SXP_MAR_ID"), v(r, "SXP_TCS_ID"),
                              v(r, "SXP_PVO"), v(r, "SXP_PVP"),    v(r, "SXP_PORCENTAJE")};
        },
@@ -226,7 +245,7 @@ bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
        "LEN_CODIGO_BARRAS, LEN_FAMILIA, LEN_UNIDADES, LEN_COLOR, LEN_EJE, LEN_CILINDRO, LEN_ESFERA, LEN_ADICION, "
        "LEN_CURVA_BASE, LEN_ZONA_OPTICA, LEN_INT_ID, LEN_DIAMETRO, LEN_ESPESOR, LEN_HIDRATACION, LEN_DESHECHABLE, "
        "LEN_PVP) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-       [&](const QSqlQuery& r) {
+       [&](const TFila& r) {
          return QVariantList{v(r, "TLE_ID").toLongLong() * 100, v(r, "TLE_PRV_ID"), v(r, "TLE_PRS_ID"),
                              v(r, "TLE_MAR_ID"),       v(r, "TLE_NOMBRE"),        v(r, "TLE_REF_FABRICANTE"),
                              v(r, "TLE_CODIGO_BARRAS"), v(r, "TLE_FAMILIA"),      v(r, "TLE_UNIDADES"),
@@ -254,9 +273,10 @@ bool TImportacionTarifas::CopiarEnTransaccion(QString* error) {
       if (error) *error = MensajeServidor(destino.lastError());
       return false;
     }
+    const TFila fila(origen);
     while (origen.next()) {
-      if (!paso.escribir || paso.escribir(origen)) {
-        const QVariantList valores = paso.valores(origen);
+      if (!paso.escribir || paso.escribir(fila)) {
+        const QVariantList valores = paso.valores(fila);
         if (!ejecutar(destino, valores)) {
           tablaRechazo_ = QString::fromLatin1(paso.tabla);
           claveRechazo_ = valores.value(0);
