@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringDecoder>
 
 namespace {
 
@@ -20,7 +21,8 @@ bool EsOrdenDeHerramienta(const QString& s) {
 
 }  // namespace
 
-QVector<TSentenciaSQL> TScriptSQL::Dividir(const QString& script) {
+QVector<TSentenciaSQL> TScriptSQL::Dividir(const QString& script, QString* error) {
+  if (error) error->clear();
   QVector<TSentenciaSQL> res;
   QString terminador = QStringLiteral(";");
   QString actual;
@@ -61,10 +63,17 @@ QVector<TSentenciaSQL> TScriptSQL::Dividir(const QString& script) {
       continue;
     }
     if (c == '/' && i + 1 < n && script[i + 1] == '*') {
+      const int lineaComentario = linea;
       i += 2;
       while (i < n && !(script[i] == '*' && i + 1 < n && script[i + 1] == '/')) {
         if (script[i] == '\n') ++linea;
         ++i;
+      }
+      if (i >= n) {
+        // Everything after it would silently be a comment.
+        if (error) *error = QStringLiteral("línea %1: el comentario \"/*\" no se cierra").arg(lineaComentario);
+        actual.clear();
+        break;
       }
       i += 2;
       actual += ' ';
@@ -103,7 +112,12 @@ QVector<TSentenciaSQL> TScriptSQL::Dividir(const QString& script) {
 
 bool TScriptSQL::Ejecutar(QSqlDatabase cn, const QString& script, QString* error, const QString& nombreScript,
                           const std::function<void(const TSentenciaSQL&)>& progreso) {
-  const QVector<TSentenciaSQL> sentencias = Dividir(script);
+  QString errorDivision;
+  const QVector<TSentenciaSQL> sentencias = Dividir(script, &errorDivision);
+  if (!errorDivision.isEmpty()) {
+    if (error) *error = nombreScript.isEmpty() ? errorDivision : nombreScript + QStringLiteral(", ") + errorDivision;
+    return false;
+  }
   bool enTransaccion = false;
   auto fallo = [&](const TSentenciaSQL& s, const QString& mensaje) {
     if (enTransaccion) cn.rollback();
@@ -155,7 +169,71 @@ bool TScriptSQL::EjecutarFichero(QSqlDatabase cn, const QString& ruta, QString* 
     if (error) *error = QStringLiteral("No se puede leer %1: %2").arg(ruta, f.errorString());
     return false;
   }
-  return Ejecutar(cn, QString::fromUtf8(f.readAll()), error, QFileInfo(ruta).fileName());
+  const QString nombre = QFileInfo(ruta).fileName();
+  const auto texto = Decodificar(f.readAll(), error, nombre);
+  return texto && Ejecutar(cn, *texto, error, nombre);
+}
+
+namespace {
+// Character sets a script may declare, by Firebird's name or the usual ones, written upper case
+// without "-" and "_"; each with the name the converter knows it by.
+struct TJuego {
+  const char* nombres[4];
+  const char* conversor;
+};
+const TJuego kJuegos[] = {
+    {{"UTF8", "UNICODEFSS", nullptr, nullptr}, "UTF-8"},
+    {{"ISO88591", "LATIN1", nullptr, nullptr}, "ISO-8859-1"},
+    {{"ISO885915", "LATIN9", nullptr, nullptr}, "ISO-8859-15"},
+    {{"WIN1252", "WINDOWS1252", "CP1252", nullptr}, "windows-1252"},
+    {{"ASCII", "USASCII", nullptr, nullptr}, "US-ASCII"},
+};
+
+const char* Conversor(QString nombre) {
+  nombre = nombre.toUpper().remove(QLatin1Char('-')).remove(QLatin1Char('_'));
+  for (const TJuego& j : kJuegos)
+    for (const char* n : j.nombres)
+      if (n && nombre == QLatin1String(n)) return j.conversor;
+  return nullptr;
+}
+}  // namespace
+
+std::optional<QString> TScriptSQL::Decodificar(const QByteArray& bytes, QString* error, const QString& nombreScript) {
+  const QString prefijo = nombreScript.isEmpty() ? QString() : nombreScript + QStringLiteral(", ");
+  QByteArray cuerpo = bytes;
+  const bool bom = cuerpo.startsWith("\xEF\xBB\xBF");
+  if (bom) cuerpo.remove(0, 3);
+  // The declaration is plain ASCII in every set this reads, so it is found in the raw bytes.
+  static const QRegularExpression declaracion(
+      QStringLiteral("^\\s*(?:SET\\s+NAMES\\s+|--.*\\b(?:charset|coding)\\s*[:=]\\s*)([A-Za-z0-9_-]+)"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+  const auto m = declaracion.match(QString::fromLatin1(cuerpo));
+  const QString declarado = m.hasMatch() ? m.captured(1) : QStringLiteral("UTF8");
+  const char* conversor = Conversor(declarado);
+  if (!conversor || (bom && qstrcmp(conversor, "UTF-8") != 0)) {
+    if (error) *error = prefijo + QStringLiteral("el script declara el juego de caracteres \"%1\", que no se puede leer").arg(declarado);
+    return std::nullopt;
+  }
+  // Line by line, to name the first line that is not valid in it (every set read here keeps
+  // the line end as one byte).
+  QString texto;
+  const QList<QByteArray> lineas = cuerpo.split('\n');
+  for (int i = 0; i < lineas.size(); ++i) {
+    QStringDecoder dec(conversor, QStringConverter::Flag::Stateless);
+    if (!dec.isValid()) {
+      if (error) *error = prefijo + QStringLiteral("no se puede leer el juego de caracteres \"%1\"").arg(declarado);
+      return std::nullopt;
+    }
+    const QString linea = dec.decode(lineas[i]);
+    if (dec.hasError()) {
+      if (error)
+        *error = prefijo + QStringLiteral("línea %1: el texto no es %2 válido").arg(i + 1).arg(m.hasMatch() ? declarado : QStringLiteral("UTF-8"));
+      return std::nullopt;
+    }
+    if (i > 0) texto += QLatin1Char('\n');
+    texto += linea;
+  }
+  return texto;
 }
 
 QStringList TScriptSQL::FicherosEnOrden(const QString& carpeta) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 struct TSentenciaSQL {
   enum class Tipo { Sentencia, Commit, Rollback };
@@ -16,11 +17,18 @@ struct TSentenciaSQL {
 class TScriptSQL {
  public:
   // Splits a script. SET TERM, SET SQL DIALECT, SET NAMES, SET AUTODDL and CONNECT lines are
-  // handled here and not returned.
-  static QVector<TSentenciaSQL> Dividir(const QString& script);
+  // handled here and not returned. A "/*" never closed makes `error` (when given) name its
+  // line; the statements before it are still returned.
+  static QVector<TSentenciaSQL> Dividir(const QString& script, QString* error = nullptr);
+
+  // The text of a script file's bytes in the character set it declares (a SET NAMES statement,
+  // or a comment line with "charset:" or "coding:"), UTF-8 when it declares none. Nothing when
+  // the set is unknown or a line is not valid in it; `error` then says which.
+  static std::optional<QString> Decodificar(const QByteArray& bytes, QString* error, const QString& nombreScript = {});
 
   // Runs every statement on the open connection `cn`, inside a transaction that each COMMIT
-  // closes (and the end of the script). Stops at the first failure: the open transaction is
+  // closes (and the end of the script); a script that does not split (see Dividir) runs
+  // nothing. Stops at the first failure: the open transaction is
   // rolled back, and `error` names the script, the line and the server's message.
   // `progreso` is told each statement before it runs.
   static bool Ejecutar(QSqlDatabase cn, const QString& script, QString* error,

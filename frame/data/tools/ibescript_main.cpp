@@ -37,16 +37,14 @@ int main(int argc, char** argv) {
 
   QFile f(script);
   if (script.isEmpty() || !f.open(QIODevice::ReadOnly)) { out << "No se puede leer el script\n"; return 2; }
-  const QByteArray bytes = f.readAll();
-  QStringDecoder utf8(QStringDecoder::Utf8);
-  QString texto = utf8(bytes);
-  if (utf8.hasError()) texto = QString::fromLatin1(bytes);
-
   QString error;
+  const auto texto = TScriptSQL::Decodificar(f.readAll(), &error, script);
+  if (!texto) { out << error << "\n"; return 2; }
+
   if (!AbrirConexion(QStringLiteral("ibescript"), p, &error)) { out << error << "\n"; return 3; }
   QSqlDatabase cn = QSqlDatabase::database(QStringLiteral("ibescript"), false);
   int n = 0;
-  const bool ok = TScriptSQL::Ejecutar(cn, texto, &error, script, [&](const TSentenciaSQL&) { ++n; });
+  const bool ok = TScriptSQL::Ejecutar(cn, *texto, &error, script, [&](const TSentenciaSQL&) { ++n; });
   out << (ok ? QStringLiteral("Correcto: %1 sentencias\n").arg(n) : error + "\n");
   return ok ? 0 : 1;
 }
