@@ -1,5 +1,7 @@
 #include "dataset/Filter.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QDateTime>
 
@@ -7,6 +9,7 @@ struct TFilterExpression::Node {
   enum Kind { And, Or, Not, Compare, Like, IsNull, IsNotNull, Field, Literal } kind;
   enum Op { Eq, Ne, Lt, Gt, Le, Ge } op = Eq;
   std::unique_ptr<Node> left, right;
+  int height = 1;  // of the tree below, counting this node
   int field = -1;
   TFieldType fieldType = TFieldType::ftUnknown;
   QVariant literal;
@@ -22,6 +25,10 @@ struct Token {
   QVariant value;
   int pos = 0;
 };
+
+// Nesting past this (parentheses, "not", or a chain of and/or making a tree as deep) is refused:
+// parsing, evaluating and freeing the tree all recurse and would overflow the stack.
+constexpr int kMaxDepth = 200;
 
 class Parser {
  public:
@@ -124,14 +131,32 @@ class Parser {
     return n;
   }
 
+  [[noreturn]] void TooDeep() const {
+    Fail(QStringLiteral("anidado a más de %1 niveles").arg(kMaxDepth));
+  }
+  // One level of recursion deeper while it lives.
+  struct Level {
+    explicit Level(Parser& p) : p_(p) {
+      if (++p_.depth_ > kMaxDepth) p_.TooDeep();
+    }
+    ~Level() { --p_.depth_; }
+    Parser& p_;
+  };
+  std::unique_ptr<Node> Joined(std::unique_ptr<Node> n) {
+    n->height = 1 + std::max(n->left ? n->left->height : 0, n->right ? n->right->height : 0);
+    if (n->height > kMaxDepth) TooDeep();
+    return n;
+  }
+
   std::unique_ptr<Node> ParseOr() {
+    Level level(*this);
     auto l = ParseAnd();
     while (IsKeyword("or") && !tok_.value.isValid()) {
       Advance();
       auto n = Make(Node::Or);
       n->left = std::move(l);
       n->right = ParseAnd();
-      l = std::move(n);
+      l = Joined(std::move(n));
     }
     return l;
   }
@@ -142,16 +167,17 @@ class Parser {
       auto n = Make(Node::And);
       n->left = std::move(l);
       n->right = ParseNot();
-      l = std::move(n);
+      l = Joined(std::move(n));
     }
     return l;
   }
   std::unique_ptr<Node> ParseNot() {
     if (IsKeyword("not") && !tok_.value.isValid()) {
+      Level level(*this);
       Advance();
       auto n = Make(Node::Not);
       n->left = ParseNot();
-      return n;
+      return Joined(std::move(n));
     }
     return ParsePredicate();
   }
@@ -248,6 +274,7 @@ class Parser {
   QString s_;
   const TFilterExpression::Resolver& resolve_;
   int pos_ = 0;
+  int depth_ = 0;
   Token tok_;
 };
 

@@ -572,6 +572,17 @@ void TfrxDesigner::SetPropiedad(const QString& nombre, const QString& propiedad,
   if (propiedad == "name" && valor.compare(nombre, Qt::CaseInsensitive) != 0 &&
       (plantilla_.Banda(valor) || plantilla_.Objeto(valor)))
     throw EfrxError(TraducirInforme("Ya existe un elemento con el nombre") + " " + valor);
+  if (!objeto && (propiedad == "child" || propiedad == "name")) {
+    // The bands' names and children as they would be: a loop would never finish printing.
+    TfrxTemplate cadena;
+    for (const TfrxBand& b : plantilla_.bandas) {
+      TfrxBand copia;
+      copia.nombre = &b == banda ? props.value("name") : b.nombre;
+      copia.hija = &b == banda ? props.value("child") : b.hija;
+      cadena.bandas.push_back(std::move(copia));
+    }
+    if (const QString ciclo = cadena.CicloDeHijas(); !ciclo.isEmpty()) throw EfrxError(ciclo);
+  }
   // Rebuild the element from its attributes and read it back with the file reader; an empty
   // value leaves the attribute out, so the reader's default applies.
   QByteArray xml;

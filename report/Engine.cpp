@@ -237,10 +237,12 @@ class TfrxMotor : public TfrxEvaluador {
         if (f) contexto_[f] = {d, s.maestro};
       }
     }
+    // A template built in code has not been through the loader's check.
+    if (const QString ciclo = t_.CicloDeHijas(); !ciclo.isEmpty()) throw EfrxError(ciclo);
     for (const TfrxBand& b : t_.bandas) {
       // A child prints in its parent's context.
       const TfrxBand* padre = &b;
-      for (int guard = 0; guard < 50 && !padre->hija.isEmpty(); ++guard) {
+      while (!padre->hija.isEmpty()) {
         const TfrxBand* h = t_.Banda(padre->hija);
         if (!h) throw EfrxError(TraducirInforme("Banda hija desconocida") + " \"" + padre->hija + "\"");
         if (contexto_.count(&b)) contexto_[h] = contexto_[&b];

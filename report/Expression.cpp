@@ -3,12 +3,20 @@
 #include "dataset/Money.h"
 
 #include <QDateTime>
+#include <QHash>
+
+#include <algorithm>
 
 #include "report/Format.h"
 #include "report/Ganchos.h"
 #include "report/Template.h"
 
 namespace {
+
+// Nesting past this (parentheses, calls, signs, "not", or a chain of operators making a tree as
+// deep) is refused: parsing, evaluating and freeing the tree all recurse and would overflow the
+// stack long before a real template gets near it.
+constexpr int kProfundidadMaxima = 200;
 
 class Analizador {
  public:
@@ -45,15 +53,36 @@ class Analizador {
     p_ += x.size();
     return true;
   }
-  static std::unique_ptr<TfrxNodo> Bin(QString op, std::unique_ptr<TfrxNodo> a, std::unique_ptr<TfrxNodo> b) {
+  // One level deeper while it lives.
+  struct Nivel {
+    explicit Nivel(Analizador& a) : a_(a) {
+      if (++a_.nivel_ > kProfundidadMaxima) a_.Fallo(Demasiado());
+    }
+    ~Nivel() { --a_.nivel_; }
+    Analizador& a_;
+  };
+  static QString Demasiado() {
+    return TraducirInforme("anidada a más de %1 niveles").arg(kProfundidadMaxima);
+  }
+  // The depth of the tree below a node, kept as it is built.
+  std::unique_ptr<TfrxNodo> Altura(std::unique_ptr<TfrxNodo> n) {
+    int mayor = 0;
+    for (const auto& h : n->hijos) mayor = std::max(mayor, alturas_.value(h.get(), 1));
+    if (mayor + 1 > kProfundidadMaxima) Fallo(Demasiado());
+    for (const auto& h : n->hijos) alturas_.remove(h.get());
+    alturas_.insert(n.get(), mayor + 1);
+    return n;
+  }
+  std::unique_ptr<TfrxNodo> Bin(QString op, std::unique_ptr<TfrxNodo> a, std::unique_ptr<TfrxNodo> b) {
     auto n = std::make_unique<TfrxNodo>();
     n->tipo = TfrxNodo::Binario;
     n->op = std::move(op);
     n->hijos.push_back(std::move(a));
     n->hijos.push_back(std::move(b));
-    return n;
+    return Altura(std::move(n));
   }
   std::unique_ptr<TfrxNodo> O() {
+    Nivel nivel(*this);
     auto a = Y();
     while (Palabra("or")) a = Bin("or", std::move(a), Y());
     return a;
@@ -65,11 +94,12 @@ class Analizador {
   }
   std::unique_ptr<TfrxNodo> No() {
     if (Palabra("not")) {
+      Nivel nivel(*this);
       auto n = std::make_unique<TfrxNodo>();
       n->tipo = TfrxNodo::Unario;
       n->op = "not";
       n->hijos.push_back(No());
-      return n;
+      return Altura(std::move(n));
     }
     return Comparacion();
   }
@@ -97,11 +127,12 @@ class Analizador {
   }
   std::unique_ptr<TfrxNodo> Unario() {
     if (Simbolo("-")) {
+      Nivel nivel(*this);
       auto n = std::make_unique<TfrxNodo>();
       n->tipo = TfrxNodo::Unario;
       n->op = "-";
       n->hijos.push_back(Unario());
-      return n;
+      return Altura(std::move(n));
     }
     return Primario();
   }
@@ -189,7 +220,7 @@ class Analizador {
         while (Simbolo(","));
         if (!Simbolo(")")) Fallo(TraducirInforme("falta cerrar paréntesis"));
       }
-      return n;
+      return Altura(std::move(n));
     }
     n->tipo = TfrxNodo::Nombre;
     n->nombre = id;
@@ -198,6 +229,8 @@ class Analizador {
 
   const QString& t_;
   int p_ = 0;
+  int nivel_ = 0;
+  QHash<const TfrxNodo*, int> alturas_;  // of the subtrees built and not yet joined (leaves count 1)
 };
 
 double Num(const QVariant& v) { return EsMoneda(v) ? v.value<Money>().ToDouble() : v.toDouble(); }

@@ -1,6 +1,9 @@
 #include "report/Template.h"
 
+#include <algorithm>
+
 #include <QFile>
+#include <QStringList>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -243,6 +246,25 @@ const TfrxBand* TfrxTemplate::Banda(const QString& n) const {
   return const_cast<TfrxTemplate*>(this)->Banda(n);
 }
 
+QString TfrxTemplate::CicloDeHijas() const {
+  for (const TfrxBand& inicio : bandas) {
+    std::vector<const TfrxBand*> camino{&inicio};
+    for (const TfrxBand* b = &inicio; !b->hija.isEmpty();) {
+      b = Banda(b->hija);
+      if (!b) break;  // an unknown name is reported where the template is prepared
+      const auto vista = std::find(camino.begin(), camino.end(), b);
+      if (vista != camino.end()) {
+        QStringList nombres;
+        for (auto it = vista; it != camino.end(); ++it) nombres << (*it)->nombre;
+        nombres << b->nombre;
+        return TraducirInforme("Las bandas hijas forman un ciclo") + ": " + nombres.join(QStringLiteral(" → "));
+      }
+      camino.push_back(b);
+    }
+  }
+  return QString();
+}
+
 TfrxObject* TfrxTemplate::Objeto(const QString& n, TfrxBand** banda) {
   for (auto& b : bandas)
     if (auto* o = b.Objeto(n)) {
@@ -328,6 +350,7 @@ void TfrxTemplate::CargarDeTexto(const QByteArray& texto, const QString& origen)
   }
   if (xml.hasError()) l.Fallo(xml.errorString());
   if (!raiz) l.Fallo(TraducirInforme("falta el elemento report"));
+  if (const QString ciclo = nueva.CicloDeHijas(); !ciclo.isEmpty()) l.Fallo(ciclo);
   *this = std::move(nueva);
 }
 

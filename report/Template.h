@@ -112,6 +112,10 @@ class TfrxTemplate {
   const TfrxBand* Banda(const QString& nombre) const;
   // The band and object with that name, wherever it is.
   TfrxObject* Objeto(const QString& nombre, TfrxBand** banda = nullptr);
+  // When following the bands' "child" names comes back to a band already passed (a band its own
+  // child, two bands each other's), the message naming the bands of the loop; empty otherwise.
+  // Printing such a template would never end.
+  QString CicloDeHijas() const;
   // A name of the form Prefix<n> not used by any band or object.
   QString NombreLibre(const QString& prefijo) const;
 
