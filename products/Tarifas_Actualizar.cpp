@@ -105,9 +105,19 @@ bool TImportacionTarifas::CargarClaves(QString* error) {
       {5, "select X.SXP_ID, S.TCS_PRV_ID from TA_CRIS_SUP_X_MAR X left join TA_CRIS_SUPLEMENTOS S on S.ID = X.SXP_TCS_ID"},
       {6, "select TLE_ID * 100, TLE_PRV_ID from TA_LENT_PRODUCTOS"},
   };
-  QSqlQuery ins(destino_);
-  if (!ins.prepare(QStringLiteral("insert into PR_TARIFAS_CLAVES (TIPO, ID, PRV_ID) values (?, ?, ?)"))) {
-    if (error) *error = MensajeServidor(ins.lastError());
+  // The keys go in blocks of kLote rows per statement: one statement per key took half as long
+  // as the copy itself. The block's variables are written ": X" so that Qt does not take them
+  // for named placeholders.
+  constexpr int kLote = 100;
+  QString cabecera, cuerpo;
+  for (int i = 0; i < kLote; ++i) {
+    cabecera += QStringLiteral("%1I%2 BIGINT = ?, P%2 BIGINT = ?").arg(i ? QStringLiteral(", ") : QString()).arg(i);
+    cuerpo += QStringLiteral("INSERT INTO PR_TARIFAS_CLAVES (TIPO, ID, PRV_ID) VALUES (: T, : I%1, : P%1); ").arg(i);
+  }
+  QSqlQuery lote(destino_), ins(destino_);
+  if (!lote.prepare(QStringLiteral("EXECUTE BLOCK (T SMALLINT = ?, %1) AS BEGIN %2END").arg(cabecera, cuerpo)) ||
+      !ins.prepare(QStringLiteral("insert into PR_TARIFAS_CLAVES (TIPO, ID, PRV_ID) values (?, ?, ?)"))) {
+    if (error) *error = MensajeServidor(lote.lastError().isValid() ? lote.lastError() : ins.lastError());
     return false;
   }
   for (const auto& c : kClaves) {
@@ -117,13 +127,31 @@ bool TImportacionTarifas::CargarClaves(QString* error) {
       if (error) *error = MensajeServidor(q.lastError());
       return false;
     }
-    while (q.next()) {
-      ins.bindValue(0, c.tipo);
-      ins.bindValue(1, q.value(0));
-      ins.bindValue(2, q.value(1));
-      if (!ins.exec()) {
-        if (error) *error = MensajeServidor(ins.lastError());
-        return false;
+    int enLote = 0;
+    lote.bindValue(0, c.tipo);
+    bool hay = q.next();
+    while (hay) {
+      lote.bindValue(1 + 2 * enLote, q.value(0));
+      lote.bindValue(2 + 2 * enLote, q.value(1));
+      ++enLote;
+      hay = q.next();
+      if (enLote == kLote) {
+        if (!lote.exec()) {
+          if (error) *error = MensajeServidor(lote.lastError());
+          return false;
+        }
+        enLote = 0;
+      } else if (!hay) {
+        // The rest, fewer than a block, one by one (values still bound in the block).
+        for (int i = 0; i < enLote; ++i) {
+          ins.bindValue(0, c.tipo);
+          ins.bindValue(1, lote.boundValue(1 + 2 * i));
+          ins.bindValue(2, lote.boundValue(2 + 2 * i));
+          if (!ins.exec()) {
+            if (error) *error = MensajeServidor(ins.lastError());
+            return false;
+          }
+        }
       }
     }
   }

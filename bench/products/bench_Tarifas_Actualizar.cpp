@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
   }
 
   benchmark::Initialize(&argc, argv);
-  // Each twice, alternating; the best time of each counts.
-  for (int i = 0; i < 2; ++i) {
+  // Each three times, alternating; the best time of each counts.
+  for (int i = 0; i < 3; ++i) {
     benchmark::RegisterBenchmark("CopiaBruta_50000", BM_CopiaBruta)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("Importacion_50000", BM_Importacion)->Unit(benchmark::kMillisecond)->Iterations(1);
   }

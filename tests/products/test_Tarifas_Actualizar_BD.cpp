@@ -363,3 +363,28 @@ TEST_F(TarifasActualizar, LaVentanaNoSeCierraMientrasImporta) {
   EXPECT_EQ(s.bd.Valor("select CFG_TARIFAS_DISTRIBUCION from AX_CONFIG").toDateTime(), kFechaFichero);
 }
 }  // namespace
+
+TEST_F(TarifasActualizar, ClavesDeMuchasFilasSeLiberanTodasYNadaMas) {
+  // More keys than fit in one statement: 350 more price rows of brand 7001 (supplier 100, taken),
+  // whose keys are held in the shop today by brand 8000 of supplier 200 (not taken).
+  constexpr int kMas = 350;
+  s.bd.Ejecutar("insert into PR_MARCAS (ID, MAR_PRV_ID, MAR_PRG_ID, MAR_MARCA) values (8000, 200, 2, 'Essilor propia')");
+  for (int i = 1; i <= kMas + 1; ++i)
+    s.bd.Ejecutar("insert into PR_CRIS_TARIFA (TAR_ID, TAR_MAR_ID, TAR_PVP) values (?, 8000, 42)", {1000 + i});
+  TFicheroTarifas f(s.bd.Carpeta());
+  ASSERT_TRUE(f.Crear());
+  for (int i = 1; i <= kMas; ++i)
+    f.Ejecutar("insert into TA_CRIS_TARIFA (ID, TCT_MAR_ID, TCT_TRA_ID, TCT_PVP) values (?, 7001, 1, ?)", {1000 + i, i});
+  f.Cerrar();
+  FechaInstalada(QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+  TRespondedorPrueba r;
+  int resultado = -1;
+  r.AlDialogo([&](QDialog* d) { resultado = d->exec(); return resultado; });
+  ASSERT_TRUE(Arrancar());
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join(" | ").toStdString();
+  EXPECT_EQ(resultado, QDialog::Accepted);
+  EXPECT_EQ(Contar("select count(*) from PR_CRIS_TARIFA where TAR_MAR_ID = 7001 and TAR_ID > 1000 and TAR_PVP = TAR_ID - 1000"), kMas);
+  // The one key the file does not bring keeps its row of the supplier not taken.
+  EXPECT_EQ(Contar("select count(*) from PR_CRIS_TARIFA where TAR_MAR_ID = 8000"), 1);
+  EXPECT_EQ(Contar("select TAR_ID from PR_CRIS_TARIFA where TAR_MAR_ID = 8000"), 1000 + kMas + 1);
+}
