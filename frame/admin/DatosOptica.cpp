@@ -304,9 +304,8 @@ bool ComprobarDatosCorreo(TDatosCorreoOptica* datos) {
   TDatosCorreoOptica d;
   bool completos = false;
   if (dmData && dmData->cdsEmpresas && dmData->cdsEmpresas->Active()) {
-    // Its own cursor: windows reading the shared list keep their row.
-    TClientDataSet cursor;
-    cursor.CloneCursor(dmData->cdsEmpresas, true);
+    // Senders read the shop's row from the shared list, so it is left on the shop checked.
+    TClientDataSet& cursor = *dmData->cdsEmpresas;
     if (cursor.Locate(QStringLiteral("ID"), IdOptica)) {
       d.id = IdOptica;
       d.email = Texto(cursor, "EMP_E_MAIL");

@@ -68,6 +68,6 @@ struct TDatosCorreoOptica {
 
 // Whether the current shop has what sending e-mail in its name needs (server and address, and
 // login and password when the server asks for them). When something is missing, offers to open
-// the shop's card and returns false; the caller does not send. The shared shop list keeps its
-// cursor; `datos` receives the settings when given and the answer is true.
+// the shop's card and returns false; the caller does not send. The shared shop list is left on
+// the current shop; `datos` receives the settings when given and the answer is true.
 bool ComprobarDatosCorreo(TDatosCorreoOptica* datos = nullptr);

@@ -184,7 +184,7 @@ TEST_F(DatosOptica, MailCheckNeedsServerAddressAndLoginWhenAuthenticated) {
     if (!c.completo) r.Respuestas({Respuesta::No});
     TDatosCorreoOptica d;
     EXPECT_EQ(ComprobarDatosCorreo(&d), c.completo);
-    EXPECT_EQ(dmData->cdsEmpresas->FieldByName("ID")->AsLargeInt(), 201) << "the shared cursor stays";
+    EXPECT_EQ(dmData->cdsEmpresas->FieldByName("ID")->AsLargeInt(), IdOptica) << "on the shop checked";
     if (c.completo) {
       EXPECT_TRUE(r.Textos().isEmpty());
       EXPECT_EQ(d.servidor, "smtp.x.es");
@@ -204,6 +204,32 @@ TEST_F(DatosOptica, AnsweringYesOpensTheCurrentShopsCard) {
   EXPECT_FALSE(ComprobarDatosCorreo());
   ASSERT_EQ(Fichas().size(), 1);
   EXPECT_EQ(Fichas().first()->Clave(), IdOptica);
+}
+
+// A sender checks, is offered the card, fills in the mail account there and checks again; it then
+// reads the shop's row from the shared list, which must be the current shop's even though another
+// window had moved it away.
+TEST_F(DatosOptica, SenderFillsInTheMailAccountThenReadsTheCurrentShopFromTheSharedList) {
+  ASSERT_TRUE(dmData->cdsEmpresas->Locate("ID", 201));
+  TRespondedorPrueba r;
+  r.Respuestas({Respuesta::Si});
+  EXPECT_FALSE(ComprobarDatosCorreo());
+  ASSERT_EQ(Fichas().size(), 1);
+  TfrmDatosOptica* f = Fichas().first();
+  Escribir(f->txtSmtpServidor, "smtp.tienda.es");
+  Escribir(f->txtEMail, "tienda@tienda.es");
+  ASSERT_TRUE(f->Guardar(false));
+  f->CerrarConfirmando(false, false);
+
+  ASSERT_TRUE(dmData->cdsEmpresas->Locate("ID", 201));
+  TDatosCorreoOptica d;
+  ASSERT_TRUE(ComprobarDatosCorreo(&d));
+  EXPECT_EQ(r.Textos().size(), 1) << "asked only the first time";
+  EXPECT_EQ(d.id, IdOptica);
+  EXPECT_EQ(d.servidor, "smtp.tienda.es");
+  EXPECT_EQ(d.puerto, 25);
+  EXPECT_EQ(dmData->cdsEmpresas->FieldByName("ID")->AsLargeInt(), IdOptica);
+  EXPECT_EQ(dmData->cdsEmpresas->FieldByName("EMP_E_MAIL")->AsString(), "tienda@tienda.es");
 }
 
 }  // namespace
