@@ -61,7 +61,9 @@ namespace {
 
 QString Signo(double v, const QString& separador) {
   const double r = qRound64(v * 100) / 100.0;
-  return (r < 0 ? QStringLiteral("-") : QStringLiteral("+")) + separador + QString::number(qAbs(r), 'f', 2);
+  // The program's decimal separator, as in the product names beside these texts.
+  return (r < 0 ? QStringLiteral("-") : QStringLiteral("+")) + separador +
+         QString::number(qAbs(r), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 bool Vacio(const QVariant& v) { return v.isNull() || v.toString().trimmed().isEmpty(); }

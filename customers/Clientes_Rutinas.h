@@ -29,7 +29,7 @@ QString PestanyaInicialClientes(const QString& valorConfig);
 // The card's "Edad": whole years since the birth date, empty without one.
 QVariant EdadCliente(const QVariant& fechaNacimiento, const QDate& hoy = QDate::currentDate());
 
-// A dioptre of the optometry and keratometry lists: "+ 1.25", "- 0.50", empty when unset.
+// A dioptre of the optometry and keratometry lists: "+ 1,25", "- 0,50", empty when unset.
 QString FormatoDioptria(const QVariant& v);
 // The contact-lens list's "Potencia" of one eye: with a cylinder, axis "º " cylinder and
 // sphere (sphere, cylinder and axis "º" when esfCilEje); without one the sphere alone.

@@ -82,17 +82,17 @@ TEST(ClientesPotencia, ContactLensPowerInBothOrders) {
     const char* texto;
   };
   const Caso casos[] = {
-      {-2.5, -0.75, 180, false, "180º -0.75 -2.50"},
-      {-2.5, -0.75, 180, true, "-2.50 -0.75 180º"},
-      {1.25, {}, 90, false, "+1.25"},  // no cylinder: the sphere alone
-      {0, {}, {}, true, "+0.00"},
+      {-2.5, -0.75, 180, false, "180º -0,75 -2,50"},
+      {-2.5, -0.75, 180, true, "-2,50 -0,75 180º"},
+      {1.25, {}, 90, false, "+1,25"},  // no cylinder: the sphere alone
+      {0, {}, {}, true, "+0,00"},
       {{}, {}, {}, false, ""},
-      {{}, -1, 5, false, "5º -1.00 "},
+      {{}, -1, 5, false, "5º -1,00 "},
   };
   for (const Caso& c : casos)
     EXPECT_EQ(TextoPotenciaLente(c.esf, c.cil, c.eje, c.esfCilEje), QString::fromUtf8(c.texto)) << c.texto;
-  EXPECT_EQ(FormatoDioptria(1.25), "+ 1.25");
-  EXPECT_EQ(FormatoDioptria(-0.5), "- 0.50");
+  EXPECT_EQ(FormatoDioptria(1.25), "+ 1,25");
+  EXPECT_EQ(FormatoDioptria(-0.5), "- 0,50");
   EXPECT_EQ(FormatoDioptria(QVariant()), "");
 }
 
