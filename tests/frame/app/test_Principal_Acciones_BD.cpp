@@ -2,6 +2,9 @@
 // window an action opens, the restricted and own actions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -15,6 +18,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QToolBar>
 
 #include "frame/app/Acciones.h"
@@ -32,6 +36,150 @@
 namespace {
 
 const QString SinDerechos = "No tiene Derechos para acceder a esta Opción";
+
+// The action list written out by hand, apart from the program's own table: name, menu path,
+// caption (null for an action shown in no entry), shortcut and entry. An empty path means no
+// visible menu entry. The three hidden import actions have no agreed names and are checked apart.
+enum Entrada { Visible, Oculta, Desactivada };
+struct AccionEsperada {
+  const char* nombre;
+  const char* menu;
+  const char* titulo;
+  const char* atajo;
+  Entrada entrada;
+};
+const AccionEsperada kAcciones[] = {
+      {"actArchivo_Salir", "", nullptr, "Ctrl+S", Visible},
+      {"actClientes_Gestion", "Clientes", "Gestión de Clientes", "F6", Visible},
+      {"actClientes_Nuevo", "Clientes", "Añadir Nuevo Cliente", "F7", Visible},
+      {"actClientes_Corporativos_Gestion", "Clientes>Clientes Corporativos", "Gestión de Clientes Corporativos", "", Visible},
+      {"actClientes_Corporativos_Nuevo", "Clientes>Clientes Corporativos", "Añadir Nuevo Cliente Corporativo", "", Visible},
+      {"actClientes_Corporativos_Empresas", "", nullptr, "", Visible},
+      {"actClientes_Corporativos_Opticas", "", nullptr, "", Visible},
+      {"actClientes_RegistroPrescripciones", "Clientes", "Registro de Prescripciones Ópticas", "", Visible},
+      {"actMailings_ControlesLC", "Clientes>Mailings", "Controles L.C.", "", Visible},
+      {"actMailings_ControlesOptometricos", "Clientes>Mailings", "Controles Optométricos", "", Visible},
+      {"actMailings_ControlesAudiometrias", "", nullptr, "", Oculta},
+      {"actMailings_Otros", "Clientes>Mailings", "Otros Mailings", "", Visible},
+      {"actVentas_Gafas", "Ventas/Ingresos>Venta>Asistentes Ventas", "Gafas", "Ctrl+G", Visible},
+      {"actVentas_Lentillas", "Ventas/Ingresos>Venta>Asistentes Ventas", "Lentillas", "Ctrl+L", Visible},
+      {"actVentas_Audifonos", "", nullptr, "Ctrl+U", Oculta},
+      {"actVentas_Venta", "Ventas/Ingresos>Venta", "Venta", "", Visible},
+      {"actVentas_VentaDirecta", "Ventas/Ingresos>Venta", "Venta Directa", "F10", Visible},
+      {"actVentas_Ventas", "Ventas/Ingresos>Gestión de Ventas", "Ventas", "F11", Visible},
+      {"actVentas_Presupuestos", "Ventas/Ingresos>Gestión de Ventas", "Presupuestos", "", Visible},
+      {"act_Ventas_GestionFacturas", "Ventas/Ingresos>Facturas de Venta", "Gestión de Facturas", "F12", Visible},
+      {"act_Ventas_FacturarVentas", "Ventas/Ingresos>Facturas de Venta", "Facturar Ventas", "", Visible},
+      {"actVentas_SeguimientoEncargos", "Ventas/Ingresos", "Seguimiento de Encargos", "", Visible},
+      {"actVentas_Ingreso", "Ventas/Ingresos", "Ingreso", "", Visible},
+      {"actProductos_Gestion", "Productos/Proveedores", "Gestión de Productos", "", Visible},
+      {"actProductos_Stocks", "Productos/Proveedores", "Gestión de Stocks", "", Visible},
+      {"actProductos_Comprados", "Productos/Proveedores", "Productos Comprados", "", Visible},
+      {"actProductos_Vendidos", "Productos/Proveedores", "Productos Vendidos", "", Visible},
+      {"actProductos_Transferencias", "Productos/Proveedores", "Transferencias", "", Visible},
+      {"actProductos_Solicitudes", "Productos/Proveedores", "Solicitudes entre Ópticas", "", Visible},
+      {"actProductos_Inventario", "Productos/Proveedores", "Inventario", "", Visible},
+      {"actProductos_ImpresionEtiquetas", "Productos/Proveedores", "Impresión de Etiquetas", "", Visible},
+      {"actProductos_TiendaWeb", "Productos/Proveedores", "Tienda Web", "", Desactivada},
+      {"actProductos_PteValidar", "Productos/Proveedores", "Movimientos Pendientes de Validar", "", Visible},
+      {"actProductos_InformacionMarca", "Productos/Proveedores", "Información Marca", "", Visible},
+      {"actProductos_Proveedores", "Productos/Proveedores", "Proveedores", "", Visible},
+      {"actProductos_Acreedores", "Productos/Proveedores", "Acreedores", "", Visible},
+      {"actProdPromo_Personalizada", "Productos/Proveedores>Promociones", "Personalizada", "", Visible},
+      {"actProdPromo_Productos", "", nullptr, "", Visible},
+      {"actCompras_Pedidos", "Compras/Gastos", "Pedidos", "", Visible},
+      {"actCompras_Albaranes", "Compras/Gastos", "Albaranes (Entrada de Productos)", "", Visible},
+      {"actCompras_Abonos", "Compras/Gastos", "Abonos y Devoluciones", "", Visible},
+      {"actCompras_FacturasProveedores", "Compras/Gastos", "Facturas de Proveedores (Compra)", "", Visible},
+      {"actComras_FacturasAcreedores", "Compras/Gastos", "Facturas de Acreedores (Gastos)", "", Visible},
+      {"actCompras_Prevision", "", "Previsión de Compras", "", Oculta},
+      {"actCompras_Gasto", "Compras/Gastos", "Gasto", "", Visible},
+      {"actResEntidades_Gestion", "Resultados>Entidades Bancarias", "Gestión", "", Visible},
+      {"actResEntidades_OtrasEntradas", "Resultados>Entidades Bancarias", "Otras Entradas", "", Visible},
+      {"actResEntidades_OtrasSalidas", "Resultados>Entidades Bancarias", "Otras Salidas", "", Visible},
+      {"actRestEntidades_Transferencias", "Resultados>Entidades Bancarias", "Transferencias", "", Visible},
+      {"actResCajas_Gestion", "Resultados>Caja", "Gestión", "", Visible},
+      {"actResCajas_Diario", "Resultados>Caja", "Diario", "", Visible},
+      {"actResCajas_OtrasEntradas", "Resultados>Caja", "Otras Entradas", "", Visible},
+      {"actResCajas_OtrasSalidas", "Resultados>Caja", "Otras Salidas", "", Visible},
+      {"actResCajas_Transferencias", "Resultados>Caja", "Transferencias", "", Visible},
+      {"actResCajas_AbrirCajon", "Resultados>Caja", "Abrir Cajón Portamonedas", "Ctrl+K", Visible},
+      {"actResCajas_Resumen", "", nullptr, "", Visible},
+      {"actResContables_Libro", "", nullptr, "", Oculta},
+      {"actResContables_Cerrar", "", nullptr, "", Oculta},
+      {"actResContables_InformesCierre", "", nullptr, "", Oculta},
+      {"actResEstadisticas", "Resultados>Estadísticas", "Estadísticas", "", Visible},
+      {"actResEstadisticas_Ventas", "Resultados>Estadísticas", "Ventas", "", Visible},
+      {"actResEstadisticas_Ventas_Cobros", "Resultados>Estadísticas", "Ventas Cobros", "", Visible},
+      {"actResEstadisticas_Ventas_Mensuales", "", nullptr, "", Oculta},
+      {"actResEstadisticas_Ventas_Vendedor", "Resultados>Estadísticas", "Estadísticas por Vendedor", "", Visible},
+      {"actResultadosCubo_Compras", "Resultados>Cubo de Decisiones", "Compras", "", Visible},
+      {"actResultadosCubo_Ventas", "Resultados>Cubo de Decisiones", "Ventas", "", Visible},
+      {"actResInf_FormasPago", "Resultados>Informes", "Diario Formas de Pago", "", Visible},
+      {"actResInf_DiarioCaja", "Resultados>Informes", "Diario de Caja", "", Visible},
+      {"actResInf_ResumenVentas", "Resultados>Informes", "Resumen Ventas", "", Visible},
+      {"actResInf_Tickets", "Resultados>Informes", "Resumen Tickets (Ventas Directas)", "", Visible},
+      {"actResInf_TicketsContab", "Resultados>Informes", "Tickets Contabilizados", "", Visible},
+      {"actResInf_FacturasVenta", "Resultados>Informes", "Resumen Facturas Venta", "", Visible},
+      {"actResInf_FacturasCompra", "Resultados>Informes", "Resumen Facturas Compra", "", Visible},
+      {"actResInf_DiarioFacturacion", "Resultados>Informes", "Diario de Facturación", "", Visible},
+      {"actResInf_CajaFacturacion", "Resultados>Informes", "Caja Facturación", "", Visible},
+      {"actResInf_IVAVentas", "Resultados>Informes", "IVA REPERCUTIDO", "", Visible},
+      {"actResInf_IVACompras", "Resultados>Informes", "IVA SOPORTADO", "", Visible},
+      {"actResultados_DiarioVentas", "Resultados", "Diario de Ventas", "", Visible},
+      {"actResEntidades_Movimientos", "Resultados", "Diario Movimientos", "", Visible},
+      {"actResultados_Previsiones", "Resultados", "Previsiones", "", Visible},
+      {"actResultados_TraspasoContable", "Resultados", "Traspaso Contable", "", Visible},
+      {"actAux_Empleados", "Auxiliares", "Empleados", "", Visible},
+      {"actAux_Fichar", "Auxiliares", "Empleados - Fichar", "", Visible},
+      {"actAux_InformeFichar", "Auxiliares", "Empleados - Informe de Fichado", "", Visible},
+      {"actAux_Oftalmologos", "Auxiliares", "Oftalmólogos y Colaboradores", "", Visible},
+      {"actAux_DatosOptica", "Auxiliares", "Datos de la Óptica", "", Visible},
+      {"actAux_AnomaliasContactologia", "Auxiliares", "Anomalías de Contactología", "", Visible},
+      {"actAux_MotivosDescuentos", "Auxiliares", "Motivos de Descuentos en Ventas", "", Visible},
+      {"actAuxCP_Provincias", "Auxiliares>Códigos Postales", "Provincias", "", Visible},
+      {"actAuxCP_Poblaciones", "Auxiliares>Códigos Postales", "Poblaciones", "", Visible},
+      {"actAuxCP_Callejero", "Auxiliares>Códigos Postales", "Callejero", "", Visible},
+      {"actUtilesSistema_Backup", "Auxiliares>Copias de Seguridad", "Realizar Copia de Seguridad", "", Visible},
+      {"actUtilesSistema_Restore", "Auxiliares>Copias de Seguridad", "Restaurar Copia de Seguridad", "", Visible},
+      {"actAux_HistoricoSesiones", "Auxiliares", "Histórico de Sesiones", "", Visible},
+      {"actAux_HistoricoAccesos", "Auxiliares", "Histórico de Accesos", "", Visible},
+      {"actUtiles_ConfigSeguridad", "Auxiliares", "Configurar Niveles de Acceso", "", Visible},
+      {"actUtiles_ServicioTecnico", "Útiles", "Servicio Técnico Remoto", "", Visible},
+      {"actUtiles_SAT_Consulta", "Útiles>Servicio Técnico", "Consultas", "", Visible},
+      {"actUtiles_SAT_Scripts", "Útiles>Servicio Técnico", "Scripts", "", Visible},
+      {"actTraspaso_LARCU", "Útiles>Servicio Técnico>Traspaso", "LARCU", "", Visible},
+      {"actUtilesVer_MinimizarTodos", "Útiles>Ver", "Minimizar Todos", "", Visible},
+      {"actUtilesVer_RestaurarTodos", "Útiles>Ver", "Restaurar Todos", "", Visible},
+      {"actUtilesVer_ReOrganizar", "Útiles>Ver", "Re-Organizar iconos", "", Visible},
+      {"actUtilesVer_Cascada", "Útiles>Ver", "Cascada", "", Visible},
+      {"actUtiles_Agenda", "Útiles", "Agenda", "", Visible},
+      {"actUtiles_CorreoElectronico", "Útiles", "Gestión de Correos Electrónicos", "", Visible},
+      {"actUtiles_Euroconversor", "Útiles", "Euroconversor", "Ctrl+E", Visible},
+      {"actUtiles_LentesOftalmicas", "Útiles", "Lentes Oftálmicas", "", Visible},
+      {"actUtiles_SMS", "Útiles", "Envío de SMS", "", Visible},
+      {"actUtiles_SMS_Historico", "Útiles", "Histórico de envíos SMS", "", Visible},
+      {"actUtiles_CamarasIP", "Útiles", "Control de Cámaras IP", "", Visible},
+      {"actUtiles_Fotos", "Útiles", "Espejo Electrónico", "Ctrl+F", Visible},
+      {"actUtiles_ConfigFotos", "", nullptr, "", Visible},
+      {"actUtiles_PE_PratsOnLine", "Útiles>Pedido Electrónico", "PRATS OnLine", "", Visible},
+      {"actUtiles_PE_HOYALOG", "Útiles>Pedido Electrónico", "HOYALOG", "", Visible},
+      {"actUtiles_PE_HispanoLab", "Útiles>Pedido Electrónico", "HispanoLab", "", Visible},
+      {"actUtils_Inf_Resguardo", "Útiles>Plantillas en Blanco", "Resguardo Venta", "", Visible},
+      {"actUtils_Inf_Optometria", "Útiles>Plantillas en Blanco", "Ficha Optometría", "", Visible},
+      {"actUtils_Inf_Queratometria", "Útiles>Plantillas en Blanco", "Ficha Queratometría", "", Visible},
+      {"actUtils_Inf_Audiometria", "Útiles>Plantillas en Blanco", "Ficha Audiometría", "", Visible},
+      {"actUtils_Inf_LOPD", "Útiles>Plantillas en Blanco", "Ficha LOPD", "", Visible},
+      {"actUtiles_CorregirErrores", "Útiles", "Corregir Errores de la Base de Datos", "", Visible},
+      {"actUtiles_Configuracion", "Útiles", "Configuración", "", Visible},
+      {"actAyuda_Ayuda", "Ayuda", "Ayuda", "F1", Visible},
+      {"actAyuda_Impresion", "Ayuda", "Ayuda (para Impresión)", "", Visible},
+      {"actAyuda_VerNoticias", "Ayuda", "Ver Noticias", "", Visible},
+      {"actAyuda_Presentacion", "Ayuda", "Presentación del Programa", "", Visible},
+      {"actAyuda_Actualizaciones", "Ayuda", "Buscar Actualizaciones", "", Visible},
+      {"actAyuda_AcercaDe", "Ayuda", "Acerca De", "", Visible},
+};
+constexpr int kAccionesSinNombre = 3;
 
 class PrincipalAcciones : public ::testing::Test {
  protected:
@@ -82,24 +230,68 @@ class PrincipalAcciones : public ::testing::Test {
 };
 
 TEST_F(PrincipalAcciones, EveryActionHasItsNameCaptionShortcutAndMenu) {
-  for (const TDefAccion& d : TablaAcciones()) {
-    SCOPED_TRACE(d.nombre);
-    QAction* a = Accion(d.nombre);
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->objectName(), QString::fromLatin1(d.nombre));
-    EXPECT_EQ(principal->findChild<QAction*>(d.nombre), a) << "found by name, as the rights editor does";
-    EXPECT_EQ(a->text(), _(d.titulo));
-    EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(d.atajo)));
-    bool enMenu = false;
-    for (QObject* o : a->associatedObjects()) enMenu = enMenu || qobject_cast<QMenu*>(o);
-    if (d.oculta || !*d.menu) {
-      EXPECT_FALSE(enMenu);
-    } else {
-      QMenu* m = Menu(d.RutaMenu());
-      ASSERT_NE(m, nullptr) << d.menu;
-      EXPECT_TRUE(m->actions().contains(a));
+  auto entradaVisible = [](QAction* a) {
+    if (!a->isVisible()) return false;
+    for (QObject* o : a->associatedObjects())
+      if (qobject_cast<QMenu*>(o)) return true;
+    return false;
+  };
+  QSet<QString> esperadas;
+  for (const AccionEsperada& e : kAcciones) {
+    SCOPED_TRACE(e.nombre);
+    esperadas << QString::fromLatin1(e.nombre);
+    QAction* a = principal->findChild<QAction*>(e.nombre);
+    ASSERT_NE(a, nullptr) << "found by name, as the rights editor does";
+    EXPECT_EQ(Accion(e.nombre), a);
+    if (e.titulo) {
+      EXPECT_EQ(a->text(), _(e.titulo));
+    }
+    EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(e.atajo)));
+    if (!*e.menu) {
+      EXPECT_FALSE(entradaVisible(a));
+      continue;
+    }
+    QMenu* m = Menu(QString::fromUtf8(e.menu).split('>'));
+    ASSERT_NE(m, nullptr) << e.menu;
+    EXPECT_TRUE(m->actions().contains(a));
+    EXPECT_TRUE(a->isVisible());
+    if (e.entrada == Desactivada) {
+      Registrar(QString::fromLatin1(e.nombre));
+      EXPECT_FALSE(a->isEnabled()) << "disabled even with its window registered";
+      QuitarApertura(QString::fromLatin1(e.nombre));
     }
   }
+  EXPECT_EQ(esperadas.size(), 129);
+
+  // Every action of the window is one of those, or one of the unnamed import actions, which
+  // show in no menu; every menu entry of an action sits where the list puts it.
+  int sinNombre = 0;
+  for (QAction* a : principal->findChildren<QAction*>()) {
+    const QString n = a->objectName();
+    if (!n.startsWith("act") || n.startsWith("actIdioma")) continue;
+    SCOPED_TRACE(n.toStdString());
+    if (!esperadas.contains(n)) {
+      ++sinNombre;
+      EXPECT_FALSE(entradaVisible(a));
+    }
+  }
+  EXPECT_EQ(sinNombre, kAccionesSinNombre);
+  std::function<void(QMenu*, const QString&)> recorrer = [&](QMenu* m, const QString& ruta) {
+    for (QAction* a : m->actions()) {
+      if (a->menu()) {
+        recorrer(a->menu(), ruta.isEmpty() ? a->text() : ruta + '>' + a->text());
+        continue;
+      }
+      const QString n = a->objectName();
+      if (!n.startsWith("act") || n.startsWith("actIdioma") || !a->isVisible()) continue;
+      const auto* e = std::find_if(std::begin(kAcciones), std::end(kAcciones),
+                                   [&](const AccionEsperada& x) { return n == QLatin1String(x.nombre); });
+      ASSERT_NE(e, std::end(kAcciones)) << n.toStdString() << " in " << ruta.toStdString();
+      EXPECT_EQ(ruta, QString::fromUtf8(e->menu)) << n.toStdString();
+    }
+  };
+  for (QAction* a : principal->menuBar()->actions())
+    if (a->menu()) recorrer(a->menu(), a->text());
   QStringList arriba;
   for (QAction* a : principal->menuBar()->actions()) arriba << a->text();
   EXPECT_EQ(arriba, (QStringList{"Archivo", "Clientes", "Ventas/Ingresos", "Productos/Proveedores", "Compras/Gastos",
