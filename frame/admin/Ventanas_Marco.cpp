@@ -5,11 +5,33 @@
 #include "frame/admin/CP_Provincias.h"
 #include "frame/admin/DatosOptica.h"
 #include "frame/data/Aperturas.h"
+#include "frame/data/Data.h"
+#include "frame/data/Traduccion.h"
+#include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Gestion.h"
+
+namespace {
+
+// A card's "Cambiar Óptica": the user picks one of the shops in use.
+std::optional<qint64> ElegirOpticaFicha(QWidget* ficha) {
+  if (!dmData || !dmData->cdsEmpresas_Activas) return std::nullopt;
+  TWzBuscarFitxa buscar(ficha);
+  buscar.Titol = _("Buscar");
+  buscar.Dades = dmData->cdsEmpresas_Activas;
+  buscar.CampID = QStringLiteral("ID");
+  buscar.MostrarCampID = false;
+  QVariant valor;
+  buscar.BuscarModal(valor);
+  if (valor.isNull()) return std::nullopt;
+  return valor.toLongLong();
+}
+
+}  // namespace
 
 void RegistrarVentanasMarco() {
   RegistrarApertura(QStringLiteral("actAux_DatosOptica"), [] { TfrmGestion::MostrarGestion<TfrmDatosOptica_Gestion>(nullptr); });
   RegistrarApertura(QStringLiteral("actAuxCP_Provincias"), [] { TfrmGestion::MostrarGestion<TfrmCP_Provincias_Gestion>(nullptr); });
   RegistrarApertura(QStringLiteral("actAuxCP_Poblaciones"), [] { TfrmGestion::MostrarGestion<TfrmCP_Poblaciones_Gestion>(nullptr); });
   RegistrarApertura(QStringLiteral("actAuxCP_Callejero"), [] { TfrmGestion::MostrarGestion<TfrmCP_Callejero_Gestion>(nullptr); });
+  Servicios().Marco.ElegirOptica = ElegirOpticaFicha;
 }
