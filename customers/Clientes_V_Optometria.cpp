@@ -1,6 +1,7 @@
 #include "customers/Clientes_V_Optometria.h"
 
 #include "frame/forms/Editor.h"
+#include "customers/Clientes_V_Retinoscopia.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,12 +19,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "dataset/Field.h"
+#include "frame/data/Aperturas.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
@@ -199,6 +202,22 @@ TfrmClientes_Optometria::TfrmClientes_Optometria(QWidget* owner) : TfrmFicha(own
   mnuDisenadores->setObjectName(S("mnuDisenadores"));
   connect(pgcOptometria, &QTabWidget::currentChanged, this, [this](int i) { PaginaCambiada(i); });
   PaginaCambiada(0);
+
+  auto* barra = static_cast<QBoxLayout*>(ToolBar1->layout());
+  auto boton = [&](const char* nombre, const QString& hint, QStyle::StandardPixmap icono) {
+    auto* b = new QToolButton(ToolBar1);
+    b->setObjectName(S(nombre));
+    b->setToolTip(hint);
+    b->setIcon(style()->standardIcon(icono));
+    b->setAutoRaise(true);
+    barra->insertWidget(barra->indexOf(btnDisenador) + 1, b);
+    return b;
+  };
+  btnEspejoElectronico = boton("btnEspejoElectronico", _("Espejo Electrónico"), QStyle::SP_DesktopIcon);
+  btnEspejoElectronico->setText(_("Cálculo distancias Interpupilares"));
+  btnVentaGafas = boton("btnVentaGafas", _("Realizar Venta de Gafas"), QStyle::SP_DialogApplyButton);
+  connect(btnVentaGafas, &QToolButton::clicked, this, [this] { Seguro([this] { btnVentaGafasClick(); }); });
+  connect(btnEspejoElectronico, &QToolButton::clicked, this, [this] { Seguro([this] { btnEspejoElectronicoClick(); }); });
 
   for (const QString& c : ColumnasColoreadas())
     if (QWidget* w = Control(c)) w->installEventFilter(this);
@@ -429,9 +448,14 @@ QWidget* TfrmClientes_Optometria::PaginaGeneral() {
 
   const QStringList retino = {"OPT_%O_EJE_RETINO", "OPT_%O_CILINDRO_RETINO", "OPT_%O_LEJOS_RETINO", "OPT_%O_POTENCIA_H",
                               "OPT_%O_EJE_H", "OPT_%O_POTENCIA_V", "OPT_%O_EJE_V"};
-  l->addWidget(BloqueRefraccion(p, _("Retinoscopia "), Ojo("OD", retino), Ojo("OI", retino),
-                                {_("Eje"), _("Cilindro"), _("Esfera"), _("Potencia H"), _("Eje H"), _("Potencia V"), _("Eje V")}),
-               3, 0);
+  auto* bRetino = BloqueRefraccion(p, _("Retinoscopia "), Ojo("OD", retino), Ojo("OI", retino),
+                                   {_("Eje"), _("Cilindro"), _("Esfera"), _("Potencia H"), _("Eje H"), _("Potencia V"), _("Eje V")});
+  btnRefraccion = new QPushButton(_("Calcular Forma Regular"), bRetino);
+  btnRefraccion->setObjectName(S("btnRefraccion"));
+  btnRefraccion->setToolTip(_("Calcular Retinoscopia"));
+  static_cast<QGridLayout*>(bRetino->layout())->addWidget(btnRefraccion, 4, 0, 1, 4);
+  connect(btnRefraccion, &QPushButton::clicked, this, [this] { btnRefraccionClick(); });
+  l->addWidget(bRetino, 3, 0);
   const QStringList autoref = {"OPT_%O_EJE_AUTO", "OPT_%O_CILINDRO_AUTO", "OPT_%O_LEJOS_AUTO"};
   l->addWidget(BloqueRefraccion(p, _("Autorrefractometro (AVG)  "), Ojo("OD", autoref), Ojo("OI", autoref), refr), 4, 0);
   const QStringList querato = {"OPT_QUERATO_%O_RADIO", "OPT_QUERATO_%O_POTENCIA", "OPT_QUERATO_%O_CILINDRO",
@@ -939,6 +963,46 @@ void TfrmClientes_Optometria::PonerEnEdicion() {
 
 void TfrmClientes_Optometria::Asignar(const QString& columna, const QVariant& valor) {
   cdsDatos->FieldByName(columna)->SetValue(valor);
+}
+
+void TfrmClientes_Optometria::btnVentaGafasClick() {
+  if (!Guardar(true) || !AlVenderGafas) return;
+  QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName(), false));
+  q.prepare(S("SELECT OPT_FECHA FROM CLI_UltimaOptometria(?)"));
+  q.addBindValue(IdCliente);
+  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+  const QDateTime estaFecha = cdsDatos->FieldByName(S("OPT_FECHA"))->Value().toDateTime();
+  if (q.next() && !q.value(0).isNull() && q.value(0).toDateTime() > estaFecha &&
+      !Confirmar(_(QString::fromUtf8("Esta no es la última Optometría.") + SaltosLinea(1) +
+                   QString::fromUtf8("¿ Está seguro que desea hacer una Venta con estos datos ?"))))
+    return;
+  AlVenderGafas(Clave());
+  Cerrar();
+}
+
+void TfrmClientes_Optometria::btnEspejoElectronicoClick() {
+  if (!Guardar(true)) return;
+  if (AlCalcularDistancias) AlCalcularDistancias();
+  Cerrar();
+}
+
+QWidget* AbrirVentaGafas(QWidget* propietario, qint64 idCliente, qint64 idOptometria, const TListaVentasCliente& ventas,
+                         const TListaVentasCliente& presupuestos) {
+  const bool venta = dmData && dmData->Config().CFG_VTA_OPTOMETRIA_ALTA_VENTA() == 1;
+  const auto& servicio = venta ? Servicios().Ventas.CreateVenta : Servicios().Ventas.CreatePresupuesto;
+  const TListaVentasCliente& lista = venta ? ventas : presupuestos;
+  if (!servicio) return nullptr;
+  return servicio(propietario, 1, QVariant(idCliente), lista.refrescar, lista.datos, int(idOptometria), -1);
+}
+
+// The result is written (running the checks of the result fields) before the window shows it.
+void TfrmClientes_Optometria::btnRefraccionClick() {
+  Seguro([this] {
+    PonerEnEdicion();
+    if (!EnEdicion(cdsDatos)) return;
+    for (const TAsignacion& a : ::btnRefraccionClick(Lector())) Asignar(a.campo, a.valor);
+    TfrmClientes_V_Retinoscopia::Mostrar(this, dsDatos);
+  });
 }
 
 TFilaOptometria TfrmClientes_Optometria::Fila() const {

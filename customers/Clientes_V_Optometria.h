@@ -58,6 +58,13 @@ class TfrmClientes_Optometria : public TfrmFicha {
   void IntercambiarColumnas(const TFilaRefraccion& fila);
   // The anamnesis columns from the checkboxes, then the boxes again from the columns.
   void GuardarAnamnesis();
+  // The retinoscopy result from the two meridians of each eye, then its window.
+  void btnRefraccionClick();
+  // Saves; then, when opened from the customer card, hands the examination to a sale of
+  // glasses (asking first when a later examination exists) and closes.
+  void btnVentaGafasClick();
+  // Saves, lets the customer card's photo window measure the distances, and closes.
+  void btnEspejoElectronicoClick();
   void MostrarAnamnesis();
 
   // --- components ------------------------------------------------------------------------------
@@ -74,10 +81,13 @@ class TfrmClientes_Optometria : public TfrmFicha {
   QPushButton* btnPrescripcionALenso = nullptr;
   QPushButton* btnLensoAPrescripcion = nullptr;
   QPushButton* btnFormaGraduacion = nullptr;  // "F. Regular": transposes the prescription
+  QPushButton* btnRefraccion = nullptr;       // retinoscopy meridians to a refraction
   TClientDataSet* cdsEmpleadosOpt = nullptr;     // employees: the visible ones and the row's own
   TClientDataSet* cdsOftalmologosOpt = nullptr;  // ophthalmologists, likewise
   TClientDataSet* cdsForiasH = nullptr;          // horizontal deviations
   TClientDataSet* cdsForiasV = nullptr;          // vertical deviations
+  class QToolButton* btnVentaGafas = nullptr;
+  class QToolButton* btnEspejoElectronico = nullptr;
   QMenu* mnuImprimir = nullptr;
   QMenu* mnuDisenadores = nullptr;
   std::vector<std::vector<QCheckBox*>> chkAnamnesis;  // one list per group of GruposAnamnesis()
@@ -143,3 +153,13 @@ class TfrmClientes_Optometria : public TfrmFicha {
   QSet<QString> preguntadas_;     // proposals asked in the current chain of changes
   int profundidad_ = 0;
 };
+
+// A customer's list of sales or of quotations: what the new document navigates and refreshes.
+struct TListaVentasCliente {
+  TClientDataSet* datos = nullptr;
+  std::function<void()> refrescar;
+};
+// The sale of glasses (type 1) of an examination: a sale when the settings row says so, else a
+// quotation, with the examination as the document's. Null when the sales document is not there.
+QWidget* AbrirVentaGafas(QWidget* propietario, qint64 idCliente, qint64 idOptometria, const TListaVentasCliente& ventas,
+                         const TListaVentasCliente& presupuestos);

@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabBar>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 
 #include "customers/Clientes_V_Optometria.h"
+#include "customers/Clientes_V_Retinoscopia.h"
 #include "dataset/Field.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Globales.h"
@@ -665,3 +667,241 @@ TEST_F(Optometria, CommentsAreTypedIntoTheEditorAndSavedAsRichText) {
 }
 
 }  // namespace
+
+// The retinoscopy window: the meridians give the result at once; its save takes the result over
+// as the prescription (and the prescription's rules run), its exit or Escape leaves the
+// prescription as it was. The result is stored with the examination either way.
+TEST_F(Optometria, RetinoscopyWindowSaveTakesTheResultOverAndCancelLeavesThePrescription) {
+  QString error;
+  ASSERT_TRUE(dmData->Config().Escribir("CFG_MENSAJES_OPT", 0, &error)) << error.toStdString();
+  enum class Salida { Guardar, Salir, Escape };
+  struct Caso {
+    Salida salida;
+    const char *odH, *odEjeH, *odV, *odEjeV;  // right eye; the left eye stays empty
+    double esfera, cilindro;
+    int eje;
+  };
+  const Caso casos[] = {
+      {Salida::Guardar, "1", "180", "-0.5", "90", 1.0, -1.5, 180},
+      {Salida::Guardar, "0.75", "0", "0.75", "90", 0.75, 0.0, 90},
+      {Salida::Salir, "1", "180", "-0.5", "90", 1.0, -1.5, 180},
+      {Salida::Escape, "-2", "10", "-1", "100", -1.0, -1.0, 100},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.odH) + " " + c.odV + " salida " + std::to_string(int(c.salida)));
+    auto* f = Nueva();
+    Teclear(Edit(f, "OPT_OD_LEJOS"), "2");
+    Teclear(Edit(f, "OPT_OI_LEJOS"), "3");
+    Teclear(Edit(f, "OPT_OI_EJE"), "45");
+    Teclear(Edit(f, "OPT_OI_CILINDRO"), "-0.5");
+    Teclear(Edit(f, "OPT_OD_POTENCIA_H"), c.odH);
+    Teclear(Edit(f, "OPT_OD_EJE_H"), c.odEjeH);
+    Teclear(Edit(f, "OPT_OD_POTENCIA_V"), c.odV);
+    Teclear(Edit(f, "OPT_OD_EJE_V"), c.odEjeV);
+    QStringList mostrado;
+    bool visto = false;
+    r.AlDialogo([&](QDialog* d) {
+      visto = true;
+      d->show();
+      auto* v = d->findChild<TfrmClientes_V_Retinoscopia*>();
+      EXPECT_NE(v, nullptr);
+      if (!v) return int(QDialog::Rejected);
+      EXPECT_EQ(d->windowTitle(), "Calculo Retinoscopia");
+      EXPECT_TRUE(v->btnNou->isHidden());
+      EXPECT_TRUE(v->btnBorrar->isHidden());
+      EXPECT_TRUE(v->btnPrimer->isHidden());
+      for (auto* e : {v->txtOD_EJE, v->txtOD_CILINDRO, v->txtOD_LEJOS, v->txtOI_EJE, v->txtOI_CILINDRO, v->txtOI_LEJOS}) {
+        EXPECT_TRUE(e->isReadOnly());
+        mostrado << e->text();
+      }
+      if (c.salida == Salida::Guardar) QTest::mouseClick(v->btnGuardar, Qt::LeftButton);
+      else if (c.salida == Salida::Salir) QTest::mouseClick(v->btnSortir, Qt::LeftButton);
+      else QTest::keyClick(v, Qt::Key_Escape);
+      return d->result();
+    });
+    QTest::mouseClick(f->btnRefraccion, Qt::LeftButton);
+    EXPECT_TRUE(visto);
+    ASSERT_EQ(mostrado.size(), 6);
+    EXPECT_EQ(mostrado[0].toInt(), c.eje);
+    EXPECT_EQ(Real(Campo(f, "OPT_OD_LEJOS_RETINO")), c.esfera);
+    EXPECT_EQ(Real(Campo(f, "OPT_OD_CILINDRO_RETINO")), c.cilindro);
+    EXPECT_EQ(Campo(f, "OPT_OD_EJE_RETINO").toInt(), c.eje);
+    EXPECT_EQ(Real(Campo(f, "OPT_OI_LEJOS_RETINO")), 0.0);  // empty meridians count as 0
+    EXPECT_EQ(Campo(f, "OPT_OI_EJE_RETINO").toInt(), 0);
+    const bool tomada = c.salida == Salida::Guardar;
+    EXPECT_EQ(Real(Campo(f, "OPT_OD_LEJOS")), tomada ? c.esfera : 2.0);
+    EXPECT_EQ(Real(Campo(f, "OPT_OD_CILINDRO")), tomada ? c.cilindro : 0.0);
+    EXPECT_EQ(Campo(f, "OPT_OD_EJE").toInt(), tomada ? c.eje : 0);
+    EXPECT_EQ(Real(Campo(f, "OPT_OI_LEJOS")), tomada ? 0.0 : 3.0);
+    EXPECT_EQ(Campo(f, "OPT_OI_EJE").toInt(), tomada ? 0 : 45);
+    EXPECT_TRUE(f->isVisible());  // the examination stays open, nothing asked
+    EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+    Guardar(f);
+    const qint64 id = f->Clave();
+    EXPECT_EQ(Valor("SELECT OPT_OD_LEJOS_RETINO FROM CL_OPTOMETRIAS WHERE ID = ?", {id}).toDouble(), c.esfera);
+    EXPECT_EQ(Valor("SELECT OPT_OD_LEJOS FROM CL_OPTOMETRIAS WHERE ID = ?", {id}).toDouble(), tomada ? c.esfera : 2.0);
+    EXPECT_EQ(Valor("SELECT OPT_OI_CILINDRO FROM CL_OPTOMETRIAS WHERE ID = ?", {id}).toDouble(), tomada ? 0.0 : -0.5);
+    f->CerrarConfirmando(false, false);
+    Liberados();
+  }
+}
+
+// The sale of glasses: the examination is saved, handed to a sale or a quotation by the settings
+// row (sale type 1, the customer, the examination, no keratometry, the matching list), and the
+// card closes. The sales document is a recording stand-in in its service slot.
+class VentaGafas : public Optometria {
+ protected:
+  struct Llamada {
+    bool venta;
+    int tipo;
+    QVariant cliente;
+    TClientDataSet* navegacion;
+    int optometria, queratometria;
+    bool refresca;
+  };
+  void SetUp() override {
+    Optometria::SetUp();
+    auto grabar = [this](bool venta) {
+      return [this, venta](QWidget*, int tipo, const QVariant& cliente, std::function<void()> alGuardar,
+                           TClientDataSet* nav, int opt, int que) -> QWidget* {
+        llamadas.push_back({venta, tipo, cliente, nav, opt, que, bool(alGuardar)});
+        if (alGuardar) alGuardar();
+        return nullptr;
+      };
+    };
+    Servicios().Ventas.CreateVenta = grabar(true);
+    Servicios().Ventas.CreatePresupuesto = grabar(false);
+  }
+  void TearDown() override {
+    Servicios().Ventas.CreateVenta = nullptr;
+    Servicios().Ventas.CreatePresupuesto = nullptr;
+    Optometria::TearDown();
+  }
+  // As the customer card opens it: with its lists and the hand-off.
+  TfrmClientes_Optometria* Abrir(qint64 id, bool conGanchos = true) {
+    auto* f = TfrmClientes_Optometria::CreateOptometria(nullptr, id, nullptr, nullptr);
+    if (conGanchos) {
+      f->AlVenderGafas = [this, f](qint64 opt) {
+        AbrirVentaGafas(f, f->IdCliente, opt, {&ventas, [this] { refrescadas << "ventas"; }},
+                        {&presupuestos, [this] { refrescadas << "presupuestos"; }});
+      };
+      f->AlCalcularDistancias = [this] { ++distancias; };
+    }
+    return f;
+  }
+  qint64 Guardada(int dias) {
+    auto* f = Nueva();
+    Teclear(Edit(f, "OPT_OD_LEJOS"), "1");
+    Guardar(f);
+    const qint64 id = f->Clave();
+    f->CerrarConfirmando(false, false);
+    Liberados();
+    s.bd.Ejecutar("UPDATE CL_OPTOMETRIAS SET OPT_FECHA = ? WHERE ID = ?",
+                  {QDateTime(QDate::currentDate().addDays(dias), QTime(0, 0)), id});
+    return id;
+  }
+  // The texts shown since message `n`.
+  QStringList Desde(size_t n) const { return r.Textos().mid(int(n)); }
+  std::vector<Llamada> llamadas;
+  QStringList refrescadas;
+  int distancias = 0;
+  TClientDataSet ventas, presupuestos;
+};
+
+TEST_F(VentaGafas, HandsTheSavedExaminationToASaleOrAQuotationAndCloses) {
+  const qint64 id = Guardada(0);
+  for (int alta : {1, 0}) {
+    SCOPED_TRACE(alta);
+    llamadas.clear();
+    refrescadas.clear();
+    QString error;
+    ASSERT_TRUE(dmData->Config().Escribir("CFG_VTA_OPTOMETRIA_ALTA_VENTA", alta, &error)) << error.toStdString();
+    QPointer<TfrmClientes_Optometria> f = Abrir(id);
+    Teclear(Edit(f, "OPT_OD_LEJOS"), "1.5");  // pending: saved first, after the question
+    const size_t antes = r.Mensajes().size();
+    r.Respuestas({Respuesta::Si});
+    QTest::mouseClick(f->btnVentaGafas, Qt::LeftButton);
+    Liberados();
+    EXPECT_EQ(Desde(antes), QStringList{"¿ Desea guardar los cambios ?"});
+    EXPECT_EQ(Valor("SELECT OPT_OD_LEJOS FROM CL_OPTOMETRIAS WHERE ID = ?", {id}).toDouble(), 1.5);
+    ASSERT_EQ(llamadas.size(), 1u);
+    const Llamada& l = llamadas[0];
+    EXPECT_EQ(l.venta, alta == 1);
+    EXPECT_EQ(l.tipo, 1);
+    EXPECT_EQ(l.cliente.toLongLong(), kCliente);
+    EXPECT_EQ(l.optometria, id);
+    EXPECT_EQ(l.queratometria, -1);
+    EXPECT_EQ(l.navegacion, alta == 1 ? &ventas : &presupuestos);
+    EXPECT_EQ(refrescadas, QStringList{alta == 1 ? "ventas" : "presupuestos"});
+    EXPECT_TRUE(f.isNull());  // closed
+    s.bd.Ejecutar("UPDATE CL_OPTOMETRIAS SET OPT_OD_LEJOS = 1 WHERE ID = ?", {id});
+  }
+}
+
+TEST_F(VentaGafas, AskedWhenALaterExaminationExistsAndDeclinedOrUnsavedHandsNothing) {
+  // Days of this examination against the other one of today, the answers given → handed over.
+  struct Caso {
+    int dias;
+    std::vector<Respuesta> respuestas;
+    bool preguntaUltima, entregada;
+  };
+  const Caso casos[] = {
+      {-30, {Respuesta::No}, true, false},
+      {-30, {Respuesta::Si}, true, true},
+      {0, {}, false, true},  // the same day is no later
+  };
+  const QString pregunta = "Esta no es la última Optometría.\n¿ Está seguro que desea hacer una Venta con estos datos ?";
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.dias);
+    llamadas.clear();
+    const qint64 id = Guardada(c.dias);
+    Guardada(0);
+    QPointer<TfrmClientes_Optometria> f = Abrir(id);
+    const size_t antes = r.Mensajes().size();
+    for (Respuesta a : c.respuestas) r.Respuestas({a});
+    QTest::mouseClick(f->btnVentaGafas, Qt::LeftButton);
+    Liberados();
+    EXPECT_EQ(Desde(antes), c.preguntaUltima ? QStringList{pregunta} : QStringList{});
+    EXPECT_EQ(llamadas.size(), c.entregada ? 1u : 0u);
+    EXPECT_EQ(f.isNull(), c.entregada);
+    if (f) f->CerrarConfirmando(false, false);
+    Liberados();
+  }
+  // Declining to save hands nothing over and keeps the card and what was typed.
+  llamadas.clear();
+  const qint64 id = Guardada(0);
+  QPointer<TfrmClientes_Optometria> f = Abrir(id);
+  Teclear(Edit(f, "OPT_OD_LEJOS"), "2");
+  r.Respuestas({Respuesta::No});
+  QTest::mouseClick(f->btnVentaGafas, Qt::LeftButton);
+  EXPECT_TRUE(llamadas.empty());
+  ASSERT_FALSE(f.isNull());
+  EXPECT_EQ(Real(Campo(f, "OPT_OD_LEJOS")), 2.0);
+}
+
+TEST_F(VentaGafas, WithoutTheCustomerCardsHooksTheButtonsSaveOnly) {
+  const qint64 id = Guardada(0);
+  QPointer<TfrmClientes_Optometria> f = Abrir(id, false);
+  Teclear(Edit(f, "OPT_OD_LEJOS"), "3");
+  r.Respuestas({Respuesta::Si});
+  QTest::mouseClick(f->btnVentaGafas, Qt::LeftButton);
+  Liberados();
+  EXPECT_EQ(Valor("SELECT OPT_OD_LEJOS FROM CL_OPTOMETRIAS WHERE ID = ?", {id}).toDouble(), 3.0);
+  EXPECT_TRUE(llamadas.empty());
+  ASSERT_FALSE(f.isNull());  // the sale button does nothing more
+  EXPECT_EQ(f->btnEspejoElectronico->toolTip(), "Espejo Electrónico");
+  EXPECT_EQ(f->btnVentaGafas->toolTip(), "Realizar Venta de Gafas");
+  // The distance button saves and closes the card, with or without the photo window.
+  Teclear(Edit(f, "OPT_OD_LEJOS"), "3.5");
+  r.Respuestas({Respuesta::Si});
+  QTest::mouseClick(f->btnEspejoElectronico, Qt::LeftButton);
+  Liberados();
+  EXPECT_EQ(Valor("SELECT OPT_OD_LEJOS FROM CL_OPTOMETRIAS WHERE ID = ?", {id}).toDouble(), 3.5);
+  EXPECT_TRUE(f.isNull());
+  EXPECT_EQ(distancias, 0);
+  QPointer<TfrmClientes_Optometria> g = Abrir(id);
+  QTest::mouseClick(g->btnEspejoElectronico, Qt::LeftButton);
+  Liberados();
+  EXPECT_EQ(distancias, 1);
+  EXPECT_TRUE(g.isNull());
+}
