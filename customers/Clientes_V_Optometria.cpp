@@ -19,6 +19,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -32,6 +36,7 @@
 #include "frame/data/Globales.h"
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
+#include "platform/Procesos.h"
 #include "frame/forms/Grid.h"
 #include "frame/forms/WzControles.h"
 
@@ -765,6 +770,80 @@ QWidget* TfrmClientes_Optometria::PaginaSensoriales() {
   return p;
 }
 
+// The clinical picture and the order of treatment of each diagnosis, one line each.
+static const std::vector<std::pair<const char*, std::vector<const char*>>>& PistasDiagnostico() {
+  static const std::vector<std::pair<const char*, std::vector<const char*>>> p = {
+      {"OPT_TV_AA_INSUFICIENCIA",
+       {"INSUFICIENCIA ACOMODATIVA", "Pupilas más mióticas", "AC/A alto (desequilibrio vergencial)", "AA reducido",
+        "FA mal en mono y en binocular en - pero bien en +", "ARP baja ARN normal o alta", "LAG retraso",
+        "C. fusionados admite +", "MEM admite +", "Tratamiento : 1º Adición en VP; 2º TV"}},
+      {"OPT_TV_AA_EXCESO",
+       {"EXCESO ACOMODATIVO", "AV lejos reducida o variable", "Rx objetiva y subjetiva variable, tendencia a aceptar -",
+        "Pupilas más mióticas", "FA lento retorno en VL. A veces no acepta +2,00 ni en mono ni en binocular",
+        "Con espasmo: falla en + y en -", "MEM poco positivo", "AA normal o reducido",
+        "Retraso corto, neutro o negativo (LEAD)", "Endoforia en VP y puede también en VL", "ARN reducido, ARP normal",
+        "Tratamiento: 1º TV"}},
+      {"OPT_TV_AA_INFLEXIBILIDAD",
+       {"INFLEXIBILIDAD ACOMODATIVA", "FA dificultad en los cambios en mono y en binocular", "ARN/ARP disminuidos",
+        "MEM y Cil fusionados valores bajos", "LAG disminuido", "No suele aceptar - antes de TV",
+        "Puede haber una exodesviación", "Tratamiento: 1º TV"}},
+      {"OPT_TV_VG_EXCESO_DIVER",
+       {"EXCESO DE DIVERGENCIA", "AC/A alto", "Rx Error refractivo pequeño o nulo",
+        "Exoforia o exotropía intermitente mayor en VL (puede aumentar el ángulo desviación en V o en A)",
+        "Según el grado y el tiempo de la desviación habrá supresión o correspondencia sensoria anómala",
+        "Estereopsis normal en VP", "PPC normal", "VFP reducida en VL y normal en VP",
+        "Tratamiento: 1º TV; 2º a veces adiciones - en VL"}},
+      {"OPT_TV_VG_INSUF_CONVER",
+       {"INSUFICIENCIA DE CONVERGENCIA", "AC/A bajo", "PPC alejado (valor alto)", "FA falla en binocular en +2,00",
+        "ARP normal, ARN falla", "LAG reducido", "Exoforia de moderada a elevada, incluso exotropía intermitente V.p.",
+        "VFP reducida en VL", "A veces supresión intermitente en VP", "DF: Exo",
+        "Tratamiento: 1º TV. 2º Prismas BN en V.p."}},
+      {"OPT_TV_VG_INSUF_DIVER",
+       {"INSUFICIENCIA DE DIVERGENCIA", "AC/A bajo", "Endoforia mayor en L que en VP (que puede ser orto)",
+        "VFN reducido en VL, incluso invertida", "Puede haber endotropía intermitente en VL (cuando se rompe fusión)",
+        "DF en VL endo", "Tratamiento: 1º Prismas BT en VL, 2º TV."}},
+      {"OPT_TV_VG_EXCESO_CONVER",
+       {"EXCESO CONVERGENCIA", "AC/A alto", "PPC muy cercano, sin diplopía", "FA falla en -2,00", "LAG elevado",
+        "ARP baja", "VFN reducidas", "Endoforia VP", "Supresión intermitente posible con estéreo agudeza baja en VP",
+        "RX posible hipermetropía latente", "Puede estar unido a otras enfermedades y darse en jóvenes nerviosos",
+        "Tratamiento: 1º Adición + en VP, 2º TV"}},
+      {"OPT_TV_VG_ENDOFORIA_BASICA",
+       {"ENDOFORIA BASICA", "AC/A normal", "Endoforia igual en VL y en VP", "VFN reducida en VL y en VP",
+        "ARP baja (no puede compensar la convergencia provocada)", "FA falla en binocular con -2,00",
+        "MEM y cil fusionados elevados", "DF endo en lejos y cerca",
+        "Tratamiento: 1º TV. y/o adición + en VP; 2º Prismas BT"}},
+      {"OPT_TV_VG_EXOFORIA_BASICA",
+       {"EXOFORIA BÁSICA", "AC/A normal", "Exoforia igual en VL que en VP", "VFP reducidas en VL y en VP",
+        "ARN disminuida, ARP normal", "FA no tiene en binocular con +2,00", "PPC alejado", "MEM y cil fusionado bajo",
+        "DF Exo en VL y en VP", "Tratamiento: 1º TV; 2º Prismas BN. En ocasiones Ad -"}},
+  };
+  return p;
+}
+
+// The visual-therapy manual beside the program: a web page, else a PDF; empty when neither is there.
+QString ManualTerapiaVisual() {
+  const QDir carpeta(Plataforma::CarpetaPrograma());
+  for (const char* nombre : {"Terapia_Visual.html", "Terapia_Visual.htm", "Terapia_Visual.pdf"})
+    if (QFileInfo(carpeta.filePath(S(nombre))).isFile()) return carpeta.filePath(S(nombre));
+  return {};
+}
+
+void TfrmClientes_Optometria::btnDocumentacionClick() {
+  const QString manual = ManualTerapiaVisual();
+  if (manual.isEmpty()) {  // removed since the card opened
+    btnDocumentacion->setEnabled(false);
+    MostrarAviso(_("No se ha encontrado el manual de ayuda."));
+    return;
+  }
+  if (!Confirmar(_("¿Desea abrir el manual de ayuda?"))) return;
+  bool abierto = false;
+  {
+    TRelojEspera reloj;
+    abierto = QDesktopServices::openUrl(QUrl::fromLocalFile(manual));
+  }
+  if (!abierto) MostrarError(_("No se ha podido abrir el manual de ayuda."));
+}
+
 QWidget* TfrmClientes_Optometria::PaginaTerapiaVisual() {
   auto* p = new QWidget();
   p->setObjectName(S("tabTerapiaVisual"));
@@ -798,8 +877,18 @@ QWidget* TfrmClientes_Optometria::PaginaTerapiaVisual() {
         std::pair{"OPT_TV_VG_ENDOFORIA_BASICA", "Endoforia básica"},
         std::pair{"OPT_TV_VG_EXOFORIA_BASICA", "Exoforia básica"}})
     l->addWidget(Check(p, S(col), _(t)), f++, 0, 1, 4);
+  for (const auto& [col, lineas] : PistasDiagnostico()) {
+    QStringList traducidas;
+    for (const char* linea : lineas) traducidas << _(QString::fromUtf8(linea));
+    if (QWidget* c = Control(S(col))) c->setToolTip(SaltosLinea(traducidas));
+  }
   l->addWidget(new QLabel(_(" Observaciones "), p), f++, 0, 1, 4);
   l->addWidget(Memo(p, S("OPT_TV_OBSERVACIONES")), f++, 0, 1, 6);
+  btnDocumentacion = new QPushButton(_("Documentación"), p);
+  btnDocumentacion->setObjectName(S("btnDocumentacion"));
+  btnDocumentacion->setEnabled(!ManualTerapiaVisual().isEmpty());
+  connect(btnDocumentacion, &QPushButton::clicked, this, [this] { Seguro([this] { btnDocumentacionClick(); }); });
+  l->addWidget(btnDocumentacion, f++, 0, 1, 2);
   l->setColumnStretch(5, 1);
   return p;
 }

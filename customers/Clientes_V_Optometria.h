@@ -65,6 +65,8 @@ class TfrmClientes_Optometria : public TfrmFicha {
   void btnVentaGafasClick();
   // Saves, lets the customer card's photo window measure the distances, and closes.
   void btnEspejoElectronicoClick();
+  // Opens the visual-therapy manual with the desktop's handler once the user agrees.
+  void btnDocumentacionClick();
   void MostrarAnamnesis();
 
   // --- components ------------------------------------------------------------------------------
@@ -81,6 +83,7 @@ class TfrmClientes_Optometria : public TfrmFicha {
   QPushButton* btnPrescripcionALenso = nullptr;
   QPushButton* btnLensoAPrescripcion = nullptr;
   QPushButton* btnFormaGraduacion = nullptr;  // "F. Regular": transposes the prescription
+  QPushButton* btnDocumentacion = nullptr;    // the visual-therapy manual
   QPushButton* btnRefraccion = nullptr;       // retinoscopy meridians to a refraction
   TClientDataSet* cdsEmpleadosOpt = nullptr;     // employees: the visible ones and the row's own
   TClientDataSet* cdsOftalmologosOpt = nullptr;  // ophthalmologists, likewise
@@ -153,6 +156,10 @@ class TfrmClientes_Optometria : public TfrmFicha {
   QSet<QString> preguntadas_;     // proposals asked in the current chain of changes
   int profundidad_ = 0;
 };
+
+// The visual-therapy manual beside the program ("Terapia_Visual.html", ".htm" or ".pdf");
+// empty when there is none.
+QString ManualTerapiaVisual();
 
 // A customer's list of sales or of quotations: what the new document navigates and refreshes.
 struct TListaVentasCliente {

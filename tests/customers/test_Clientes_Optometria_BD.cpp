@@ -9,7 +9,10 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QDesktopServices>
+#include <QFile>
 #include <QPlainTextEdit>
+#include <QUrl>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -29,6 +32,7 @@
 #include "frame/forms/Editor.h"
 #include "frame/forms/Grid.h"
 #include "frame/forms/WzControles.h"
+#include "platform/Procesos.h"
 #include "tests/customers/ClientesPrueba.h"
 
 QT_BEGIN_NAMESPACE
@@ -36,6 +40,17 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 QT_END_NAMESPACE
 
 namespace {
+
+// Takes the place of the desktop's handler for local files.
+class TAbridor : public QObject {
+  Q_OBJECT
+ public:
+  TAbridor() { QDesktopServices::setUrlHandler("file", this, "Abrir"); }
+  ~TAbridor() override { QDesktopServices::unsetUrlHandler("file"); }
+  QList<QUrl> abiertos;
+ public slots:
+  void Abrir(const QUrl& url) { abiertos << url; }
+};
 
 constexpr qint64 kCliente = 501;
 constexpr qint64 kOptico = 9001;    // logged in
@@ -905,3 +920,68 @@ TEST_F(VentaGafas, WithoutTheCustomerCardsHooksTheButtonsSaveOnly) {
   EXPECT_EQ(distancias, 1);
   EXPECT_TRUE(g.isNull());
 }
+
+// Each diagnosis box of the visual-therapy page carries its clinical picture as its hint, one
+// line per sign; the vertical phoria has none.
+TEST_F(Optometria, DiagnosisBoxesCarryTheirClinicalPicture) {
+  auto* f = Nueva();
+  const std::pair<const char*, std::pair<const char*, const char*>> esperadas[] = {
+      {"OPT_TV_AA_INSUFICIENCIA", {"INSUFICIENCIA ACOMODATIVA", "Tratamiento : 1º Adición en VP; 2º TV"}},
+      {"OPT_TV_AA_EXCESO", {"EXCESO ACOMODATIVO", "Tratamiento: 1º TV"}},
+      {"OPT_TV_AA_INFLEXIBILIDAD", {"INFLEXIBILIDAD ACOMODATIVA", "Tratamiento: 1º TV"}},
+      {"OPT_TV_VG_EXCESO_DIVER", {"EXCESO DE DIVERGENCIA", "Tratamiento: 1º TV; 2º a veces adiciones - en VL"}},
+      {"OPT_TV_VG_INSUF_CONVER", {"INSUFICIENCIA DE CONVERGENCIA", "Tratamiento: 1º TV. 2º Prismas BN en V.p."}},
+      {"OPT_TV_VG_INSUF_DIVER", {"INSUFICIENCIA DE DIVERGENCIA", "Tratamiento: 1º Prismas BT en VL, 2º TV."}},
+      {"OPT_TV_VG_EXCESO_CONVER", {"EXCESO CONVERGENCIA", "Tratamiento: 1º Adición + en VP, 2º TV"}},
+      {"OPT_TV_VG_ENDOFORIA_BASICA", {"ENDOFORIA BASICA", "Tratamiento: 1º TV. y/o adición + en VP; 2º Prismas BT"}},
+      {"OPT_TV_VG_EXOFORIA_BASICA", {"EXOFORIA BÁSICA", "Tratamiento: 1º TV; 2º Prismas BN. En ocasiones Ad -"}},
+  };
+  for (const auto& [columna, lineas] : esperadas) {
+    SCOPED_TRACE(columna);
+    QWidget* c = f->Control(columna);
+    ASSERT_NE(c, nullptr);
+    const QStringList hint = c->toolTip().split('\n');
+    ASSERT_GT(hint.size(), 5);
+    EXPECT_EQ(hint.first(), QString::fromUtf8(lineas.first));
+    EXPECT_EQ(hint.last(), QString::fromUtf8(lineas.second));
+  }
+  EXPECT_EQ(f->Control("OPT_TV_VG_INSUF_DIVER")->toolTip(),
+            "INSUFICIENCIA DE DIVERGENCIA\nAC/A bajo\nEndoforia mayor en L que en VP (que puede ser orto)\n"
+            "VFN reducido en VL, incluso invertida\nPuede haber endotropía intermitente en VL (cuando se rompe fusión)\n"
+            "DF en VL endo\nTratamiento: 1º Prismas BT en VL, 2º TV.");
+  EXPECT_TRUE(f->Control("OPT_TV_AV_FORIA_VERTICAL")->toolTip().isEmpty());
+}
+
+// "Documentación": disabled without the manual beside the program; with it, opened through the
+// desktop's handler once the user agrees.
+TEST_F(Optometria, VisualTherapyManualOpensAfterConfirmationAndIsDisabledWithoutIt) {
+  const QString manual = Plataforma::CarpetaPrograma() + "Terapia_Visual.pdf";
+  QFile::remove(manual);
+  auto* sin = Nueva();
+  EXPECT_FALSE(sin->btnDocumentacion->isEnabled());
+  sin->CerrarConfirmando(false, false);
+  Liberados();
+
+  QFile fichero(manual);
+  ASSERT_TRUE(fichero.open(QIODevice::WriteOnly));
+  fichero.write("%PDF-1.4\n");
+  fichero.close();
+  struct TBorrar {
+    QString f;
+    ~TBorrar() { QFile::remove(f); }
+  } borrar{manual};
+  TAbridor abridor;
+  auto* f = Nueva();
+  f->pgcOptometria->setCurrentWidget(f->findChild<QWidget*>("tabTerapiaVisual"));
+  ASSERT_TRUE(f->btnDocumentacion->isEnabled());
+  r.Respuestas({Respuesta::No});
+  QTest::mouseClick(f->btnDocumentacion, Qt::LeftButton);
+  EXPECT_TRUE(abridor.abiertos.isEmpty());
+  r.Respuestas({Respuesta::Si});
+  QTest::mouseClick(f->btnDocumentacion, Qt::LeftButton);
+  ASSERT_EQ(abridor.abiertos.size(), 1);
+  EXPECT_EQ(abridor.abiertos[0].toLocalFile(), manual);
+  EXPECT_EQ(r.Textos(), QStringList({"¿Desea abrir el manual de ayuda?", "¿Desea abrir el manual de ayuda?"}));
+}
+
+#include "test_Clientes_Optometria_BD.moc"
