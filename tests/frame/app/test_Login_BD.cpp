@@ -289,6 +289,21 @@ TEST_F(Login, TheProcedureNeverAcceptsWithoutTheMatchingHash) {
   }
 }
 
+// Someone who has read the stored hash (a backup, a support query) types it as the password.
+TEST_F(Login, TypingTheStoredHashIsRefused) {
+  Empleado(511, "rosa", "pw-rosa", 3);
+  const QString guardado = bd.Valor("SELECT EPL_PASSWORD FROM AX_EMPLEADOS WHERE ID = 511").toString();
+  ASSERT_FALSE(guardado.isEmpty());
+  TRespondedorPrueba r;
+  r.AlDialogo(Teclear({{"rosa", guardado}}));
+  EXPECT_FALSE(TfrmEmpleadoValidar::Validar());
+  EXPECT_EQ(r.Textos(), QStringList{Incorrecto});
+  EXPECT_EQ(NivelSeguridad, 0);
+  EXPECT_EQ(Sesiones(1, 0), 0);
+  EXPECT_EQ(Sesiones(0, 1), 1);
+  for (const QString& t : r.Textos()) EXPECT_FALSE(t.contains(guardado));
+}
+
 TEST_F(Login, ThePasswordIsNeverStoredOrShownInClear) {
   const QString secreto = QStringLiteral("S3creto-Unico-77");
   Empleado(601, "marta", secreto, 3);
