@@ -97,3 +97,20 @@ bool AbrirConexion(const QString& nombreConexion, const TParametrosConexion& p, 
   }
   return true;
 }
+
+QString MotivoFalloConexion(const TParametrosConexion& p, const QString& errorDriver) {
+  auto contiene = [&errorDriver](const char* t) { return errorDriver.contains(QLatin1String(t), Qt::CaseInsensitive); };
+  // The Firebird client's own texts (the status vector's words, the same in every client).
+  if (contiene("Error while trying to open file") || contiene("I/O error during \"open\"") ||
+      contiene("No such file or directory"))
+    return _("No se encuentra el fichero de la Base de Datos \"%1\".").arg(p.Fichero());
+  if (contiene("user name and password are not defined"))
+    return _("El usuario o la contraseña de la Base de Datos no son correctos (sección [Conexion] de Lentora.ini).");
+  if (contiene("Unable to complete network request") || contiene("Failed to establish a connection") ||
+      contiene("Connection refused") || contiene("connection shutdown") || contiene("Error writing data to the connection") ||
+      contiene("Error reading data from the connection"))
+    return _("No se puede contactar con el Servidor \"%1\". Compruebe que el Servidor esté iniciado.").arg(p.Servidor());
+  QString texto = errorDriver;
+  if (!p.password.isEmpty()) texto.replace(p.password, QStringLiteral("***"));
+  return texto;
+}

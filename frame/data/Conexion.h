@@ -35,3 +35,8 @@ bool ParametrosConexionValidos(const TParametrosConexion& p, QString* error);
 // Opens (adding or reusing) the named connection. The role is always the one in `p.rol`.
 // On failure returns false with the driver's message in `error` (without the password).
 bool AbrirConexion(const QString& nombreConexion, const TParametrosConexion& p, QString* error);
+
+// Why an open failed, from the driver's text, in words the user can act on: the file is not
+// there, the account or its password is refused, or the server cannot be reached. Any other
+// failure gives the driver's text. Never includes the password.
+QString MotivoFalloConexion(const TParametrosConexion& p, const QString& errorDriver);

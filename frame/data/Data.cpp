@@ -126,7 +126,10 @@ bool TdmData::AbrirCn(QString* error) {
     p.usuario = QLatin1String(UsuarioAplicacionBD);
     p.password = ContrasenaAplicacionBD();
   }
-  return AbrirConexion(NombreConexion, p, error);
+  QString errorDriver;
+  if (AbrirConexion(NombreConexion, p, &errorDriver)) return true;
+  if (error) *error = MotivoFalloConexion(p, errorDriver);
+  return false;
 }
 
 void TdmData::CerrarCn() {
@@ -175,7 +178,7 @@ bool TdmData::DataModuleCreate(const QStringList& argumentos) {
     return false;
   }
   if (!Cn().isOpen() && !AbrirCn(&error)) {
-    MostrarAviso(SaltosLinea({_("No se ha podido conectar con la Base de Datos"), _("Compruebe que el Servidor esté iniciado.")}));
+    MostrarAviso(SaltosLinea({_("No se ha podido conectar con la Base de Datos"), error}));
     return false;
   }
   // 2. Update in progress.

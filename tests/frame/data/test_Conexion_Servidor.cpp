@@ -146,6 +146,40 @@ TEST_F(ConexionServidor, PasswordErroneaSeRechazaSinMostrarla) {
   EXPECT_FALSE(QFileInfo::exists(otro));
 }
 
+// A failed open says which of the three usual causes it is, and never shows the password.
+TEST_F(ConexionServidor, UnaAperturaFallidaDiceElMotivo) {
+  const QString db = CrearBD(QStringLiteral("MOTIVO.FDB"));
+  ASSERT_FALSE(HasFailure());
+  struct Caso {
+    const char* nombre;
+    TParametrosConexion p;
+    QString motivo;
+  };
+  TParametrosConexion embebidaSinFichero;
+  embebidaSinFichero.database = carpeta_.filePath(QStringLiteral("NO_EXISTE.FDB"));
+  embebidaSinFichero.password = QStringLiteral("Clave-Embebida-1");
+  TParametrosConexion claveMala = Parametros(db);
+  claveMala.password = QStringLiteral("NoEsLaClave_9182");
+  // Nothing listens on port 1 of the loopback: the refusal is immediate.
+  TParametrosConexion sinServidor = Parametros(QStringLiteral("127.0.0.1/1:") + carpeta_.filePath(QStringLiteral("MOTIVO.FDB")));
+  const Caso casos[] = {
+      {"fichero", embebidaSinFichero,
+       QStringLiteral("No se encuentra el fichero de la Base de Datos \"%1\".").arg(embebidaSinFichero.database)},
+      {"clave", claveMala,
+       QStringLiteral("El usuario o la contraseña de la Base de Datos no son correctos (sección [Conexion] de Lentora.ini).")},
+      {"servidor", sinServidor,
+       QStringLiteral("No se puede contactar con el Servidor \"127.0.0.1/1\". Compruebe que el Servidor esté iniciado.")},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    QString error;
+    ASSERT_FALSE(AbrirConexion(QStringLiteral("motivo"), c.p, &error));
+    const QString motivo = MotivoFalloConexion(c.p, error);
+    EXPECT_EQ(motivo, c.motivo) << error.toStdString();
+    EXPECT_FALSE(motivo.contains(c.p.password));
+  }
+}
+
 TEST_F(ConexionServidor, LaEstacionEntraConLaCuentaDeLaAplicacionYSoloConSuRol) {
   const QString db = servidor_->Database(carpeta_.filePath(QStringLiteral("APP.FDB")));
   const QString clave = QStringLiteral("ClaveApp-4411");

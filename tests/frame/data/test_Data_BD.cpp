@@ -83,7 +83,8 @@ TEST_F(DataModulo, NoDatabaseWarnsAndEnds) {
   auto d = Crear();
   EXPECT_FALSE(d->DataModuleCreate({"Lentora"}));
   ASSERT_EQ(r.Mensajes().size(), 1u);
-  EXPECT_EQ(r.Mensajes()[0].texto, "No se ha podido conectar con la Base de Datos\nCompruebe que el Servidor esté iniciado.");
+  EXPECT_EQ(r.Mensajes()[0].texto, "No se ha podido conectar con la Base de Datos\nNo se encuentra el fichero de la Base de Datos \"" +
+                                       bd.Carpeta() + "no_existe.fdb\".");
   EXPECT_EQ(d->cdsEmpresas, nullptr) << "nothing after the connection runs";
 }
 
