@@ -1,6 +1,7 @@
 #include "customers/Clientes_Gestion.h"
 
 #include <QDate>
+#include <map>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,6 +60,20 @@ QString NombreFila(TClientDataSet* ds) {
   return n;
 }
 
+// The character length of each text parameter of "CLI_Gestion", from the database's own
+// description of it, so a box never takes more than the procedure accepts.
+std::map<QString, int> LargosParametros() {
+  std::map<QString, int> largos;
+  QSqlQuery q(QSqlDatabase::database(QString::fromLatin1(TdmData::NombreConexion), false));
+  if (!q.exec(QStringLiteral("SELECT TRIM(P.RDB$PARAMETER_NAME), F.RDB$CHARACTER_LENGTH FROM RDB$PROCEDURE_PARAMETERS P "
+                             "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE "
+                             "WHERE P.RDB$PROCEDURE_NAME = 'CLI_Gestion' AND P.RDB$PARAMETER_TYPE = 0 "
+                             "AND F.RDB$CHARACTER_LENGTH IS NOT NULL")))
+    return largos;
+  while (q.next()) largos[q.value(0).toString()] = q.value(1).toInt();
+  return largos;
+}
+
 }  // namespace
 
 std::optional<qint64> CodigoCliente(const QString& texto) { return ClaveCodigoEtiqueta(texto); }
@@ -105,6 +120,13 @@ TfrmClientes_Gestion::TfrmClientes_Gestion(QWidget* owner) : TfrmGestion(owner) 
   txtCP = caja("txtCP", _("CP"), 1);
   columna = 6;
   txtRefOptica = caja("txtRefOptica", _("Ref. Opt."), 0);
+  const std::map<QString, int> largos = LargosParametros();
+  const std::pair<QLineEdit*, const char*> limitadas[] = {{txtNombre, "NOMBRE"},         {txtApellidos, "APELLIDOS"},
+                                                          {txtRefOptica, "CODIGO_EXTENDIDO"}, {txtTelefono, "TELEFONO"},
+                                                          {txtPoblacion, "POBLACION"},    {txtCP, "CP"}};
+  for (const auto& [caja, parametro] : limitadas)
+    if (auto it = largos.find(QString::fromLatin1(parametro)); it != largos.end() && it->second > 0)
+      caja->setMaxLength(it->second);
   dtpFecha = new TWzDataAvancat(pnlFiltros);
   dtpFecha->setObjectName(QStringLiteral("dtpFecha"));
   auto* lf = new QLabel(_("Fecha de Actualización"), pnlFiltros);

@@ -192,6 +192,34 @@ TEST_F(ClientesGestion, EliminarHidesTheCustomerAndTheListIsReadAgain) {
   EXPECT_FALSE(Filas(l).contains(201)) << "the list no longer shows it";
 }
 
+// Text typed past what "CLI_Gestion" takes stops at the parameter's length: the rows are the
+// procedure's for the text kept, and no database error reaches the user.
+TEST_F(ClientesGestion, TypingPastAParametersLengthStopsAtItAndTheListStillFilters) {
+  TRespondedorPrueba r;
+  auto* l = ListaCompleta();
+  struct Caso { QLineEdit* caja; const char* inicio; int largo; };
+  const Caso casos[] = {
+      {l->txtNombre, "Jos", 50},       {l->txtApellidos, "Nun", 100}, {l->txtRefOptica, "R-1", 50},
+      {l->txtTelefono, "93", 40},      {l->txtPoblacion, "Barc", 100},  {l->txtCP, "08", 10},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.caja->objectName().toStdString());
+    c.caja->setFocus();
+    QTest::keyClicks(c.caja, QString::fromUtf8(c.inicio) + QString(c.largo + 30, u'x'));
+    EXPECT_EQ(c.caja->text().size(), c.largo);
+    EXPECT_TRUE(c.caja->text().startsWith(QString::fromUtf8(c.inicio)));
+    emit c.caja->editingFinished();
+    EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join(" | ").toStdString();
+    EXPECT_TRUE(l->cdsDatos->Active());
+    EXPECT_EQ(Filas(l), Buscar(l->ParametrosFiltro()));
+    c.caja->clear();
+    emit c.caja->editingFinished();
+  }
+  // What fits still finds its customer.
+  Escribir(l->txtApellidos, QStringLiteral("Núñez García"));
+  EXPECT_EQ(Filas(l), (Ids{101}));
+}
+
 TEST_F(ClientesGestion, ThePhoneDigitsFollowEveryChangeOfTheNumbers) {
   const QVariant n;
   auto porTelefono = [&](const char* t) { return Buscar({n, 0, n, n, n, n, n, n, n, t, n, n}); };
