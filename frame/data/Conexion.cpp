@@ -114,3 +114,12 @@ QString MotivoFalloConexion(const TParametrosConexion& p, const QString& errorDr
   if (!p.password.isEmpty()) texto.replace(p.password, QStringLiteral("***"));
   return texto;
 }
+
+bool EsConexionPerdida(const QString& errorDriver) {
+  static const char* const textos[] = {"Error writing data to the connection", "Error reading data from the connection",
+                                       "Connection lost to database", "connection shutdown",
+                                       "Unable to complete network request"};
+  for (const char* t : textos)
+    if (errorDriver.contains(QLatin1String(t), Qt::CaseInsensitive)) return true;
+  return false;
+}

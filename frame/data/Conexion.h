@@ -40,3 +40,7 @@ bool AbrirConexion(const QString& nombreConexion, const TParametrosConexion& p, 
 // there, the account or its password is refused, or the server cannot be reached. Any other
 // failure gives the driver's text. Never includes the password.
 QString MotivoFalloConexion(const TParametrosConexion& p, const QString& errorDriver);
+
+// True when the driver's text says an open connection is gone (the server stopped or
+// restarted, the network dropped): nothing on it works until it is opened again.
+bool EsConexionPerdida(const QString& errorDriver);

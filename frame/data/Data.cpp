@@ -1,6 +1,7 @@
 #include "frame/data/Data.h"
 
 #include <QFile>
+#include <QScopedValueRollback>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QRegularExpression>
@@ -127,9 +128,36 @@ bool TdmData::AbrirCn(QString* error) {
     p.password = ContrasenaAplicacionBD();
   }
   QString errorDriver;
-  if (AbrirConexion(NombreConexion, p, &errorDriver)) return true;
+  if (AbrirConexion(NombreConexion, p, &errorDriver)) {
+    parametros_ = std::make_unique<TParametrosConexion>(p);
+    return true;
+  }
   if (error) *error = MotivoFalloConexion(p, errorDriver);
   return false;
+}
+
+QString TdmData::ReabrirSiPerdida(const QString& errorDriver) {
+  if (!parametros_ || reabriendo_ || !EsConexionPerdida(errorDriver)) return {};
+  QScopedValueRollback<bool> guarda(reabriendo_, true);
+  // The same words come from other connections (the price-list one): only a Cn that no
+  // longer answers is opened again.
+  if (Cn().isOpen()) {
+    QSqlQuery prueba(Cn());
+    if (prueba.exec(QStringLiteral("select 1 from rdb$database")) && prueba.next()) return {};
+  }
+  QString error;
+  if (!AbrirConexion(NombreConexion, *parametros_, &error))
+    return SaltosLinea({_("Se ha perdido la conexión con el Servidor."), MotivoFalloConexion(*parametros_, error),
+                        _("Lo escrito en las ventanas se conserva: repita la operación cuando el Servidor responda.")});
+  // The row log names the employee of this session; a new attachment has to be told again.
+  if (IdEmpleado > 0) {
+    QSqlQuery q(Cn());
+    q.prepare(QStringLiteral("select rdb$set_context('USER_SESSION', 'LENTORA_EPL_ID', ?) from rdb$database"));
+    q.addBindValue(IdEmpleado);
+    q.exec();
+  }
+  return SaltosLinea({_("Se había perdido la conexión con el Servidor y se ha restablecido."),
+                      _("La operación no se ha hecho. Lo escrito en las ventanas se conserva: repítala.")});
 }
 
 void TdmData::CerrarCn() {
@@ -171,6 +199,11 @@ bool TdmData::ComprobarVersion() {
 
 bool TdmData::DataModuleCreate(const QStringList& argumentos) {
   dmData = this;
+  // Whatever window meets a lost connection, its message reopens it and says so.
+  InstalarVigilanteMensajes([](const QString& texto) {
+    const QString aviso = dmData ? dmData->ReabrirSiPerdida(texto) : QString();
+    return aviso.isEmpty() ? texto : aviso;
+  });
   // 1. Connection.
   QString error;
   if (!Cn().isOpen() && !ParametrosConexionValidos(LeerParametrosConexion(TIniFile(carpeta_ + QStringLiteral("Lentora.ini"))), &error)) {

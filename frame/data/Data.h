@@ -39,6 +39,11 @@ class TdmData : public QObject {
   QSqlDatabase Cn() const { return QSqlDatabase::database(NombreConexion, false); }
   bool AbrirCn(QString* error);
   void CerrarCn();
+  // After the server restarted or the network dropped, every statement on Cn fails for ever.
+  // When `errorDriver` shows such a loss, Cn is opened again with the parameters and role it
+  // was opened with (and the logged employee is named to the row log again) so the caller's
+  // retry works; returns the message for the user. Empty when the text shows no lost connection.
+  QString ReabrirSiPerdida(const QString& errorDriver);
 
   // Key of a row added from code: gen_id(generator, 1) * 100 + CFG_RUB_ID. A database error
   // (unknown generator) is thrown as std::runtime_error.
@@ -85,6 +90,8 @@ class TdmData : public QObject {
 
   QString carpeta_;
   bool terminar_ = false;
+  bool reabriendo_ = false;
+  std::unique_ptr<struct TParametrosConexion> parametros_;  // of the last successful open
   TVersionBD version_;
   std::unique_ptr<TConfiguracion> config_;
   std::map<QString, TClientDataSet*> lookups_;

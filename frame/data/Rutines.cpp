@@ -24,6 +24,17 @@
 namespace {
 TRespondedor* g_respondedor = nullptr;
 TPresentadorMensajes g_presentador;
+TVigilanteMensajes g_vigilante;
+
+QString Vigilado(const QString& texto) {
+  if (!g_vigilante) return texto;
+  // A message is never lost because the watcher failed.
+  try {
+    return g_vigilante(texto);
+  } catch (...) {
+    return texto;
+  }
+}
 
 // Without a presenter (command-line tools): the text goes to the log and nobody agrees.
 Respuesta Presentar(TipoMensaje tipo, const QString& texto) {
@@ -36,8 +47,10 @@ Respuesta Presentar(TipoMensaje tipo, const QString& texto) {
 void InstalarRespondedor(TRespondedor* respondedor) { g_respondedor = respondedor; }
 TRespondedor* RespondedorActual() { return g_respondedor; }
 void InstalarPresentadorMensajes(TPresentadorMensajes presentador) { g_presentador = std::move(presentador); }
+void InstalarVigilanteMensajes(TVigilanteMensajes vigilante) { g_vigilante = std::move(vigilante); }
 
-void MostrarAviso(const QString& texto) {
+void MostrarAviso(const QString& textoOriginal) {
+  const QString texto = Vigilado(textoOriginal);
   if (g_respondedor) { g_respondedor->Responder(TipoMensaje::Aviso, texto); return; }
   Presentar(TipoMensaje::Aviso, texto);
 }
@@ -47,7 +60,8 @@ void MostrarInformacion(const QString& texto) {
   Presentar(TipoMensaje::Informacion, texto);
 }
 
-void MostrarError(const QString& texto) {
+void MostrarError(const QString& textoOriginal) {
+  const QString texto = Vigilado(textoOriginal);
   if (g_respondedor) { g_respondedor->Responder(TipoMensaje::Error, texto); return; }
   Presentar(TipoMensaje::Error, texto);
 }

@@ -40,6 +40,12 @@ struct TPresentadorMensajes {
 };
 void InstalarPresentadorMensajes(TPresentadorMensajes presentador);
 
+// Sees every warning and error before it is shown: it may act on a failure the text reveals
+// (the data module reopens a lost connection) and give the text to show instead. The data
+// module installs it; nullptr removes it.
+using TVigilanteMensajes = std::function<QString(const QString& texto)>;
+void InstalarVigilanteMensajes(TVigilanteMensajes vigilante);
+
 void MostrarAviso(const QString& texto);
 // Something went as asked (a finished export): an information box, not a warning.
 void MostrarInformacion(const QString& texto);

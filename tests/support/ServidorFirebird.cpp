@@ -331,6 +331,12 @@ bool TServidorFirebird::Arrancar(QString* error) {
   return false;
 }
 
+bool TServidorFirebird::Reanudar(QString* error) {
+  if (EnMarcha()) return true;
+  if (puerto_ == 0) return Iniciar(error);
+  return Arrancar(error);
+}
+
 void TServidorFirebird::Detener() {
   if (!proceso_) return;
   if (proceso_->state() != QProcess::NotRunning) {

@@ -26,6 +26,9 @@ class TServidorFirebird {
   bool Iniciar(QString* error);
   // Stops the server (terminate, then kill after a bounded wait). Called by the destructor.
   void Detener();
+  // Starts a stopped server again on the same port, password and databases: a restart as the
+  // clients see it. False with a message when it does not come up.
+  bool Reanudar(QString* error);
 
   bool EnMarcha() const;
   quint16 Puerto() const { return puerto_; }
