@@ -4,6 +4,7 @@
 #include "frame/admin/CP_Poblaciones.h"
 #include "frame/admin/CP_Provincias.h"
 #include "frame/admin/DatosOptica.h"
+#include "frame/admin/Empleado_Fichar.h"
 #include "frame/data/Aperturas.h"
 #include "frame/data/Data.h"
 #include "frame/data/Traduccion.h"
@@ -32,6 +33,15 @@ void RegistrarVentanasMarco() {
   RegistrarApertura(QStringLiteral("actAux_DatosOptica"), [] { TfrmGestion::MostrarGestion<TfrmDatosOptica_Gestion>(nullptr); });
   RegistrarApertura(QStringLiteral("actAuxCP_Provincias"), [] { TfrmGestion::MostrarGestion<TfrmCP_Provincias_Gestion>(nullptr); });
   RegistrarApertura(QStringLiteral("actAuxCP_Poblaciones"), [] { TfrmGestion::MostrarGestion<TfrmCP_Poblaciones_Gestion>(nullptr); });
+  RegistrarApertura(QStringLiteral("actAux_Fichar"), [] { TfrmFichar::MostrarFichar(); });
+  Servicios().Marco.TipoUltimoFichaje = [](qint64 idEmpleado, const QDate& desde) {
+    int tipo = TfrmFichar::TipoNinguno;
+    TfrmFichar::UltimoFichajeDesde(idEmpleado, tipo, desde);
+    return tipo;
+  };
+  Servicios().Marco.FicharEmpleado = [](qint64 idEmpleado, int modo, const QString& texto) {
+    TfrmFichar::FicharEmpleado(idEmpleado, modo, texto);
+  };
   RegistrarApertura(QStringLiteral("actAuxCP_Callejero"), [] { TfrmGestion::MostrarGestion<TfrmCP_Callejero_Gestion>(nullptr); });
   Servicios().Marco.ElegirOptica = ElegirOpticaFicha;
 }

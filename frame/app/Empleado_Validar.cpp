@@ -18,6 +18,7 @@
 
 #include "dataset/ClientDataSet.h"
 #include "frame/app/Principal.h"
+#include "frame/data/Aperturas.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Contrasenas.h"
 #include "frame/data/Data.h"
@@ -29,8 +30,6 @@
 #include "platform/Procesos.h"
 
 QString UltimoUsuario;
-std::function<void(qint64, const QString&)> TfrmEmpleadoValidar::AbrirFichajeEntrada;
-std::function<int(qint64, const QDate&)> TfrmEmpleadoValidar::TipoUltimoFichaje;
 
 namespace {
 TfrmEmpleadoValidar* dialogoAbierto = nullptr;
@@ -231,12 +230,13 @@ void TfrmEmpleadoValidar::OcultarBotonesSinDerechos(QToolBar* barra) {
 void TfrmEmpleadoValidar::SugerirFichaje() {
   if (!dmData || dmData->tbConfig == nullptr) return;
   if (dmData->tbConfig->FieldByName(QStringLiteral("CFG_EMP_SUGERIR_FICHAR"))->AsInteger() != 1 || IdEmpleado <= 1) return;
-  if (!AbrirFichajeEntrada || !TipoUltimoFichaje) return;
-  constexpr int Entrada = 1;
-  if (TipoUltimoFichaje(IdEmpleado, QDate::currentDate()) == Entrada) return;
+  const TServiciosMarco& fichaje = Servicios().Marco;
+  if (!fichaje.FicharEmpleado || !fichaje.TipoUltimoFichaje) return;
+  constexpr int Entrada = 0;
+  if (fichaje.TipoUltimoFichaje(IdEmpleado, QDate::currentDate()) == Entrada) return;
   // These two sentences are shown untranslated.
-  const QString texto = TipoUltimoFichaje(IdEmpleado, QDate()) == Entrada
+  const QString texto = fichaje.TipoUltimoFichaje(IdEmpleado, QDate()) == Entrada
                             ? QStringLiteral("Atención: la jornada anterior Vd. no fichó la salida\n¿Desea fichar la entrada ahora?")
                             : QStringLiteral("¿Desea fichar la entrada ahora?");
-  AbrirFichajeEntrada(IdEmpleado, texto);
+  fichaje.FicharEmpleado(IdEmpleado, Entrada, texto);
 }

@@ -30,14 +30,9 @@ class TfrmEmpleadoValidar : public QDialog {
   // the source).
   static std::function<QString()> NombreEquipo;
   static QString Estacion();
-  // After a login, offers to clock in when the settings ask for it.
   static void SugerirFichaje();
-  // Opens the clock-in in entry mode for the employee with the highlighted text; set by the
-  // clock-in when it is built, until then the suggestion is skipped.
-  static std::function<void(qint64 idEmpleado, const QString& texto)> AbrirFichajeEntrada;
-  // Type of the employee's latest clock record (0 none, 1 entry, 2 exit, 3 other), all time
-  // (desde invalid) or since a date; set by the clock-in.
-  static std::function<int(qint64 idEmpleado, const QDate& desde)> TipoUltimoFichaje;
+  // After a login, offers to clock in when the settings ask for it, through the clock-in's
+  // services (Servicios().Marco); skipped while they are unset.
 
   // Hides what the employee may not consult. Entries marked with the property "SinDerechos"
   // (language, "Salir", "Cambiar de Usuario") and entries without a name keep their visibility.

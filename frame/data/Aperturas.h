@@ -159,6 +159,11 @@ struct TServiciosMarco {
   TServicio<std::optional<qint64>(QWidget* ficha)> ElegirOptica;
   // Today as the report windows see it (their default period); unset, the system date. Tests fix it.
   TServicio<QDate()> HoyInformes;
+  // The clock-in: the type of the employee's latest record since the start of a day (an invalid
+  // date: all time), 0 entry, 1 exit, 2 other, 3 none; and its dialog for one employee in a mode
+  // (0 entry, 1 exit) with a highlighted text. The login's suggestion is skipped while unset.
+  TServicio<int(qint64 idEmpleado, const QDate& desde)> TipoUltimoFichaje;
+  TServicio<void(qint64 idEmpleado, int modo, const QString& texto)> FicharEmpleado;
 };
 
 struct TServicios {

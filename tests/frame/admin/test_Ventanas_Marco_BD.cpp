@@ -24,7 +24,8 @@ TEST(VentanasMarco, TheFrameActionsOpenTheirLists) {
   ASSERT_TRUE(s.Iniciar());
   VaciarAperturas();
   RegistrarVentanasMarco();
-  for (const char* accion : {"actAux_DatosOptica", "actAuxCP_Provincias", "actAuxCP_Poblaciones", "actAuxCP_Callejero"})
+  EXPECT_TRUE(Servicios().Marco.FicharEmpleado && Servicios().Marco.TipoUltimoFichaje);
+  for (const char* accion : {"actAux_DatosOptica", "actAuxCP_Provincias", "actAuxCP_Poblaciones", "actAuxCP_Callejero", "actAux_Fichar"})
     EXPECT_TRUE(HayApertura(accion)) << accion;
   ASSERT_TRUE(AbrirVentana("actAux_DatosOptica"));
   ASSERT_TRUE(AbrirVentana("actAuxCP_Provincias"));

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "frame/app/Empleado_Validar.h"
+#include "frame/data/Aperturas.h"
 #include "frame/app/Principal.h"
 #include "dataset/ClientDataSet.h"
 #include "frame/data/Config_Row.h"
@@ -176,11 +177,11 @@ TEST_F(Login, ASettingWrittenAfterTheStartIsWhatTheLoginReads) {
   ASSERT_TRUE(data->Config().Escribir("CFG_EMP_SUGERIR_FICHAR", 1, nullptr));
   QStringList ofrecidos;
   const auto restaurar = qScopeGuard([] {
-    TfrmEmpleadoValidar::AbrirFichajeEntrada = nullptr;
-    TfrmEmpleadoValidar::TipoUltimoFichaje = nullptr;
+    Servicios().Marco.FicharEmpleado = nullptr;
+    Servicios().Marco.TipoUltimoFichaje = nullptr;
   });
-  TfrmEmpleadoValidar::TipoUltimoFichaje = [](qint64, const QDate&) { return 0; };
-  TfrmEmpleadoValidar::AbrirFichajeEntrada = [&](qint64, const QString& texto) { ofrecidos << texto; };
+  Servicios().Marco.TipoUltimoFichaje = [](qint64, const QDate&) { return 3; };
+  Servicios().Marco.FicharEmpleado = [&](qint64, int, const QString& texto) { ofrecidos << texto; };
   Empleado(303, "eva", "clave-eva", 3);
   TRespondedorPrueba r;
   r.AlDialogo(Teclear({{"eva", "clave-eva"}}));

@@ -1,0 +1,46 @@
+/* Clock-in records: one row per entry or exit, dated with the server's clock. */
+CREATE TABLE AX_EMPLEADOS_FICHAR (
+  EPF_ID                   BIGINT NOT NULL PRIMARY KEY,
+  EPF_EPL_ID               BIGINT,
+  EPF_EPL_NOMBRE_COMPLETO  VARCHAR(100),
+  EPF_EMP_ID               BIGINT,
+  EPF_RUB_ID               INTEGER,
+  EPF_FECHA_HORA           TIMESTAMP,
+  EPF_TIPO                 VARCHAR(1),
+  EPF_UBICACION_REAL       VARCHAR(50),
+  EPF_LSE_ID               BIGINT
+);
+CREATE INDEX AX_EMPLEADOS_FICHAR_EPL_FECHA ON AX_EMPLEADOS_FICHAR (EPF_EPL_ID, EPF_FECHA_HORA);
+CREATE GENERATOR AX_EMPLEADOS_FICHAR_GEN;
+COMMIT;
+
+SET TERM ^ ;
+/* Next value of the clock-in sequence. */
+CREATE PROCEDURE AX_EMPLEADOS_FICHAR_AutoInc RETURNS (NOU_VALOR BIGINT)
+AS
+BEGIN
+  NOU_VALOR = GEN_ID(AX_EMPLEADOS_FICHAR_GEN, 1);
+END^
+
+/* Checks the credentials of a clocking. The program verifies the typed password against the
+   stored hash and passes the matched hash (empty when it did not match); the clear password never
+   reaches the database. RESULTADO: 0 the login is not that employee's, 1 wrong password, 2 valid. */
+CREATE PROCEDURE EPS_Fichar (ID BIGINT, COMPROBAR SMALLINT, LOGIN VARCHAR(50), PASSWD VARCHAR(255))
+RETURNS (RESULTADO INTEGER)
+AS
+  DECLARE VARIABLE EMPLEADO_LOGIN VARCHAR(50);
+  DECLARE VARIABLE EMPLEADO_HASH VARCHAR(255);
+BEGIN
+  RESULTADO = 0;
+  SELECT EPL_LOGIN, EPL_PASSWORD FROM AX_EMPLEADOS
+   WHERE ID = :ID AND COALESCE(EPL_OCULTO, 0) = 0
+    INTO :EMPLEADO_LOGIN, :EMPLEADO_HASH;
+  IF (EMPLEADO_LOGIN IS NULL OR EMPLEADO_LOGIN <> LOGIN) THEN
+    RESULTADO = 0;
+  ELSE IF (COALESCE(PASSWD, '') <> '' AND PASSWD = EMPLEADO_HASH) THEN
+    RESULTADO = 2;
+  ELSE
+    RESULTADO = 1;
+END^
+SET TERM ; ^
+COMMIT;
