@@ -39,7 +39,7 @@ bool TfrmFichar::UltimoFichajeDesde(qint64 idEmpleado, int& tipo, const QDate& d
   q.prepare(QStringLiteral("select first 1 EPF_TIPO from AX_EMPLEADOS_FICHAR where EPF_EPL_ID = :ID "
                            "and EPF_FECHA_HORA >= :DESDE order by EPF_FECHA_HORA desc, EPF_ID desc"));
   q.bindValue(QStringLiteral(":ID"), idEmpleado);
-  q.bindValue(QStringLiteral(":DESDE"), QDateTime(desde.isValid() ? desde : QDate(1899, 12, 30), QTime(0, 0)));
+  q.bindValue(QStringLiteral(":DESDE"), QDateTime(desde.isValid() ? desde : FechaNula(), QTime(0, 0)));
   if (!q.exec()) Fallo(q);
   if (!q.next()) return false;
   const QString t = q.value(0).toString().trimmed();

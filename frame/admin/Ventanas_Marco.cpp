@@ -5,6 +5,7 @@
 #include "frame/admin/CP_Provincias.h"
 #include "frame/admin/DatosOptica.h"
 #include "frame/admin/Empleado_Fichar.h"
+#include "frame/admin/Empleado_InformeFichado_Gestion.h"
 #include "frame/data/Aperturas.h"
 #include "frame/data/Data.h"
 #include "frame/data/Traduccion.h"
@@ -34,6 +35,7 @@ void RegistrarVentanasMarco() {
   RegistrarApertura(QStringLiteral("actAuxCP_Provincias"), [] { TfrmGestion::MostrarGestion<TfrmCP_Provincias_Gestion>(nullptr); });
   RegistrarApertura(QStringLiteral("actAuxCP_Poblaciones"), [] { TfrmGestion::MostrarGestion<TfrmCP_Poblaciones_Gestion>(nullptr); });
   RegistrarApertura(QStringLiteral("actAux_Fichar"), [] { TfrmFichar::MostrarFichar(); });
+  RegistrarApertura(QStringLiteral("actAux_InformeFichar"), [] { TfrmGestion::MostrarGestion<TfrmInformeFichado>(nullptr); });
   Servicios().Marco.TipoUltimoFichaje = [](qint64 idEmpleado, const QDate& desde) {
     int tipo = TfrmFichar::TipoNinguno;
     TfrmFichar::UltimoFichajeDesde(idEmpleado, tipo, desde);

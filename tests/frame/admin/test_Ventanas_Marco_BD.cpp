@@ -25,7 +25,8 @@ TEST(VentanasMarco, TheFrameActionsOpenTheirLists) {
   VaciarAperturas();
   RegistrarVentanasMarco();
   EXPECT_TRUE(Servicios().Marco.FicharEmpleado && Servicios().Marco.TipoUltimoFichaje);
-  for (const char* accion : {"actAux_DatosOptica", "actAuxCP_Provincias", "actAuxCP_Poblaciones", "actAuxCP_Callejero", "actAux_Fichar"})
+  for (const char* accion : {"actAux_DatosOptica", "actAuxCP_Provincias", "actAuxCP_Poblaciones", "actAuxCP_Callejero", "actAux_Fichar",
+                             "actAux_InformeFichar"})
     EXPECT_TRUE(HayApertura(accion)) << accion;
   ASSERT_TRUE(AbrirVentana("actAux_DatosOptica"));
   ASSERT_TRUE(AbrirVentana("actAuxCP_Provincias"));
