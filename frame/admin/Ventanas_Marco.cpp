@@ -4,6 +4,7 @@
 #include "frame/admin/CP_Poblaciones.h"
 #include "frame/admin/CP_Provincias.h"
 #include "frame/admin/DatosOptica.h"
+#include "frame/admin/Empleado.h"
 #include "frame/admin/Empleado_Fichar.h"
 #include "frame/admin/Empleado_InformeFichado_Gestion.h"
 #include "frame/data/Aperturas.h"
@@ -34,6 +35,8 @@ void RegistrarVentanasMarco() {
   RegistrarApertura(QStringLiteral("actAux_DatosOptica"), [] { TfrmGestion::MostrarGestion<TfrmDatosOptica_Gestion>(nullptr); });
   RegistrarApertura(QStringLiteral("actAuxCP_Provincias"), [] { TfrmGestion::MostrarGestion<TfrmCP_Provincias_Gestion>(nullptr); });
   RegistrarApertura(QStringLiteral("actAuxCP_Poblaciones"), [] { TfrmGestion::MostrarGestion<TfrmCP_Poblaciones_Gestion>(nullptr); });
+  RegistrarApertura(QStringLiteral("actAux_Empleados"), [] { TfrmGestion::MostrarGestion<TfrmEmpleado_Gestion>(nullptr); });
+  RegistrarFicha(QStringLiteral("TfrmEmpleado"), TfrmFicha::Apertura<TfrmEmpleado>());
   RegistrarApertura(QStringLiteral("actAux_Fichar"), [] { TfrmFichar::MostrarFichar(); });
   RegistrarApertura(QStringLiteral("actAux_InformeFichar"), [] { TfrmGestion::MostrarGestion<TfrmInformeFichado>(nullptr); });
   Servicios().Marco.TipoUltimoFichaje = [](qint64 idEmpleado, const QDate& desde) {

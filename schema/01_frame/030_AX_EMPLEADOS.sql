@@ -104,3 +104,7 @@ INSERT INTO AX_NIVELES_SEGURIDAD (ID, NIV_NIVEL) VALUES (3, 'Óptico');
 INSERT INTO AX_NIVELES_SEGURIDAD (ID, NIV_NIVEL) VALUES (4, 'Encargado');
 INSERT INTO AX_NIVELES_SEGURIDAD (ID, NIV_NIVEL) VALUES (5, 'Administrador');
 COMMIT;
+
+/* The administrator made with the database holds key 101, the first value on site 1. */
+SET GENERATOR AX_EMPLEADOS_GEN TO 1;
+COMMIT;

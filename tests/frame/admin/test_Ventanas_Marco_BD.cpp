@@ -25,8 +25,9 @@ TEST(VentanasMarco, TheFrameActionsOpenTheirLists) {
   VaciarAperturas();
   RegistrarVentanasMarco();
   EXPECT_TRUE(Servicios().Marco.FicharEmpleado && Servicios().Marco.TipoUltimoFichaje);
+  EXPECT_TRUE(HayFicha("TfrmEmpleado"));
   for (const char* accion : {"actAux_DatosOptica", "actAuxCP_Provincias", "actAuxCP_Poblaciones", "actAuxCP_Callejero", "actAux_Fichar",
-                             "actAux_InformeFichar"})
+                             "actAux_InformeFichar", "actAux_Empleados"})
     EXPECT_TRUE(HayApertura(accion)) << accion;
   ASSERT_TRUE(AbrirVentana("actAux_DatosOptica"));
   ASSERT_TRUE(AbrirVentana("actAuxCP_Provincias"));
