@@ -3,6 +3,7 @@
 #include "frame/admin/CP_Callejero.h"
 #include "frame/admin/CP_Poblaciones.h"
 #include "frame/admin/CP_Provincias.h"
+#include "frame/admin/Conversor.h"
 #include "frame/admin/DatosOptica.h"
 #include "frame/admin/Empleado.h"
 #include "frame/admin/Empleado_Fichar.h"
@@ -11,6 +12,7 @@
 #include "frame/data/Data.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/BuscarFitxa.h"
+#include "frame/forms/Ficha.h"
 #include "frame/forms/Gestion.h"
 
 namespace {
@@ -49,4 +51,5 @@ void RegistrarVentanasMarco() {
   };
   RegistrarApertura(QStringLiteral("actAuxCP_Callejero"), [] { TfrmGestion::MostrarGestion<TfrmCP_Callejero_Gestion>(nullptr); });
   Servicios().Marco.ElegirOptica = ElegirOpticaFicha;
+  RegistrarApertura(QStringLiteral("actUtiles_Euroconversor"), [] { TfrmFicha::Create<TfrmConversor>(nullptr); });
 }

@@ -1,5 +1,4 @@
 #include "frame/app/Programa.h"
-
 #include <QApplication>
 
 #include "frame/admin/Ventanas_Marco.h"
@@ -7,6 +6,7 @@
 #include "frame/app/Principal.h"
 #include "frame/app/Senales.h"
 #include "frame/app/Splash.h"
+#include "frame/app/Ventanas_Aplicacion.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
 #include "frame/data/IniFile.h"
@@ -37,6 +37,7 @@ int EjecutarPrograma(QApplication& app, const TModulosPrograma& modulos) {
   InstalarCajasMensaje();
   InstalarGanchosInforme();
   RegistrarVentanasMarco();
+  RegistrarVentanasAplicacion();
 
   // 2. Splash with the version.
   auto* splash = new TfrmSplash();
