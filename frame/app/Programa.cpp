@@ -3,10 +3,13 @@
 
 #include "frame/admin/Ventanas_Marco.h"
 #include "frame/app/Apariencia.h"
+#include "frame/app/Backup_Recordatorio.h"
+#include "frame/app/Noticias.h"
 #include "frame/app/Principal.h"
 #include "frame/app/Senales.h"
 #include "frame/app/Splash.h"
 #include "frame/app/Ventanas_Aplicacion.h"
+#include "frame/data/Aperturas.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
 #include "frame/data/IniFile.h"
@@ -57,8 +60,16 @@ int EjecutarPrograma(QApplication& app, const TModulosPrograma& modulos) {
     delete data;
     return ok ? 0 : 1;
   }
+  // The news server is a setting of this workstation's file, known from here on.
+  RegistrarNoticias();
   // 7. Main window; the login is the second phase of its creation.
   auto* principal = new TfrmPrincipal();
+  principal->RecordatorioCopia = [] { return MostrarRecordatorioCopia(); };
+  principal->EjecutarCopia = [principal] {
+    if (!Servicios().Marco.CopiaSeguridad) return;
+    principal->ForzarDerechos(true, true, true, true, true, true);
+    Servicios().Marco.CopiaSeguridad();
+  };
   principal->FormCreate();
   if (!principal->LoginCorrecto) {
     principal->CerrarAplicacion(false);

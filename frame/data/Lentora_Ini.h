@@ -29,6 +29,8 @@ inline constexpr TClaveIni OcultarMenu{"Varios", "OcultarMenu", "0", FormaIni::F
 inline constexpr TClaveIni NoCopiaSeguridad{"Varios", "No Copia Seguridad", "0", FormaIni::Flag};
 // [Noticias]
 inline constexpr TClaveIni VerNoticias{"Noticias", "Ver", "1", FormaIni::Flag};
+// the publisher's web server ("https://host/"); empty: no news page
+inline constexpr TClaveIni ServidorNoticias{"Noticias", "Servidor", "", FormaIni::Texto};
 // [Replicacion]: any non-empty text enables the replication program
 inline constexpr TClaveIni LoginReplicacion{"Replicacion", "Login", "", FormaIni::Texto};
 // [Otros]
