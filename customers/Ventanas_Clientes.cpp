@@ -1,5 +1,6 @@
 #include "customers/Ventanas_Clientes.h"
 
+#include "customers/Camara_IP.h"
 #include "customers/Clientes.h"
 #include "customers/Clientes_Gestion.h"
 #include "customers/Clientes_V_Optometria.h"
@@ -7,6 +8,7 @@
 #include "frame/forms/Gestion_Ficha.h"
 
 void RegistrarVentanasClientes() {
+  RegistrarApertura(QStringLiteral("actUtiles_CamarasIP"), [] { TfrmCamara_IP::Mostrar(); });
   // The customer picker is the customer list in selection mode, owned by the asking window.
   Servicios().Clientes.ElegirCliente = [](QWidget* propietario, std::function<void(qint64, const QString&)> alElegir) {
     TfrmGestion::CreateSeleccionTexto<TfrmClientes_Gestion>(propietario, std::move(alElegir));

@@ -1,4 +1,5 @@
 #include "frame/app/Programa.h"
+
 #include <QApplication>
 
 #include "frame/admin/Ventanas_Marco.h"
