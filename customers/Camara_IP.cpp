@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
@@ -50,12 +52,28 @@ class TCajaIP : public QLineEdit {
   }
 };
 
-// A camera page's pictures are not pulled from elsewhere into the view.
+// A camera page shows only the pictures the window has fetched over the network for it; it
+// never reads local files.
 class TVistaPagina : public QTextBrowser {
  public:
   using QTextBrowser::QTextBrowser;
-  QVariant loadResource(int, const QUrl&) override { return {}; }
+  QVariant loadResource(int tipo, const QUrl& url) override {
+    if (tipo == QTextDocument::ImageResource && imagenes.contains(url.toString())) return imagenes.value(url.toString());
+    return {};
+  }
+  QHash<QString, QImage> imagenes;  // by the name written in the page
 };
+
+// The names of the pictures of a page as written in it.
+QStringList ImagenesDe(const QTextDocument* doc) {
+  QStringList nombres;
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat f = it.fragment().charFormat();
+      if (f.isImageFormat() && !nombres.contains(f.toImageFormat().name())) nombres << f.toImageFormat().name();
+    }
+  return nombres;
+}
 
 }  // namespace
 
@@ -161,6 +179,7 @@ void TfrmCamara_IP::Abrir() {
   flujo_.clear();
   esFlujo_ = false;
   fotogramas_ = 0;
+  imagenesPagina_ = 0;
   lblEstado->setText(_("Conectando con %1 ...").arg(url->toDisplayString()));
   QNetworkRequest peticion(*url);
   peticion.setTransferTimeout(EsperaMs);
@@ -219,6 +238,25 @@ void TfrmCamara_IP::Terminado(QNetworkReply* r) {
   }
   imgVista->hide();
   Navegador->show();
-  Navegador->setHtml(QString::fromUtf8(cuerpo));
+  auto* vista = static_cast<TVistaPagina*>(Navegador);
+  vista->imagenes.clear();
+  const QString html = QString::fromUtf8(cuerpo);
+  Navegador->setHtml(html);
   lblEstado->setText(QString());
+  const QUrl base = r->url();
+  for (const QString& nombre : ImagenesDe(Navegador->document())) {
+    const QUrl url = base.resolved(QUrl(nombre));
+    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) continue;
+    QNetworkRequest peticion(url);
+    peticion.setTransferTimeout(EsperaMs);
+    QNetworkReply* img = red_->get(peticion);
+    connect(img, &QNetworkReply::finished, this, [this, vista, img, nombre, html] {
+      img->deleteLater();
+      QImage imagen;
+      if (img->error() != QNetworkReply::NoError || !imagen.loadFromData(img->readAll())) return;
+      vista->imagenes.insert(nombre, imagen);
+      ++imagenesPagina_;
+      vista->setHtml(html);  // laid out again with the picture
+    });
+  }
 }

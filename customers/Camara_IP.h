@@ -25,6 +25,7 @@ class TfrmCamara_IP : public QWidget {
   std::optional<QUrl> Direccion() const;
   void Abrir();
   int Fotogramas() const { return fotogramas_; }
+  int ImagenesPagina() const { return imagenesPagina_; }  // pictures of the page received
 
   std::array<QLineEdit*, 4> txtIP{};
   QPushButton* btnAbrir;
@@ -45,4 +46,5 @@ class TfrmCamara_IP : public QWidget {
   QByteArray flujo_;
   bool esFlujo_ = false;
   int fotogramas_ = 0;
+  int imagenesPagina_ = 0;
 };

@@ -110,10 +110,11 @@ TEST_F(CamaraIP, AReopenedWindowShowsWhatTheCameraServes) {
   QByteArray flujo;
   for (QColor c : {Qt::red, Qt::green, Qt::blue}) flujo += frontera + Jpeg(c) + "\r\n";
   const Caso casos[] = {
-      {"text/html", "<html><body><h2>Camara del taller</h2></body></html>", 0, true},
+      {"text/html", "<html><body><h2>Camara del taller</h2><img src=\"foto.jpg\"></body></html>", 0, true},
       {"image/jpeg", Jpeg(Qt::yellow), 1, false},
       {"multipart/x-mixed-replace; boundary=marco", flujo, 3, false},
   };
+  http.Responder(QStringLiteral("/foto.jpg"), "image/jpeg", Jpeg(Qt::cyan));
   Direccion(127, 0, 0, 1);
   for (const Caso& c : casos) {
     http.Responder(QStringLiteral("/"), c.tipo, c.cuerpo);
@@ -122,7 +123,12 @@ TEST_F(CamaraIP, AReopenedWindowShowsWhatTheCameraServes) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !http.Pedidas.isEmpty() && f->lblEstado->text().isEmpty(); }, 3000)) << c.tipo.constData();
     EXPECT_TRUE(QTest::qWaitFor([&] { return f->Fotogramas() >= c.fotogramas; }, 3000));
     EXPECT_EQ(f->Fotogramas(), c.fotogramas) << c.tipo.constData();
-    if (c.pagina) EXPECT_TRUE(f->Navegador->toPlainText().contains(QStringLiteral("Camara del taller")));
+    if (c.pagina) {
+      EXPECT_TRUE(f->Navegador->toPlainText().contains(QStringLiteral("Camara del taller")));
+      // Its picture fetched from the camera too.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return f->ImagenesPagina() == 1; }, 3000));
+      EXPECT_TRUE(http.Pedidas.contains(QStringLiteral("/foto.jpg")));
+    }
     else EXPECT_FALSE(f->imgVista->pixmap().isNull()) << c.tipo.constData();
     delete f.data();
   }
