@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QMovie>
 #include <QPointer>
 #include <stdexcept>
 
@@ -28,6 +29,12 @@ TEST(Mensaje, IsOnScreenWithTheHourglassWhileTheWorkRuns) {
     EXPECT_EQ(visto->lblMensaje->text(), QStringLiteral("Realizando la copia..."));
     ASSERT_TRUE(QApplication::overrideCursor());
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    // Its picture moves.
+    auto* animacion = visto->findChild<QLabel*>(QStringLiteral("imgAnimacion"));
+    ASSERT_TRUE(animacion && animacion->movie());
+    EXPECT_TRUE(animacion->movie()->isValid());
+    EXPECT_EQ(animacion->movie()->frameCount(), 12);
+    EXPECT_EQ(animacion->movie()->state(), QMovie::Running);
   }
   EXPECT_FALSE(visto);
   EXPECT_FALSE(QApplication::overrideCursor());
