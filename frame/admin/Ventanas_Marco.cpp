@@ -12,6 +12,7 @@
 #include "frame/data/Data.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/BuscarFitxa.h"
+#include "frame/admin/Historico.h"
 #include "frame/forms/Ficha.h"
 #include "frame/forms/Gestion.h"
 
@@ -52,4 +53,20 @@ void RegistrarVentanasMarco() {
   RegistrarApertura(QStringLiteral("actAuxCP_Callejero"), [] { TfrmGestion::MostrarGestion<TfrmCP_Callejero_Gestion>(nullptr); });
   Servicios().Marco.ElegirOptica = ElegirOpticaFicha;
   RegistrarApertura(QStringLiteral("actUtiles_Euroconversor"), [] { TfrmFicha::Create<TfrmConversor>(nullptr); });
+  RegistrarFicha(QStringLiteral("TfrmDatosOptica"), TfrmFicha::Apertura<TfrmDatosOptica>());
+  RegistrarFicha(QStringLiteral("TfrmCP_Poblaciones"), TfrmFicha::Apertura<TfrmCP_Poblaciones>());
+  RegistrarFicha(QStringLiteral("TfrmCP_Callejero"), TfrmFicha::Apertura<TfrmCP_Callejero>());
+
+  RegistrarApertura(QStringLiteral("actAux_HistoricoAccesos"), [] { MostrarVentanaHistorico(new TfrmHistorico_Gestion); });
+  RegistrarApertura(QStringLiteral("actAux_HistoricoSesiones"), [] { MostrarVentanaHistorico(new TfrmHistorico_Sesiones); });
+  Servicios().Marco.AbrirHistoricoFicha = [](int tabla, qint64 id) {
+    auto* h = new TfrmHistorico_Ficha;
+    MostrarVentanaHistorico(h);
+    h->Mostrar(tabla, id);
+  };
+  Servicios().Marco.AbrirHistoricoAccesos = [](int tabla) {
+    auto* h = new TfrmHistorico_Gestion;
+    h->SeleccionarTabla(tabla);
+    MostrarVentanaHistorico(h);
+  };
 }
