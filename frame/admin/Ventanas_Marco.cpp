@@ -8,11 +8,11 @@
 #include "frame/admin/Empleado.h"
 #include "frame/admin/Empleado_Fichar.h"
 #include "frame/admin/Empleado_InformeFichado_Gestion.h"
+#include "frame/admin/Historico.h"
 #include "frame/data/Aperturas.h"
 #include "frame/data/Data.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/BuscarFitxa.h"
-#include "frame/admin/Historico.h"
 #include "frame/forms/Ficha.h"
 #include "frame/forms/Gestion.h"
 
