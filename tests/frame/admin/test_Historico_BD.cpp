@@ -160,6 +160,7 @@ TEST_F(Historico, EachLineOpensTheCardOfItsCatalogueRowOrNothing) {
   QList<TAperturaFicha> seguridad;
   int motivos = 0;
   RegistrarFicha("TfrmSeguridad", [&](const TAperturaFicha& a) { seguridad << a; return new QWidget; });
+  RegistrarFicha("TfrmEmpleado", nullptr);  // a card whose window is not registered
   Servicios().Ventas.MotivosDescuento_CreateLista = [&](QWidget*, std::function<void()>) { ++motivos; return new QWidget; };
   const QDateTime ahora = QDateTime::currentDateTime();
   struct Caso {
@@ -178,7 +179,7 @@ TEST_F(Historico, EachLineOpensTheCardOfItsCatalogueRowOrNothing) {
       {"card number 0", 9005, 201, false, 0, 0, 0},
       {"key 0", 6, 0, false, 0, 0, 0},
       {"failing key query", 9006, 201, false, 0, 0, 0},
-      {"employee card not built", 5, Ana, false, 0, 0, 0},
+      {"card not registered", 5, Ana, false, 0, 0, 0},
   };
   for (const Caso& c : casos) Log(c.tabla, c.fila, "U", ahora);
   TRespondedorPrueba r;
