@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -656,37 +657,27 @@ void TfrmProductos::MarcaCambiada() {
 
 void TfrmProductos::CalcularImports() {
   if (calculando_ || cargando_) return;
-  calculando_ = true;
-  TField* fPvc = cdsDatos->FieldByName(QStringLiteral("PRD_PVC"));
-  TField* fPvp = cdsDatos->FieldByName(QStringLiteral("PRD_PVP"));
-  TField* fMargen = cdsDatos->FieldByName(QStringLiteral("PRD_MARGEN_COMERCIAL"));
-  std::optional<Money> pvc = Importe(fPvc), pvp = Importe(fPvp);
-  std::optional<double> margen = Margen(fMargen);
-  const TResultadoImportes r =
-      rutinas_.CalcularImportsProducte(Importe(cdsDatos->FieldByName(QStringLiteral("PRD_IVA"))), pvc, pvp, margen);
-  if (r.calculado == TImporteCalculado::Rechazado) {
-    calculando_ = false;
-    MostrarAviso(r.error);
-    return;
-  }
-  PonerImporte(fPvc, pvc);
-  PonerImporte(fPvp, pvp);
-  PonerMargen(fMargen, margen);
-  cdsDatos->FieldByName(QStringLiteral("PRD_FECHA_ACT_PRECIOS"))->SetValue(Hoy());
-  calculando_ = false;
+  CalcularTriangulo(cdsDatos, QStringLiteral("PRD"), true);
 }
 
 void TfrmProductos::CalcularImportsAlternatius() {
   if (calculando_ || !EnEdicion(cdsCostes)) return;
-  calculando_ = true;
-  TField* fPvc = cdsCostes->FieldByName(QStringLiteral("PPA_PVC"));
-  TField* fPvp = cdsCostes->FieldByName(QStringLiteral("PPA_PVP"));
-  TField* fMargen = cdsCostes->FieldByName(QStringLiteral("PPA_MARGEN_COMERCIAL"));
+  CalcularTriangulo(cdsCostes, QStringLiteral("PPA"), false);
+}
+
+// Cost, sale price and margin of DATOS (columns PREFIJO_PVC, _PVP, _MARGEN_COMERCIAL) completed
+// with the product's VAT; the triangle's own writes do not run it again.
+void TfrmProductos::CalcularTriangulo(TClientDataSet* datos, const QString& prefijo, bool fechar) {
+  QScopedValueRollback<bool> enCalculo(calculando_, true);
+  TField* fPvc = datos->FieldByName(prefijo + QStringLiteral("_PVC"));
+  TField* fPvp = datos->FieldByName(prefijo + QStringLiteral("_PVP"));
+  TField* fMargen = datos->FieldByName(prefijo + QStringLiteral("_MARGEN_COMERCIAL"));
   std::optional<Money> pvc = Importe(fPvc), pvp = Importe(fPvp);
   std::optional<double> margen = Margen(fMargen);
   const TResultadoImportes r =
       rutinas_.CalcularImportsProducte(Importe(cdsDatos->FieldByName(QStringLiteral("PRD_IVA"))), pvc, pvp, margen);
   if (r.calculado == TImporteCalculado::Rechazado) {
+    enCalculo.commit();
     calculando_ = false;
     MostrarAviso(r.error);
     return;
@@ -694,7 +685,7 @@ void TfrmProductos::CalcularImportsAlternatius() {
   PonerImporte(fPvc, pvc);
   PonerImporte(fPvp, pvp);
   PonerMargen(fMargen, margen);
-  calculando_ = false;
+  if (fechar) cdsDatos->FieldByName(QStringLiteral("PRD_FECHA_ACT_PRECIOS"))->SetValue(Hoy());
 }
 
 void TfrmProductos::UnicValorActiu(const char* activado, const char* otro) {

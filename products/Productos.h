@@ -109,6 +109,7 @@ class TfrmProductos : public TfrmFicha {
   void MarcaCambiada();
   void CalcularImports();
   void CalcularImportsAlternatius();
+  void CalcularTriangulo(TClientDataSet* datos, const QString& prefijo, bool fechar);
   void UnicValorActiu(const char* activado, const char* otro);
   void FiltrarMarcas();
   void ReabrirCostes();
