@@ -1,5 +1,7 @@
 #include "customers/Clientes.h"
 
+#include "customers/Clientes_V_Optometria.h"
+
 #include <optional>
 
 #include <QApplication>
@@ -170,6 +172,10 @@ TfrmClientes::TfrmClientes(QWidget* owner) : TfrmFicha(owner) {
     ds.FieldByName(QStringLiteral("ESTADO"))
         ->SetAsString(ds.FieldByName(QStringLiteral("VTA_ENCARGO_FECHA_ENTREGA"))->IsNull() ? _("Pendiente") : _("Entregado"));
   };
+  cdsOptometrias = nuevo("cdsOptometrias", QStringLiteral(
+      "SELECT O.ID, O.OPT_FECHA, E.EPL_NOMBRE_COMPLETO FROM CL_OPTOMETRIAS O "
+      "LEFT JOIN AX_EMPLEADOS E ON E.ID = O.OPT_EPL_ID WHERE O.OPT_CLI_ID = :CLI_ID "
+      "ORDER BY O.OPT_FECHA DESC, O.ID DESC"));
   cdsResumen = nuevo("cdsResumen", QStringLiteral("SELECT * FROM CLI_Resumen(:CLI_ID)"));
   cdsUltimaCompra = nuevo("cdsUltimaCompra", QStringLiteral("SELECT * FROM CLI_UltimaCompra(:CLI_ID)"));
   cdsCorporativos = new TClientDataSet(this);
@@ -375,6 +381,23 @@ void TfrmClientes::CrearPaginas() {
   };
   controles(CrearPaginaLista(_("Optometrías"), grdOptometrias, {_("Añadir nueva Optometría"), _("Eliminar")}),
             "CLI_MAI_OPTOMETRIAS");
+  // The examination card exists: its "new" button and the list's double click open it.
+  for (auto it = BotonesPendientes.begin(); it != BotonesPendientes.end(); ++it)
+    if ((*it)->text() == _("Añadir nueva Optometría")) {
+      btnNuevaOptometria = *it;
+      BotonesPendientes.erase(it);
+      break;
+    }
+  btnNuevaOptometria->setObjectName(QStringLiteral("btnNuevaOptometria"));
+  connect(btnNuevaOptometria, &QPushButton::clicked, this, [this] {
+    if (cdsDatos->State() == TDataSetState::dsInsert && !Guardar(true)) return;  // the examination needs the row
+    TfrmClientes_Optometria::CreateNuevaOptometria(nullptr, Clave(), RecargarOptometrias(), nullptr);
+  });
+  connect(grdOptometrias, &TGridDatos::Activada, this, [this] {
+    if (!cdsOptometrias->Active() || cdsOptometrias->RecordCount() == 0) return;
+    TfrmClientes_Optometria::CreateOptometria(nullptr, cdsOptometrias->FieldByName(QStringLiteral("ID"))->AsLargeInt(),
+                                              RecargarOptometrias(), nullptr);
+  });
   controles(CrearPaginaLista(_("Lentes de Contacto"), grdQueratometrias, {_("Añadir nueva Queratometría"), _("Eliminar")}),
             "CLI_MAI_QUERATOMETRIAS");
   controles(CrearPaginaLista(_("Audiometrías"), grdAudiometrias, {_("Añadir nueva Audiometría"), _("Eliminar")}),
@@ -763,6 +786,7 @@ void TfrmClientes::FormCreate() {
                          btnSeleccionarFoto, btnAdjuntarLOPD, btnEliminarLOPD})
     b->setEnabled(Derechos.Modificar);
   btnAnadirPariente->setEnabled(Derechos.Modificar && bool(Servicios().Clientes.ElegirCliente));
+  btnNuevaOptometria->setEnabled(Derechos.Modificar);
   btnTratamientos->setEnabled(Derechos.Modificar);
   // Without the modify right the documents' notes are not typed over.
   grdDocumentos->SetEditable(Derechos.Modificar);
@@ -794,11 +818,26 @@ void TfrmClientes::cdsDatosAfterInsert() {
   ultimaBusqueda_.clear();
 }
 
+// After an examination is saved the customer's list of examinations is read again.
+TfrmFicha::TAlGuardar TfrmClientes::RecargarOptometrias() {
+  return [destino = QPointer<TfrmClientes>(this)] {
+    if (!destino) return;
+    destino->cdsOptometrias->Close();
+    destino->cdsOptometrias->ParamByName(QStringLiteral("CLI_ID")).SetValue(destino->Clave());
+    try {
+      destino->cdsOptometrias->Open();
+    } catch (const std::exception& e) {
+      MostrarExcepcion(e);
+    }
+    destino->grdOptometrias->SetDataSet(destino->cdsOptometrias);
+  };
+}
+
 void TfrmClientes::AbrirListas() {
   const qint64 id = Clave();
   const std::pair<TGridDatos*, TClientDataSet*> vistas[] = {
-      {grdPresupuestos, cdsPresupuestos}, {grdVentas, cdsVentas}, {grdEncargos, cdsEncargos}};
-  for (TClientDataSet* ds : {cdsPresupuestos, cdsVentas, cdsEncargos, cdsResumen, cdsUltimaCompra}) {
+      {grdPresupuestos, cdsPresupuestos}, {grdVentas, cdsVentas}, {grdEncargos, cdsEncargos}, {grdOptometrias, cdsOptometrias}};
+  for (TClientDataSet* ds : {cdsPresupuestos, cdsVentas, cdsEncargos, cdsOptometrias, cdsResumen, cdsUltimaCompra}) {
     ds->Close();
     ds->ParamByName(QStringLiteral("CLI_ID")).SetValue(id);
     try {
@@ -814,6 +853,7 @@ void TfrmClientes::AbrirListas() {
                         {"VTA_IMPORTE_PENDIENTE", "Pte. Pago"}, {"VTA_IMPORTE_TOTAL", "Importe"}});
   Etiquetas(cdsEncargos, {{"VTA_FECHA", "Fecha Venta"}, {"ID", "Núm. Venta"}, {"VTP_TIPO", "Tipo Venta"},
                           {"ESTADO", "Estado"}, {"VTA_IMPORTE_PENDIENTE", "Importe Pendiente"}});
+  Etiquetas(cdsOptometrias, {{"OPT_FECHA", "Fecha"}, {"EPL_NOMBRE_COMPLETO", "Optometrista"}});
   Etiquetas(cdsParientes, {{"CLI_TRATAMIENTO", "Tratamiento"}, {"CLI_NOMBRE_COMPLETO", "Cliente"},
                            {"PTP_PARENTESCO", "Parentesco"}, {"CLI_EDAD", "Edad"}});
   Etiquetas(cdsDocumentos, {{"DOC_NOMBRE", "Documento"}, {"DOC_OBSERVACIONES", "Observaciones"}});

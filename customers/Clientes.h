@@ -81,6 +81,7 @@ class TfrmClientes : public TfrmFicha {
   QLabel* lblImportePendiente;
   TWzCheckAvancat* chkNoMailings;
   QPushButton *btnAnadirPariente, *btnEditarPariente, *btnEliminarPariente;
+  QPushButton* btnNuevaOptometria = nullptr;
   QPushButton *btnAdjuntarDocumento, *btnVerDocumento, *btnGuardarDocumento, *btnEliminarDocumento;
   QLabel* imgFoto;
   QPushButton *btnSeleccionarFoto, *btnQuitarFoto, *btnCapturarFoto, *btnZoomFoto;
@@ -94,6 +95,7 @@ class TfrmClientes : public TfrmFicha {
 
   TClientDataSet *cdsPresupuestos, *cdsVentas, *cdsEncargos, *cdsResumen, *cdsUltimaCompra;
   TClientDataSet *cdsParientes, *cdsDocumentos, *cdsSeguimiento;
+  TClientDataSet* cdsOptometrias = nullptr;
   TClientDataSet* cdsCorporativos;
   TWzBuscarFitxa* wzBuscarExistente;
   TWzBuscarFitxa* wzBuscarCP;
@@ -127,6 +129,7 @@ class TfrmClientes : public TfrmFicha {
   void PonerEnEdicion();
   void EditarTratamientos();
   void EliminarPariente();
+  TAlGuardar RecargarOptometrias();
   void EditarPariente();
   void EliminarDocumento();
   void NombreDocumentoFijo(bool fijo);

@@ -24,6 +24,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "customers/Clientes.h"
 #include "customers/Clientes_V_Optometria.h"
 #include "customers/Clientes_V_Retinoscopia.h"
 #include "dataset/Field.h"
@@ -985,3 +986,50 @@ TEST_F(Optometria, VisualTherapyManualOpensAfterConfirmationAndIsDisabledWithout
 }
 
 #include "test_Clientes_Optometria_BD.moc"
+
+namespace {
+
+// From the customer card: a new customer is saved first, "Añadir nueva Optometría" opens the
+// examination of that customer, its save shows it in the card's list, and the list's double
+// click opens it again.
+TEST_F(Optometria, TheCustomerCardOpensItsExaminationsAndListsThem) {
+  auto* c = TfrmFicha::CreateNueva<TfrmClientes>(nullptr);
+  Teclear(c->txtNombre, "Lluc");
+  Teclear(c->txtApellidos, "Ferrer");
+  r.Respuestas({Respuesta::Si});  // the new customer is saved first
+  auto* nuevo = c->findChild<QPushButton*>("btnNuevaOptometria");
+  ASSERT_NE(nuevo, nullptr);
+  ASSERT_TRUE(nuevo->isEnabled());
+  QTest::mouseClick(nuevo, Qt::LeftButton);
+  const qint64 cliente = c->Clave();
+  ASSERT_EQ(Valor("SELECT COUNT(*) FROM CL_CLIENTES WHERE ID = ?", {cliente}).toInt(), 1);
+  TfrmClientes_Optometria* o = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* x = qobject_cast<TfrmClientes_Optometria*>(w)) o = x;
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->IdCliente, cliente);
+  auto* motivo = o->findChild<QPlainTextEdit*>("memOPT_ANAMNESIS_MOTIVO");
+  motivo->setFocus();
+  Pulsar(motivo, "Revisión anual");
+  Guardar(o);
+  EXPECT_EQ(r.Textos(), QStringList{QString::fromUtf8("¿ Desea guardar los cambios ?")}) << "only the save-first question";
+  const qint64 examen = o->Clave();
+  EXPECT_EQ(Valor("SELECT OPT_CLI_ID FROM CL_OPTOMETRIAS WHERE ID = ?", {examen}).toLongLong(), cliente);
+  o->Cerrar();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  ASSERT_EQ(c->cdsOptometrias->RecordCount(), 1) << "the list is read again after the save";
+  TGridDatos* g = c->grdOptometrias;
+  ASSERT_NE(g, nullptr);
+  g->SeleccionarFila(0);
+  QTest::keyClick(g->Vista(), Qt::Key_Return);
+  TfrmClientes_Optometria* otra = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* x = qobject_cast<TfrmClientes_Optometria*>(w); x && x->isVisible()) otra = x;
+  ASSERT_NE(otra, nullptr);
+  EXPECT_EQ(otra->Clave(), examen);
+  otra->Cerrar();
+  c->CerrarConfirmando(false, false);
+}
+
+}  // namespace
