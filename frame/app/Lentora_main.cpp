@@ -4,6 +4,7 @@
 #include "products/Tarifas.h"
 #include "products/Ventanas_Productos.h"
 #include "results/Ventanas_Resultados.h"
+#include "sales/Ventanas_Ventas.h"
 
 int main(int argc, char** argv) {
   TAplicacion app(argc, argv);
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     RegistrarVentanasClientes();
     RegistrarVentanasProductos();
     RegistrarVentanasResultados();
+    RegistrarVentanasVentas();
   };
   return EjecutarPrograma(app, modulos);
 }

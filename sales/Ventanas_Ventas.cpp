@@ -1,0 +1,5 @@
+#include "sales/Ventanas_Ventas.h"
+
+#include "frame/data/Aperturas.h"
+
+void RegistrarVentanasVentas() {}
