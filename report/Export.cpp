@@ -187,8 +187,11 @@ bool ImprimirEn(const TfrxPreparedReport& informe, QPrinter& impresora, QString*
   return true;
 }
 
-bool ImprimirConDialogo(const TfrxPreparedReport& informe, QWidget* padre, QString* error) {
+bool ImprimirConDialogo(const TfrxPreparedReport& informe, QWidget* padre, QString* error, const QString& nombre) {
   QPrinter impresora(QPrinter::HighResolution);
+  if (!nombre.isEmpty())
+    for (const QPrinterInfo& i : QPrinterInfo::availablePrinters())
+      if (i.printerName() == nombre) impresora.setPrinterName(nombre);
   QPrintDialog dlg(&impresora, padre);
   dlg.setMinMax(1, std::max(1, informe.NumPaginas()));
   if (EjecutarModalInforme(&dlg) != QDialog::Accepted) {

@@ -24,6 +24,8 @@ QStringList FilasTexto(const TfrxPaginaPreparada& pagina);  // rows of one page 
 
 // Printing. The dialog runs through the modal hook; a cancelled dialog prints nothing and gives false.
 bool ImprimirEn(const TfrxPreparedReport& informe, QPrinter& impresora, QString* error = nullptr);
-bool ImprimirConDialogo(const TfrxPreparedReport& informe, QWidget* padre, QString* error = nullptr);
+// The dialog starts on the printer named `impresora` when there is one of that name.
+bool ImprimirConDialogo(const TfrxPreparedReport& informe, QWidget* padre, QString* error = nullptr,
+                        const QString& impresora = QString());
 // Prints at once on the queue of that name (none matches: the default printer), one copy.
 bool ImprimirDirecto(const TfrxPreparedReport& informe, const QString& impresora, QString* error = nullptr);

@@ -161,7 +161,7 @@ bool TfrxPreview::Buscar(const QString& texto) {
 
 bool TfrxPreview::Imprimir() {
   QString error;
-  const bool ok = ImprimirConDialogo(informe_, this, &error);
+  const bool ok = ImprimirConDialogo(informe_, this, &error, impresora_);
   if (!ok && !error.isEmpty()) MostrarErrorInforme(error);
   return ok;
 }

@@ -28,6 +28,9 @@ class TfrxPreview : public QWidget {
   // Looks for the text from the item after the last match on; true when found (page changes).
   bool Buscar(const QString& texto);
   bool Imprimir();
+  // The printer the print dialog starts on (empty: the current printer).
+  void SetImpresora(const QString& nombre) { impresora_ = nombre; }
+  const QString& Impresora() const { return impresora_; }
   // Saves by the file's extension: .pdf, .csv (";" delimited) or .txt. Errors are shown.
   bool Guardar(const QString& fichero);
 
@@ -43,6 +46,7 @@ class TfrxPreview : public QWidget {
   double zoom_ = 1.0;
   int ultimoHallazgo_ = -1;  // index of the item found on the current page
   bool conectada_ = true;
+  QString impresora_;
   TfrxPaginaVista* vista_;
   QScrollArea* scroll_;
   QSpinBox* spnPagina_;
