@@ -19,6 +19,7 @@
 #include "frame/data/Config_Row.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
+#include "frame/data/Lentora_Ini.h"
 #include "report/Export.h"
 #include "report/Preview.h"
 #include "sales/Ventas_Cobro.h"
@@ -324,6 +325,7 @@ TEST_F(Cobro, PrintingAnUnsavedPaymentAsksFirstAndNoPrintsNothing) {
   QTest::mouseClick(f->btnImprimir, Qt::LeftButton);
   EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM VT_PAGOS").toInt(), 1);
   ASSERT_FALSE(f->Vista.isNull()) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(f->Vista->Impresora(), "-");  // no printer has the default name: the current one stays
   const QString texto = TextoPdf(f->Vista->Informe());
   for (const char* visto : {"Recibo de Cobro", "Venta nº 7001", "Marta Ruiz Sola", "1.234,50", "65,50", "1.500,00"})
     EXPECT_TRUE(texto.contains(QString::fromUtf8(visto))) << visto << "\n" << texto.toStdString();
@@ -341,7 +343,13 @@ TEST_F(Cobro, TheReceiptOfAnInvoicePaymentCarriesTheInvoice) {
   EXPECT_EQ(refrescos, 1);
   EXPECT_EQ(PendienteFactura(), "500.00");
   EXPECT_EQ(Pendiente(), "1300.00") << "an invoice payment is not the sale's";
-  const QString texto = TextoPdf(f->PrepararRecibo());
+  // The receipt printer is chosen by name; a saved payment prints without a question.
+  ASSERT_TRUE(TLentoraIni().SetTexto(ClaveIni::TicketColaImpresoraWindows, "Recibos mostrador"));
+  QTest::mouseClick(f->btnImprimir, Qt::LeftButton);
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  ASSERT_FALSE(f->Vista.isNull());
+  EXPECT_EQ(f->Vista->Impresora(), "Recibos mostrador");
+  const QString texto = TextoPdf(f->Vista->Informe());
   for (const char* visto : {"Factura nº F-2026/0007", "Ruiz Sola Asociados", "1.500,00", "2.000,00", "500,00"})
     EXPECT_TRUE(texto.contains(QString::fromUtf8(visto))) << visto << "\n" << texto.toStdString();
 }
