@@ -197,6 +197,7 @@ void TfrmVentas_Cobro::cdsDatosAfterInsert() {
   const QDateTime ahora = QDateTime::currentDateTime();
   cdsDatos->FieldByName(S("VPA_FECHA"))->SetAsDateTime(QDateTime(ahora.date(), QTime(0, 0)));
   cdsDatos->FieldByName(S("VPA_HORA"))->SetAsDateTime(QDateTime(ahora.date(), QTime(ahora.time().hour(), ahora.time().minute())));
+  MostrarEmpleado();
 }
 
 // --- operations -----------------------------------------------------------------------------------
@@ -214,12 +215,16 @@ void TfrmVentas_Cobro::RefrescarRelacionats() {
     cdsCuentas->SetFilter(S("(CUE_OCULTO = 0 or CUE_ID = %1) and (CUE_CAJA = 0 or CUE_EMP_ID = %2)").arg(idCuenta).arg(idOptica));
     cdsCuentas->SetFiltered(true);
   }
-  TField* epl = cdsDatos->FindField(S("VPA_EPL_ID"));
+  MostrarEmpleado();
+  MostrarOrigen();
+}
+
+void TfrmVentas_Cobro::MostrarEmpleado() {
+  TField* epl = cdsDatos->Active() ? cdsDatos->FindField(S("VPA_EPL_ID")) : nullptr;
   QString nombre;
   if (epl && !epl->IsNull() && dmData && dmData->cdsEmpleados && dmData->cdsEmpleados->Active())
     nombre = DataSetValues::ToText(dmData->cdsEmpleados->Lookup(S("ID"), epl->Value(), S("EPL_NOMBRE_COMPLETO")));
   txtEmpleado->setText(nombre);
-  MostrarOrigen();
 }
 
 bool TfrmVentas_Cobro::Validar() {

@@ -69,6 +69,7 @@ class TfrmVentas_Cobro : public TfrmFicha {
   static TfrmVentas_Cobro* CrearCobro(QWidget* owner, const QVariant& idVenta, const QVariant& idFactura, Money importe,
                                       const QString& concepto, TAlGuardar alGuardar, TClientDataSet* navegacion);
   void MostrarOrigen();
+  void MostrarEmpleado();
   void AbrirOrigen();
   void MostrarHora();
   void AceptarHora();

@@ -63,8 +63,12 @@ class Cobro : public ::testing::Test {
     s.bd.Ejecutar("INSERT INTO VT_FACTURA (FAC_ID, FAC_EMP_ID, FAC_CLI_ID, FAC_FECHA, FAC_NUMERO, FAC_NOMBRE, FAC_IMPORTE_TOTAL) "
                   "VALUES (?, ?, 901, CURRENT_TIMESTAMP, 'F-2026/0007', 'Ruiz Sola Asociados', 2000)",
                   {kFactura, optica});
+    s.bd.Ejecutar("INSERT INTO AX_EMPLEADOS (ID, ID_EMPRESA, EPL_NOMBRE, EPL_APELLIDOS, EPL_OCULTO) VALUES (2001, ?, 'Ana', 'Cobros', 0)",
+                  {optica});
     s.bd.Ejecutar("SET GENERATOR VT_PAGOS_GEN TO 100");
     ASSERT_TRUE(s.Iniciar());
+    empleadoPrevio_ = IdEmpleado;
+    IdEmpleado = 2001;  // the employee at the counter
     AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
     VaciarAperturas();
     Servicios().Marco.AbrirCajon = [this] { ++cajon; };
@@ -77,6 +81,7 @@ class Cobro : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     VaciarAperturas();
     QLocale::setDefault(previo_);
+    IdEmpleado = empleadoPrevio_;
   }
   static void Teclear(QWidget* w, const QString& texto) {
     QApplication::setActiveWindow(w->window());
@@ -129,6 +134,7 @@ class Cobro : public ::testing::Test {
   const qint64 otra = 201, sinCajas = 301;
   int cajon = 0;
   QLocale previo_;
+  qint64 empleadoPrevio_ = 0;
 };
 
 // The default account is the first till of the payment's shop by alias; a shop without tills
@@ -169,6 +175,7 @@ TEST_F(Cobro, APaymentTypedAndSavedFromASaleReducesItsPendingAmount) {
   EXPECT_TRUE(f->txtOrigen->isVisibleTo(f));
   EXPECT_EQ(f->txtImporte->text(), "1300,00");
   EXPECT_EQ(f->cmbFormaPago->currentText(), "Efectivo");
+  EXPECT_EQ(f->txtEmpleado->text(), "Ana Cobros");
   EXPECT_EQ(Pendiente(), "1300.00");
   Teclear(f->txtImporte, "1234,50");
   Teclear(f->txtConcepto, "Entrega gafas");
@@ -187,7 +194,7 @@ TEST_F(Cobro, APaymentTypedAndSavedFromASaleReducesItsPendingAmount) {
   EXPECT_EQ(q.value(3).toString(), "Entrega gafas");
   EXPECT_EQ(q.value(4).toInt(), 2);
   EXPECT_EQ(q.value(5).toLongLong(), 601);
-  EXPECT_EQ(q.value(6).toLongLong(), IdEmpleado);
+  EXPECT_EQ(q.value(6).toLongLong(), 2001);
   EXPECT_EQ(q.value(7).toLongLong(), optica);
   EXPECT_EQ(q.value(8).toDate(), QDate::currentDate());
   EXPECT_EQ(id % MaxUbicaciones, IdUbicacion);
@@ -327,7 +334,7 @@ TEST_F(Cobro, PrintingAnUnsavedPaymentAsksFirstAndNoPrintsNothing) {
   ASSERT_FALSE(f->Vista.isNull()) << r.Textos().join('|').toStdString();
   EXPECT_EQ(f->Vista->Impresora(), "-");  // no printer has the default name: the current one stays
   const QString texto = TextoPdf(f->Vista->Informe());
-  for (const char* visto : {"Recibo de Cobro", "Venta nº 7001", "Marta Ruiz Sola", "1.234,50", "65,50", "1.500,00"})
+  for (const char* visto : {"Recibo de Cobro", "Venta nº 7001", "Marta Ruiz Sola", "Ana Cobros", "Efectivo", "1.234,50", "65,50", "1.500,00"})
     EXPECT_TRUE(texto.contains(QString::fromUtf8(visto))) << visto << "\n" << texto.toStdString();
 }
 
