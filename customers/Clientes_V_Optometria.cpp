@@ -205,6 +205,7 @@ TfrmClientes_Optometria::TfrmClientes_Optometria(QWidget* owner) : TfrmFicha(own
   mnuImprimir->setObjectName(S("mnuImprimir"));
   mnuDisenadores = new QMenu(this);
   mnuDisenadores->setObjectName(S("mnuDisenadores"));
+  CrearInformes();
   connect(pgcOptometria, &QTabWidget::currentChanged, this, [this](int i) { PaginaCambiada(i); });
   PaginaCambiada(0);
 

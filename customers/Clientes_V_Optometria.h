@@ -69,6 +69,25 @@ class TfrmClientes_Optometria : public TfrmFicha {
   void btnDocumentacionClick();
   void MostrarAnamnesis();
 
+  // --- prints ------------------------------------------------------------------------------------
+  // The print and designer buttons: on "General" their menus, on "Terapia Visual" its report.
+  void btnImprimirClick() override;
+  void btnDisenadorClick() override;
+  // Saves, then previews (or designs) one of the general reports of Reports/.
+  void ImprimirInforme(const QString& plantilla, bool disenar);
+  // The examination sheet, with the data-protection consent form when it is still missing.
+  void ImprimirNuevaFicha();
+  void ImprimirTerapiaVisual(bool disenar);
+  // The general reports: print entry, designer entry, template.
+  struct TInformeGeneral {
+    const char* imprimir;
+    const char* disenar;
+    const char* plantilla;
+  };
+  static const std::vector<TInformeGeneral>& InformesGenerales();
+  // Columns printed with their sign ("+ 1,25", "- 0,50").
+  static const QSet<QString>& ColumnasConSigno();
+
   // --- components ------------------------------------------------------------------------------
   QTabWidget* pgcOptometria = nullptr;
   class TframEditor* frEditor = nullptr;
@@ -93,6 +112,8 @@ class TfrmClientes_Optometria : public TfrmFicha {
   class QToolButton* btnEspejoElectronico = nullptr;
   QMenu* mnuImprimir = nullptr;
   QMenu* mnuDisenadores = nullptr;
+  // The stored examination as the reports read it (parameter OPT_ID), with its joins.
+  TClientDataSet* fdsOptometria = nullptr;
   std::vector<std::vector<QCheckBox*>> chkAnamnesis;  // one list per group of GruposAnamnesis()
   std::vector<TFilaRefraccion> FilasRefraccion;        // the rows the column order applies to
 
@@ -145,6 +166,12 @@ class TfrmClientes_Optometria : public TfrmFicha {
   void AnadirTonometria();
   void EliminarTonometria();
   void PulsarAnamnesis(size_t grupo, size_t casilla, bool marcada);
+  void CrearInformes();
+  // Loads the template with the examination's data (fdsOptometria opened again, fdsTonometrias
+  // the card's rows); nullptr when the save was refused.
+  bool GuardarParaImprimir();
+  class TfrxPreview* Previsualizar(const QString& plantilla, const std::function<void(class TfrxReport&)>& preparar);
+  void Disenar(const QString& plantilla);
 
   QMap<QString, QWidget*> controles_;
   int hintInicial_ = -1;

@@ -163,6 +163,7 @@ bool TfrxPreview::Imprimir() {
   QString error;
   const bool ok = ImprimirConDialogo(informe_, this, &error, impresora_);
   if (!ok && !error.isEmpty()) MostrarErrorInforme(error);
+  if (ok) emit Impreso();
   return ok;
 }
 

@@ -38,6 +38,10 @@ class TfrxPreview : public QWidget {
   void Desconectar();
   void Conectar();
 
+ signals:
+  // The pages went to a printer (not when the print dialog was cancelled or printing failed).
+  void Impreso();
+
  private:
   void Actualizar();
   void GuardarComo();
