@@ -1,5 +1,12 @@
 #include "sales/Ventanas_Ventas.h"
 
 #include "frame/data/Aperturas.h"
+#include "sales/Factura.h"
 
-void RegistrarVentanasVentas() {}
+void RegistrarVentanasVentas() {
+  Servicios().Ventas.CreateFacturaCliente = [](QWidget* propietario, qint64 idCliente, std::function<void()> alGuardar,
+                                               TClientDataSet* navegacion) -> QWidget* {
+    return TfrmFactura::CreateFacturaCliente(propietario, idCliente, std::move(alGuardar), navegacion);
+  };
+  RegistrarFicha(QStringLiteral("TfrmFactura"), TfrmFicha::Apertura<TfrmFactura>());
+}
