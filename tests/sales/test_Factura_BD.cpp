@@ -7,8 +7,14 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QSqlError>
 #include <QTemporaryDir>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
+#include <QThread>
+#include <atomic>
+#include <thread>
 #include <QToolButton>
 
 #include "dataset/ClientDataSet.h"
@@ -343,6 +349,20 @@ TEST_F(Factura, FacturarNumbersInTheSeriesAndWarnsOfAMovedDate) {
   EXPECT_EQ(f->windowTitle(), QString::fromUtf8("Factura de Venta nº A-0002"));
 }
 
+TEST_F(Factura, WithoutASeriesNumberingSaysWhyAndGivesNoNumber) {
+  s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_FSE_ID_FACTURACION = NULL, CFG_FSE_ID_ABONOS = NULL, CFG_FSE_ID_VENTAS_DIRECTAS = NULL");
+  FacturaGuardada(906, false);
+  s.bd.Ejecutar("UPDATE VT_FACTURA SET FAC_NUMERO_FSE_ID = NULL WHERE FAC_ID = 906");
+  auto* f = Abrir(906);
+  ASSERT_NE(f, nullptr);
+  r.Respuestas({Respuesta::Si});
+  Clic(f->btnFacturar);
+  EXPECT_EQ(r.Textos().value(1), QString::fromUtf8("No hay Serie de Facturación para esta Factura: elija una o indíquela en la "
+                                                   "Configuración."));
+  EXPECT_TRUE(s.bd.Valor("SELECT FAC_NUMERO FROM VT_FACTURA WHERE FAC_ID = 906").isNull());
+  EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM VT_FAC_CONTADORES").toInt(), 0);
+}
+
 TEST_F(Factura, ThePadlockFollowsTheRightsHeldAtOpening) {
   FacturaGuardada(902, false, 1);
   ForzarDerechosFicha(true, false, true, true, true, true);  // no modify right
@@ -455,6 +475,81 @@ TEST_F(Factura, DeletingAPaymentNeedsTheDeleteRight) {
   EXPECT_EQ(r.Mensajes().back().texto, QString::fromUtf8("¿ Está seguro que desea eliminar este Cobro ?"));
   EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM VT_PAGOS WHERE ID = 7001").toInt(), 0);
   EXPECT_EQ(f->txtImportePendiente->text(), "121,00");
+}
+
+TEST_F(Factura, DescriptionButtonsRewriteTheSaleLinesOnly) {
+  s.bd.Ejecutar("UPDATE VT_PRODUCTOS SET VPR_NOMBRE_GENERICO = 'Montura', VPR_DESCRIPCION = 'Montura de acetato negro' "
+                "WHERE ID_LINEA = 5011");
+  s.bd.Ejecutar("UPDATE VT_PRODUCTOS SET VPR_NOMBRE_GENERICO = 'Accesorio', VPR_DESCRIPCION = 'Funda rígida' "
+                "WHERE ID_LINEA = 5012");
+  s.bd.Ejecutar("INSERT INTO VT_PAGOS (ID, ID_EMPRESA, VPA_VTA_ID, VPA_FECHA, VPA_IMPORTE) VALUES (7002, ?, 501, ?, 50)",
+                {optica, Dia(2026, 3, 2)});
+  s.bd.Ejecutar("INSERT INTO VT_FACTURA (FAC_ID, FAC_EMP_ID, FAC_CLI_ID, FAC_FECHA) VALUES (930, ?, 1, ?)",
+                {optica, Dia(2026, 3, 10)});
+  int n = 0;
+  for (const QVariant& vpr : {QVariant(5011), QVariant(5012), QVariant()})
+    s.bd.Ejecutar("INSERT INTO VT_FAC_LINEA (FLI_ID, FLI_FAC_ID, FLI_VPR_ID, FLI_CONCEPTO) VALUES (?, 930, ?, 'Texto')",
+                  {9300 + n++, vpr});
+  struct Caso {
+    QToolButton* TfrmFactura::*boton;
+    QStringList esperado;
+  };
+  const Caso casos[] = {
+      {&TfrmFactura::btnDescripcion_Generica, {"Montura", "Accesorio", "Texto"}},
+      {&TfrmFactura::btnDescripcion_Detallada, {"Montura", "Funda", "Texto"}},
+      {&TfrmFactura::btnDescripcion_SegunOptico, {"Montura de acetato negro", QString::fromUtf8("Funda rígida"), "Texto"}},
+  };
+  auto* f = Abrir(930);
+  ASSERT_NE(f, nullptr);
+  // The sale's payments, all of them on this invoice: every line of the sale is here.
+  ASSERT_EQ(f->cdsPagosVenta->RecordCount(), 1);
+  EXPECT_EQ(f->cdsPagosVenta->FieldByName("IMPORTE_SOBRE_FACTURA")->AsMoney(), Money(50));
+  EXPECT_EQ(f->pgcFactura->tabBar()->tabTextColor(f->pgcFactura->indexOf(f->gridPagosVenta)), QColor(Qt::red));
+  for (const Caso& c : casos) {
+    Clic(f->*c.boton);
+    Clic(f->btnGuardar);
+    EXPECT_EQ(Columna("SELECT FLI_CONCEPTO FROM VT_FAC_LINEA WHERE FLI_FAC_ID = 930 ORDER BY FLI_ID"), c.esperado);
+  }
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join("|").toStdString();
+}
+
+// Another workstation holds the series while this one numbers: the window waits, is told the
+// series was taken, and its retry takes the next number without troubling the user.
+TEST_F(Factura, FacturarRetriesWhileAnotherWorkstationHoldsTheSeries) {
+  FacturaGuardada(920, false);
+  FacturaGuardada(921, false);
+  auto* f = Abrir(921);
+  ASSERT_NE(f, nullptr);
+  std::atomic<int> paso{0};
+  QString error;
+  const QString origen = s.bd.NombreConexion();
+  std::thread otro([&] {
+    {
+      QSqlDatabase db = QSqlDatabase::cloneDatabase(origen, QStringLiteral("otro_puesto"));
+      if (!db.open() || !db.transaction()) {
+        error = db.lastError().text();
+      } else {
+        QSqlQuery q(db);
+        if (!q.exec("SELECT NUMERO FROM FAC_AsignarNumero(920)") || !q.next()) error = q.lastError().text();
+        q.finish();
+        paso = 1;
+        QThread::msleep(700);
+        if (!db.commit()) error = db.lastError().text();
+      }
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("otro_puesto"));
+    paso = 2;
+  });
+  while (paso.load() == 0) QThread::msleep(10);
+  r.Respuestas({Respuesta::Si});
+  Clic(f->btnFacturar);
+  otro.join();
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_EQ(r.Textos(), QStringList{QString::fromUtf8("¿ Desea asignar Número a esta Factura ?")});
+  EXPECT_EQ(s.bd.Valor("SELECT FAC_NUMERO FROM VT_FACTURA WHERE FAC_ID = 920").toString(), "A-0001");
+  EXPECT_EQ(s.bd.Valor("SELECT FAC_NUMERO FROM VT_FACTURA WHERE FAC_ID = 921").toString(), "A-0002");
+  EXPECT_EQ(f->txtNumero->text(), "A-0002");
 }
 
 }  // namespace
