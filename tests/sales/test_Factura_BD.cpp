@@ -23,6 +23,8 @@
 #include "frame/data/Globales.h"
 #include "frame/data/Seguridad.h"
 #include "frame/forms/Grid.h"
+#include "customers/Clientes_Gestion.h"
+#include "products/Productos_Gestion.h"
 #include "report/Preview.h"
 #include "sales/Factura.h"
 #include "sales/Ventanas_Ventas.h"
@@ -54,8 +56,10 @@ class Factura : public ::testing::Test {
                 "CLI_DIRECCION, CLI_POBLACION, CLI_PROVINCIA, CLI_CP) VALUES (1, ?, 'Ana', 'Pérez', 'Ana Pérez', "
                 "'12345678Z', 'Calle Mayor 1', 'Teruel', 'Teruel', '44001')",
                 {optica});
-    bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_NOMBRE_COMPLETO) VALUES (2, ?, 'Luis', 'Luis Gil')",
+    bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS, CLI_NOMBRE_COMPLETO) "
+                "VALUES (2, ?, 'Luis', 'Gil', 'Luis Gil')",
                 {optica});
+    bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_FECHA_ACT = CURRENT_TIMESTAMP");  // in the customer list's opening rows
     // Two sales of Ana, one of Luis, one without customer.
     Venta(501, 1, Dia(2026, 3, 2), "Gafas", {{"Montura", 1, 121, 0, 121, 100}, {"Funda", 2, 10, 50, 10, 8.26}});
     Venta(502, 1, Dia(2026, 3, 9), "Lentillas", {{"Lentillas mensuales", 3, 20, 0, 60, 49.59}});
@@ -304,6 +308,56 @@ TEST_F(Factura, TwoSalesAddedThroughThePickersOptions) {
             (QStringList{"5011", "5012", "5021"}));
   // Invoiced lines are no longer offered.
   EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM FAC_VentasAAnadir(NULL, NULL, NULL, 1, 0, 0, 1, NULL, NULL)").toInt(), 0);
+}
+
+TEST_F(Factura, AssignedToAnotherCustomerTheInvoiceCopiesItsData) {
+  FacturaGuardada(907, false);
+  auto* f = Abrir(907);
+  ASSERT_NE(f, nullptr);
+  r.Respuestas({Respuesta::Si});
+  Clic(f->btnCliente_Factura);
+  EXPECT_EQ(r.Textos(), QStringList{QString::fromUtf8("¿ Desea asignar esta Factura a otro Cliente ?")});
+  auto* l = Lista<TfrmClientes_Gestion>();
+  ASSERT_NE(l, nullptr);
+  ASSERT_TRUE(l->cdsDatos->Locate("ID", 2));
+  l->gridResultats->SeleccionarFila(l->cdsDatos->RecNo() - 1);
+  QTest::mouseClick(l->btnSeleccionar, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(f->txtNombre->text(), "Luis Gil");
+  EXPECT_TRUE(f->txtNIF->text().isEmpty());
+  Clic(f->btnGuardar);
+  QSqlQuery q = s.bd.Ejecutar("SELECT FAC_CLI_ID, FAC_NOMBRE, FAC_NIF FROM VT_FACTURA WHERE FAC_ID = 907");
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).toLongLong(), 2);
+  EXPECT_EQ(q.value(1).toString(), "Luis Gil");
+  EXPECT_TRUE(q.value(2).isNull());
+}
+
+TEST_F(Factura, ThreeProductsPickedAddThreeLinesAtTheirRetailPrice) {
+  const struct { qint64 id; const char* nombre; double pvp, iva; } productos[] = {
+      {801, "Estuche", 12.5, 21}, {802, "Spray limpiador", 6, 21}, {803, "Cordón", 3.3, 10}};
+  for (const auto& p : productos)
+    s.bd.Ejecutar("INSERT INTO PR_PRODUCTOS (ID, ID_EMPRESA, PRD_PRG_ID, PRD_NOMBRE, PRD_PVP, PRD_IVA, PRD_REC_EQ, PRD_OCULTO) "
+                  "VALUES (?, ?, 1, ?, ?, ?, 0, 0)",
+                  {p.id, optica, QString::fromUtf8(p.nombre), p.pvp, p.iva});
+  auto* f = TfrmFactura::CreateFacturaCliente(nullptr, 1, nullptr, nullptr);
+  Activar(f);
+  Clic(f->btnLinFactura_Anadir);
+  auto* l = Lista<TfrmProductos_Gestion>();
+  ASSERT_NE(l, nullptr);
+  ASSERT_TRUE(l->SeleccionMultiple());
+  Activar(l);
+  QTest::mouseClick(l->chkStock, Qt::LeftButton, {}, QPoint(6, l->chkStock->height() / 2));  // not only those in stock
+  ASSERT_EQ(l->cdsDatos->RecordCount(), 3);
+  for (int i = 0; i < 3; ++i) l->gridResultats->SeleccionarFila(i, i > 0);
+  QTest::mouseClick(l->btnSeleccionar, Qt::LeftButton);
+  QApplication::processEvents();
+  Clic(f->btnGuardar);
+  EXPECT_EQ(Columna("SELECT FLI_CONCEPTO || ':' || CAST(FLI_PVP_CON_IMPUESTOS AS VARCHAR(20)) || ':' || "
+                    "CAST(FLI_IMPORTE_BASE AS VARCHAR(20)) FROM VT_FAC_LINEA WHERE FLI_FAC_ID = ? ORDER BY FLI_CONCEPTO",
+                    {f->Clave()}),
+            (QStringList{QString::fromUtf8("Cordón:3.30:3.00"), "Estuche:12.50:10.33", "Spray limpiador:6.00:4.96"}));
+  EXPECT_EQ(f->txtImporteTotal->text(), "21,80");
 }
 
 TEST_F(Factura, ATypedSequenceNumberAlreadyUsedTurnsRedAndIsNotSaved) {
