@@ -53,8 +53,9 @@ Money SinIva(Money a, Money iva) {
 // The text a database exception carries for the user, without the engine's decoration
 // ("exception 3 - NAME - text - At procedure ..."); any other error as the server gave it.
 QString TextoServidor(const QSqlError& e) {
-  static const QRegularExpression excepcion(QStringLiteral("exception \\d+\\s*-\\s*\\w+\\s*-\\s*(.*?)(\\s*-\\s*At (procedure|trigger) .*)?$"),
-                                            QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression excepcion(
+      QStringLiteral("exception \\d+\\s*-\\s*\\w+\\s*-\\s*(.*?)(\\s*-\\s*At (procedure|trigger) .*)?$"),
+      QRegularExpression::DotMatchesEverythingOption);
   const QString m = MensajeServidor(e);
   const QRegularExpressionMatch r = excepcion.match(m.simplified());
   return r.hasMatch() ? r.captured(1).trimmed() : m;
@@ -619,7 +620,8 @@ void TfrmFactura::btnLineaFactura_NuevaClick() {
     cdsLineas->CheckBrowseMode();
     cdsLineas->Append();
     gridLineas->Vista()->setFocus();
-    gridLineas->Vista()->setCurrentIndex(gridLineas->Modelo()->IndiceDeFila(cdsLineas->RecordCount(), gridLineas->Columna(S("FLI_CONCEPTO"))));
+    const int columna = gridLineas->Columna(S("FLI_CONCEPTO"));
+    gridLineas->Vista()->setCurrentIndex(gridLineas->Modelo()->index(cdsLineas->RecordCount(), columna));
   } catch (const std::exception& e) {
     if (Editando(cdsLineas)) cdsLineas->Cancel();
     MostrarExcepcion(e);
@@ -722,8 +724,8 @@ void TfrmFactura::btnAnadirVentasClick() {
       if (yo) yo->AnadirVenta(id);
     });
     l->AsignarFactura(Clave());
-    const qint64 cliente = cdsDatos->FieldByName(S("FAC_CLI_ID"))->IsNull() ? 0 : cdsDatos->FieldByName(S("FAC_CLI_ID"))->AsLargeInt();
-    l->AsignarCliente(cliente);
+    TField* cliente = cdsDatos->FieldByName(S("FAC_CLI_ID"));
+    l->AsignarCliente(cliente->IsNull() ? 0 : cliente->AsLargeInt());
   } catch (const std::exception& e) {
     MostrarExcepcion(e);
   }
@@ -831,6 +833,7 @@ void TfrmFactura::EstadoCerrada() {
   btnCobro_Eliminar->setEnabled(derechosIniciales_.Eliminar);
   btnVenta->setEnabled(HayFicha(S("TfrmVentas")));
   btnCliente_Venta->setEnabled(HayFicha(S("TfrmClientes")));
+  btnCliente->setEnabled(HayFicha(S("TfrmClientes")));
 }
 
 bool TfrmFactura::CambiarCerrada() {
@@ -914,7 +917,8 @@ void TfrmFactura::btnFacturarClick() {
       return;
     }
     if (cdsDatos->FieldByName(S("FAC_FECHA"))->AsDate() != antes)
-      MostrarAviso(_("La Fecha de la Factura se ha debido cambiar para mantener la correlatividad entre Fechas y Números de Factura"));
+      MostrarAviso(_("La Fecha de la Factura se ha debido cambiar para mantener la correlatividad entre Fechas y "
+                     "Números de Factura"));
   } catch (const std::exception& e) {
     MostrarExcepcion(e);
   }

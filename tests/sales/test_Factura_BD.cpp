@@ -23,7 +23,9 @@
 #include "frame/data/Globales.h"
 #include "frame/data/Seguridad.h"
 #include "frame/forms/Grid.h"
+#include "customers/Clientes.h"
 #include "customers/Clientes_Gestion.h"
+#include "customers/Ventanas_Clientes.h"
 #include "products/Productos_Gestion.h"
 #include "report/Preview.h"
 #include "sales/Factura.h"
@@ -244,7 +246,8 @@ TEST_F(Factura, TypedLinesGetTheirAmountsAndTheHeaderTheirSumsSavedTogether) {
   EXPECT_DOUBLE_EQ(q.value(3).toDouble(), 3.76);
   EXPECT_EQ(q.value(4).toString(), "105.32");
   EXPECT_EQ(q.value(5).toString(), QString::fromUtf8("Ana Pérez"));
-  EXPECT_EQ(Columna("SELECT FLI_CONCEPTO || ':' || FLI_IMPORTE_TOTAL FROM VT_FAC_LINEA WHERE FLI_FAC_ID = ? ORDER BY FLI_ID", {id}),
+  EXPECT_EQ(Columna("SELECT FLI_CONCEPTO || ':' || FLI_IMPORTE_TOTAL FROM VT_FAC_LINEA WHERE FLI_FAC_ID = ? "
+                    "ORDER BY FLI_ID", {id}),
             (QStringList{"Montura:121.00", "Funda:26.22", "Gotas:8.10", "Abono montura:-50.00", "Regalo:0.00"}));
   EXPECT_EQ(f->txtImportePendiente->text(), "105,32");
 }
@@ -331,6 +334,20 @@ TEST_F(Factura, AssignedToAnotherCustomerTheInvoiceCopiesItsData) {
   EXPECT_EQ(q.value(0).toLongLong(), 2);
   EXPECT_EQ(q.value(1).toString(), "Luis Gil");
   EXPECT_TRUE(q.value(2).isNull());
+
+  // "Ver Cliente" opens the card of the customer now invoiced.
+  EXPECT_FALSE(f->btnCliente->isEnabled()) << "no customer card registered";
+  RegistrarVentanasClientes();
+  f->CerrarConfirmando(false, false);
+  f = Abrir(907);
+  ASSERT_TRUE(f->btnCliente->isEnabled());
+  NivelSeguridad = 5;  // the card takes the customer list's rights of the user's level
+  Clic(f->btnCliente);
+  TfrmClientes* c = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* x = qobject_cast<TfrmClientes*>(w); x && x->isVisible()) c = x;
+  ASSERT_NE(c, nullptr) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(c->Clave(), 2);
 }
 
 TEST_F(Factura, ThreeProductsPickedAddThreeLinesAtTheirRetailPrice) {
@@ -404,7 +421,8 @@ TEST_F(Factura, FacturarNumbersInTheSeriesAndWarnsOfAMovedDate) {
 }
 
 TEST_F(Factura, WithoutASeriesNumberingSaysWhyAndGivesNoNumber) {
-  s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_FSE_ID_FACTURACION = NULL, CFG_FSE_ID_ABONOS = NULL, CFG_FSE_ID_VENTAS_DIRECTAS = NULL");
+  s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_FSE_ID_FACTURACION = NULL, CFG_FSE_ID_ABONOS = NULL, "
+                "CFG_FSE_ID_VENTAS_DIRECTAS = NULL");
   FacturaGuardada(906, false);
   s.bd.Ejecutar("UPDATE VT_FACTURA SET FAC_NUMERO_FSE_ID = NULL WHERE FAC_ID = 906");
   auto* f = Abrir(906);
