@@ -1,5 +1,6 @@
 #include "frame/admin/Ventanas_Marco.h"
 
+#include "frame/admin/AX_CorreccionErrores.h"
 #include "frame/admin/CP_Callejero.h"
 #include "frame/admin/CP_Poblaciones.h"
 #include "frame/admin/CP_Provincias.h"
@@ -59,6 +60,8 @@ void RegistrarVentanasMarco() {
 
   RegistrarApertura(QStringLiteral("actAux_HistoricoAccesos"), [] { MostrarVentanaHistorico(new TfrmHistorico_Gestion); });
   RegistrarApertura(QStringLiteral("actAux_HistoricoSesiones"), [] { MostrarVentanaHistorico(new TfrmHistorico_Sesiones); });
+  RegistrarApertura(QStringLiteral("actUtiles_CorregirErrores"),
+                    [] { TfrmGestion::MostrarGestion<TfrmAX_CorreccionErrores>(nullptr); });
   Servicios().Marco.AbrirHistoricoFicha = [](int tabla, qint64 id) {
     auto* h = new TfrmHistorico_Ficha;
     MostrarVentanaHistorico(h);

@@ -1,0 +1,21 @@
+#pragma once
+// The database check: the server finds and corrects what its constraints cannot prevent
+// ("AX_CorreccionErrores") and the window lists what it corrected, grouped by table, with the
+// card of each row a double click away.
+#include "frame/forms/Gestion.h"
+
+class TfrmAX_CorreccionErrores : public TfrmGestion {
+  Q_OBJECT
+ public:
+  explicit TfrmAX_CorreccionErrores(QWidget* owner = nullptr);
+
+  void FormCreate() override;
+  // Runs the check (each press runs it again) and tells how many errors it corrected.
+  void btnCorregirErroresClick();
+  // Opens the card of the current row through the history's catalogue.
+  void bnVisualizarClick();
+  void gridResultatsDblClick() override;
+
+  QToolButton* btnCorregirErrores;
+  QToolButton* bnVisualizar;
+};
