@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <map>
+#include <memory>
+#include <set>
 
 #include "frame/data/Aperturas.h"
 #include "frame/data/Data.h"
@@ -67,11 +69,33 @@ TCatalogo LeerCatalogo(int tabla) {
   return c;
 }
 
-QString DescribirFila(const TCatalogo& c, qint64 fila) {
-  const QVariant v = PrimeraColumna(c.filaDescriptiva, fila);
-  if (!v.isValid() || v.isNull()) return QString::number(fila);
-  return v.toString().left(100);
-}
+// The descriptions of many logged rows: each table's query prepared once, each row read once.
+class TDescriptorFilas {
+ public:
+  QString Describir(int tabla, const TCatalogo& c, qint64 fila) {
+    const std::pair<int, qint64> clave(tabla, fila);
+    if (auto it = hechas_.find(clave); it != hechas_.end()) return it->second;
+    QString texto = QString::number(fila);
+    auto& q = consultas_[tabla];
+    if (!q) {
+      q = std::make_unique<QSqlQuery>(Cn());
+      q->setForwardOnly(true);
+      if (c.filaDescriptiva.trimmed().isEmpty() || !q->prepare(c.filaDescriptiva)) fallidas_.insert(tabla);
+    }
+    if (!fallidas_.count(tabla)) {
+      q->bindValue(QStringLiteral(":ID"), fila);
+      if (q->exec() && q->next() && !q->value(0).isNull()) texto = q->value(0).toString().left(100);
+      q->finish();
+    }
+    hechas_.emplace(clave, texto);
+    return texto;
+  }
+
+ private:
+  std::map<int, std::unique_ptr<QSqlQuery>> consultas_;
+  std::set<int> fallidas_;
+  std::map<std::pair<int, qint64>, QString> hechas_;
+};
 
 // 45 opens the access levels and 76 the discount reasons whatever the key; the rest by key.
 constexpr int kSeguridad = 45, kMotivosDescuento = 76;
@@ -343,29 +367,40 @@ void TfrmHistorico_Gestion::Filtrar() {
   q.bindValue(QStringLiteral(":TIPUS"), tipoV);
   q.bindValue(QStringLiteral(":TIPUS2"), tipoV);
   if (!q.exec()) FalloConsulta(q);
-  gridHistorico->setRowCount(0);
+  struct TLinea {
+    QString tipo, fecha, tabla, empleado;
+    int lta;
+    qint64 fila;
+  };
+  std::vector<TLinea> lineas;
+  while (q.next())
+    lineas.push_back({q.value(0).toString().trimmed(), FechaHora(q.value(1)), q.value(3).toString(), q.value(4).toString(),
+                      q.value(2).toInt(), q.value(5).toLongLong()});
+  q.finish();
   std::map<int, TCatalogo> catalogo;
-  while (q.next()) {
-    const int r = gridHistorico->rowCount();
-    gridHistorico->insertRow(r);
-    const QString t = q.value(0).toString().trimmed();
-    const int lta = q.value(2).toInt();
-    const qint64 fila = q.value(5).toLongLong();
-    if (!catalogo.count(lta)) catalogo[lta] = LeerCatalogo(lta);
-    Celda(gridHistorico, r, cFecha, FechaHora(q.value(1)));
+  TDescriptorFilas descriptor;
+  const bool pintar = gridHistorico->updatesEnabled();
+  gridHistorico->setUpdatesEnabled(false);
+  gridHistorico->setRowCount(0);
+  gridHistorico->setRowCount(int(lineas.size()));
+  for (int r = 0; r < int(lineas.size()); ++r) {
+    const TLinea& l = lineas[size_t(r)];
+    if (!catalogo.count(l.lta)) catalogo[l.lta] = LeerCatalogo(l.lta);
+    Celda(gridHistorico, r, cFecha, l.fecha);
     Celda(gridHistorico, r, cOperacion,
-          t == QLatin1String("I")   ? _("Alta")
-          : t == QLatin1String("U") ? _("Modificar")
-          : t == QLatin1String("H") ? _("Ocultar")
-                                    : _("Baja"));
-    Celda(gridHistorico, r, cTabla, q.value(3).toString());
-    Celda(gridHistorico, r, cEmpleado, q.value(4).toString());
-    Celda(gridHistorico, r, cFicha, DescribirFila(catalogo[lta], fila));
+          l.tipo == QLatin1String("I")   ? _("Alta")
+          : l.tipo == QLatin1String("U") ? _("Modificar")
+          : l.tipo == QLatin1String("H") ? _("Ocultar")
+                                         : _("Baja"));
+    Celda(gridHistorico, r, cTabla, l.tabla);
+    Celda(gridHistorico, r, cEmpleado, l.empleado);
+    Celda(gridHistorico, r, cFicha, descriptor.Describir(l.lta, catalogo[l.lta], l.fila));
     QTableWidgetItem* it = gridHistorico->item(r, cFecha);
-    it->setData(RolTabla, lta);
-    it->setData(RolClave, fila);
-    it->setData(RolTipo, t);
+    it->setData(RolTabla, l.lta);
+    it->setData(RolClave, l.fila);
+    it->setData(RolTipo, l.tipo);
   }
+  gridHistorico->setUpdatesEnabled(pintar);
   if (gridHistorico->rowCount() > 0) gridHistorico->setCurrentCell(0, 0);
   cdsHistoricoAfterScroll();
 }
