@@ -1,4 +1,5 @@
 #include "sales/Factura.h"
+#include "sales/Ventas_Cobro.h"
 
 #include <QBoxLayout>
 #include <QFormLayout>
@@ -828,7 +829,7 @@ void TfrmFactura::EstadoCerrada() {
                          btnFacturar})
     b->setEnabled(lineas);
   gridLineas->SetEditable(lineas);
-  btnCobro_Nuevo->setEnabled(false);
+  btnCobro_Nuevo->setEnabled(Derechos.Alta && cdsDatos->Active() && !cdsDatos->IsEmpty());
   btnCobro_Editar->setEnabled(HayFicha(S("TfrmVentas_Cobro")));
   btnCobro_Eliminar->setEnabled(derechosIniciales_.Eliminar);
   btnVenta->setEnabled(HayFicha(S("TfrmVentas")));
@@ -927,8 +928,18 @@ void TfrmFactura::btnFacturarClick() {
 // --- payments -------------------------------------------------------------------------------------
 
 void TfrmFactura::NuevoCobro() {
-  // The payment card of an invoice (amount pending, concept "Cobro de Factura nº ...") is
-  // wired here once it exists; until then the button stays disabled.
+  // The payment needs the stored invoice and its pending amount as the database keeps it.
+  if (HayCambios() && !Guardar(true)) return;
+  if (!cdsDatos->Active() || cdsDatos->IsEmpty()) return;
+  const Money pendiente = VariantAMoneda(cdsDatos->FieldByName(S("FAC_IMPORTE_PENDIENTE"))->Value());
+  const QString concepto = _("Cobro de Factura nº ") + cdsDatos->FieldByName(S("FAC_NUMERO"))->AsString() + S(" (") +
+                           cdsDatos->FieldByName(S("FAC_NOMBRE"))->AsString() + S(")");
+  QPointer<TfrmFactura> yo(this);
+  TfrmVentas_Cobro::CreateCobroFactura(this, Clave(), pendiente, concepto, [yo] {
+    if (!yo) return;
+    yo->LeerPagos();
+    if (!yo->HayCambios()) yo->ReabrirFila(yo->Clave());
+  }, nullptr);
 }
 
 void TfrmFactura::btnCobro_EditarClick() {

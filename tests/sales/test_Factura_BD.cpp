@@ -29,6 +29,7 @@
 #include "products/Productos_Gestion.h"
 #include "report/Preview.h"
 #include "sales/Factura.h"
+#include "sales/Ventas_Cobro.h"
 #include "sales/Ventanas_Ventas.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
@@ -535,7 +536,7 @@ TEST_F(Factura, DeletingAPaymentNeedsTheDeleteRight) {
   EXPECT_EQ(f->txtImportePendiente->text(), "100,00");
   EXPECT_EQ(f->txtImportePagado->text(), "21,00");
   EXPECT_FALSE(f->btnCobro_Eliminar->isEnabled());
-  EXPECT_FALSE(f->btnCobro_Nuevo->isEnabled());
+  EXPECT_TRUE(f->btnCobro_Nuevo->isEnabled()) << "a new payment takes the add right";
   f->btnCobro_EliminarClick();
   EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM VT_PAGOS WHERE ID = 7001").toInt(), 1);
   f->CerrarConfirmando(false, false);
@@ -547,6 +548,25 @@ TEST_F(Factura, DeletingAPaymentNeedsTheDeleteRight) {
   EXPECT_EQ(r.Mensajes().back().texto, QString::fromUtf8("¿ Está seguro que desea eliminar este Cobro ?"));
   EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM VT_PAGOS WHERE ID = 7001").toInt(), 0);
   EXPECT_EQ(f->txtImportePendiente->text(), "121,00");
+}
+
+TEST_F(Factura, NewPaymentOpensThePaymentCardForWhatIsStillToPay) {
+  FacturaGuardada(906, true);
+  s.bd.Ejecutar("INSERT INTO VT_PAGOS (ID, ID_EMPRESA, VPA_FAC_ID, VPA_FECHA, VPA_IMPORTE) VALUES (7003, ?, 906, ?, 21)",
+                {optica, Dia(2026, 3, 11)});
+  auto* f = Abrir(906);
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->btnCobro_Nuevo->isEnabled());
+  Clic(f->btnCobro_Nuevo);
+  TfrmVentas_Cobro* cobro = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* c = dynamic_cast<TfrmVentas_Cobro*>(w); c && c->isVisible()) cobro = c;
+  ASSERT_NE(cobro, nullptr) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(cobro->txtImporte->text(), "100,00");
+  const QString numero = s.bd.Valor("SELECT FAC_NUMERO FROM VT_FACTURA WHERE FAC_ID = 906").toString();
+  EXPECT_EQ(cobro->txtConcepto->text(), QString::fromUtf8("Cobro de Factura nº ") + numero + " (Ana Pérez)");
+  EXPECT_EQ(cobro->cdsDatos->FieldByName("VPA_FAC_ID")->AsLargeInt(), 906);
+  cobro->CerrarConfirmando(false, false);
 }
 
 TEST_F(Factura, DescriptionButtonsRewriteTheSaleLinesOnly) {
