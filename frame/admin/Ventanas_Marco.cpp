@@ -1,6 +1,8 @@
 #include "frame/admin/Ventanas_Marco.h"
 
 #include "frame/admin/AX_CorreccionErrores.h"
+#include "frame/admin/AX_Backup.h"
+#include "frame/admin/AX_Restore.h"
 #include "frame/admin/CP_Callejero.h"
 #include "frame/admin/CP_Poblaciones.h"
 #include "frame/admin/CP_Provincias.h"
@@ -10,6 +12,8 @@
 #include "frame/admin/Empleado_Fichar.h"
 #include "frame/admin/Empleado_InformeFichado_Gestion.h"
 #include "frame/admin/Historico.h"
+#include "frame/admin/SAT_Consultas.h"
+#include "frame/admin/SAT_Scripts.h"
 #include "frame/data/Aperturas.h"
 #include "frame/data/Data.h"
 #include "frame/data/Traduccion.h"
@@ -72,4 +76,8 @@ void RegistrarVentanasMarco() {
     h->SeleccionarTabla(tabla);
     MostrarVentanaHistorico(h);
   };
+  Servicios().Marco.CopiaSeguridad = [] { TfrmAX_Backup::RealizarCopia(); };
+  Servicios().Marco.RestaurarCopia = [] { TfrmAX_Restore::Abrir(); };
+  RegistrarApertura(QStringLiteral("actUtiles_SAT_Consulta"), [] { TfrmFicha::Create<TfrmSAT_Consultas>(nullptr); });
+  RegistrarApertura(QStringLiteral("actUtiles_SAT_Scripts"), [] { TfrmFicha::Create<TfrmSAT_Scripts>(nullptr); });
 }

@@ -1,0 +1,255 @@
+#include "frame/admin/AX_Backup.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryFile>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "frame/data/Conexion.h"
+#include "frame/data/Contrasenas.h"
+#include "frame/data/Data.h"
+#include "frame/data/Globales.h"
+#include "frame/data/Rutines.h"
+#include "frame/data/Traduccion.h"
+#include "frame/forms/Mensaje.h"
+#include "platform/Procesos.h"
+
+namespace HerramientasBD {
+
+namespace {
+constexpr const char* kConexionTarifas = "CnTarifas";  // the price-list module's connection
+bool tarifasAbierta = false;                             // it was open when closed here
+
+QString CarpetaPrograma() { return dmData ? dmData->CarpetaPrograma() : Plataforma::CarpetaPrograma(); }
+}  // namespace
+
+QStringList& CarpetasInstalacion() {
+  static QStringList carpetas{QStringLiteral("/opt/firebird/bin"), QStringLiteral("/usr/bin")};
+  return carpetas;
+}
+
+QString Buscar(const QString& nombre) {
+  QString ruta = Plataforma::BuscarPrograma(CarpetaPrograma(), nombre + QStringLiteral(".exe"));
+  for (int i = 0; ruta.isEmpty() && i < CarpetasInstalacion().size(); ++i)
+    ruta = Plataforma::BuscarPrograma(CarpetasInstalacion()[i], nombre);
+  return ruta;
+}
+
+int Ejecutar(const QString& ruta, const QStringList& argumentos) {
+  return Plataforma::EjecutarYEsperar(ruta, argumentos, CarpetaPrograma(),
+                                      {{QStringLiteral("ISC_USER"), QLatin1String(UsuarioAdministradorBD)},
+                                       {QStringLiteral("ISC_PASSWORD"), ContrasenaAdministradorBD()}});
+}
+
+std::function<QDate()>& Reloj() {
+  static std::function<QDate()> reloj;
+  return reloj;
+}
+
+QString ArchivoPorDefecto(const QString& carpetaPrograma, const QDate& dia, const QString& idioma) {
+  const QLocale local(QString(idioma).replace(QLatin1Char('-'), QLatin1Char('_')));
+  QString carpeta = carpetaPrograma;
+  if (!carpeta.endsWith(QLatin1Char('/'))) carpeta += QLatin1Char('/');
+  return carpeta + QStringLiteral("Copias de seguridad/Copia ") + dia.toString(QStringLiteral("yyyy-MM-dd")) +
+         QStringLiteral(" (") + local.standaloneMonthName(dia.month(), QLocale::LongFormat) + QStringLiteral(").bak");
+}
+
+QString RutaBaseDatos() { return dmData ? dmData->Cn().databaseName() : QString(); }
+
+void CerrarConexiones() {
+  if (dmData) dmData->CerrarCn();
+  tarifasAbierta = false;
+  if (QSqlDatabase::contains(QLatin1String(kConexionTarifas))) {
+    QSqlDatabase cn = QSqlDatabase::database(QLatin1String(kConexionTarifas), false);
+    tarifasAbierta = cn.isOpen();
+    if (tarifasAbierta) cn.close();
+  }
+}
+
+bool AbrirConexiones(QString* error) {
+  QStringList errores;
+  if (dmData && !dmData->Cn().isOpen()) {
+    QString e;
+    if (!dmData->AbrirCn(&e)) {
+      errores << e;
+    } else if (IdEmpleado > 0) {
+      // The row log names the employee of this session; a new attachment is told again.
+      QSqlQuery q(dmData->Cn());
+      q.prepare(QStringLiteral("select rdb$set_context('USER_SESSION', 'LENTORA_EPL_ID', ?) from rdb$database"));
+      q.addBindValue(IdEmpleado);
+      q.exec();
+    }
+  }
+  if (tarifasAbierta && QSqlDatabase::contains(QLatin1String(kConexionTarifas))) {
+    QSqlDatabase cn = QSqlDatabase::database(QLatin1String(kConexionTarifas), false);
+    if (!cn.isOpen() && !cn.open()) errores << cn.lastError().text();
+    else tarifasAbierta = false;
+  }
+  if (error) *error = SaltosLinea(errores);
+  return errores.isEmpty();
+}
+
+}  // namespace HerramientasBD
+
+namespace {
+
+// A file dialog of the windows here: the file field's "..." button opens it.
+QFileDialog* NuevoDialogoArchivo(QWidget* padre, const QString& titulo, QFileDialog::AcceptMode modo) {
+  auto* d = new QFileDialog(padre, titulo);
+  d->setOption(QFileDialog::DontUseNativeDialog);
+  d->setAcceptMode(modo);
+  d->setFileMode(modo == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  d->setNameFilters({_("Archivo de Backup (*.bak)"), _("Todos los ficheros (*.*)")});
+  d->setDefaultSuffix(QStringLiteral("bak"));
+  return d;
+}
+
+// Replaces `destino` by `origen` in one step: the earlier file stays whole until then.
+bool Reemplazar(const QString& origen, const QString& destino) {
+  return std::rename(QFile::encodeName(origen).constData(), QFile::encodeName(destino).constData()) == 0;
+}
+
+}  // namespace
+
+TfrmAX_Backup::TfrmAX_Backup(QWidget* owner) : TfrmFicha(owner) {
+  setObjectName(QStringLiteral("frmAX_Backup"));
+  setWindowTitle(_("Copia de Seguridad"));
+  setWindowModality(Qt::ApplicationModal);
+  PanelTienda->hide();
+
+  auto* etiqueta = new QLabel(_("Archivo de Copia de Seguridad a generar"), Cuerpo());
+  txtArchivo = new TWzEdit(Cuerpo());
+  txtArchivo->setObjectName(QStringLiteral("txtArchivo"));
+  etiqueta->setBuddy(txtArchivo);
+  btnArchivo = new QToolButton(Cuerpo());
+  btnArchivo->setObjectName(QStringLiteral("btnArchivo"));
+  btnArchivo->setText(QStringLiteral("..."));
+  dlgArchivo = NuevoDialogoArchivo(this, _("Seleccione Archivo a generar"), QFileDialog::AcceptSave);
+  dlgArchivo->setObjectName(QStringLiteral("dlgArchivo"));
+  btnCopia = new QPushButton(_("Realizar Copia"), Cuerpo());
+  btnCopia->setObjectName(QStringLiteral("btnCopia"));
+
+  auto* fila = new QHBoxLayout;
+  fila->addWidget(txtArchivo, 1);
+  fila->addWidget(btnArchivo);
+  auto* capa = new QVBoxLayout(Cuerpo());
+  capa->addWidget(etiqueta);
+  capa->addLayout(fila);
+  capa->addWidget(btnCopia, 0, Qt::AlignRight);
+  capa->addStretch();
+
+  connect(btnArchivo, &QToolButton::clicked, this, [this] { btnArchivoClick(); });
+  connect(btnCopia, &QPushButton::clicked, this, [this] { btnCopiaClick(); });
+}
+
+bool TfrmAX_Backup::RealizarCopia() {
+  // A dialog of its own, never a window of the main window's area.
+  const TProveedorAreaMDI area = AreaMDIFichas();
+  AreaMDIFichas() = nullptr;
+  TfrmAX_Backup* f = nullptr;
+  try {
+    f = TfrmFicha::Create<TfrmAX_Backup>(nullptr);
+  } catch (const std::exception& e) {
+    AreaMDIFichas() = area;
+    MostrarExcepcion(e);
+    return false;
+  }
+  AreaMDIFichas() = area;
+  const QDate hoy = HerramientasBD::Reloj() ? HerramientasBD::Reloj()() : QDate::currentDate();
+  const QString carpeta = dmData ? dmData->CarpetaPrograma() : Plataforma::CarpetaPrograma();
+  f->txtArchivo->setText(HerramientasBD::ArchivoPorDefecto(carpeta, hoy, Traduccion::IdiomaActual()));
+  f->dlgArchivo->setDirectory(QFileInfo(f->txtArchivo->text()).absolutePath());
+
+  bool resultado = false;
+  QEventLoop bucle;
+  connect(f, &TfrmAX_Backup::Terminada, &bucle, [&](bool r) { resultado = r; });
+  connect(f, &QObject::destroyed, &bucle, &QEventLoop::quit);
+  bucle.exec();
+  return resultado;
+}
+
+void TfrmAX_Backup::btnArchivoClick() {
+  dlgArchivo->selectFile(txtArchivo->text());
+  if (EjecutarModal(dlgArchivo) != QDialog::Accepted || dlgArchivo->selectedFiles().isEmpty()) return;
+  txtArchivo->setText(QDir::toNativeSeparators(dlgArchivo->selectedFiles().first()));
+}
+
+void TfrmAX_Backup::btnCopiaClick() {
+  if (!Confirmar(_("¿ Está seguro que desea generar un Copia de Seguridad ?"))) return;
+  const QString texto = txtArchivo->text().trimmed();
+  const QString destino = QFileInfo(texto).absoluteFilePath();
+  // gbak writes beside the chosen file under a name of its own; the chosen name is replaced
+  // only by a whole backup, so an earlier file of that name survives a failure.
+  QString temporal;
+  if (!texto.isEmpty() && !QFileInfo(destino).isDir() && QDir().mkpath(QFileInfo(destino).absolutePath())) {
+    QTemporaryFile t(QFileInfo(destino).absolutePath() + QStringLiteral("/.") + QFileInfo(destino).fileName() +
+                     QStringLiteral(".XXXXXX"));
+    t.setAutoRemove(false);
+    if (t.open()) {
+      temporal = t.fileName();
+      t.close();
+      QFile::remove(temporal);
+    }
+  }
+  if (temporal.isEmpty()) {
+    MostrarError(_("!!! ERROR !!! No es posible crear la Copia de Seguridad. No se puede acceder a la carpeta de destino."));
+    Terminar(false);
+    return;
+  }
+
+  bool hecha = false;
+  QString errorConexion;
+  {
+    TMensajeEspera espera(_("Generando Copia de Seguridad ..."));
+    const QString gbak = HerramientasBD::Buscar(QStringLiteral("gbak"));
+    const QString bd = HerramientasBD::RutaBaseDatos();
+    if (!gbak.isEmpty() && !bd.isEmpty()) {
+      TParametrosConexion p;
+      p.database = bd;
+      // An embedded database file is held by one process at a time: gbak gets it while it runs.
+      const bool embebida = !p.EsRemota();
+      if (embebida) HerramientasBD::CerrarConexiones();
+      const int codigo = HerramientasBD::Ejecutar(gbak, {bd, temporal, QStringLiteral("-V")});
+      if (embebida) HerramientasBD::AbrirConexiones(&errorConexion);
+      hecha = codigo == 0 && QFileInfo(temporal).size() > 0 && Reemplazar(temporal, destino);
+    }
+    if (!hecha) QFile::remove(temporal);
+  }
+  if (!errorConexion.isEmpty())
+    MostrarError(SaltosLinea({_("No se ha podido conectar con la Base de Datos"), errorConexion}));
+  if (hecha)
+    MostrarAviso(_("La generación de la Copia de Seguridad ha finalizado"));
+  else
+    MostrarError(_("!!! ERROR !!! No se ha generado la Copia de Seguridad"));
+  Terminar(hecha);
+}
+
+void TfrmAX_Backup::Terminar(bool resultado) {
+  if (!terminada_) {
+    terminada_ = true;
+    Resultado = resultado;
+    emit Terminada(resultado);
+  }
+  TfrmFicha::Cerrar();
+}
+
+bool TfrmAX_Backup::Cerrar() {
+  // The exit button and Esc end the dialog with No.
+  if (!terminada_) {
+    terminada_ = true;
+    Resultado = false;
+    emit Terminada(false);
+  }
+  return TfrmFicha::Cerrar();
+}
