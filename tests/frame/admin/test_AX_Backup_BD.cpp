@@ -240,12 +240,19 @@ TEST_F(CopiaServidor, UnNombreTecleadoDaUnaCopiaConLasMismasFilasYGbakNoVeLaCont
   // goes on as the real one.
   EscribirFichero(carpeta_ + "gbak",
                   "#!/bin/sh\ntr '\\0' '\\n' < /proc/$$/cmdline > \"" + carpeta_.toUtf8() +
-                      "argumentos.txt\"\nexec /usr/bin/gbak \"$@\"\n",
+                      "argumentos.txt\"\nsleep 1\nexec /usr/bin/gbak \"$@\"\n",
                   true);
   TRespondedorPrueba r;
   r.Respuestas({Respuesta::Si});
   const QString copia = carpeta_ + "otra carpeta/mi \"copia\".bak";
+  // The program's events go on while gbak runs (the busy notice keeps painting).
+  int latidos = 0;
+  QTimer latido;
+  QObject::connect(&latido, &QTimer::timeout, [&] { ++latidos; });
+  latido.start(50);
   ASSERT_TRUE(Copiar(copia)) << r.Textos().join("|").toStdString();
+  latido.stop();
+  EXPECT_GE(latidos, 10);
   EXPECT_TRUE(r.Contiene("La generación de la Copia de Seguridad ha finalizado"));
   EXPECT_EQ(ValorEnCopia(copia, "SELECT PVN_PROVINCIA FROM AX_PROVINCIAS WHERE ID = 9001").toString(), "Girona");
   const QString argumentos = QString::fromUtf8(Contenido(carpeta_ + "argumentos.txt"));

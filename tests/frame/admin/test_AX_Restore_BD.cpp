@@ -25,6 +25,7 @@
 #include "tests/support/BaseDatosPrueba.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/ServidorFirebird.h"
+#include "tests/support/SesionPrueba.h"
 
 namespace {
 
@@ -304,6 +305,62 @@ TEST_F(Restauracion, FueraDelServidorNoSeAbre) {
   TfrmAX_Restore::Abrir();
   EXPECT_EQ(r.Textos(), QStringList{"Esta operación solo se puede realizar desde el Servidor"});
   EXPECT_EQ(Ventana(), nullptr);
+}
+
+TEST(RestauracionEmbebida, UnaCopiaBuenaDevuelveSusFilasConLaBaseDeDatosEnEsteProceso) {
+  TSesionPrueba s;
+  ASSERT_TRUE(s.bd.Valida());
+  s.bd.Ejecutar("INSERT INTO AX_PROVINCIAS (ID, PVN_PROVINCIA) VALUES (9001, 'Girona')");
+  ASSERT_TRUE(s.Iniciar());
+  // The tools open the file in processes of their own: the test's connection lets it go.
+  s.bd.Conexion().close();
+  const QString copia = s.bd.Carpeta() + "copia.bak";
+  QProcess gbak;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("ISC_USER", "SYSDBA");
+  gbak.setProcessEnvironment(env);
+  dmData->CerrarCn();
+  gbak.start("/usr/bin/gbak", {"-b", s.bd.Ruta(), copia});
+  ASSERT_TRUE(gbak.waitForFinished(120000));
+  ASSERT_EQ(gbak.exitCode(), 0) << gbak.readAllStandardError().toStdString();
+  QString error;
+  ASSERT_TRUE(dmData->AbrirCn(&error)) << error.toStdString();
+  QSqlQuery q(dmData->Cn());
+  ASSERT_TRUE(q.exec("UPDATE AX_PROVINCIAS SET PVN_PROVINCIA = 'Cambiada' WHERE ID = 9001"));
+  q.finish();
+  AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
+  NivelSeguridad = 5;
+
+  TRespondedorPrueba r;
+  r.Respuestas({Respuesta::Si});
+  TfrmAX_Restore::Abrir();
+  TfrmAX_Restore* f = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* v = qobject_cast<TfrmAX_Restore*>(w); v && v->isVisible()) f = v;
+  ASSERT_NE(f, nullptr) << r.Textos().join("|").toStdString();
+  f->txtArchivo->setFocus();
+  QTest::keyClicks(f->txtArchivo, copia);
+  QTest::mouseClick(f->btnCopia, Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(r.Textos(), (QStringList{Pregunta, Fin}));
+  ASSERT_TRUE(dmData->Cn().isOpen());
+  QSqlQuery l(dmData->Cn());
+  ASSERT_TRUE(l.exec("SELECT PVN_PROVINCIA FROM AX_PROVINCIAS WHERE ID = 9001") && l.next());
+  EXPECT_EQ(l.value(0).toString(), "Girona");
+  AreaMDIFichas() = nullptr;
+}
+
+TEST(RestauracionEmbebida, SinElDerechoDeRestaurarNoSeAbre) {
+  TSesionPrueba s;
+  ASSERT_TRUE(s.Iniciar());
+  AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
+  NivelSeguridad = 1;
+  TRespondedorPrueba r;
+  TfrmAX_Restore::Abrir();
+  EXPECT_EQ(r.Textos(), QStringList{"No tiene Derechos para acceder a esta Opción"});
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<TfrmAX_Restore*>(w), nullptr);
+  AreaMDIFichas() = nullptr;
+  NivelSeguridad = 5;
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 
 #include "frame/admin/SAT_Consultas.h"
 #include "frame/admin/SAT_Scripts.h"
+#include "frame/admin/Ventanas_Marco.h"
+#include "frame/data/Aperturas.h"
 #include "frame/data/Globales.h"
 #include "frame/forms/Grid.h"
 #include "tests/support/Respondedor.h"
@@ -101,6 +103,34 @@ TEST_F(SAT, SoloLaCuentaDelServicioTecnicoLasAbre) {
   EXPECT_THROW(TfrmFicha::Create<TfrmSAT_Scripts>(nullptr), EFicha);
 }
 
+TEST_F(SAT, LasAccionesDelMenuAbrenLasVentanasSoloAlServicioTecnico) {
+  VaciarAperturas();
+  RegistrarVentanasMarco();
+  EXPECT_TRUE(Servicios().Marco.CopiaSeguridad);
+  EXPECT_TRUE(Servicios().Marco.RestaurarCopia);
+  auto abiertas = [] {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if ((qobject_cast<TfrmSAT_Consultas*>(w) || qobject_cast<TfrmSAT_Scripts*>(w)) && w->isVisible()) ++n;
+    return n;
+  };
+  {
+    TRespondedorPrueba r;
+    AbrirVentana("actUtiles_SAT_Consulta");
+    AbrirVentana("actUtiles_SAT_Scripts");
+    EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join("|").toStdString();
+    EXPECT_EQ(abiertas(), 2);
+  }
+  TearDown();
+  IdEmpleado = 1;
+  TRespondedorPrueba r;
+  AbrirVentana("actUtiles_SAT_Consulta");
+  AbrirVentana("actUtiles_SAT_Scripts");
+  EXPECT_EQ(r.Textos(), (QStringList{"Sin permisos", "Sin permisos"}));
+  EXPECT_EQ(abiertas(), 0);
+  VaciarAperturas();
+}
+
 TEST_F(SAT, UnaConsultaTrasUnComentarioMuestraSusFilas) {
   TRespondedorPrueba r;
   auto* f = Consola();
@@ -127,8 +157,13 @@ TEST_F(SAT, UnUpdateEnLaSegundaLineaSeEjecutaSinResultadoYLaCasillaQuedaComoEsta
 TEST_F(SAT, UnInsertSinMarcarLaCasillaSeEjecutaPorqueNoDevuelveFilas) {
   TRespondedorPrueba r;
   auto* f = Consola();
+  Ejecutar(f, {"SELECT ID, PVN_PROVINCIA FROM AX_PROVINCIAS WHERE ID >= 9001 ORDER BY ID"});
+  ASSERT_EQ(f->gridResultado->Modelo()->rowCount(), 2);
   Ejecutar(f, {"INSERT INTO AX_PROVINCIAS (ID, PVN_PROVINCIA) VALUES (9003, 'Huesca')"});
   EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join("|").toStdString();
+  // Run as a statement: the rows shown stay as they were.
+  EXPECT_EQ(f->gridResultado->Modelo()->rowCount(), 2);
+  EXPECT_EQ(Celda(f, 1, "PVN_PROVINCIA"), "Lleida");
   EXPECT_FALSE(f->chkSinResultado->isChecked());
   EXPECT_FALSE(f->lblOK->isHidden());
   // Committed at once: another connection sees it.
