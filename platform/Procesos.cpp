@@ -72,6 +72,13 @@ int EjecutarYEsperar(const QString& ruta, const QStringList& argumentos, const Q
   });
   proceso.start();
   if (!terminado && proceso.state() != QProcess::NotRunning) bucle.exec();
+  // The wait ends early only when the program is being terminated: the child is stopped and
+  // its unfinished work never counts as a success.
+  if (proceso.state() != QProcess::NotRunning) {
+    proceso.kill();
+    proceso.waitForFinished(5000);
+    return -1;
+  }
   if (proceso.error() == QProcess::FailedToStart) return -1;
   if (proceso.exitStatus() != QProcess::NormalExit) return -1;
   return proceso.exitCode();

@@ -21,7 +21,8 @@ bool IniciarPrograma(const QString& ruta, const QStringList& argumentos, const Q
 
 // Runs a program and waits for it while the caller's event loop keeps running.
 // Extra environment variables are added to the child only (passwords travel this way, never
-// on the command line). Returns the exit code, or -1 when it could not be started or crashed.
+// on the command line). Returns the exit code, or -1 when it could not be started or crashed,
+// or when the wait was ended by the program terminating (the child is then stopped).
 int EjecutarYEsperar(const QString& ruta, const QStringList& argumentos, const QString& carpetaTrabajo,
                      const QList<QPair<QString, QString>>& entornoExtra = {});
 

@@ -75,7 +75,8 @@ struct TFicherosRestauracion {
   QString EnServidor(const QString& f) const { return servidor.isEmpty() ? f : servidor + QLatin1Char(':') + f; }
 };
 
-QString anteriorPendiente;  // the replaced live file of the running restore
+// The running restore's live file and the one it replaced, kept until the new one answers.
+QString vivoPendiente, anteriorPendiente;
 
 }  // namespace
 
@@ -168,6 +169,7 @@ void TfrmAX_Restore::btnCopiaClick() {
   {
     TMensajeEspera espera(_("Restaurando Copia de Seguridad ..."));
     HerramientasBD::CerrarConexiones();
+    vivoPendiente.clear();
     anteriorPendiente.clear();
     try {
       restaurada = !bd.isEmpty() && Restaurar(archivo, bd);
@@ -183,9 +185,7 @@ void TfrmAX_Restore::btnCopiaClick() {
       q.finish();
       if (!restaurada) {
         HerramientasBD::CerrarConexiones();
-        TParametrosConexion p;
-        p.database = bd;
-        if (QFile::remove(p.Fichero()) && Renombrar(anteriorPendiente, p.Fichero()))
+        if (QFile::remove(vivoPendiente) && Renombrar(anteriorPendiente, vivoPendiente))
           HerramientasBD::Ejecutar(HerramientasBD::Buscar(QStringLiteral("gfix")), {QStringLiteral("-online"), bd});
         errorConexion.clear();
         HerramientasBD::AbrirConexiones(&errorConexion);
@@ -268,6 +268,7 @@ bool TfrmAX_Restore::Restaurar(const QString& archivo, const QString& bd) {
     QFile::remove(prueba);
     return false;
   }
+  vivoPendiente = f.vivo;
   anteriorPendiente = f.anterior;
   return true;
 }

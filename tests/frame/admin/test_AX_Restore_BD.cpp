@@ -213,6 +213,22 @@ TEST_F(Restauracion, UnaCopiaCorruptaNoTocaLaBaseDeDatos) {
   SinRestos();
 }
 
+TEST_F(Restauracion, SiNoSePuedeCerrarElPasoALasEstacionesNoSeReemplazaNada) {
+  // gfix refuses the shutdown (as it does while a workstation is attached).
+  QFile gfix(carpeta_ + "gfix");
+  ASSERT_TRUE(gfix.open(QIODevice::WriteOnly));
+  gfix.write("#!/bin/sh\nexit 1\n");
+  gfix.close();
+  gfix.setPermissions(gfix.permissions() | QFileDevice::ExeOwner);
+  TRespondedorPrueba r;
+  r.Respuestas({Respuesta::Si});
+  Restaurar(copia_);
+  EXPECT_EQ(r.Textos(), (QStringList{Pregunta, Error}));
+  EXPECT_EQ(Provincia(), "Cambiada");
+  ConexionesAbiertas();
+  SinRestos();
+}
+
 TEST_F(Restauracion, OtraSesionHaceEsperarHastaQueSeCierra) {
   TParametrosConexion app = admin_;
   app.usuario = "LENTORA_APP";
