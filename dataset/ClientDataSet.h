@@ -108,6 +108,9 @@ class TClientDataSet : public QObject {
   // Writes the change log (and the nested details') in one transaction. Returns 0 when all was
   // written. Throws EReconcileError with the server's message after a rollback: every row keeps
   // its pending change.
+  // Inside an open TTransaccion on its connection it joins that transaction: nothing is
+  // committed and the change log stays until the scope commits (a rollback leaves it pending);
+  // a failure marks the scope to roll back. A second apply in the same scope is refused.
   int ApplyUpdates(int maxErrors = 0);
 
   // --- clones, filter, order ---------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataStore.h"
+#include "dataset/Transaccion.h"
 
 QString MensajeServidor(const QSqlError& e) {
   const QString m = e.databaseText().trimmed();
@@ -160,26 +161,35 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
       if (v->Active()) v->CheckBrowseMode();
   if (ChangeCount() == 0) return 0;
 
+  // Inside an open scope the apply writes and leaves the commit, and the merge of the change
+  // log, to the scope: a rollback leaves every row pending.
+  const QString conexion = store_->connectionName;
+  if (TTransaccion::Pendiente(conexion, this))
+    throw EReconcileError(QStringLiteral("%1: los cambios ya se han escrito en esta transacción.").arg(objectName()),
+                          store_->updateTable, TUpdateStatus::usModified, false);
+  const bool unida = TTransaccion::Abierta(conexion) != nullptr;
   Writer w;
-  w.db = QSqlDatabase::database(store_->connectionName, false);
+  w.db = QSqlDatabase::database(conexion, false);
   if (!w.db.isValid())
-    throw EReconcileError(QStringLiteral("Conexión '%1' no encontrada.").arg(store_->connectionName), store_->updateTable,
+    throw EReconcileError(QStringLiteral("Conexión '%1' no encontrada.").arg(conexion), store_->updateTable,
                           TUpdateStatus::usModified, false);
   if (!w.db.isOpen() && !w.db.open())
     throw EReconcileError(MensajeServidor(w.db.lastError()), store_->updateTable, TUpdateStatus::usModified, false);
-  if (!w.db.transaction())
+  if (!unida && !w.db.transaction())
     throw EReconcileError(MensajeServidor(w.db.lastError()), store_->updateTable, TUpdateStatus::usModified, false);
   try {
     for (TClientDataSet* ds : tree) Provider::WriteInsertsAndUpdates(ds, w);  // parents first
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) Provider::WriteDeletes(*it, w);  // children first
     w.prepared.clear();
-    if (!w.db.commit())
+    if (!unida && !w.db.commit())
       throw EReconcileError(MensajeServidor(w.db.lastError()), store_->updateTable, TUpdateStatus::usModified, false);
   } catch (...) {
     w.prepared.clear();
-    w.db.rollback();
+    if (unida) TTransaccion::MarcarFallida(conexion);  // half a document must not be committed
+    else w.db.rollback();
     throw;
   }
-  MergeChangeLog();
+  if (unida) TTransaccion::AnotarPendiente(conexion, this);
+  else MergeChangeLog();
   return 0;
 }

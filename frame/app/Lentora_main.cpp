@@ -1,5 +1,6 @@
 #include "customers/Ventanas_Clientes.h"
 #include "frame/app/Programa.h"
+#include "frame/data/Temporal.h"
 #include "products/Productos_Rutinas.h"
 #include "products/Tarifas.h"
 #include "products/Ventanas_Productos.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   modulos.AlCrearData = [](TdmData* data) { InstalarComprobacionTarifas(data); };
   modulos.CrearDespuesDeData = [&app] {
     CrearModuloProductosRutinas(&app);
+    CrearModuloTemporal(&app);
     RegistrarVentanasClientes();
     RegistrarVentanasProductos();
     RegistrarVentanasResultados();

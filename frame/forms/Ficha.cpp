@@ -27,17 +27,13 @@
 #include "frame/data/Globales.h"
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
+#include "frame/forms/CamposEspeciales.h"
 #include "frame/forms/Marco.h"
 #include "report/Designer.h"
 
 namespace {
 bool Editando(const TClientDataSet* ds) {
   return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
-}
-
-// Name of exactly `largo` characters whose tail from character `desde` (1-based) is `cola`.
-bool NombreCon(const QString& nombre, int largo, int desde, const char* cola) {
-  return nombre.size() == largo && nombre.mid(desde - 1).compare(QLatin1String(cola), Qt::CaseInsensitive) == 0;
 }
 }  // namespace
 
@@ -251,23 +247,10 @@ void TfrmFicha::EnfocarPrimerCampo() {
 }
 
 void TfrmFicha::BuscarCamposEspeciales() {
-  CampoClave.clear();
-  CampoOculto.clear();
-  CampoOptica.clear();
-  for (int i = 0; i < cdsDatos->FieldCount(); ++i) {
-    TField* f = cdsDatos->Fields(i);
-    const QString n = f->FieldName();
-    if (f->IsKey()) {
-      CampoClave = n;
-    } else if (CampoClave.isEmpty() &&
-               (n.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 || NombreCon(n, 6, 5, "ID"))) {
-      CampoClave = n;
-      f->SetIsKey(true);
-    }
-    if (NombreCon(n, 10, 5, "OCULTO")) CampoOculto = n;
-    if (n.compare(QLatin1String("ID_EMPRESA"), Qt::CaseInsensitive) == 0 || NombreCon(n, 10, 5, "EMP_ID"))
-      CampoOptica = n;
-  }
+  const TCamposEspeciales c = ::BuscarCamposEspeciales(*cdsDatos, TVarianteCampos::Ficha);
+  CampoClave = c.Clave;
+  CampoOculto = c.Oculto;
+  CampoOptica = c.Optica;
   // The provider writes by these key columns.
   if (!CampoClave.isEmpty() && cdsDatos->KeyFields().isEmpty()) cdsDatos->SetKeyFields(CampoClave);
 }

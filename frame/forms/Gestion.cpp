@@ -26,6 +26,7 @@
 #include "frame/data/Globales.h"
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
+#include "frame/forms/CamposEspeciales.h"
 #include "frame/forms/Marco.h"
 #include "report/DataSource.h"
 #include "report/Preview.h"
@@ -259,17 +260,10 @@ void TfrmGestion::RellenarOpticas() {
 }
 
 void TfrmGestion::BuscarCamposEspeciales() {
-  CampoClave.clear();
-  CampoOculto.clear();
-  CampoOptica.clear();
-  for (int i = 0; i < cdsDatos->FieldCount(); ++i) {
-    const QString nombre = cdsDatos->Fields(i)->FieldName();
-    const QString n = nombre.toUpper();
-    if (n == QLatin1String("ID") || (n.size() == 6 && n.mid(4, 2) == QLatin1String("ID") && n != QLatin1String("EMP_ID")))
-      CampoClave = nombre;  // the last one wins
-    if (n.size() == 10 && n.mid(4) == QLatin1String("OCULTO")) CampoOculto = nombre;
-    if (n == QLatin1String("ID_EMPRESA") || (n.size() == 10 && n.mid(4) == QLatin1String("EMP_ID"))) CampoOptica = nombre;
-  }
+  const TCamposEspeciales c = ::BuscarCamposEspeciales(*cdsDatos, TVarianteCampos::Gestion);
+  CampoClave = c.Clave;
+  CampoOculto = c.Oculto;
+  CampoOptica = c.Optica;
 }
 
 void TfrmGestion::AplicarFiltros() {
