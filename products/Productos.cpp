@@ -26,6 +26,7 @@
 
 #include "dataset/Field.h"
 #include "dataset/Money.h"
+#include "dataset/Transaccion.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
@@ -711,70 +712,6 @@ void TfrmProductos::RecomponerNombre() {
 
 // --- save and delete ---------------------------------------------------------------------------
 
-bool TfrmProductos::EscribirProducto(QSqlDatabase& db, QString& error) {
-  // The product row as the provider would write it: every column given on a new row; the
-  // changed columns of an existing one, checked against what was read.
-  TClientDataSet& d = *cdsDatos;
-  if (d.ChangeCount() == 0) return true;
-  const bool nuevo = d.UpdateStatus() == TUpdateStatus::usInserted;
-  QStringList columnas, marcas, condiciones;
-  QVariantList valores, valoresCondicion;
-  auto enlazar = [](const QVariant& v) {
-    return v.typeId() == qMetaTypeId<Money>() ? QVariant(v.value<Money>().ToPlainString()) : v;
-  };
-  for (int i = 0; i < d.FieldCount(); ++i) {
-    TField* f = d.Fields(i);
-    if (!f->InUpdate()) continue;
-    const QVariant v = f->Value();
-    if (nuevo) {
-      if (v.isNull()) continue;
-      columnas << f->FieldName();
-      marcas << QStringLiteral("?");
-      valores << enlazar(v);
-      continue;
-    }
-    const QVariant o = f->OldValue();
-    if (v.isNull() == o.isNull() && (v.isNull() || DataSetValues::Compare(v, o) == 0)) continue;
-    columnas << f->FieldName() + QStringLiteral(" = ?");
-    valores << enlazar(v);
-    if (f->DataType() == TFieldType::ftBlob || f->DataType() == TFieldType::ftMemo || f->FieldName() == QLatin1String("ID"))
-      continue;
-    if (o.isNull()) condiciones << f->FieldName() + QStringLiteral(" IS NULL");
-    else {
-      condiciones << f->FieldName() + QStringLiteral(" = ?");
-      valoresCondicion << enlazar(o);
-    }
-  }
-  if (columnas.isEmpty()) return true;
-  QString sql;
-  if (nuevo) {
-    sql = QStringLiteral("INSERT INTO PR_PRODUCTOS (%1) VALUES (%2)").arg(columnas.join(QStringLiteral(", ")),
-                                                                          marcas.join(QStringLiteral(", ")));
-  } else {
-    condiciones.prepend(QStringLiteral("ID = ?"));
-    valoresCondicion.prepend(d.FieldByName(QStringLiteral("ID"))->OldValue());
-    sql = QStringLiteral("UPDATE PR_PRODUCTOS SET %1 WHERE %2").arg(columnas.join(QStringLiteral(", ")),
-                                                                    condiciones.join(QStringLiteral(" AND ")));
-    valores += valoresCondicion;
-  }
-  QSqlQuery q(db);
-  if (!q.prepare(sql)) {
-    error = MensajeServidor(q.lastError());
-    return false;
-  }
-  for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
-  if (!q.exec()) {
-    error = MensajeServidor(q.lastError());
-    return false;
-  }
-  if (!nuevo && q.numRowsAffected() == 0) {
-    error = _("El producto ha sido modificado o eliminado por otro usuario desde que se leyó; "
-              "vuelva a abrirlo para ver los datos actuales.");
-    return false;
-  }
-  return true;
-}
-
 bool TfrmProductos::GrabarDatos() {
   for (TClientDataSet* ds : {cdsPrecios, cdsCostes})
     if (ds->Active() && EnEdicion(ds)) ds->Post();
@@ -783,60 +720,65 @@ bool TfrmProductos::GrabarDatos() {
   const qint64 id = cdsDatos->FieldByName(QStringLiteral("ID"))->AsLargeInt();
 
   // The product first (a new one must exist before its prices), then its prices and costs,
-  // all in one transaction: a refusal anywhere writes nothing.
-  QSqlDatabase db = QSqlDatabase::database(cdsDatos->ConnectionName());
+  // all in one transaction: a refusal anywhere writes nothing, and the product's change log
+  // stays until the commit.
+  const QString cn = cdsDatos->ConnectionName();
+  QSqlDatabase db = QSqlDatabase::database(cn);
   QString error;
-  if (!db.transaction()) {
-    MostrarError(MensajeServidor(db.lastError()));
-    return false;
-  }
-  bool ok = EscribirProducto(db, error);
-  auto procedimiento = [&](const QString& sql, const QVariantList& valores) {
-    if (!ok) return;
-    QSqlQuery q(db);
-    if (!q.prepare(sql)) {
-      error = MensajeServidor(q.lastError());
-      ok = false;
-      return;
+  bool ok = true;
+  try {
+    TTransaccion t(cn);
+    cdsDatos->ApplyUpdates(0);
+    auto procedimiento = [&](const QString& sql, const QVariantList& valores) {
+      if (!ok) return;
+      QSqlQuery q(db);
+      if (!q.prepare(sql)) {
+        error = MensajeServidor(q.lastError());
+        ok = false;
+        return;
+      }
+      for (int i = 0; i < valores.size(); ++i) {
+        const QVariant& v = valores[i];
+        q.bindValue(i, v.typeId() == qMetaTypeId<Money>() ? QVariant(v.value<Money>().ToPlainString()) : v);
+      }
+      if (!q.exec()) {
+        error = MensajeServidor(q.lastError());
+        ok = false;
+      }
+    };
+    if (cdsPrecios->Active() && cdsPrecios->ChangeCount() > 0) {
+      const int iId = cdsPrecios->FieldByName(QStringLiteral("PVP_ID"))->Index();
+      const int iTar = cdsPrecios->FieldByName(QStringLiteral("TAR_ID"))->Index();
+      const int iPvp = cdsPrecios->FieldByName(QStringLiteral("PVP_PVP"))->Index();
+      for (int r = 0; r < cdsPrecios->RecordCount() && ok; ++r)
+        procedimiento(QStringLiteral("EXECUTE PROCEDURE PR_PRECIOS_Actualizar(?, ?, ?, ?)"),
+                      {cdsPrecios->ValueAt(r, iId), id, cdsPrecios->ValueAt(r, iTar), cdsPrecios->ValueAt(r, iPvp)});
     }
-    for (int i = 0; i < valores.size(); ++i) {
-      const QVariant& v = valores[i];
-      q.bindValue(i, v.typeId() == qMetaTypeId<Money>() ? QVariant(v.value<Money>().ToPlainString()) : v);
+    if (cdsCostes->Active() && cdsCostes->ChangeCount() > 0) {
+      const int iId = cdsCostes->FieldByName(QStringLiteral("PPA_ID"))->Index();
+      const int iPrv = cdsCostes->FieldByName(QStringLiteral("MPA_PRV_ID"))->Index();
+      const int iMar = cdsCostes->FieldByName(QStringLiteral("PPA_MARGEN_COMERCIAL"))->Index();
+      const int iPvc = cdsCostes->FieldByName(QStringLiteral("PPA_PVC"))->Index();
+      const int iPvp = cdsCostes->FieldByName(QStringLiteral("PPA_PVP"))->Index();
+      for (int r = 0; r < cdsCostes->RecordCount() && ok; ++r)
+        procedimiento(QStringLiteral("EXECUTE PROCEDURE PR_PRD_PRV_ALTERNATIVO_Act(?, ?, ?, ?, ?, ?)"),
+                      {cdsCostes->ValueAt(r, iId), id, cdsCostes->ValueAt(r, iPrv), cdsCostes->ValueAt(r, iMar),
+                       cdsCostes->ValueAt(r, iPvc), cdsCostes->ValueAt(r, iPvp)});
     }
-    if (!q.exec()) {
-      error = MensajeServidor(q.lastError());
-      ok = false;
-    }
-  };
-  if (cdsPrecios->Active() && cdsPrecios->ChangeCount() > 0) {
-    const int iId = cdsPrecios->FieldByName(QStringLiteral("PVP_ID"))->Index();
-    const int iTar = cdsPrecios->FieldByName(QStringLiteral("TAR_ID"))->Index();
-    const int iPvp = cdsPrecios->FieldByName(QStringLiteral("PVP_PVP"))->Index();
-    for (int r = 0; r < cdsPrecios->RecordCount() && ok; ++r)
-      procedimiento(QStringLiteral("EXECUTE PROCEDURE PR_PRECIOS_Actualizar(?, ?, ?, ?)"),
-                    {cdsPrecios->ValueAt(r, iId), id, cdsPrecios->ValueAt(r, iTar), cdsPrecios->ValueAt(r, iPvp)});
-  }
-  if (cdsCostes->Active() && cdsCostes->ChangeCount() > 0) {
-    const int iId = cdsCostes->FieldByName(QStringLiteral("PPA_ID"))->Index();
-    const int iPrv = cdsCostes->FieldByName(QStringLiteral("MPA_PRV_ID"))->Index();
-    const int iMar = cdsCostes->FieldByName(QStringLiteral("PPA_MARGEN_COMERCIAL"))->Index();
-    const int iPvc = cdsCostes->FieldByName(QStringLiteral("PPA_PVC"))->Index();
-    const int iPvp = cdsCostes->FieldByName(QStringLiteral("PPA_PVP"))->Index();
-    for (int r = 0; r < cdsCostes->RecordCount() && ok; ++r)
-      procedimiento(QStringLiteral("EXECUTE PROCEDURE PR_PRD_PRV_ALTERNATIVO_Act(?, ?, ?, ?, ?, ?)"),
-                    {cdsCostes->ValueAt(r, iId), id, cdsCostes->ValueAt(r, iPrv), cdsCostes->ValueAt(r, iMar),
-                     cdsCostes->ValueAt(r, iPvc), cdsCostes->ValueAt(r, iPvp)});
-  }
-  if (ok && !db.commit()) {
-    error = MensajeServidor(db.lastError());
+    if (ok) t.Commit();  // else the scope rolls back on the way out
+  } catch (const EReconcileError& e) {
+    error = e.IsConflict() ? _("El producto ha sido modificado o eliminado por otro usuario desde que se leyó; "
+                               "vuelva a abrirlo para ver los datos actuales.")
+                           : e.Message();
+    ok = false;
+  } catch (const EDatabaseError& e) {
+    error = e.Message();
     ok = false;
   }
   if (!ok) {
-    db.rollback();
     MostrarError(_("No se han podido guardar los Datos.") + SaltosLinea({QString(), error}));
     return false;
   }
-  cdsDatos->MergeChangeLog();
   // Reread the rows: new price and cost rows have their keys now.
   try {
     for (TClientDataSet* ds : {cdsPrecios, cdsCostes}) ds->MergeChangeLog();

@@ -117,7 +117,6 @@ class TfrmProductos : public TfrmFicha {
   void ResaltarPaginas();
   void PonerEnEdicion();
   void AplicarNivelCostes();
-  bool EscribirProducto(QSqlDatabase& db, QString& error);
   QString ElegirFichero(const QString& titulo, const QString& filtro);
   // The search list of a key field; the chosen row's key goes into the field.
   void BuscarClave(TWzLookupComboAvancat* combo);

@@ -240,9 +240,33 @@ TEST_F(Productos, TheProductItsTariffPricesAndAlternativeCostsAreWrittenTogether
       EXPECT_TRUE(f->HayCambios());
       EXPECT_EQ(f->txtModelo->text(), "Nuevo modelo");
       EXPECT_EQ(f->cdsCostes->FieldByName("PPA_PVC")->AsInteger(), c.coste);
+      // Corrected, the next save writes the product, its price and its cost once.
+      PonerEnFila(f->cdsCostes, "MPA_PRV_ID", 9002, "PPA_PVC", 8);
+      Guardar(f);
+      EXPECT_EQ(r.Mensajes().size(), mensajes + 1) << r.Textos().join('|').toStdString();
+      EXPECT_EQ(Valor("SELECT COUNT(*) FROM PR_PRODUCTOS WHERE ID = ? AND PRD_MODELO = 'Nuevo modelo'", {id}).toInt(), 1);
+      EXPECT_EQ(Valor("SELECT COUNT(*) FROM PR_PRECIOS WHERE PVP_PRD_ID = ?", {id}).toInt(), 1);
+      EXPECT_EQ(Valor("SELECT COUNT(*) FROM PR_PRD_PRV_ALTERNATIVO WHERE PPA_PRD_ID = ?", {id}).toInt(), 1);
+      EXPECT_FALSE(f->HayCambios());
     }
     f->CerrarConfirmando(false, false);
   }
+}
+
+TEST_F(Productos, AProductChangedElsewhereSinceItWasReadIsNotOverwritten) {
+  Producto(7001, 5, {9103, 21}, "PRD_MAR_ID, PRD_IVA");
+  Arrancar();
+  auto* f = TfrmFicha::CreateConId<TfrmProductos_T_Otros>(nullptr, 7001);
+  s.bd.Ejecutar("UPDATE PR_PRODUCTOS SET PRD_MODELO = 'Otro puesto' WHERE ID = 7001");
+  Escribir(f->txtModelo, "Este puesto");
+  Guardar(f);
+  ASSERT_EQ(r.Mensajes().size(), 1u) << r.Textos().join('|').toStdString();
+  EXPECT_TRUE(r.Mensajes()[0].texto.contains("El producto ha sido modificado o eliminado por otro usuario"))
+      << r.Mensajes()[0].texto.toStdString();
+  EXPECT_EQ(Valor("SELECT PRD_MODELO FROM PR_PRODUCTOS WHERE ID = 7001").toString(), "Otro puesto");
+  EXPECT_EQ(f->txtModelo->text(), "Este puesto");
+  EXPECT_TRUE(f->HayCambios());
+  f->CerrarConfirmando(false, false);
 }
 
 TEST_F(Productos, OpeningByKeyChoosesTheCardOfTheProductsGroup) {
