@@ -13,6 +13,8 @@
 // Leaving the scope without Commit (an exception, an early return) rolls back; so does
 // Rollback(). A rolled-back apply keeps its change log: the user's changes stay and the next
 // save writes them again. A scope that joined another only marks the outer one to roll back.
+// A dataset applied inside a scope is not changed again before the scope ends: the commit
+// marks its whole change log as written.
 #include <QPointer>
 #include <QString>
 #include <functional>
