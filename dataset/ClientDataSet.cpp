@@ -251,6 +251,19 @@ void TClientDataSet::CheckActive() const {
   if (!Active()) throw EDatabaseError(QStringLiteral("%1: el conjunto de datos está cerrado.").arg(objectName()));
 }
 
+void TClientDataSet::CheckNotSaving() const {
+  // Its change log is written but not committed: a change now would be marked saved unwritten.
+  if (store_ && store_->inTransaction)
+    throw EDatabaseError(QStringLiteral("%1: los cambios se están guardando; espere a que termine.").arg(objectName()));
+}
+
+void TClientDataSet::EndTransaction(bool committed) {
+  std::vector<TClientDataSet*> tree;
+  CollectTree(tree);
+  for (TClientDataSet* ds : tree) ds->store_->inTransaction = false;
+  if (committed) MergeChangeLog();
+}
+
 void TClientDataSet::CreateDataSet() {
   if (Active()) Close();
   if (store_->views.size() > 1 || store_->owner != this) {
@@ -894,6 +907,7 @@ void TClientDataSet::CheckBrowseMode() {
 
 void TClientDataSet::Edit() {
   CheckActive();
+  CheckNotSaving();
   if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert || inEdit_) return;
   if (IsEmpty()) { Append(); return; }
   inEdit_ = true;
@@ -911,6 +925,7 @@ void TClientDataSet::Edit() {
 
 void TClientDataSet::Append() {
   CheckActive();
+  CheckNotSaving();
   CheckBrowseMode();
   if (inEdit_) return;
   inEdit_ = true;
@@ -1059,6 +1074,7 @@ void TClientDataSet::DetailDeleteLinked(const std::vector<QVariant>& masterValue
 
 void TClientDataSet::Delete() {
   CheckActive();
+  CheckNotSaving();
   if (state_ == TDataSetState::dsInsert) { Cancel(); return; }
   if (state_ == TDataSetState::dsEdit) Cancel();
   if (IsEmpty()) throw EDatabaseError(QStringLiteral("%1: no hay ningún registro que eliminar.").arg(objectName()));
@@ -1131,6 +1147,7 @@ TUpdateStatus TClientDataSet::UpdateStatus() const {
 }
 
 void TClientDataSet::CancelUpdates() {
+  CheckNotSaving();
   std::vector<TClientDataSet*> tree;
   CollectTree(tree);
   for (TClientDataSet* ds : tree) {
@@ -1155,6 +1172,7 @@ void TClientDataSet::CancelUpdates() {
 
 void TClientDataSet::RevertRecord() {
   CheckActive();
+  CheckNotSaving();
   if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) Cancel();
   TRecord* r = CurrentRecord();
   if (!r) return;

@@ -110,7 +110,8 @@ class TClientDataSet : public QObject {
   // its pending change.
   // Inside an open TTransaccion on its connection it joins that transaction: nothing is
   // committed and the change log stays until the scope commits (a rollback leaves it pending);
-  // a failure marks the scope to roll back. A second apply in the same scope is refused.
+  // a failure marks the scope to roll back. A second apply in the same scope is refused, and
+  // so is any change to its rows until the scope ends.
   int ApplyUpdates(int maxErrors = 0);
 
   // --- clones, filter, order ---------------------------------------------------------------
@@ -175,6 +176,7 @@ class TClientDataSet : public QObject {
  private:
   friend class TField;
   friend class TAggregate;
+  friend class TTransaccion;
   struct Provider;
 
   // Values the fields read: the calculation row, the edit buffer or the current row.
@@ -182,6 +184,9 @@ class TClientDataSet : public QObject {
   std::vector<QVariant>* WritableValues();
   TRecord* CurrentRecord() const;
   void CheckActive() const;
+  void CheckNotSaving() const;
+  // The scope this dataset applied in has ended: committed, its change log is merged.
+  void EndTransaction(bool committed);
   void BindStore(std::shared_ptr<TDataStore> store);
   void BuildFields();
   void LoadFromQuery(bool keepCursorKey);

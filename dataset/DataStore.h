@@ -19,6 +19,8 @@ struct TDataStore {
   QString updateTable;
   QStringList keyFields;
   bool fromQuery = false;
+  // Written inside an open transaction scope that has not ended: no change until it does.
+  bool inTransaction = false;
 
   int IndexOf(const QString& name) const {
     for (size_t i = 0; i < defs.size(); ++i)

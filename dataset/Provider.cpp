@@ -189,7 +189,10 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
     else w.db.rollback();
     throw;
   }
-  if (unida) TTransaccion::AnotarPendiente(conexion, this);
+  if (unida) {
+    for (TClientDataSet* ds : tree) ds->store_->inTransaction = true;
+    TTransaccion::AnotarPendiente(conexion, this);
+  }
   else MergeChangeLog();
   return 0;
 }

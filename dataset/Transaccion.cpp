@@ -78,10 +78,12 @@ void TTransaccion::Terminar(bool confirmar) {
     if (!db.commit()) {
       const QString m = MensajeServidor(db.lastError());
       db.rollback();
+      for (auto& ds : estado_->pendientes)
+        if (ds) ds->EndTransaction(false);
       throw EDatabaseError(m);
     }
     for (auto& ds : estado_->pendientes)
-      if (ds) ds->MergeChangeLog();
+      if (ds) ds->EndTransaction(true);
     // Committed: what waits for it must not turn the save into a failure.
     for (auto& f : estado_->alConfirmar) {
       try {
@@ -91,6 +93,8 @@ void TTransaccion::Terminar(bool confirmar) {
     }
   } else {
     db.rollback();
+    for (auto& ds : estado_->pendientes)
+      if (ds) ds->EndTransaction(false);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "dataset/Transaccion.h"
 #include "frame/data/Data.h"
 #include "frame/data/Rutines.h"
+#include "frame/data/Traduccion.h"
 
 TdmTMP* dmTMP = nullptr;
 
@@ -96,22 +97,32 @@ QStringList TdmTMP::Columnas(const QString& taula) const {
   return out;
 }
 
-void TdmTMP::LimpiarSesionesPerdidas(const QString& taulaTemporal) const {
+void TdmTMP::LimpiarSesionesPerdidas() const {
   QSqlDatabase db = QSqlDatabase::database(conexion_, false);
-  TTransaccion t(conexion_);
-  QStringList tablas;
-  if (taulaTemporal.isEmpty()) {
+  try {
+    QStringList tablas;
     QSqlQuery q = Ejecutar(db, QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$FIELD_NAME = "
                                               "'TMP_SESION' AND RDB$RELATION_NAME STARTING WITH 'TM_'"));
     while (q.next()) tablas << q.value(0).toString();
-  } else {
-    tablas << taulaTemporal;
-  }
-  for (const QString& tm : tablas)
-    Ejecutar(db, QStringLiteral("DELETE FROM %1 WHERE TMP_SESION IN (%2)").arg(Ident(tm), QLatin1String(kSesionesPerdidas)));
-  if (taulaTemporal.isEmpty())
+    q.finish();
+    for (const QString& tm : tablas)
+      Ejecutar(db, QStringLiteral("DELETE FROM %1 WHERE TMP_SESION IN (%2)").arg(Ident(tm), QLatin1String(kSesionesPerdidas)));
     Ejecutar(db, QStringLiteral("DELETE FROM TM_TMP_SESIONES WHERE TSE_ID IN (%1)").arg(QLatin1String(kSesionesPerdidas)));
-  t.Commit();
+  } catch (const EDatabaseError&) {
+    // Another workstation clearing the same rows, say: they go next time.
+  }
+}
+
+bool TdmTMP::RenovarSesion(qint64 sessio, bool crear) const {
+  QSqlDatabase db = QSqlDatabase::database(conexion_, false);
+  QSqlQuery q = Ejecutar(db, QStringLiteral("UPDATE TM_TMP_SESIONES SET TSE_CONEXION = CURRENT_CONNECTION WHERE TSE_ID = ?"),
+                         {sessio});
+  if (q.numRowsAffected() > 0) return true;
+  if (!crear) return false;
+  Ejecutar(db, QStringLiteral("INSERT INTO TM_TMP_SESIONES (TSE_ID, TSE_CONEXION, TSE_USUARIO) VALUES (?, CURRENT_CONNECTION, "
+                              "CURRENT_USER)"),
+           {sessio});
+  return true;
 }
 
 // --- working copy ---------------------------------------------------------------------------
@@ -175,8 +186,9 @@ void TTemporal::Omplir() {
   const QString cn = modulo_->Conexion();
   QSqlDatabase db = QSqlDatabase::database(cn, false);
   TTransaccion t(cn);
+  modulo_->RenovarSesion(sessio_, true);  // ours is alive before the lost ones are cleared
   Buidar();
-  modulo_->LimpiarSesionesPerdidas(TaulaTemporal);
+  modulo_->LimpiarSesionesPerdidas();
   QStringList cols;
   for (const QString& c : ColumnasCopiadas()) cols << Ident(c);
   const QString lista = cols.join(QStringLiteral(", "));
@@ -201,6 +213,10 @@ void TTemporal::Desar() {
   const QString cn = modulo_->Conexion();
   QSqlDatabase db = QSqlDatabase::database(cn, false);
   TTransaccion t(cn);
+  // A copy cleared as lost holds nothing: saving it would delete the document's rows.
+  if (!modulo_->RenovarSesion(sessio_, false))
+    throw EDatabaseError(_("La copia de trabajo del documento se ha perdido al cortarse la conexión; "
+                           "vuelva a abrir el documento."));
   modulo_->Actual = this;
   struct TSoltar {
     TdmTMP* m;

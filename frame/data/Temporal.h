@@ -33,9 +33,13 @@ class TdmTMP : public QObject {
   QStringList NoReplicables(const QString& taula) const;
   // The columns of a table in their order, from the system tables.
   QStringList Columnas(const QString& taula) const;
-  // Deletes the rows of `taulaTemporal` (all TM_ tables when empty) whose session belonged to
-  // a connection of this database user that no longer exists.
-  void LimpiarSesionesPerdidas(const QString& taulaTemporal = QString()) const;
+  // Deletes from every TM_ table the rows of the sessions of this database user whose
+  // connection no longer exists, and forgets those sessions. Housekeeping: a failure leaves
+  // them for the next time.
+  void LimpiarSesionesPerdidas() const;
+  // Ties a session to this connection (after a reconnection it has another). False when the
+  // session was forgotten as lost; with `crear` it is then registered again.
+  bool RenovarSesion(qint64 sessio, bool crear) const;
 
   // The copy being saved, while Desar runs.
   TTemporal* Actual = nullptr;
@@ -67,6 +71,7 @@ class TTemporal {
   // Writes the session's marked rows back (update by CampClau, or insert), deletes the real
   // rows that were in the copy when it was filled and are gone from it (never rows someone else
   // added since), and resets the marks. Throws on any database error; the caller rolls back.
+  // A copy whose rows were removed as lost (its connection went away) is refused whole.
   void Desar();
   // Deletes the session's rows of the scratch table.
   void Buidar();

@@ -50,6 +50,8 @@ TEST_F(DataSetTransaccion, TwoAppliesCommitTogetherAndMergeTheirLogsOnlyThen) {
   EXPECT_EQ(a.ApplyUpdates(0), 0);
   EXPECT_EQ(a.ChangeCount(), 1);  // kept until the commit
   EXPECT_THROW(a.ApplyUpdates(0), EReconcileError);  // written once per scope
+  EXPECT_THROW(a.Edit(), EDatabaseError);  // a change now would be taken for written
+  EXPECT_THROW(a.CancelUpdates(), EDatabaseError);
   {
     TTransaccion interior(db.ConnectionName());  // joins: its commit is the outer one's
     EXPECT_TRUE(interior.Unida());

@@ -217,29 +217,50 @@ TEST_F(Temporal, ARowAnotherWorkstationAddedAfterTheFillSurvivesTheSave) {
   QSqlDatabase::removeDatabase("Otra");
 }
 
-TEST_F(Temporal, RowsOfASessionWhoseConnectionIsGoneAreRemoved) {
-  qint64 perdida = 0;
+TEST_F(Temporal, RowsOfSessionsWhoseConnectionIsGoneAreRemovedAndSuchACopyIsNeverSaved) {
   {
     QSqlDatabase otra = QSqlDatabase::cloneDatabase(kCn, "Otra");
     ASSERT_TRUE(otra.open());
     TdmTMP moduloOtra(nullptr, "Otra");
     auto b = Lineas(&moduloOtra);
     b->Omplir();
-    perdida = b->Sessio();
-    otra.close();  // the workstation went away without clearing its copy
+    bd.Ejecutar("INSERT INTO TM_TR_ENTRADAS VALUES (1, ?, 0, 11, 5, 10)", {b->Sessio()});
+    auto Filas = [&](const char* tabla, qint64 sesion) {
+      return bd.Valor(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE TMP_SESION = ?").arg(tabla), {sesion}).toInt();
+    };
+    otra.close();  // the workstation went away without clearing its copies
+
+    // At start every TM_ table is cleared of its rows and the session is forgotten.
+    { TdmTMP alArrancar(nullptr); }
+    EXPECT_EQ(Filas("TM_TR_LINEAS", b->Sessio()), 0);
+    EXPECT_EQ(Filas("TM_TR_ENTRADAS", b->Sessio()), 0);
+    EXPECT_EQ(bd.Valor("SELECT COUNT(*) FROM TM_TMP_SESIONES WHERE TSE_ID = ?", {b->Sessio()}).toInt(), 0);
+
+    // The connection comes back: the emptied copy is refused, the document's rows stay.
+    ASSERT_TRUE(otra.open());
+    EXPECT_THROW(b->Desar(), EDatabaseError);
+    EXPECT_EQ(Reales(), kAntes);
+    // A fill takes the session up again, on the new connection.
+    b->Omplir();
+    EXPECT_EQ(Filas("TM_TR_LINEAS", b->Sessio()), 3);
+    EXPECT_NO_THROW(b->Desar());
+    EXPECT_EQ(Reales(), kAntes);
+
+    // Another copy lost with its connection goes at the next fill of any workstation; a live
+    // copy of the same table stays.
+    auto c = Lineas(&moduloOtra);
+    c->Omplir();
+    otra.close();
+    ASSERT_TRUE(otra.open());
+    b->Omplir();  // b lives on; c was left behind
+    auto viva = Lineas();
+    viva->Omplir();
+    EXPECT_EQ(Filas("TM_TR_LINEAS", c->Sessio()), 0);
+    EXPECT_EQ(Filas("TM_TR_LINEAS", b->Sessio()), 3);
+    EXPECT_EQ(Filas("TM_TR_LINEAS", viva->Sessio()), 3);
+    otra.close();
   }
   QSqlDatabase::removeDatabase("Otra");
-  auto viva = Lineas();
-  viva->Omplir();
-  ASSERT_EQ(bd.Valor("SELECT COUNT(*) FROM TM_TR_LINEAS WHERE TMP_SESION = ?", {viva->Sessio()}).toInt(), 3);
-  // The next fill of the table removed the lost session's rows, not the live one's.
-  EXPECT_EQ(bd.Valor("SELECT COUNT(*) FROM TM_TR_LINEAS WHERE TMP_SESION = ?", {perdida}).toInt(), 0);
-  // At start every TM_ table is cleared of lost sessions and the sessions forgotten.
-  bd.Ejecutar("INSERT INTO TM_TR_ENTRADAS VALUES (1, ?, 0, 11, 5, 10)", {perdida});
-  TdmTMP alArrancar(nullptr);
-  EXPECT_EQ(bd.Valor("SELECT COUNT(*) FROM TM_TR_ENTRADAS").toInt(), 0);
-  EXPECT_EQ(bd.Valor("SELECT COUNT(*) FROM TM_TMP_SESIONES WHERE TSE_ID = ?", {perdida}).toInt(), 0);
-  EXPECT_EQ(bd.Valor("SELECT COUNT(*) FROM TM_TR_LINEAS WHERE TMP_SESION = ?", {viva->Sessio()}).toInt(), 3);
 }
 
 TEST_F(Temporal, NamesThatAreNotPlainIdentifiersAreRefused) {
