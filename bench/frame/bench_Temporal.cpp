@@ -15,7 +15,7 @@
 
 namespace {
 constexpr int kFilas = 5000;
-constexpr int kVueltas = 5;
+constexpr int kVueltas = 10;
 
 bool Ejecutar(QSqlDatabase db, const QString& sql) {
   QSqlQuery q(db);
@@ -70,10 +70,14 @@ int main(int argc, char** argv) {
   TMedidas m;
   for (int v = 0; v < kVueltas; ++v) {
     m.Tiempo("Omplir", [&] { copia->Omplir(); });
+    // The same clear and insert-select, scratch key formula included, in one transaction.
     m.Tiempo("InsertSelectCrudo", [&] {
+      db.transaction();
       Ejecutar(db, "DELETE FROM TM_BT_CRUDA");
-      Ejecutar(db, "INSERT INTO TM_BT_CRUDA SELECT GEN_ID(TM_BT_CRUDA_GEN, 1), 1, 0, BL_ID, BL_DOC_ID, BL_TEXTO, "
+      Ejecutar(db, "INSERT INTO TM_BT_CRUDA SELECT GEN_ID(TM_BT_CRUDA_GEN, 1) * (SELECT FIRST 1 CFG_MAX_UBICACIONS FROM "
+                   "AX_CONFIG) + (SELECT FIRST 1 CFG_RUB_ID FROM AX_CONFIG), 1, 0, BL_ID, BL_DOC_ID, BL_TEXTO, "
                    "BL_CANTIDAD, BL_PRECIO FROM BT_LINEAS WHERE BL_DOC_ID = 1");
+      db.commit();
     });
     Ejecutar(db, QStringLiteral("UPDATE TM_BT_LINEAS SET BL_CANTIDAD = BL_CANTIDAD + 1, TMP_MODIFICADO = 1 WHERE TMP_SESION = %1")
                      .arg(copia->Sessio()));

@@ -31,6 +31,7 @@ QString Ident(const QString& n) {
 
 QSqlQuery Ejecutar(const QSqlDatabase& db, const QString& sql, const QVariantList& valores = {}) {
   QSqlQuery q(db);
+  q.setForwardOnly(true);
   if (!q.prepare(sql)) throw EDatabaseError(MensajeServidor(q.lastError()));
   for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
   if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
@@ -100,12 +101,18 @@ QStringList TdmTMP::Columnas(const QString& taula) const {
 void TdmTMP::LimpiarSesionesPerdidas() const {
   QSqlDatabase db = QSqlDatabase::database(conexion_, false);
   try {
-    QStringList tablas;
-    QSqlQuery q = Ejecutar(db, QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$FIELD_NAME = "
-                                              "'TMP_SESION' AND RDB$RELATION_NAME STARTING WITH 'TM_'"));
-    while (q.next()) tablas << q.value(0).toString();
-    q.finish();
-    for (const QString& tm : tablas)
+    // Only sessions of other connections can be lost; most fills find none and skip the
+    // monitoring tables.
+    QSqlQuery otras = Ejecutar(db, QStringLiteral("SELECT FIRST 1 1 FROM TM_TMP_SESIONES WHERE TSE_USUARIO = CURRENT_USER "
+                                                  "AND TSE_CONEXION <> CURRENT_CONNECTION"));
+    if (!otras.next()) return;
+    otras.finish();
+    if (tablas_.isEmpty()) {
+      QSqlQuery q = Ejecutar(db, QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$FIELD_NAME = "
+                                                "'TMP_SESION' AND RDB$RELATION_NAME STARTING WITH 'TM_'"));
+      while (q.next()) tablas_ << q.value(0).toString();
+    }
+    for (const QString& tm : tablas_)
       Ejecutar(db, QStringLiteral("DELETE FROM %1 WHERE TMP_SESION IN (%2)").arg(Ident(tm), QLatin1String(kSesionesPerdidas)));
     Ejecutar(db, QStringLiteral("DELETE FROM TM_TMP_SESIONES WHERE TSE_ID IN (%1)").arg(QLatin1String(kSesionesPerdidas)));
   } catch (const EDatabaseError&) {

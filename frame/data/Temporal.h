@@ -46,6 +46,7 @@ class TdmTMP : public QObject {
 
  private:
   QString conexion_;
+  mutable QStringList tablas_;  // the TM_ tables, read once
 };
 
 extern TdmTMP* dmTMP;
