@@ -359,6 +359,23 @@ TEST_F(FichaDetalle, MovingWithPendingChangesAsksAndALineThatFailsStays) {
   f->CerrarConfirmando(false, false);
 }
 
+TEST_F(FichaDetalle, EscapeClosesTheEditorUnlessTheTextBeingTypedIsChanged) {
+  auto* f = TfrmFicha::CreateConId<TfrmDocumentoPrueba>(nullptr, 101);
+  QPointer<TfrmLineaPrueba> e = TfrmFichaDetalle::CreateEditar<TfrmLineaPrueba>(f, f->cdsLineas, f->cdsDatos);
+  Escribir(e->txtTexto, "Uno y medio");
+  QTest::keyClick(e->txtTexto, Qt::Key_Escape);
+  Liberados();
+  ASSERT_FALSE(e.isNull());
+  QTest::mouseClick(e->btnGuardar, Qt::LeftButton);  // saved: the text is no longer pending
+  EXPECT_EQ(f->cdsLineas->FieldByName("LIN_TEXTO")->AsString(), "Uno y medio");
+  e->setFocus();
+  QTest::keyClick(e, Qt::Key_Escape);
+  Liberados();
+  EXPECT_TRUE(e.isNull());
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  f->CerrarConfirmando(false, false);
+}
+
 TEST_F(FichaDetalle, ClosingTheCardFreesItsEditor) {
   QPointer<TfrmDocumentoPrueba> f = TfrmFicha::CreateConId<TfrmDocumentoPrueba>(nullptr, 101);
   QPointer<TfrmLineaPrueba> e = TfrmFichaDetalle::CreateEditar<TfrmLineaPrueba>(f, f->cdsLineas, f->cdsDatos);
@@ -368,6 +385,20 @@ TEST_F(FichaDetalle, ClosingTheCardFreesItsEditor) {
   EXPECT_TRUE(f.isNull());
   EXPECT_TRUE(e.isNull());
   EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM TP_LINEAS WHERE LIN_TEXTO = 'Pendiente'"), 0);
+}
+
+TEST_F(FichaDetalle, InTheMainWindowsAreaTheEditorGoesWithItsCard) {
+  QMdiArea area;
+  AreaMDIFichas() = [&area] { return &area; };
+  QPointer<TfrmDocumentoPrueba> f = TfrmFicha::CreateConId<TfrmDocumentoPrueba>(nullptr, 101);
+  QPointer<TfrmLineaPrueba> e = TfrmFichaDetalle::CreateEditar<TfrmLineaPrueba>(f, f->cdsLineas, f->cdsDatos);
+  EXPECT_EQ(area.subWindowList().size(), 2);
+  f->CerrarConfirmando(false, false);
+  for (int i = 0; i < 3; ++i) Liberados();
+  EXPECT_TRUE(f.isNull());
+  EXPECT_TRUE(e.isNull());
+  EXPECT_TRUE(area.subWindowList().isEmpty());
+  AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
 }
 
 TEST_F(FichaDetalle, WithoutTheModifyRightALineCannotBeChanged) {
