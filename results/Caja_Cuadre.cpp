@@ -80,14 +80,15 @@ TfrmCaja_Cuadre::TfrmCaja_Cuadre(QWidget* owner) : TfrmFicha(owner) {
     Cantidades[size_t(i)] = s;
     g->addWidget(new QLabel(QString::fromUtf8(kEtiquetas[i]), conteo), i % 8, (i / 8) * 2);
     g->addWidget(s, i % 8, (i / 8) * 2 + 1);
-    connect(s, &QSpinBox::textChanged, this, [this, s](const QString& t) {
-      // An emptied count is 0 again.
-      if (t.trimmed().isEmpty()) {
+    connect(s, &QSpinBox::valueChanged, this, [this] { Quantitats_Change(); });
+    // An emptied count is 0 again (the box itself keeps an empty text and its last value).
+    if (auto* texto = s->findChild<QLineEdit*>())
+      connect(texto, &QLineEdit::textChanged, this, [s, texto](const QString& t) {
+        if (!t.trimmed().isEmpty()) return;
+        texto->setText(QStringLiteral("0"));
         s->setValue(0);
-        s->selectAll();
-      }
-      Quantitats_Change();
-    });
+        texto->selectAll();
+      });
   }
   auto* importes = new QFormLayout;
   txt_Efectivo = new TWzEdit(conteo);

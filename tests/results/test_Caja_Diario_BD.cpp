@@ -371,7 +371,13 @@ TEST_F(Cuadre, CountingDepositingAndClosingTheDay) {
   const int cuentas[15] = {0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0};
   for (int i = 0; i < 15; ++i) Teclear(c->Cantidades[size_t(i)], QString::number(cuentas[i]));
   Teclear(c->Cantidades[0], "x");
-  EXPECT_EQ(c->Cantidades[0]->value(), 0);
+  EXPECT_EQ(c->Cantidades[0]->text(), "0");
+  // An emptied count is 0 again.
+  Teclear(c->Cantidades[4], "");
+  QTest::keyClick(c->Cantidades[4], Qt::Key_Backspace);
+  EXPECT_EQ(c->Cantidades[4]->text(), "0");
+  EXPECT_EQ(c->txt_Efectivo->text(), "100,00");
+  Teclear(c->Cantidades[4], "3");
   EXPECT_EQ(c->txt_Efectivo->text(), "100,60");
   Teclear(c->txt_Tarjeta, "25.5");
   EXPECT_EQ(c->txt_Tarjeta->text(), "25,5");
