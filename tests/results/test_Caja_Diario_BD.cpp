@@ -31,6 +31,7 @@
 #include "results/Caja_Diario.h"
 #include "results/Caja_DiarioMayor.h"
 #include "results/Caja_Diario_Cierre.h"
+#include "results/Cuentas.h"
 #include "results/Ventanas_Resultados.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
@@ -341,9 +342,41 @@ TEST_F(Diario, TheDayViewListsTheDayAndSaysWhenItsSourceCannotBeOpened) {
     abierto = a.id;
     return nullptr;
   });
+  std::function<void()> alGuardar;
+  RegistrarFicha("TfrmVentas", [&](const TAperturaFicha& a) -> QWidget* {
+    abierto = a.id;
+    alGuardar = a.alGuardar;
+    return nullptr;
+  });
   ClicFila(d->gridDiario, "MTP_ID", 8);
   QTest::mouseClick(d->btnVerMovimiento, Qt::LeftButton);
   EXPECT_EQ(abierto.toLongLong(), 11);
+  // A document saved from the day view refreshes the day and the month.
+  ASSERT_TRUE(alGuardar);
+  Movimiento("INSERT INTO VT_PAGOS (ID, ID_EMPRESA, VPA_VTA_ID, VPA_CUE_ID, VPA_EPL_ID, VPA_FPA_ID, VPA_FECHA, VPA_IMPORTE) "
+             "VALUES (24, ?, 11, 601, 2001, 1, '2026-03-05', 7)");
+  alGuardar();
+  EXPECT_EQ(d->spDiario->RecordCount(), 3);
+  EXPECT_DOUBLE_EQ(m->gridDatos->TextoPie("COBROS").replace(',', '.').toDouble(), 172.0);
+
+  // Its print: the day's movements with the shop, the till and the day.
+  QTest::mouseClick(d->btnImprimir, Qt::LeftButton);
+  ASSERT_TRUE(d->Vista) << r.Textos().join('|').toStdString();
+  const QString texto = d->Vista->Informe().Textos(0).join('\n');
+  for (const char* t : {"Cuenta: Caja A", "05/03/2026", "Cobro de Factura", "Devolución de Venta", "Ana Cuadra"})
+    EXPECT_TRUE(texto.contains(QString::fromUtf8(t))) << t << "\n" << texto.toStdString();
+}
+
+TEST_F(Diario, AShopWithoutActiveTillsShowsNoTill) {
+  s.bd.Ejecutar("UPDATE CX_CUENTAS SET CUE_OCULTO = 1 WHERE CUE_CAJA = 1");
+  RefrescarCuentas();
+  ASSERT_TRUE(AbrirVentana("actResCajas_Diario"));
+  auto* m = Abierta<TfrmCaja_DiarioMayor>();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->cmbCuentas->count(), 1);
+  EXPECT_EQ(m->cmbCuentas->currentText(), "(Ninguno)");
+  EXPECT_FALSE(m->spDiarioMayor->Active() && m->spDiarioMayor->RecordCount() > 0);
+  for (QPushButton* b : {m->btnCerrar, m->btnAbrir, m->btnCuadrar}) EXPECT_FALSE(b->isEnabled());
 }
 
 // --- the cash count -------------------------------------------------------------------------------
