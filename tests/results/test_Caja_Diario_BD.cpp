@@ -251,6 +251,10 @@ TEST_F(Diario, AMovementInAClosedDayIsRefusedUntilTheDayIsReopened) {
   EXPECT_TRUE(q.lastError().text().contains("CX_DIA_CERRADO")) << q.lastError().text().toStdString();
   EXPECT_FALSE(q.exec("DELETE FROM CX_ENTRADAS_SALIDAS WHERE ESA_ID = 2"));
   EXPECT_FALSE(q.exec("UPDATE CX_TRANSFERENCIAS SET TRA_IMPORTE = 70 WHERE TRA_ID = 31"));
+  EXPECT_FALSE(q.exec("UPDATE VT_VENTAS SET VTA_A_CTA_IMPORTE = 120 WHERE ID = 11"));
+  // What moves no money stays free.
+  EXPECT_TRUE(q.exec("UPDATE VT_VENTAS SET VTA_CONCEPTO = 'Gafas de sol' WHERE ID = 11")) << q.lastError().text().toStdString();
+  EXPECT_TRUE(q.exec("UPDATE CX_ENTRADAS_SALIDAS SET ESA_CONCEPTO = 'Mensajería' WHERE ESA_ID = 2"));
   // Another account's day, and a later day of this one, stay open.
   EXPECT_TRUE(q.exec("INSERT INTO VT_PAGOS (ID, VPA_VTA_ID, VPA_CUE_ID, VPA_FECHA, VPA_IMPORTE) VALUES (30, 11, 701, '2026-03-02', 5)"))
       << q.lastError().text().toStdString();
