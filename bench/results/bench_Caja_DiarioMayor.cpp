@@ -1,6 +1,7 @@
 // The till ledger of one month (CX_DiarioMayor: every kind of movement, the opening balance of
-// the month and the closed state) over a year of 200,000 movements spread over four tills,
-// against a bare grouped sum by day of the same tables for that till and month. Prints the ratio.
+// the month and the closed state) over a year of 200,000 movements spread over four tills whose
+// days are closed up to the month before, as the shops do every evening, against a bare grouped
+// sum by day of the same tables for that till and month. Prints the ratio.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/Medidas.h"
@@ -86,6 +87,15 @@ void Llenar(QSqlDatabase db) {
     }
   }
   db.commit();
+  for (QDate d = kInicio; d < QDate(2025, 9, 1); d = d.addDays(1)) {
+    q.prepare("execute procedure \"CX_CerrarDia\"(?, ?, null)");
+    q.addBindValue(9001);
+    q.addBindValue(QDateTime(d, QTime(0, 0)));
+    if (!q.exec()) {
+      Fallo(q);
+      break;
+    }
+  }
 }
 
 void BM_DiarioMayor(benchmark::State& state) {
@@ -150,6 +160,6 @@ int main(int argc, char** argv) {
   TReporterRatios rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
   ImprimirRatio("CX_DiarioMayor of one month over a year of 200,000 movements / bare grouped sum by day",
-                rep.Ratio("DiarioMayor_Mes", "SumaAgrupada_Mes"), 20);
+                rep.Ratio("DiarioMayor_Mes", "SumaAgrupada_Mes"), 10);
   return 0;
 }

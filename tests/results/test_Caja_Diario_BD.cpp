@@ -210,6 +210,9 @@ TEST_F(Diario, TheLedgerOfAMonthOverEveryKindOfMovement) {
   EXPECT_EQ(Filas(Mayor("null, null, 801, null, null")), "2026-03-03 60.00 0.00 0.00 60.00 No\n");
   EXPECT_EQ(Filas(Mayor("3, 2026, null, 3, null")), "2026-03-05 25.00 0.00 0.00 25.00 No\n");
   EXPECT_EQ(Filas(Mayor(QStringLiteral("3, 2026, null, null, %1").arg(optica + 1000))), "");
+  // April starts from the balance kept with the closing of the 3rd.
+  EXPECT_EQ(s.bd.Valor("select CIE_SALDO from CX_CIERRES where CIE_CUE_ID = 601").toString().toDouble(), 100);
+  EXPECT_EQ(Filas(Mayor("4, 2026, 601, null, null")), "2026-04-01 5.00 0.00 115.00 120.00 No\n");
   // A month of every year.
   EXPECT_EQ(Filas(Mayor("4, null, 601, null, null")), "2026-04-01 5.00 0.00 115.00 120.00 No\n");
 }
@@ -300,6 +303,7 @@ TEST_F(Diario, TheTillLedgerClosesAndReopensDaysAsOneRun) {
   QTest::mouseClick(m->btnAbrir, Qt::LeftButton);
   EXPECT_EQ(Cerrados(m), QStringList({"02=No", "03=No", "05=No"}));
   EXPECT_EQ(s.bd.Valor("select max(CIE_FECHA) from CX_CIERRES where CIE_CUE_ID = 601").toDate(), QDate(2026, 3, 1));
+  EXPECT_EQ(s.bd.Valor("select CIE_SALDO from CX_CIERRES where CIE_CUE_ID = 601 and CIE_FECHA = '2026-03-01'").toString().toDouble(), 50);
   ClicFila(m->gridDatos, "FECHA", QDate(2026, 3, 5));
   QTest::mouseClick(m->btnAbrir, Qt::LeftButton);
   EXPECT_TRUE(r.Contiene("Esta fecha no está Cerrada"));
