@@ -1,10 +1,30 @@
 #include "sales/Ventanas_Ventas.h"
 
 #include "frame/data/Aperturas.h"
-#include "sales/Ventas_Cobro.h"
 #include "sales/Factura.h"
+#include "sales/Ventas.h"
+#include "sales/Ventas_Cobro.h"
 
 void RegistrarVentanasVentas() {
+  // The main window's sale actions and the customer windows' sale buttons follow these slots.
+  Servicios().Ventas.CreateVenta = [](QWidget* propietario, int tipoVenta, const QVariant& idCliente,
+                                      std::function<void()> alGuardar, TClientDataSet* navegacion, int idOptometria,
+                                      int idQueratometria) -> QWidget* {
+    return TfrmVentas::CreateVenta(propietario, tipoVenta, idCliente, std::move(alGuardar), navegacion, idOptometria,
+                                   idQueratometria);
+  };
+  Servicios().Ventas.CreatePresupuesto = [](QWidget* propietario, int tipoVenta, const QVariant& idCliente,
+                                            std::function<void()> alGuardar, TClientDataSet* navegacion,
+                                            int idOptometria, int idQueratometria) -> QWidget* {
+    return TfrmVentas::CreatePresupuesto(propietario, tipoVenta, idCliente, std::move(alGuardar), navegacion,
+                                         idOptometria, idQueratometria);
+  };
+  // By key; a null key is a new sale whose type is asked (nothing opens when it is cancelled).
+  RegistrarFicha("TfrmVentas", [](const TAperturaFicha& a) -> QWidget* {
+    if (a.id.isNull())
+      return TfrmVentas::CreateVenta(a.propietario, -1, QVariant(-1), a.alGuardar, a.navegacion, -1, -1);
+    return TfrmFicha::Apertura<TfrmVentas>()(a);
+  });
   Servicios().Ventas.CreateFacturaCliente = [](QWidget* propietario, qint64 idCliente, std::function<void()> alGuardar,
                                                TClientDataSet* navegacion) -> QWidget* {
     return TfrmFactura::CreateFacturaCliente(propietario, idCliente, std::move(alGuardar), navegacion);

@@ -1,0 +1,1207 @@
+#include "sales/Ventas.h"
+
+#include <QAction>
+#include <QScopedValueRollback>
+#include <algorithm>
+#include <cmath>
+#include <QDateTime>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QSplitter>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "dataset/Field.h"
+#include "dataset/Money.h"
+#include "frame/data/Config_Row.h"
+#include "frame/data/Data.h"
+#include "frame/data/Globales.h"
+#include "frame/data/Lentora_Ini.h"
+#include "frame/data/Rutines.h"
+#include "frame/data/Traduccion.h"
+#include "frame/forms/Grid.h"
+
+namespace {
+
+QString S(const char* s) { return QString::fromUtf8(s); }
+
+bool Editando(const TClientDataSet* ds) {
+  return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
+}
+
+// The constructor's values for the row the base inserts while the card is built.
+struct TValoresIniciales {
+  bool presupuesto = false;
+  int tipo = -1, cliente = -1, optometria = -1, queratometria = -1;
+};
+TValoresIniciales iniciales;
+
+// Thrown out of the insert when the type dialog is cancelled: the factory drops the card
+// before it is shown, so no row and no window remain.
+struct TTipoCancelado {};
+
+QString Euros(const QVariant& v) {
+  const Money m = VariantAMoneda(v).Round2();
+  return QLocale().toString(m.ToDouble(), 'f', 2) + QStringLiteral(" €");
+}
+
+Money Suma(TClientDataSet* ds, const char* agregado) {
+  if (!ds->Active()) return {};
+  TAggregate* a = ds->FindAggregate(S(agregado));
+  return a ? VariantAMoneda(a->Value()) : Money();
+}
+
+// A key of a new nested row: its procedure's output spread over the sites.
+qint64 NuevaClave(const TClientDataSet* ds, const char* procedimiento) {
+  TProcedimientoClave p;
+  p.StoredProcName = S(procedimiento);
+  return p.Ejecutar(ds->ConnectionName()) * MaxUbicaciones + IdUbicacion;
+}
+
+QToolButton* Boton(QWidget* padre, const char* nombre, const QString& texto) {
+  auto* b = new QToolButton(padre);
+  b->setObjectName(S(nombre));
+  b->setText(texto);
+  b->setToolTip(texto);
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  return b;
+}
+
+template <class T>
+T* Control(QWidget* padre, const char* nombre, TDataSource* ds, const char* campo) {
+  auto* c = new T(padre);
+  c->setObjectName(S(nombre));
+  c->SetDataSource(ds, S(campo));
+  return c;
+}
+
+// The state panel opens the invoices on a double click.
+class TPanelMensajes : public QLabel {
+ public:
+  using QLabel::QLabel;
+  std::function<void()> AlDobleClick;
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (AlDobleClick) AlDobleClick();
+    QLabel::mouseDoubleClickEvent(e);
+  }
+};
+
+}  // namespace
+
+// --- type dialog ----------------------------------------------------------------------------------
+
+TfrmVentas_SeleccionarTipo::TfrmVentas_SeleccionarTipo(QWidget* owner) : QDialog(owner) {
+  setObjectName(S("frmVentas_SeleccionarTipo"));
+  setWindowTitle(_("Seleccione el Tipo Venta a Realizar "));
+  setModal(true);
+  auto* l = new QHBoxLayout(this);
+  auto boton = [&](const char* nombre, const QString& texto, int tipo) {
+    auto* b = new QPushButton(texto, this);
+    b->setObjectName(S(nombre));
+    b->setCheckable(true);
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, [this, tipo] {
+      TipoVenta = tipo;
+      accept();
+    });
+    l->addWidget(b);
+    return b;
+  };
+  btnGafas = boton("btnGafas", _("Gafas"), 1);
+  btnLentillas = boton("btnLentillas", _("Lentillas   "), 2);
+  btnAudifonos = boton("btnAudifonos", _("Audífonos"), 3);
+  btnOtros = boton("btnOtros", _(" Otras...  "), 4);
+  btnAudifonos->hide();
+}
+
+bool TfrmVentas_SeleccionarTipo::Seleccionar(QWidget* owner, int& tipoVenta) {
+  TfrmVentas_SeleccionarTipo d(owner);
+  const bool ok = EjecutarModal(&d) == QDialog::Accepted && d.TipoVenta != -1;
+  tipoVenta = ok ? d.TipoVenta : -1;
+  return ok;
+}
+
+// --- creation -------------------------------------------------------------------------------------
+
+TfrmVentas* TfrmVentas::Crear(QWidget* owner, bool presupuesto, int tipoVenta, const QVariant& idCliente,
+                              TAlGuardar alGuardar, TClientDataSet* datosNavegacion, int idOptometria,
+                              int idQueratometria) {
+  bool ok = false;
+  const int cliente = idCliente.isNull() ? -1 : idCliente.toInt(&ok);
+  iniciales = {presupuesto, tipoVenta, ok ? cliente : -1, idOptometria, idQueratometria};
+  struct TRestaurar {
+    ~TRestaurar() { iniciales = {}; }
+  } restaurar;
+  try {
+    return CreateNuevaAlGuardar<TfrmVentas>(owner, std::move(alGuardar), datosNavegacion);
+  } catch (const TTipoCancelado&) {
+    return nullptr;
+  }
+}
+
+TfrmVentas* TfrmVentas::CreateVenta(QWidget* owner, int tipoVenta, const QVariant& idCliente, TAlGuardar alGuardar,
+                                    TClientDataSet* datosNavegacion, int idOptometria, int idQueratometria) {
+  return Crear(owner, false, tipoVenta, idCliente, std::move(alGuardar), datosNavegacion, idOptometria, idQueratometria);
+}
+
+TfrmVentas* TfrmVentas::CreatePresupuesto(QWidget* owner, int tipoVenta, const QVariant& idCliente,
+                                          TAlGuardar alGuardar, TClientDataSet* datosNavegacion, int idOptometria,
+                                          int idQueratometria) {
+  return Crear(owner, true, tipoVenta, idCliente, std::move(alGuardar), datosNavegacion, idOptometria, idQueratometria);
+}
+
+TfrmVentas::TfrmVentas(QWidget* owner) : TfrmFicha(owner) {
+  setObjectName(S("frmVentas"));
+  EsPresupuesto = iniciales.presupuesto;
+  TipoVentaInicial = iniciales.tipo;
+  ClienteInicial = iniciales.cliente;
+  OptometriaInicial = iniciales.optometria;
+  QueratometriaInicial = iniciales.queratometria;
+  TablaHistorico = 51;
+  TituloFicha = EsPresupuesto ? _("Presupuesto") : _("Venta");
+  setWindowTitle(TituloFicha);
+  CrearDatos();
+  CrearControles();
+}
+
+void TfrmVentas::CrearDatos() {
+  // The document with the distances of the customer's latest examination and the
+  // employee's data for printing; only VT_VENTAS is written.
+  cdsDatos->SetCommandText(S(
+      "SELECT V.*, UO.OPT_IP_CERCA, UO.OPT_IP_LEJOS, E.EPL_NOMBRE_COMPLETO, E.EPL_NUM_COLEGIADO, "
+      "E.EPL_MOSTRAR_NUM_COL_FACTURA FROM VT_VENTAS V "
+      "LEFT JOIN AX_EMPLEADOS E ON E.ID = V.VTA_EPL_ID "
+      "LEFT JOIN CL_OPTOMETRIAS UO ON UO.ID = (SELECT U.ID FROM CLI_UltimaOptometria(V.VTA_CLI_ID) U) "
+      "WHERE V.ID = :ID"));
+  cdsDatos->SetUpdateTableName(S("VT_VENTAS"));
+  cdsDatos->SetKeyFields(S("ID"));
+  // The database removes the nested rows of a deleted sale.
+  cdsDatos->SetCascadeDeletes(true);
+  spGeneraID.StoredProcName = S("VT_VENTAS_AutoInc");
+  const QString cn = cdsDatos->ConnectionName();
+
+  auto nuevo = [&](const char* nombre, const QString& sql, const char* tabla, const char* clave) {
+    auto* ds = new TClientDataSet(this);
+    ds->setObjectName(S(nombre));
+    ds->SetConnectionName(cn);
+    ds->SetCommandText(sql);
+    if (tabla) ds->SetUpdateTableName(S(tabla));
+    if (clave) ds->SetKeyFields(S(clave));
+    return ds;
+  };
+  cdsGafas = nuevo("cdsGafas", S("SELECT * FROM VT_GAFAS WHERE GAF_VTA_ID = :ID ORDER BY GAF_ID"), "VT_GAFAS", "GAF_ID");
+  cdsDatos->AddDetail(cdsGafas, S("ID"), S("GAF_VTA_ID"));
+  cdsGafas->AfterInsert = [](TClientDataSet& ds) {
+    ds.FieldByName(S("GAF_ID"))->SetValue(NuevaClave(&ds, "VT_GAFAS_AutoInc"));
+  };
+
+  cdsProductos = nuevo(
+      "cdsProductos",
+      S("SELECT P.*, (SELECT S.STOCK FROM \"PRD_Stock\"(P.VPR_PRD_ID, P.ID_EMPRESA, NULL) S) AS STOCK, "
+        "(SELECT G.GAF_PVP FROM VT_GAFAS G WHERE G.GAF_ID = P.VPR_GAF_ID) AS GAF_PVP, "
+        "(SELECT FIRST 1 F.FAC_NUMERO FROM VT_FAC_LINEA L JOIN VT_FACTURA F ON F.FAC_ID = L.FLI_FAC_ID "
+        "WHERE L.FLI_VPR_ID = P.ID_LINEA ORDER BY F.FAC_ID) AS FAC_NUMERO "
+        "FROM VT_PRODUCTOS P WHERE P.VPR_VTA_ID = :ID ORDER BY P.ID_LINEA"),
+      "VT_PRODUCTOS", "ID_LINEA");
+  cdsDatos->AddDetail(cdsProductos, S("ID"), S("VPR_VTA_ID"));
+  cdsProductos->AddAggregate(S("Sum_Base"), S("SUM(VPR_IMPORTE_BASE)"));
+  cdsProductos->AddAggregate(S("Sum_Total"), S("SUM(VPR_IMPORTE_TOTAL)"));
+  cdsProductos->AfterInsert = [this](TClientDataSet& ds) {
+    auto set = [&](const char* c, const QVariant& v) { ds.FieldByName(S(c))->SetValue(v); };
+    set("ID_LINEA", NuevaClave(&ds, "VT_PRODUCTOS_AutoInc"));
+    set("ID_EMPRESA", Valor("ID_EMPRESA"));
+    set("VPR_UNIDADES", 1);
+    set("VPR_DTO", 0);
+    set("VPR_PVP", 0);
+    set("VPR_PEDIR", dmData ? dmData->Config().CFG_PEDIR_PRODUCTOS_NO_STOCK() : 0);
+    set("VPR_LENT_DESHECHABLE", 0);
+    set("VPR_DERECHO", 0);
+    set("VPR_IZQUIERDO", 0);
+    set("VPR_DEVUELTO", 0);
+    set("VPR_VENTA", 1);
+    QVariant iva = 0, rec = 0;
+    if (IvaPorTipoCliente && dmData)
+      if (TClientDataSet* tipos = dmData->Lookup(S("cdsTiposFacturacion")); tipos && tipos->Active() &&
+                                                                             !Valor("VTA_FAC_FTP_ID").isNull() &&
+                                                                             tipos->Locate(S("FTP_ID"), Valor("VTA_FAC_FTP_ID"))) {
+        iva = tipos->FieldByName(S("FTP_IVA"))->Value();
+        rec = tipos->FieldByName(S("FTP_REC_EQ"))->Value();
+      }
+    set("VPR_IVA", iva);
+    set("VPR_REC_EQ", rec);
+  };
+
+  cdsSuplementos = nuevo("cdsSuplementos",
+                         S("SELECT S.* FROM VT_SUPLEMENTOS S WHERE S.VSP_VPR_ID IN "
+                           "(SELECT P.ID_LINEA FROM VT_PRODUCTOS P WHERE P.VPR_VTA_ID = :ID) ORDER BY S.VSP_ID"),
+                         "VT_SUPLEMENTOS", "VSP_ID");
+  cdsProductos->AddDetail(cdsSuplementos, S("ID_LINEA"), S("VSP_VPR_ID"));
+  cdsSuplementos->AfterInsert = [](TClientDataSet& ds) {
+    ds.FieldByName(S("VSP_ID"))->SetValue(NuevaClave(&ds, "VT_SUPLEMENTOS_AutoInc"));
+  };
+
+  cdsLentillas = nuevo("cdsLentillas", S("SELECT * FROM VT_LENTILLAS WHERE LEN_VTA_ID = :ID ORDER BY LEN_ID"),
+                       "VT_LENTILLAS", "LEN_ID");
+  cdsDatos->AddDetail(cdsLentillas, S("ID"), S("LEN_VTA_ID"));
+  cdsLentillas->AfterInsert = [](TClientDataSet& ds) {
+    ds.FieldByName(S("LEN_ID"))->SetValue(NuevaClave(&ds, "VT_LENTILLAS_AutoInc"));
+  };
+
+  cdsCobros = nuevo("cdsCobros",
+                    S("SELECT P.ID, P.VPA_VTA_ID, P.VPA_FECHA, P.VPA_HORA, P.VPA_IMPORTE, P.VPA_EPL_ID, P.VPA_FPA_ID, "
+                      "P.VPA_CUE_ID, E.EPL_NOMBRE_COMPLETO, F.FPA_FORMA_PAGO, C.CUE_ALIAS FROM VT_PAGOS P "
+                      "LEFT JOIN AX_EMPLEADOS E ON E.ID = P.VPA_EPL_ID LEFT JOIN AX_FORMAS_PAGO F ON F.ID = P.VPA_FPA_ID "
+                      "LEFT JOIN CX_CUENTAS C ON C.CUE_ID = P.VPA_CUE_ID WHERE P.VPA_VTA_ID = :VTA_ID "
+                      "ORDER BY P.VPA_FECHA, P.VPA_HORA"),
+                    nullptr, "ID");
+  cdsCobros->AddAggregate(S("Sum_Pagos"), S("SUM(VPA_IMPORTE)"));
+  cdsPagosFactura = nuevo(
+      "cdsPagosFactura",
+      S("SELECT PF.VPA_ID, PF.FAC_ID, PF.IMPORTE_SOBRE_VENTA, F.FAC_NUMERO, P.VPA_FECHA, P.VPA_IMPORTE, "
+        "E.EPL_NOMBRE_COMPLETO, FP.FPA_FORMA_PAGO, C.CUE_ALIAS FROM \"VTA_PagosEnFactura\"(:VTA_ID) PF "
+        "JOIN VT_FACTURA F ON F.FAC_ID = PF.FAC_ID JOIN VT_PAGOS P ON P.ID = PF.VPA_ID "
+        "LEFT JOIN AX_EMPLEADOS E ON E.ID = P.VPA_EPL_ID LEFT JOIN AX_FORMAS_PAGO FP ON FP.ID = P.VPA_FPA_ID "
+        "LEFT JOIN CX_CUENTAS C ON C.CUE_ID = P.VPA_CUE_ID ORDER BY P.VPA_FECHA"),
+      nullptr, "VPA_ID");
+  cdsPagosFactura->AddAggregate(S("Sum_Pagos"), S("SUM(IMPORTE_SOBRE_VENTA)"));
+  // One row per invoice holding lines of the sale; PENDIENTE counts the sale's lines no
+  // invoice holds yet.
+  cdsDatosFacturacion = nuevo(
+      "cdsDatosFacturacion",
+      S("WITH LS AS (SELECT ID_LINEA FROM VT_PRODUCTOS WHERE VPR_VTA_ID = :VTA_ID) "
+        "SELECT F.FAC_ID, F.FAC_FECHA, F.FAC_NUMERO, (SELECT COUNT(*) FROM LS WHERE NOT EXISTS "
+        "(SELECT 1 FROM VT_FAC_LINEA L2 WHERE L2.FLI_VPR_ID = LS.ID_LINEA)) AS PENDIENTE FROM VT_FACTURA F "
+        "WHERE EXISTS (SELECT 1 FROM VT_FAC_LINEA L JOIN LS ON LS.ID_LINEA = L.FLI_VPR_ID WHERE L.FLI_FAC_ID = F.FAC_ID) "
+        "ORDER BY F.FAC_FECHA, F.FAC_ID"),
+      nullptr, "FAC_ID");
+  qryCliente = nuevo(
+      "qryCliente",
+      S("SELECT C.ID, CASE WHEN C.CLI_CC_CLIENTE_CORPORATIVO = 1 THEN C.CLI_CC_RAZON_SOCIAL ELSE C.CLI_NOMBRE_COMPLETO END "
+        "AS NOMBRE, C.CLI_CC_CLIENTE_CORPORATIVO, C.CLI_TAR_ID, C.CLI_NOMBRE_COMPLETO, C.CLI_DIRECCION, C.CLI_POBLACION, "
+        "C.CLI_PROVINCIA, C.CLI_TELF1, C.CLI_CP, C.CLI_MOVIL, C.CLI_NIF, C.CLI_CC_ID, C.CLI_FACTURACION_TIPO_FTP_ID, "
+        "CC.CLI_CC_RAZON_SOCIAL AS CC_CLI_CC_RAZON_SOCIAL, CC.CLI_TAR_ID AS CC_CLI_TAR_ID, CC.CLI_NIF AS CC_CLI_NIF, "
+        "CC.CLI_DIRECCION AS CC_CLI_DIRECCION, CC.CLI_POBLACION AS CC_CLI_POBLACION, CC.CLI_PROVINCIA AS CC_CLI_PROVINCIA, "
+        "CC.CLI_CP AS CC_CLI_CP, CC.CLI_FACTURACION_TIPO_FTP_ID AS CC_CLI_FACTURACION_TIPO_FTP_ID FROM CL_CLIENTES C "
+        "LEFT JOIN CL_CLIENTES CC ON CC.ID = CASE WHEN C.CLI_CC_CLIENTE_CORPORATIVO = 1 THEN C.ID ELSE C.CLI_CC_ID END "
+        "WHERE C.ID = :CLI_ID"),
+      nullptr, "ID");
+  cdsMotivosDescuento = nuevo("cdsMotivosDescuento",
+                              S("SELECT MDE_ID, MDE_MOTIVO FROM AX_MOTIVO_DESCUENTO WHERE MDE_OCULTO = 0 ORDER BY MDE_MOTIVO"),
+                              nullptr, "MDE_ID");
+  cdsPromociones = nuevo("cdsPromociones",
+                         S("SELECT PRM_ID, PRM_CONCEPTO, PRM_FECHA_DESDE, PRM_FECHA_HASTA, PRM_PER_UN_SOLO_USO, PRM_VALIDEZ, "
+                           "PRM_PER_PORCENTAJE_VENTA FROM AX_PROMOCIONES WHERE PRM_PER_PORCENTAJE_VENTA IS NOT NULL "
+                           "ORDER BY PRM_CONCEPTO"),
+                         nullptr, "PRM_ID");
+  cdsCuentas = new TClientDataSet(this);
+  cdsCuentas->setObjectName(S("cdsCuentas"));
+  cdsOftalmologos = new TClientDataSet(this);
+  cdsOftalmologos->setObjectName(S("cdsOftalmologos"));
+
+  dsProductos = new TDataSource(cdsProductos, this);
+  dsCobros = new TDataSource(cdsCobros, this);
+  dsPagosFactura = new TDataSource(cdsPagosFactura, this);
+}
+
+void TfrmVentas::CrearControles() {
+  auto* raiz = new QVBoxLayout(Cuerpo());
+  raiz->setContentsMargins(2, 2, 2, 2);
+
+  // Header: kind, state, lock and the document's actions.
+  auto* titulo = new QHBoxLayout();
+  lblTipo = new QLabel(Cuerpo());
+  lblTipo->setObjectName(S("lblTipo"));
+  QFont f = lblTipo->font();
+  f.setBold(true);
+  lblTipo->setFont(f);
+  titulo->addWidget(lblTipo);
+  auto* panel = new TPanelMensajes(Cuerpo());
+  panel->AlDobleClick = [this] { EjecutarProtegido([this] { AbrirFacturas(); }); };
+  panelMissatges = panel;
+  panelMissatges->setObjectName(S("panelMissatges"));
+  panelMissatges->setAutoFillBackground(true);
+  panelMissatges->setAlignment(Qt::AlignCenter);
+  panelMissatges->setMinimumWidth(260);
+  titulo->addWidget(panelMissatges, 1);
+  btnCerrarVenta = Boton(Cuerpo(), "btnCerrarVenta", _("Bloquear Venta"));
+  btnCerrarVenta->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  connect(btnCerrarVenta, &QToolButton::clicked, this, [this] { EjecutarProtegido([this] { btnCerrarVentaClick(); }); });
+  btnAnular = Boton(Cuerpo(), "btnAnular", _("Anular"));
+  btnPasarAVenta = Boton(Cuerpo(), "btnPasarAVenta", _("Pasar a Venta"));
+  btnEntregar = Boton(Cuerpo(), "btnEntregar", _("Entregar"));
+  btnAsistente = Boton(Cuerpo(), "btnAsistente", _("Asistente"));
+  connect(btnAsistente, &QToolButton::clicked, this, [this] { EjecutarProtegido([this] { AbrirAsistenteVenta(); }); });
+  // Their dialogs and procedures come with the document's actions.
+  for (QToolButton* b : {btnAnular, btnPasarAVenta, btnEntregar, btnAsistente}) b->setEnabled(false);
+  for (QToolButton* b : {btnCerrarVenta, btnAnular, btnPasarAVenta, btnEntregar, btnAsistente}) titulo->addWidget(b);
+  raiz->addLayout(titulo);
+
+  grpCabecera = new QGroupBox(Cuerpo());
+  grpCabecera->setObjectName(S("grpCabecera"));
+  auto* g = new QGridLayout(grpCabecera);
+  auto etiqueta = [&](const QString& t, int fila, int col) {
+    auto* l = new QLabel(t, grpCabecera);
+    g->addWidget(l, fila, col);
+    return l;
+  };
+  etiqueta(_("Cliente"), 0, 0);
+  auto* cliente = new QHBoxLayout();
+  txtCliente = Control<TWzEditAvancat>(grpCabecera, "txtCliente", dsDatos, "VTA_CLI_ID");
+  txtCliente->setReadOnly(true);
+  txtCliente->setMaximumWidth(90);
+  txtCliente_Nombre = new QLineEdit(grpCabecera);
+  txtCliente_Nombre->setObjectName(S("txtCliente_Nombre"));
+  txtCliente_Nombre->setReadOnly(true);
+  txtVtaDirecta = new QLineEdit(_("Venta Directa"), grpCabecera);
+  txtVtaDirecta->setObjectName(S("txtVtaDirecta"));
+  txtVtaDirecta->setReadOnly(true);
+  btnCliente = Boton(grpCabecera, "btnCliente", S("..."));
+  btnCliente->setToolTip(_("Cliente"));
+  connect(btnCliente, &QToolButton::clicked, this, [this] {
+    EjecutarProtegido([this] {
+      if (!Servicios().Clientes.ElegirCliente) return;
+      Servicios().Clientes.ElegirCliente(this, [v = QPointer<TfrmVentas>(this)](qint64 id, const QString&) {
+        if (!v) return;
+        if (!Editando(v->cdsDatos)) v->cdsDatos->Edit();
+        v->Asignar("VTA_CLI_ID", id);
+        v->AbrirRelacionados();
+      });
+    });
+  });
+  cliente->addWidget(txtCliente);
+  cliente->addWidget(txtCliente_Nombre, 1);
+  cliente->addWidget(txtVtaDirecta, 1);
+  cliente->addWidget(btnCliente);
+  g->addLayout(cliente, 0, 1, 1, 3);
+  etiqueta(_("Concepto"), 1, 0);
+  txtConcepto = Control<TWzEditAvancat>(grpCabecera, "txtConcepto", dsDatos, "VTA_CONCEPTO");
+  g->addWidget(txtConcepto, 1, 1, 1, 3);
+  etiqueta(_("Fecha"), 2, 0);
+  dtpFecha = Control<TWzDataAvancat>(grpCabecera, "dtpFecha", dsDatos, "VTA_FECHA");
+  g->addWidget(dtpFecha, 2, 1);
+  etiqueta(_("Hora"), 2, 2);
+  txtHora = Control<TWzEditAvancat>(grpCabecera, "txtHora", dsDatos, "VTA_HORA");
+  g->addWidget(txtHora, 2, 3);
+  etiqueta(_("Atendido por..."), 3, 0);
+  cmbEmpleado = Control<TWzLookupComboAvancat>(grpCabecera, "cmbEmpleado", dsDatos, "VTA_EPL_ID");
+  if (dmData && dmData->cdsEmpleados) cmbEmpleado->SetLista(dmData->cdsEmpleados, S("ID"), S("EPL_NOMBRE_COMPLETO"));
+  g->addWidget(cmbEmpleado, 3, 1);
+  etiqueta(_("Origen"), 3, 2);
+  cmbOftalmologo = Control<TWzLookupComboAvancat>(grpCabecera, "cmbOftalmologo", dsDatos, "VTA_OFT_ID");
+  g->addWidget(cmbOftalmologo, 3, 3);
+  etiqueta(_("nº Talón"), 4, 0);
+  txtNumTalonVenta = Control<TWzEditAvancat>(grpCabecera, "txtNumTalonVenta", dsDatos, "VTA_NUM_TALON");
+  g->addWidget(txtNumTalonVenta, 4, 1);
+  lblRecogida = etiqueta(_("Recogida"), 4, 2);
+  dtpRecogida = Control<TWzDataAvancat>(grpCabecera, "dtpRecogida", dsDatos, "VTA_ENTREGA");
+  g->addWidget(dtpRecogida, 4, 3);
+  lblEntrega = etiqueta(_("Entrega"), 5, 0);
+  txtEntrega = Control<TWzDataAvancat>(grpCabecera, "txtEntrega", dsDatos, "VTA_ENCARGO_FECHA_ENTREGA");
+  g->addWidget(txtEntrega, 5, 1);
+  lblFechaCobro = etiqueta(_("Fecha de Cobro Completo"), 5, 2);
+  dtpFechaCobro = Control<TWzDataAvancat>(grpCabecera, "dtpFechaCobro", dsDatos, "VTA_FECHA_COBRO");
+  dtpFechaCobro->setReadOnly(true);
+  g->addWidget(dtpFechaCobro, 5, 3);
+  raiz->addWidget(grpCabecera);
+
+  splitter = new QSplitter(Qt::Vertical, Cuerpo());
+  splitter->setObjectName(S("splitter"));
+  auto* medio = new QWidget(splitter);
+  medio->setObjectName(S("panelMedio"));
+  auto* lm = new QVBoxLayout(medio);
+  lm->setContentsMargins(0, 0, 0, 0);
+  auto* botonesLineas = new QHBoxLayout();
+  btnProd_Excluir = Boton(medio, "btnProd_Excluir", _("Excluir Producto"));
+  connect(btnProd_Excluir, &QToolButton::clicked, this, [this] {
+    EjecutarProtegido([this] {
+      if (!cdsProductos->Active() || cdsProductos->IsEmpty()) return;
+      if (!Confirmar(_("¿ Está seguro que desea excluir este Producto de la Venta ?"))) return;
+      if (!Editando(cdsDatos)) cdsDatos->Edit();
+      cdsProductos->Delete();
+    });
+  });
+  botonesLineas->addWidget(btnProd_Excluir);
+  botonesLineas->addStretch();
+  lm->addLayout(botonesLineas);
+  gridVenta = new TGridDatos(medio);
+  gridVenta->setObjectName(S("gridVenta"));
+  gridVenta->SetDataSet(cdsProductos);
+  lm->addWidget(gridVenta, 1);
+
+  panelInferior = new QWidget(splitter);
+  panelInferior->setObjectName(S("panelInferior"));
+  panelInferior->setMinimumHeight(120);
+  auto* li = new QVBoxLayout(panelInferior);
+  li->setContentsMargins(0, 0, 0, 0);
+  pgcInferior = new QTabWidget(panelInferior);
+  pgcInferior->setObjectName(S("pgcInferior"));
+  li->addWidget(pgcInferior);
+
+  tabTotales = new QWidget(pgcInferior);
+  tabTotales->setObjectName(S("tabTotales"));
+  auto* lt = new QHBoxLayout(tabTotales);
+  auto* totales = new QFormLayout();
+  txtDescuentoPorcentaje = Control<TWzEditAvancat>(tabTotales, "txtDescuentoPorcentaje", dsDatos, "VTA_DTO");
+  totales->addRow(_("Dto. %"), txtDescuentoPorcentaje);
+  auto* motivo = new QHBoxLayout();
+  cmbMotivoDescuento = Control<TWzLookupComboAvancat>(tabTotales, "cmbMotivoDescuento", dsDatos, "VTA_DTO_MDE_ID");
+  cmbMotivoDescuento->SetLista(cdsMotivosDescuento, S("MDE_ID"), S("MDE_MOTIVO"));
+  btnMotivosDescuento = Boton(tabTotales, "btnMotivosDescuento", S("..."));
+  connect(btnMotivosDescuento, &QToolButton::clicked, this, [this] {
+    EjecutarProtegido([this] {
+      if (!Servicios().Ventas.MotivosDescuento_CreateLista) return;
+      Servicios().Ventas.MotivosDescuento_CreateLista(this, [v = QPointer<TfrmVentas>(this)] {
+        if (v) v->cdsMotivosDescuento->Refresh();
+      });
+    });
+  });
+  motivo->addWidget(cmbMotivoDescuento, 1);
+  motivo->addWidget(btnMotivosDescuento);
+  totales->addRow(_("Motivo"), motivo);
+  auto soloLectura = [&](const char* nombre, const char* campo, const QString& texto) {
+    auto* e = Control<TWzEditAvancat>(tabTotales, nombre, dsDatos, campo);
+    e->setReadOnly(true);
+    totales->addRow(texto, e);
+    return e;
+  };
+  txtDtoImporte = soloLectura("txtDtoImporte", "VTA_DTO_IMPORTE", _("Importe Dto."));
+  txtImporteBase = soloLectura("txtImporteBase", "VTA_IMPORTE_BASE", _("Base"));
+  txtImporteIva = soloLectura("txtImporteIva", "VTA_IMPORTE_IVA", _("IVA"));
+  txtImporteTotal = soloLectura("txtImporteTotal", "VTA_IMPORTE_TOTAL", _("Total"));
+  lt->addLayout(totales);
+
+  auto* derecha = new QVBoxLayout();
+  auto* desc = new QGroupBox(_("Detalles Impresión"), tabTotales);
+  desc->setObjectName(S("grpDetallesImpresion"));
+  auto* ld = new QVBoxLayout(desc);
+  chkGenerica = new QRadioButton(_("Genérica"), desc);
+  chkGenerica->setObjectName(S("chkGenerica"));
+  chkDetallada = new QRadioButton(_("Detallada"), desc);
+  chkDetallada->setObjectName(S("chkDetallada"));
+  chkSegunOptico = new QRadioButton(_("Según Óptico"), desc);
+  chkSegunOptico->setObjectName(S("chkSegunOptico"));
+  for (QRadioButton* r : {chkGenerica, chkDetallada, chkSegunOptico}) {
+    ld->addWidget(r);
+    connect(r, &QRadioButton::clicked, this, [this, r] { EjecutarProtegido([this, r] { AsignarDescripcion(r); }); });
+  }
+  derecha->addWidget(desc);
+
+  grpACuenta = new QGroupBox(_("A Cuenta"), tabTotales);
+  grpACuenta->setObjectName(S("grpACuenta"));
+  auto* la = new QFormLayout(grpACuenta);
+  txtACuenta = Control<TWzEditAvancat>(grpACuenta, "txtACuenta", dsDatos, "VTA_A_CTA_IMPORTE");
+  la->addRow(_("Importe"), txtACuenta);
+  cmbCuenta = Control<TWzLookupComboAvancat>(grpACuenta, "cmbCuenta", dsDatos, "VTA_A_CTA_CUE_ID");
+  la->addRow(_("Caja"), cmbCuenta);
+  cmbFormaPago = Control<TWzLookupComboAvancat>(grpACuenta, "cmbFormaPago", dsDatos, "VTA_A_CTA_FPA_ID");
+  if (TClientDataSet* fp = dmData ? dmData->Lookup(S("cdsFormasPago")) : nullptr)
+    cmbFormaPago->SetLista(fp, S("ID"), S("FPA_FORMA_PAGO"));
+  la->addRow(_("Forma de Pago"), cmbFormaPago);
+  lblNumTalon = new QLabel(_("nº de cheque"), grpACuenta);
+  txtNumTalon = Control<TWzEditAvancat>(grpACuenta, "txtNumTalon", dsDatos, "VTA_A_CTA_NUM_TALON");
+  la->addRow(lblNumTalon, txtNumTalon);
+  derecha->addWidget(grpACuenta);
+  lt->addLayout(derecha);
+
+  grpTotalPagos = new QGroupBox(_("Pagos"), tabTotales);
+  grpTotalPagos->setObjectName(S("grpTotalPagos"));
+  auto* lp = new QFormLayout(grpTotalPagos);
+  txtTotalPagos = new QLineEdit(grpTotalPagos);
+  txtTotalPagos->setObjectName(S("txtTotalPagos"));
+  txtImportePendiente = new QLineEdit(grpTotalPagos);
+  txtImportePendiente->setObjectName(S("txtImportePendiente"));
+  for (QLineEdit* e : {txtTotalPagos, txtImportePendiente}) {
+    e->setReadOnly(true);
+    e->setAlignment(Qt::AlignRight);
+  }
+  lp->addRow(_("Total Pagado"), txtTotalPagos);
+  lp->addRow(_("Pendiente"), txtImportePendiente);
+  lt->addWidget(grpTotalPagos);
+  pgcInferior->addTab(tabTotales, _("Totales"));
+
+  tabPagosVenta = new QWidget(pgcInferior);
+  tabPagosVenta->setObjectName(S("tabPagosVenta"));
+  auto* lv = new QVBoxLayout(tabPagosVenta);
+  auto* bc = new QHBoxLayout();
+  btnCobro_Nuevo = Boton(tabPagosVenta, "btnCobro_Nuevo", _("Nuevo Cobro"));
+  connect(btnCobro_Nuevo, &QToolButton::clicked, this, [this] { EjecutarProtegido([this] { AbrirCobroVenta(); }); });
+  btnCobro_Eliminar = Boton(tabPagosVenta, "btnCobro_Eliminar", _("Eliminar Cobro"));
+  connect(btnCobro_Eliminar, &QToolButton::clicked, this, [this] { EjecutarProtegido([this] { EliminarCobroVenta(); }); });
+  // The payment card is not pointed at yet.
+  btnCobro_Nuevo->setEnabled(false);
+  btnCobro_Eliminar->setEnabled(false);
+  bc->addWidget(btnCobro_Nuevo);
+  bc->addWidget(btnCobro_Eliminar);
+  bc->addStretch();
+  lv->addLayout(bc);
+  gridPagosVenta = new TGridDatos(tabPagosVenta);
+  gridPagosVenta->setObjectName(S("gridPagosVenta"));
+  gridPagosVenta->SetDataSet(cdsCobros);
+  lv->addWidget(gridPagosVenta, 1);
+  pgcInferior->addTab(tabPagosVenta, _("Pagos de la Venta"));
+
+  tabPagosFactura = new QWidget(pgcInferior);
+  tabPagosFactura->setObjectName(S("tabPagosFactura"));
+  auto* lf = new QVBoxLayout(tabPagosFactura);
+  gridPagosFactura = new TGridDatos(tabPagosFactura);
+  gridPagosFactura->setObjectName(S("gridPagosFactura"));
+  gridPagosFactura->SetDataSet(cdsPagosFactura);
+  lf->addWidget(gridPagosFactura);
+  pgcInferior->addTab(tabPagosFactura, _("Pagos en Factura"));
+
+  tabComentarios = new QWidget(pgcInferior);
+  tabComentarios->setObjectName(S("tabComentarios"));
+  auto* lc = new QVBoxLayout(tabComentarios);
+  memComentarios = Control<TWzMemoAvancat>(tabComentarios, "memComentarios", dsDatos, "VTA_ENCARGO_COMENTARIOS");
+  lc->addWidget(memComentarios);
+  pgcInferior->addTab(tabComentarios, _("Comentarios"));
+
+  tabFacturar = CrearPaginaFacturar();
+  pgcInferior->addTab(tabFacturar, _("Facturar a..."));
+
+  splitter->addWidget(medio);
+  splitter->addWidget(panelInferior);
+  connect(splitter, &QSplitter::splitterMoved, this, [this] {
+    if (Cuerpo()->height() > 0) ProporcionPanel = double(panelInferior->height()) / Cuerpo()->height();
+  });
+  raiz->addWidget(splitter, 1);
+
+  // Print and designer menus; their documents come with the printing of the sale.
+  mnuImprimir = new QMenu(this);
+  mnuImprimir->setObjectName(S("mnuImprimir"));
+  for (const auto& [nombre, texto] : {std::pair{"mniFactura", "Factura"}, std::pair{"mniRecibo", "Recibo"},
+                                      std::pair{"mniTicket", "Ticket"}, std::pair{"mniPresupuesto", "Presupuesto"}}) {
+    QAction* a = mnuImprimir->addAction(_(texto));
+    a->setObjectName(S(nombre));
+    a->setEnabled(false);
+  }
+  mniPromocion = mnuImprimir->addAction(_("Promoción"));
+  mniPromocion->setObjectName(S("mniPromocion"));
+  mnuDisenador = new QMenu(this);
+  mnuDisenador->setObjectName(S("mnuDisenador"));
+  for (const auto& [nombre, texto] : {std::pair{"mniDisFactura", "Factura"}, std::pair{"mniDisRecibo", "Recibo"},
+                                      std::pair{"mniDisTicket", "Ticket"}, std::pair{"mniDisPresupuesto", "Presupuesto"}}) {
+    QAction* a = mnuDisenador->addAction(_(texto));
+    a->setObjectName(S(nombre));
+    a->setEnabled(false);
+  }
+  btnImprimir->setMenu(mnuImprimir);
+  btnImprimir->setPopupMode(QToolButton::InstantPopup);
+  btnDisenador->setMenu(mnuDisenador);
+  btnDisenador->setPopupMode(QToolButton::InstantPopup);
+}
+
+QWidget* TfrmVentas::CrearPaginaFacturar() {
+  auto* p = new QWidget(pgcInferior);
+  p->setObjectName(S("tabFacturar"));
+  auto* g = new QGridLayout(p);
+  chkFacturar_Personal = new QRadioButton(_("Personal"), p);
+  chkFacturar_Personal->setObjectName(S("chkFacturar_Personal"));
+  chkFacturar_ClienteCorporativo = new QRadioButton(_("Cliente Corporativo"), p);
+  chkFacturar_ClienteCorporativo->setObjectName(S("chkFacturar_ClienteCorporativo"));
+  g->addWidget(chkFacturar_Personal, 0, 0);
+  g->addWidget(chkFacturar_ClienteCorporativo, 0, 1);
+  int fila = 1;
+  for (const auto& [campo, texto] : {std::pair{"VTA_FAC_NOMBRE", "Nombre"}, std::pair{"VTA_FAC_NIF", "NIF"},
+                                     std::pair{"VTA_FAC_DIRECCION", "Dirección"}, std::pair{"VTA_FAC_POBLACION", "Población"},
+                                     std::pair{"VTA_FAC_PROVINCIA", "Provincia"}, std::pair{"VTA_FAC_CP", "C.P."}}) {
+    g->addWidget(new QLabel(_(texto), p), fila, 0);
+    auto* e = new TWzEditAvancat(p);
+    e->setObjectName(QStringLiteral("txt") + S(campo));
+    e->SetDataSource(dsDatos, S(campo));
+    g->addWidget(e, fila++, 1);
+  }
+  g->addWidget(new QLabel(_("Serie"), p), fila, 0);
+  cmbSerie = Control<TWzLookupComboAvancat>(p, "cmbSerie", dsDatos, "VTA_FAC_FSE_ID");
+  if (TClientDataSet* series = dmData ? dmData->Lookup(S("cdsFac_Series")) : nullptr)
+    cmbSerie->SetLista(series, S("FSE_ID"), S("FSE_DESCRIPCION"));
+  g->addWidget(cmbSerie, fila++, 1);
+  lblTipoFacturacion = new QLabel(_("Tipo de Facturación"), p);
+  lblTipoFacturacion->setObjectName(S("lblTipoFacturacion"));
+  g->addWidget(lblTipoFacturacion, fila, 0);
+  cmbTipoFacturacion = Control<TWzLookupComboAvancat>(p, "cmbTipoFacturacion", dsDatos, "VTA_FAC_FTP_ID");
+  if (TClientDataSet* tipos = dmData ? dmData->Lookup(S("cdsTiposFacturacion")) : nullptr)
+    cmbTipoFacturacion->SetLista(tipos, S("FTP_ID"), S("FTP_TIPO_FACTURACION"));
+  g->addWidget(cmbTipoFacturacion, fila, 1);
+  return p;
+}
+
+// --- window creation ------------------------------------------------------------------------------
+
+void TfrmVentas::FormCreate() {
+  pgcInferior->setCurrentWidget(tabComentarios);
+  TfrmFicha::FormCreate();
+  pgcInferior->setCurrentWidget(tabTotales);
+  PuedeModificar = Derechos.Modificar;
+  lblTipoFacturacion->setVisible(IvaPorTipoCliente);
+  cmbTipoFacturacion->setVisible(IvaPorTipoCliente);
+  const int alto = Cuerpo()->height();
+  ProporcionPanel = alto > 0 ? double(panelInferior->height()) / alto : 0.4;
+  if (ProporcionPanel <= 0 || ProporcionPanel >= 1) ProporcionPanel = 0.4;
+
+  if (dmData) {
+    if (TClientDataSet* oft = dmData->Lookup(S("cdsOftalmologos")); oft && oft->Active()) cdsOftalmologos->CloneCursor(oft);
+    if (TClientDataSet* cue = dmData->Lookup(S("cdsCuentas")); cue && cue->Active()) cdsCuentas->CloneCursor(cue);
+  }
+  if (cdsOftalmologos->Active()) cmbOftalmologo->SetLista(cdsOftalmologos, S("OFT_ID"), S("OFT_NOMBRE"));
+  if (cdsCuentas->Active()) cmbCuenta->SetLista(cdsCuentas, S("CUE_ID"), S("CUE_ALIAS"));
+
+  btnMotivosDescuento->setEnabled(NivelSeguridad > 3);
+  txtEntrega->setReadOnly(NivelSeguridad < 4);
+  if (dmData) {
+    const QVariant nivel = dmData->Config().CFG_VTA_EMPLEADO_MOD_NIV_ID();
+    cmbEmpleado->setEnabled(nivel.isNull() || NivelSeguridad >= nivel.toInt());
+  }
+
+  // Promotions of the print menu: none disables the item, one is the item, several a submenu.
+  cdsMotivosDescuento->Open();
+  cdsPromociones->Open();
+  if (cdsPromociones->IsEmpty()) {
+    mniPromocion->setEnabled(false);
+  } else if (cdsPromociones->RecordCount() == 1) {
+    mniPromocion->setData(cdsPromociones->FieldByName(S("PRM_ID"))->Value());
+  } else {
+    auto* sub = new QMenu(this);
+    for (cdsPromociones->First(); !cdsPromociones->Eof(); cdsPromociones->Next()) {
+      QAction* a = sub->addAction(cdsPromociones->FieldByName(S("PRM_CONCEPTO"))->AsString());
+      a->setData(cdsPromociones->FieldByName(S("PRM_ID"))->Value());
+      a->setEnabled(false);  // the voucher printing is not pointed at yet
+    }
+    mniPromocion->setMenu(sub);
+  }
+  if (!mniPromocion->menu()) mniPromocion->setEnabled(false);
+
+  btnCobro_Eliminar->setVisible(Derechos.Eliminar);
+  btnProd_Excluir->setVisible(Derechos.Eliminar);
+}
+
+void TfrmVentas::resizeEvent(QResizeEvent* e) {
+  TfrmFicha::resizeEvent(e);
+  if (ProporcionPanel <= 0) return;
+  const int alto = std::max(panelInferior->minimumHeight(), int(std::lround(ProporcionPanel * Cuerpo()->height())));
+  QList<int> tamanos = splitter->sizes();
+  if (tamanos.size() == 2) {
+    const int total = tamanos[0] + tamanos[1];
+    splitter->setSizes({std::max(0, total - alto), alto});
+  }
+}
+
+// --- loading --------------------------------------------------------------------------------------
+
+QVariant TfrmVentas::Valor(const char* campo) const {
+  if (!cdsDatos->Active()) return {};
+  TField* f = cdsDatos->FindField(S(campo));
+  return f ? f->Value() : QVariant();
+}
+
+void TfrmVentas::Asignar(const char* campo, const QVariant& valor) { cdsDatos->FieldByName(S(campo))->SetValue(valor); }
+
+void TfrmVentas::cdsDatosAfterOpen() {
+  if (TField* c = cdsDatos->FindField(S("VTA_CONCEPTO")))
+    c->OnChange = [this](TField&) {
+      if (!asignandoConcepto_) ConceptoManual = true;
+    };
+  TfrmFicha::cdsDatosAfterOpen();
+}
+
+void TfrmVentas::AbrirRelacionados() {
+  const qint64 id = Clave();
+  qryCliente->ParamByName(S("CLI_ID")).SetValue(Valor("VTA_CLI_ID").isNull() ? QVariant(-1) : Valor("VTA_CLI_ID"));
+  for (TClientDataSet* ds : {cdsCobros, cdsPagosFactura, cdsDatosFacturacion}) ds->ParamByName(S("VTA_ID")).SetValue(id);
+  for (TClientDataSet* ds : {qryCliente, cdsCobros, cdsPagosFactura, cdsDatosFacturacion}) {
+    if (ds->Active()) ds->Close();
+    ds->Open();
+  }
+  txtCliente_Nombre->setText(qryCliente->IsEmpty() ? QString() : qryCliente->FieldByName(S("NOMBRE"))->AsString());
+  FiltrarCuentas();
+}
+
+void TfrmVentas::FiltrarCuentas() {
+  if (!cdsCuentas->Active()) return;
+  const QVariant cuenta = Valor("VTA_A_CTA_CUE_ID");
+  cdsCuentas->SetFilter(QStringLiteral("(CUE_OCULTO = 0 and (CUE_CAJA = 0 or CUE_EMP_ID = %1)) or CUE_ID = %2")
+                            .arg(IdOptica)
+                            .arg(cuenta.isNull() ? 0 : cuenta.toLongLong()));
+  cdsCuentas->SetFiltered(true);
+}
+
+void TfrmVentas::RefrescarRelacionats() {
+  TRelojEspera espera;
+  TfrmFicha::RefrescarRelacionats();
+  if (!cdsDatos->Active()) return;
+  const bool fila = !cdsDatos->IsEmpty() || Editando(cdsDatos);
+  if (fila) MostrarBloqueo();
+  AbrirRelacionados();
+  if (cdsOftalmologos->Active()) {
+    const QVariant oft = Valor("VTA_OFT_ID");
+    cdsOftalmologos->SetFilter(QStringLiteral("OFT_OCULTO = 0 or OFT_ID = %1").arg(oft.isNull() ? 0 : oft.toLongLong()));
+    cdsOftalmologos->SetFiltered(true);
+  }
+  if (!fila) return;
+
+  if (Valor("VTA_PRESUPUESTO").toInt() == 1) {
+    EsPresupuesto = true;
+    TituloFicha = _("Presupuesto");
+    lblTipo->setText(_("Hoja de Presupuesto"));
+  } else {
+    TituloFicha = _("Venta");
+    lblTipo->setText(_("Documento de Venta"));
+  }
+  grpCabecera->setTitle(TituloFicha + S("  "));
+
+  {
+    const QSignalBlocker b1(chkGenerica), b2(chkDetallada), b3(chkSegunOptico);
+    const int generica = Valor("VTA_DESC_GENERICA").toInt(), optico = Valor("VTA_DESC_OPTICO").toInt();
+    chkGenerica->setChecked(generica == 1);
+    chkDetallada->setChecked(generica == 0 && optico == 0);
+    chkSegunOptico->setChecked(optico == 1);
+  }
+  ConfigurarVentaDirecta();
+  if (cdsDatos->State() == TDataSetState::dsInsert) setWindowTitle(TituloFicha + _(" (Añadiendo)"));
+  else if (cdsDatos->State() == TDataSetState::dsEdit) setWindowTitle(TituloFicha + _(" (Modificando)"));
+  else setWindowTitle(TituloFicha);
+  MostrarEstado();
+  const bool talon = Valor("VTA_A_CTA_FPA_ID").toInt() == 2;
+  lblNumTalon->setVisible(talon);
+  txtNumTalon->setVisible(talon);
+
+  if (RefrescandoFacturacion) {
+    const qint64 cc = Valor("VTA_FAC_CC_ID").toLongLong();
+    const qint64 ccCliente = qryCliente->IsEmpty() ? 0 : qryCliente->FieldByName(S("CLI_CC_ID"))->AsLargeInt();
+    chkFacturar_Personal->setChecked(cc == 0);
+    chkFacturar_ClienteCorporativo->setEnabled(ccCliente != 0 || cc != 0);
+    chkFacturar_ClienteCorporativo->setChecked(cc != 0);
+    RefrescandoFacturacion = false;
+  }
+  ResaltarPestanyas();
+  MostrarPagos();
+  MostrarPorTipo();
+  ConceptoManual = false;
+}
+
+void TfrmVentas::ResaltarPestanyas() {
+  auto marcar = [this](QWidget* tab, bool si) {
+    const int i = pgcInferior->indexOf(tab);
+    pgcInferior->tabBar()->setTabTextColor(i, si ? QColor(Qt::blue) : pgcInferior->palette().color(QPalette::WindowText));
+    QFont f = pgcInferior->tabBar()->font();
+    pgcInferior->setTabToolTip(i, si ? _("Contiene datos") : QString());
+    Q_UNUSED(f);
+  };
+  marcar(tabPagosVenta, cdsCobros->Active() && !cdsCobros->IsEmpty());
+  marcar(tabPagosFactura, cdsPagosFactura->Active() && !cdsPagosFactura->IsEmpty());
+  marcar(tabComentarios, Valor("VTA_ENCARGO_COMENTARIOS").toString().toUtf8().size() > 2);
+  bool facturar = false;
+  if (!qryCliente->IsEmpty()) {
+    const qint64 cc = Valor("VTA_FAC_CC_ID").toLongLong();
+    const qint64 ccCliente = qryCliente->FieldByName(S("CLI_CC_ID"))->AsLargeInt();
+    if (cc != ccCliente) {
+      facturar = true;
+    } else if (cc == 0) {
+      for (const auto& [venta, cliente] :
+           {std::pair{"VTA_FAC_NIF", "CLI_NIF"}, std::pair{"VTA_FAC_NOMBRE", "NOMBRE"},
+            std::pair{"VTA_FAC_DIRECCION", "CLI_DIRECCION"}, std::pair{"VTA_FAC_POBLACION", "CLI_POBLACION"},
+            std::pair{"VTA_FAC_PROVINCIA", "CLI_PROVINCIA"}, std::pair{"VTA_FAC_CP", "CLI_CP"}})
+        if (Valor(venta).toString() != qryCliente->FieldByName(S(cliente))->AsString()) facturar = true;
+    }
+  }
+  marcar(tabFacturar, facturar);
+}
+
+void TfrmVentas::MostrarPagos() {
+  const Money pagado = Suma(cdsCobros, "Sum_Pagos") + Suma(cdsPagosFactura, "Sum_Pagos") +
+                       VariantAMoneda(Valor("VTA_A_CTA_IMPORTE"));
+  txtTotalPagos->setText(Euros(QVariant::fromValue(pagado)));
+  txtImportePendiente->setText(Euros(Valor("VTA_IMPORTE_PENDIENTE")));
+}
+
+void TfrmVentas::MostrarPorTipo() {
+  const bool venta = Valor("VTA_VENTA").toInt() == 1;
+  const bool presupuesto = Valor("VTA_PRESUPUESTO").toInt() == 1;
+  btnAnular->setVisible(venta && Valor("VTA_ANULADA").toInt() == 0);
+  btnPasarAVenta->setVisible(presupuesto);
+  for (QWidget* w : std::initializer_list<QWidget*>{btnEntregar, grpTotalPagos, grpACuenta, lblRecogida, dtpRecogida,
+                                                    lblEntrega, txtEntrega, lblFechaCobro, dtpFechaCobro})
+    w->setVisible(venta);
+  const int pedir = gridVenta->Columna(S("VPR_PEDIR"));
+  if (pedir >= 0) gridVenta->MostrarColumna(S("VPR_PEDIR"), venta);
+  pgcInferior->setTabVisible(pgcInferior->indexOf(tabPagosVenta), venta);
+  pgcInferior->setTabVisible(pgcInferior->indexOf(tabPagosFactura), venta);
+  for (QMenu* m : {mnuImprimir, mnuDisenador})
+    for (QAction* a : m->actions()) {
+      const bool esPresupuesto = a->objectName().endsWith(S("Presupuesto"));
+      a->setVisible(esPresupuesto ? presupuesto : venta);
+    }
+}
+
+void TfrmVentas::cdsDatosAfterInsert() {
+  Asignar("VTA_VENTA", EsPresupuesto ? 0 : 1);
+  Asignar("VTA_PRESUPUESTO", EsPresupuesto ? 1 : 0);
+  Asignar("VTA_DESC_GENERICA", 1);
+  Asignar("VTA_DESC_OPTICO", 0);
+  TfrmFicha::cdsDatosAfterInsert();
+
+  TRelojEspera espera;
+  Asignar("VTA_EPL_ID", IdEmpleado);
+  Asignar("VTA_FECHA", QDate::currentDate());
+  Asignar("VTA_HORA", QTime::currentTime());
+  Asignar("VTA_DTO", 0);
+  Asignar("VTA_ANULADA", 0);
+  Asignar("VTA_OCULTO", 0);
+  Asignar("VTA_TAR_ID", IdTarifaOptica == 0 ? QVariant() : QVariant(IdTarifaOptica));
+  Asignar("VTA_A_CTA_FPA_ID", 1);
+  if (cdsCuentas->Active()) {
+    FiltrarCuentas();
+    cdsCuentas->First();
+    if (!cdsCuentas->IsEmpty()) Asignar("VTA_A_CTA_CUE_ID", cdsCuentas->FieldByName(S("CUE_ID"))->Value());
+  }
+
+  if (TipoVentaInicial == -1) {
+    espera.Soltar();
+    TfrmVentas_SeleccionarTipo::Seleccionar(this, TipoVentaInicial);
+    if (TipoVentaInicial == -1) {
+      cdsDatos->Cancel();
+      throw TTipoCancelado{};
+    }
+    espera.Retomar();
+  }
+  Asignar("VTA_VTP_ID", TipoVentaInicial);
+  if (ClienteInicial != -1) Asignar("VTA_CLI_ID", ClienteInicial);
+  if (OptometriaInicial != -1) Asignar("VTA_OPT_ID", OptometriaInicial);
+  if (QueratometriaInicial != -1) Asignar("VTA_QUE_ID", QueratometriaInicial);
+
+  QString concepto;
+  switch (TipoVentaInicial) {
+    case 1: concepto = _("Venta de Gafas"); break;
+    case 2: concepto = _("Venta de Lentillas"); break;
+    case 3: concepto = _("Venta de Audífonos"); break;
+    case 4: concepto = _("Venta de Otros Productos"); break;
+    case 6: concepto = _("Venta Directa"); break;
+    default: break;
+  }
+  {
+    const QScopedValueRollback<bool> auto_(asignandoConcepto_, true);
+    if (!concepto.isEmpty()) Asignar("VTA_CONCEPTO", concepto);
+  }
+  ConceptoManual = false;
+  if (TipoVentaInicial == 6) {
+    Asignar("VTA_FAC_NOMBRE", S("Venta Directa"));
+    // The column is a date: a direct sale is delivered the day it is made; its hour is VTA_HORA.
+    Asignar("VTA_ENCARGO_FECHA_ENTREGA", QDate::currentDate());
+  }
+  if (TipoVentaInicial == 4 || TipoVentaInicial == 6) AsignarDescripcion(chkDetallada);
+  if (dmData && dmData->Config().CFG_ENCARGO_TALLER_AUTOMATICO() == 1)
+    Asignar("VTA_ENCARGO_FECHA_PROCESADO", QDate::currentDate());
+  AbrirRelacionados();
+  {
+    const QSignalBlocker b1(chkGenerica), b2(chkDetallada), b3(chkSegunOptico);
+    const int generica = Valor("VTA_DESC_GENERICA").toInt(), optico = Valor("VTA_DESC_OPTICO").toInt();
+    chkGenerica->setChecked(generica == 1);
+    chkDetallada->setChecked(generica == 0 && optico == 0);
+    chkSegunOptico->setChecked(optico == 1);
+  }
+  MostrarEstado();
+  MostrarPorTipo();
+  AbrirAsistenteVenta();
+  ConfigurarVentaDirecta();
+}
+
+// --- state ----------------------------------------------------------------------------------------
+
+TAsistenteVenta TfrmVentas::AsistenteVenta() const {
+  if (cdsProductos->Active() && !cdsProductos->IsEmpty()) {
+    if (TField* g = cdsProductos->FindField(S("VPR_GAF_ID")); g && g->AsLargeInt() != 0)
+      return {TAsistenteVenta::Gafas, g->AsLargeInt()};
+    if (TField* l = cdsProductos->FindField(S("VPR_LEN_ID")); l && l->AsLargeInt() != 0)
+      return {TAsistenteVenta::Lentillas, l->AsLargeInt()};
+  }
+  if (cdsGafas->Active() && !cdsGafas->IsEmpty())
+    return {TAsistenteVenta::Gafas, cdsGafas->ValueAt(0, cdsGafas->FieldByName(S("GAF_ID"))->Index()).toLongLong()};
+  if (cdsLentillas->Active() && !cdsLentillas->IsEmpty())
+    return {TAsistenteVenta::Lentillas,
+            cdsLentillas->ValueAt(0, cdsLentillas->FieldByName(S("LEN_ID"))->Index()).toLongLong()};
+  const int tipo = Valor("VTA_VTP_ID").toInt();
+  if (tipo == 1) return {TAsistenteVenta::Gafas, -1};
+  if (tipo == 2) return {TAsistenteVenta::Lentillas, -1};
+  return {};
+}
+
+void TfrmVentas::AbrirAsistenteVenta() {
+  const TAsistenteVenta a = AsistenteVenta();
+  if (a.tipo == TAsistenteVenta::Gafas) {
+    if (a.id != -1) cdsGafas->Locate(S("GAF_ID"), a.id);
+    AbrirAsistenteGafas(a.id);
+  } else if (a.tipo == TAsistenteVenta::Lentillas) {
+    if (a.id != -1) cdsLentillas->Locate(S("LEN_ID"), a.id);
+    AbrirAsistenteLentillas(a.id);
+  }
+}
+
+// The glasses and contact-lens assistants are not built yet; btnAsistente stays disabled.
+void TfrmVentas::AbrirAsistenteGafas(qint64) {}
+void TfrmVentas::AbrirAsistenteLentillas(qint64) {}
+
+// The payment card belongs to the payments; these are pointed at it when it is merged.
+void TfrmVentas::AbrirCobroVenta() {}
+void TfrmVentas::EliminarCobroVenta() {}
+
+void TfrmVentas::MostrarBloqueo() {
+  const bool cerrada = Valor("VTA_CERRADA").toInt() != 0;
+  if (cerrada) {
+    btnCerrarVenta->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
+    btnCerrarVenta->setEnabled(PuedeModificar);
+    btnCerrarVenta->setToolTip(PuedeModificar ? _("Venta cerrada") + SaltosLinea(1) + _("Pulse aquí para abrirla")
+                                              : _("Venta cerrada"));
+    Derechos.Modificar = false;
+  } else {
+    btnCerrarVenta->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
+    btnCerrarVenta->setEnabled(true);
+    btnCerrarVenta->setToolTip(_("Venta abierta") + SaltosLinea(1) + _("Pulse aquí para cerrarla"));
+    // Never more than the user's own right.
+    Derechos.Modificar = PuedeModificar;
+  }
+  AplicarDerechos();
+}
+
+void TfrmVentas::MostrarEstado() {
+  btnAnular->setVisible(Valor("VTA_VENTA").toInt() == 1 && Valor("VTA_ANULADA").toInt() == 0);
+  panelMissatges->setPalette(QPalette());
+  panelMissatges->setToolTip(QString());
+  panelMissatges->setCursor(Qt::ArrowCursor);
+  QString texto;
+  if (cdsDatosFacturacion->Active() && !cdsDatosFacturacion->IsEmpty()) {
+    cdsDatosFacturacion->First();
+    texto = cdsDatosFacturacion->FieldByName(S("PENDIENTE"))->AsInteger() < 1 ? _("Facturada con")
+                                                                               : _("Facturada Parcialmente con");
+    QStringList pista;
+    for (; !cdsDatosFacturacion->Eof(); cdsDatosFacturacion->Next()) {
+      const QString fecha = cdsDatosFacturacion->FieldByName(S("FAC_FECHA"))->DisplayText();
+      const QString numero = cdsDatosFacturacion->FieldByName(S("FAC_NUMERO"))->AsString();
+      texto += S(" Fecha ") + fecha + S(" Número ") + numero + S(",");
+      pista << S("Factura Nº ") + numero + S(" del ") + fecha;
+    }
+    cdsDatosFacturacion->First();
+    texto.chop(1);
+    pista << QString() << S("(Haga un doble-click para abrir la/s Factura/s");
+    panelMissatges->setToolTip(pista.join(QLatin1Char('\n')));
+    panelMissatges->setCursor(Qt::PointingHandCursor);
+  } else {
+    texto = Valor("VTA_VTP_ID").toInt() == 6 ? _("Venta Directa") : _("Pendiente de Facturar");
+  }
+  if (Valor("VTA_PRESUPUESTO").toInt() == 1) texto = _("Presupuesto");
+  if (Valor("VTA_ANULADA").toInt() == 1) {
+    texto = _("A N U L A D A");
+    QPalette p = panelMissatges->palette();
+    p.setColor(QPalette::Window, Qt::red);
+    p.setColor(QPalette::WindowText, Qt::yellow);
+    panelMissatges->setPalette(p);
+  }
+  panelMissatges->setText(texto);
+}
+
+void TfrmVentas::AbrirFacturas() {
+  if (!cdsDatosFacturacion->Active() || cdsDatosFacturacion->IsEmpty() || !HayFicha(S("TfrmFactura"))) return;
+  QList<QVariant> facturas;
+  for (int r = 0; r < cdsDatosFacturacion->RecordCount(); ++r)
+    facturas << cdsDatosFacturacion->ValueAt(r, cdsDatosFacturacion->FieldByName(S("FAC_ID"))->Index());
+  for (const QVariant& id : facturas) ::AbrirFicha(S("TfrmFactura"), {this, id, {}, {}, nullptr});
+}
+
+void TfrmVentas::ConfigurarVentaDirecta() {
+  const bool directa = Valor("VTA_VTP_ID").toInt() == 6;
+  txtCliente->setVisible(!directa);
+  txtCliente_Nombre->setVisible(!directa);
+  txtVtaDirecta->setVisible(directa);
+  btnCliente->setEnabled(!directa && bool(Servicios().Clientes.ElegirCliente));
+}
+
+void TfrmVentas::AsignarDescripcion(QRadioButton* radio) {
+  if (!cdsDatos->Active()) return;
+  const int generica = Valor("VTA_DESC_GENERICA").toInt(), optico = Valor("VTA_DESC_OPTICO").toInt();
+  if ((radio == chkGenerica && generica == 1) || (radio == chkDetallada && generica == 0 && optico == 0) ||
+      (radio == chkSegunOptico && optico == 1))
+    return;
+  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  Asignar("VTA_DESC_GENERICA", 0);
+  Asignar("VTA_DESC_OPTICO", 0);
+  if (radio == chkGenerica) Asignar("VTA_DESC_GENERICA", 1);
+  if (radio == chkSegunOptico) Asignar("VTA_DESC_OPTICO", 1);
+  const QSignalBlocker b(radio);
+  radio->setChecked(true);
+}
+
+// --- lock -----------------------------------------------------------------------------------------
+
+void TfrmVentas::btnCerrarVentaClick() {
+  if (!cdsDatos->Active() || !btnCerrarVenta->isEnabled()) return;
+  const bool cerrada = Valor("VTA_CERRADA").toInt() != 0;
+  const bool presupuesto = Valor("VTA_PRESUPUESTO").toInt() == 1;
+  const QString pregunta = cerrada ? (presupuesto ? _("¿ Desea desbloquear este Presupuesto ?")
+                                                  : _("¿ Desea desbloquear esta Venta ?"))
+                                   : (presupuesto ? _("¿ Desea bloquear este Presupuesto ?")
+                                                  : _("¿ Desea bloquear esta Venta ?"));
+  if (!Confirmar(pregunta)) return;
+  // Only the lock flag is written with the right granted for the moment.
+  const bool antes = Derechos.Modificar;
+  Derechos.Modificar = true;
+  try {
+    if (!Editando(cdsDatos)) cdsDatos->Edit();
+    Asignar("VTA_CERRADA", cerrada ? 0 : 1);
+    cdsDatos->Post();
+    Guardar(false);
+  } catch (...) {
+    Derechos.Modificar = antes;
+    throw;
+  }
+  Derechos.Modificar = antes;
+  MostrarBloqueo();
+}
+
+bool TfrmVentas::ComprobarCierreVenta() {
+  if (!dmData || dmData->Config().CFG_CIERRE_ALBARANES_VENTA() == 0) return true;
+  if (Valor("VTA_CERRADA").toInt() == 0) btnCerrarVentaClick();
+  return Valor("VTA_CERRADA").toInt() == 1;
+}
+
+bool TfrmVentas::ComprobarCierrePresupuesto() {
+  if (!dmData || dmData->Config().CFG_CIERRE_PEDIDOS_VENTA() == 0) return true;
+  if (Valor("VTA_CERRADA").toInt() == 0) btnCerrarVentaClick();
+  return Valor("VTA_CERRADA").toInt() == 1;
+}
+
+bool TfrmVentas::AsegurarVenta() {
+  if (Valor("VTA_VENTA").toInt() != 0) return Guardar(true);
+  if (!Confirmar(S("¿ Desea pasar el Presupuesto a Venta y guardar los cambios ?"))) return false;
+  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  Asignar("VTA_VENTA", 1);
+  Asignar("VTA_PRESUPUESTO", 0);
+  EsPresupuesto = false;
+  return Guardar(false);
+}
+
+// --- saving and closing ---------------------------------------------------------------------------
+
+bool TfrmVentas::Validar() {
+  if (!TfrmFicha::Validar()) return false;
+  if (!cdsDatos->Active() || (cdsDatos->IsEmpty() && !Editando(cdsDatos))) return true;
+  if (Valor("VTA_VENTA").toInt() == 1 && VariantAMoneda(Valor("VTA_A_CTA_IMPORTE")) > Money() &&
+      Valor("VTA_A_CTA_CUE_ID").isNull()) {
+    MostrarAviso(_("Debe especificar la Cuenta donde ingresar la cantidad A Cuenta"));
+    return false;
+  }
+  return true;
+}
+
+bool TfrmVentas::Guardar(bool preguntar) {
+  const bool ok = TfrmFicha::Guardar(preguntar);
+  if (ok && dmData && dmData->Config().CFG_VTA_ABRIR_CAJA_AL_GUARDAR() == 1 && Servicios().Marco.AbrirCajon)
+    Servicios().Marco.AbrirCajon();
+  return ok;
+}
+
+bool TfrmVentas::Cerrar() {
+  bool cerrada = false;
+  try {
+    cerrada = TfrmFicha::Cerrar();
+  } catch (...) {
+    EnviarVisor(QByteArray(1, char(12)));
+    throw;
+  }
+  // The display is cleared on every close request, also a cancelled one.
+  EnviarVisor(QByteArray(1, char(12)));
+  return cerrada;
+}
+
+void TfrmVentas::btnBorrarClick() {
+  if (btnBorrar->isHidden() || !btnBorrar->isEnabled() || Clave() == -1) return;
+  if (Valor("VTA_CERRADA").toInt() != 0) {
+    MostrarAviso(_("La Venta está Cerrada, debe abrirla antes de poder eliminarla"));
+    return;
+  }
+  if (!Valor("VTA_FAC_NUMERO").toString().isEmpty()) {
+    MostrarAviso(_(S("Esta Venta está Facturada, puede Anularla") + SaltosLinea(1) +
+                   S("o bien debe eliminar su Factura para poder borrar la Venta.")));
+    return;
+  }
+  if (!Confirmar(_("¿ Está seguro que desea Eliminar la Venta seleccionada ?"))) return;
+  if (cdsDatos->State() == TDataSetState::dsInsert) {
+    cdsDatos->Cancel();
+  } else {
+    if (Editando(cdsDatos)) cdsDatos->Cancel();
+    cdsDatos->CancelUpdates();
+    // A hard delete: the database takes the nested rows with the sale.
+    cdsDatos->Delete();
+    bool ok = false;
+    try {
+      ok = cdsDatos->ApplyUpdates(0) == 0;
+    } catch (const EReconcileError& e) {
+      cdsDatosReconcileError(e);
+    }
+    if (!ok) {
+      cdsDatos->CancelUpdates();
+      return;
+    }
+    if (AlGuardar) {
+      try {
+        AlGuardar();
+      } catch (...) {
+      }
+    }
+  }
+  CerrarConfirmando(false, false);
+  EnviarVisor(QByteArray(1, char(12)));
+}
+
+void TfrmVentas::EnviarVisor(const QByteArray& bytes) {
+  const QString puerto = TLentoraIni().Texto(ClaveIni::PuertoVisor).trimmed();
+  if (puerto.isEmpty() || puerto == S("(ninguno)")) return;
+  if (PuertoVisor) PuertoVisor(bytes);
+}
+
+void TfrmVentas::RecargarVenta() {
+  const qint64 id = Clave();
+  {
+    TRelojEspera espera;
+    if (Editando(cdsDatos)) cdsDatos->Cancel();
+    cdsDatos->Close();
+    cdsDatos->ParamByName(S("ID")).SetValue(id);
+    cdsDatos->Open();
+  }
+  if (AlGuardar) {
+    try {
+      AlGuardar();
+    } catch (...) {
+    }
+  }
+}
+
+qint64 TfrmVentas::FacturarVentaActual() {
+  if (!Guardar(true)) return -1;
+  QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName(), false));
+  if (!q.prepare(S("SELECT FAC_ID FROM \"VTA_Facturar\"(:VTA_ID, :FSE_ID, NULL)")))
+    throw EDatabaseError(MensajeServidor(q.lastError()));
+  q.bindValue(S(":VTA_ID"), Clave());
+  const QVariant serie = Valor("VTA_FAC_FSE_ID");
+  q.bindValue(S(":FSE_ID"), serie.isNull() || serie.toLongLong() == 0 ? QVariant() : serie);
+  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+  const qint64 factura = q.next() && !q.value(0).isNull() ? q.value(0).toLongLong() : -1;
+  q.finish();
+  RecargarVenta();
+  return factura;
+}

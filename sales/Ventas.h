@@ -1,0 +1,212 @@
+#pragma once
+// The counter's card for one sale, quotation or direct sale: its header, its nested lines,
+// pairs of glasses and contact-lens orders (written with it in one apply), the payments and
+// invoices that hold it, and the state panel that says where it stands.
+//
+// New documents come from CreateVenta / CreatePresupuesto; existing ones open by key through
+// the base constructors (RegistrarFicha("TfrmVentas", ...)).
+#include <QByteArray>
+#include <QDialog>
+#include <QVariant>
+#include <functional>
+
+#include "frame/forms/Ficha.h"
+
+class QLabel;
+class QLineEdit;
+class QGroupBox;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QTabWidget;
+class QMenu;
+class QAction;
+class TGridDatos;
+
+// The type of a new sale: Gafas (1), Lentillas (2), Audífonos (3, hidden), Otras (4).
+class TfrmVentas_SeleccionarTipo : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfrmVentas_SeleccionarTipo(QWidget* owner = nullptr);
+  // True when a button closed the window; tipoVenta is -1 for any other close.
+  static bool Seleccionar(QWidget* owner, int& tipoVenta);
+
+  QPushButton* btnGafas;
+  QPushButton* btnLentillas;
+  QPushButton* btnAudifonos;
+  QPushButton* btnOtros;
+  int TipoVenta = -1;
+};
+
+// Which assistant a document would open, and on which job (-1 = a new one).
+struct TAsistenteVenta {
+  enum Tipo { Ninguno, Gafas, Lentillas } tipo = Ninguno;
+  qint64 id = -1;
+  bool operator==(const TAsistenteVenta&) const = default;
+};
+
+class TfrmVentas : public TfrmFicha {
+  Q_OBJECT
+  friend class TfrmFicha;
+
+ public:
+  // A new sale or quotation. tipoVenta -1 asks for it; idCliente, idOptometria and
+  // idQueratometria -1 = none. Null when the type dialog was cancelled (no row, no window).
+  static TfrmVentas* CreateVenta(QWidget* owner, int tipoVenta, const QVariant& idCliente, TAlGuardar alGuardar,
+                                 TClientDataSet* datosNavegacion, int idOptometria, int idQueratometria);
+  static TfrmVentas* CreatePresupuesto(QWidget* owner, int tipoVenta, const QVariant& idCliente, TAlGuardar alGuardar,
+                                       TClientDataSet* datosNavegacion, int idOptometria, int idQueratometria);
+
+  // --- window state ----------------------------------------------------------------------------
+  bool EsPresupuesto = false;
+  int TipoVentaInicial = -1;
+  int ClienteInicial = -1;
+  int OptometriaInicial = -1;
+  int QueratometriaInicial = -1;
+  bool ConceptoManual = false;
+  bool PuedeModificar = false;
+  bool RefrescandoFacturacion = false;
+  double ProporcionPanel = 0;
+
+  // --- operations ------------------------------------------------------------------------------
+  void RefrescarRelacionats() override;
+  bool Validar() override;
+  bool Guardar(bool preguntar) override;
+  bool Cerrar() override;
+  void FormCreate() override;
+  void cdsDatosAfterInsert() override;
+  void cdsDatosAfterOpen() override;
+  void btnBorrarClick() override;
+
+  void RecargarVenta();
+  // The invoice made of the sale (FAC_ID), -1 when the sale was not saved.
+  qint64 FacturarVentaActual();
+  void AbrirAsistenteVenta();
+  // The assistant AbrirAsistenteVenta opens for the current state.
+  TAsistenteVenta AsistenteVenta() const;
+  void MostrarBloqueo();
+  void MostrarEstado();
+  void ConfigurarVentaDirecta();
+  bool ComprobarCierreVenta();
+  bool ComprobarCierrePresupuesto();
+  bool AsegurarVenta();
+  void btnCerrarVentaClick();
+
+  // Where the card's bytes for the customer display go. Unset: nowhere yet (the display port
+  // of the data module is not built); tests record them.
+  std::function<void(const QByteArray&)> PuertoVisor;
+
+  // --- datasets --------------------------------------------------------------------------------
+  TClientDataSet* cdsGafas;
+  TClientDataSet* cdsProductos;
+  TClientDataSet* cdsSuplementos;
+  TClientDataSet* cdsLentillas;
+  TClientDataSet* cdsCobros;
+  TClientDataSet* cdsPagosFactura;
+  TClientDataSet* cdsDatosFacturacion;
+  TClientDataSet* qryCliente;
+  TClientDataSet* cdsCuentas;
+  TClientDataSet* cdsOftalmologos;
+  TClientDataSet* cdsMotivosDescuento;
+  TClientDataSet* cdsPromociones;
+  TDataSource* dsProductos;
+  TDataSource* dsCobros;
+  TDataSource* dsPagosFactura;
+
+  // --- controls --------------------------------------------------------------------------------
+  QLabel* lblTipo;
+  QLabel* panelMissatges;
+  QGroupBox* grpCabecera;
+  TWzEditAvancat* txtCliente;
+  QLineEdit* txtCliente_Nombre;
+  QLineEdit* txtVtaDirecta;
+  QToolButton* btnCliente;
+  TWzEditAvancat* txtConcepto;
+  TWzDataAvancat* dtpFecha;
+  TWzEditAvancat* txtHora;
+  TWzLookupComboAvancat* cmbEmpleado;
+  TWzLookupComboAvancat* cmbOftalmologo;
+  TWzEditAvancat* txtNumTalonVenta;
+  QLabel* lblRecogida;
+  TWzDataAvancat* dtpRecogida;
+  QLabel* lblFechaCobro;
+  TWzDataAvancat* dtpFechaCobro;
+  QLabel* lblEntrega;
+  TWzDataAvancat* txtEntrega;
+  QToolButton* btnCerrarVenta;
+  QToolButton* btnAnular;
+  QToolButton* btnPasarAVenta;
+  QToolButton* btnEntregar;
+  QToolButton* btnAsistente;
+  QToolButton* btnProd_Excluir;
+  QToolButton* btnCobro_Nuevo;
+  QToolButton* btnCobro_Eliminar;
+  QToolButton* btnMotivosDescuento;
+  TGridDatos* gridVenta;
+  TGridDatos* gridPagosVenta;
+  TGridDatos* gridPagosFactura;
+  QSplitter* splitter;
+  QWidget* panelInferior;
+  QTabWidget* pgcInferior;
+  QWidget* tabTotales;
+  QWidget* tabPagosVenta;
+  QWidget* tabPagosFactura;
+  QWidget* tabComentarios;
+  QWidget* tabFacturar;
+  QGroupBox* grpTotalPagos;
+  QLineEdit* txtTotalPagos;
+  QLineEdit* txtImportePendiente;
+  QGroupBox* grpACuenta;
+  TWzEditAvancat* txtACuenta;
+  TWzLookupComboAvancat* cmbCuenta;
+  TWzLookupComboAvancat* cmbFormaPago;
+  QLabel* lblNumTalon;
+  TWzEditAvancat* txtNumTalon;
+  TWzEditAvancat* txtDescuentoPorcentaje;
+  TWzLookupComboAvancat* cmbMotivoDescuento;
+  TWzEditAvancat* txtImporteBase;
+  TWzEditAvancat* txtImporteIva;
+  TWzEditAvancat* txtImporteTotal;
+  TWzEditAvancat* txtDtoImporte;
+  QRadioButton* chkGenerica;
+  QRadioButton* chkDetallada;
+  QRadioButton* chkSegunOptico;
+  TWzMemoAvancat* memComentarios;
+  QRadioButton* chkFacturar_Personal;
+  QRadioButton* chkFacturar_ClienteCorporativo;
+  QLabel* lblTipoFacturacion;
+  TWzLookupComboAvancat* cmbTipoFacturacion;
+  TWzLookupComboAvancat* cmbSerie;
+  QMenu* mnuImprimir;
+  QAction* mniPromocion;
+  QMenu* mnuDisenador;
+
+ protected:
+  explicit TfrmVentas(QWidget* owner);
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  static TfrmVentas* Crear(QWidget* owner, bool presupuesto, int tipoVenta, const QVariant& idCliente,
+                           TAlGuardar alGuardar, TClientDataSet* datosNavegacion, int idOptometria, int idQueratometria);
+  void CrearDatos();
+  void CrearControles();
+  QWidget* CrearPaginaFacturar();
+  void AbrirRelacionados();
+  void FiltrarCuentas();
+  void ResaltarPestanyas();
+  void MostrarPorTipo();
+  void MostrarPagos();
+  void AsignarDescripcion(QRadioButton* radio);
+  void AbrirFacturas();
+  // The bytes for the customer display, when [Visor] Port names one.
+  void EnviarVisor(const QByteArray& bytes);
+  // Entry points of windows built elsewhere; disabled until they are pointed at them.
+  void AbrirCobroVenta();
+  void EliminarCobroVenta();
+  void AbrirAsistenteGafas(qint64 idGafas);
+  void AbrirAsistenteLentillas(qint64 idLentillas);
+  QVariant Valor(const char* campo) const;
+  void Asignar(const char* campo, const QVariant& valor);
+
+  bool asignandoConcepto_ = false;
+};
