@@ -40,6 +40,7 @@
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
 #include "frame/data/Rutines.h"
+#include "frame/data/Seguridad.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Grid.h"
@@ -389,14 +390,41 @@ void TfrmClientes::CrearPaginas() {
       break;
     }
   btnNuevaOptometria->setObjectName(QStringLiteral("btnNuevaOptometria"));
+  // The sales document opens through its service: a new sale or quotation of this customer,
+  // its type asked, with the customer's list as navigation and its refresh as callback.
+  auto documento = [this](const QString& texto, const char* nombre, bool venta) -> QPushButton* {
+    QPushButton* b = nullptr;
+    for (auto it = BotonesPendientes.begin(); it != BotonesPendientes.end(); ++it)
+      if ((*it)->text() == texto) {
+        b = *it;
+        BotonesPendientes.erase(it);
+        break;
+      }
+    if (!b) return nullptr;
+    b->setObjectName(QString::fromLatin1(nombre));
+    connect(b, &QPushButton::clicked, this, [this, venta] {
+      EjecutarProtegido([this, venta] {
+        const auto& servicio = venta ? Servicios().Ventas.CreateVenta : Servicios().Ventas.CreatePresupuesto;
+        if (!servicio) return;
+        if (cdsDatos->State() == TDataSetState::dsInsert && !Guardar(true)) return;  // the document needs the customer
+        CargarDerechosAccion(venta ? QStringLiteral("actClientes_Gestion#Ventas")
+                                   : QStringLiteral("actClientes_Gestion#Presupuestos"));
+        servicio(nullptr, -1, QVariant(Clave()), [c = QPointer<TfrmClientes>(this)] { if (c) c->RefrescarVentas(); },
+                 venta ? cdsVentas : cdsPresupuestos, -1, -1);
+      });
+    });
+    return b;
+  };
+  btnNuevaVenta = documento(_("Añadir nueva Venta"), "btnNuevaVenta", true);
+  btnNuevoPresupuesto = documento(_("Añadir nuevo Presupuesto"), "btnNuevoPresupuesto", false);
   connect(btnNuevaOptometria, &QPushButton::clicked, this, [this] {
     if (cdsDatos->State() == TDataSetState::dsInsert && !Guardar(true)) return;  // the examination needs the row
-    TfrmClientes_Optometria::CreateNuevaOptometria(nullptr, Clave(), RecargarOptometrias(), nullptr);
+    ConectarVentaGafas(TfrmClientes_Optometria::CreateNuevaOptometria(nullptr, Clave(), RecargarOptometrias(), nullptr));
   });
   connect(grdOptometrias, &TGridDatos::Activada, this, [this] {
     if (!cdsOptometrias->Active() || cdsOptometrias->RecordCount() == 0) return;
-    TfrmClientes_Optometria::CreateOptometria(nullptr, cdsOptometrias->FieldByName(QStringLiteral("ID"))->AsLargeInt(),
-                                              RecargarOptometrias(), nullptr);
+    ConectarVentaGafas(TfrmClientes_Optometria::CreateOptometria(
+        nullptr, cdsOptometrias->FieldByName(QStringLiteral("ID"))->AsLargeInt(), RecargarOptometrias(), nullptr));
   });
   controles(CrearPaginaLista(_("Lentes de Contacto"), grdQueratometrias, {_("Añadir nueva Queratometría"), _("Eliminar")}),
             "CLI_MAI_QUERATOMETRIAS");
@@ -787,6 +815,8 @@ void TfrmClientes::FormCreate() {
     b->setEnabled(Derechos.Modificar);
   btnAnadirPariente->setEnabled(Derechos.Modificar && bool(Servicios().Clientes.ElegirCliente));
   btnNuevaOptometria->setEnabled(Derechos.Modificar);
+  if (btnNuevaVenta) btnNuevaVenta->setEnabled(bool(Servicios().Ventas.CreateVenta));
+  if (btnNuevoPresupuesto) btnNuevoPresupuesto->setEnabled(bool(Servicios().Ventas.CreatePresupuesto));
   btnTratamientos->setEnabled(Derechos.Modificar);
   // Without the modify right the documents' notes are not typed over.
   grdDocumentos->SetEditable(Derechos.Modificar);
@@ -819,6 +849,19 @@ void TfrmClientes::cdsDatosAfterInsert() {
 }
 
 // After an examination is saved the customer's list of examinations is read again.
+void TfrmClientes::ConectarVentaGafas(TfrmClientes_Optometria* optometria) {
+  if (!optometria) return;
+  optometria->AlVenderGafas = [c = QPointer<TfrmClientes>(this)](qint64 idOptometria) {
+    if (!c) return;
+    const TListaVentasCliente ventas{c->cdsVentas, [c] { if (c) c->RefrescarVentas(); }};
+    const TListaVentasCliente presupuestos{c->cdsPresupuestos, [c] { if (c) c->RefrescarVentas(); }};
+    CargarDerechosAccion(dmData && dmData->Config().CFG_VTA_OPTOMETRIA_ALTA_VENTA() == 1
+                             ? QStringLiteral("actClientes_Gestion#Ventas")
+                             : QStringLiteral("actClientes_Gestion#Presupuestos"));
+    AbrirVentaGafas(nullptr, c->Clave(), idOptometria, ventas, presupuestos);
+  };
+}
+
 TfrmFicha::TAlGuardar TfrmClientes::RecargarOptometrias() {
   return [destino = QPointer<TfrmClientes>(this)] {
     if (!destino) return;

@@ -82,6 +82,8 @@ class TfrmClientes : public TfrmFicha {
   TWzCheckAvancat* chkNoMailings;
   QPushButton *btnAnadirPariente, *btnEditarPariente, *btnEliminarPariente;
   QPushButton* btnNuevaOptometria = nullptr;
+  QPushButton* btnNuevaVenta = nullptr;
+  QPushButton* btnNuevoPresupuesto = nullptr;
   QPushButton *btnAdjuntarDocumento, *btnVerDocumento, *btnGuardarDocumento, *btnEliminarDocumento;
   QLabel* imgFoto;
   QPushButton *btnSeleccionarFoto, *btnQuitarFoto, *btnCapturarFoto, *btnZoomFoto;
@@ -130,6 +132,8 @@ class TfrmClientes : public TfrmFicha {
   void EditarTratamientos();
   void EliminarPariente();
   TAlGuardar RecargarOptometrias();
+  // The examination's "Realizar Venta de Gafas" opens the sale of this customer.
+  void ConectarVentaGafas(class TfrmClientes_Optometria* optometria);
   void EditarPariente();
   void EliminarDocumento();
   void NombreDocumentoFijo(bool fijo);

@@ -17,7 +17,9 @@
 #include <functional>
 #include <map>
 
+#include "customers/Clientes.h"
 #include "customers/Clientes_V_Optometria.h"
+#include "frame/forms/Grid.h"
 #include "dataset/Field.h"
 #include "frame/data/Aperturas.h"
 #include "frame/data/Config_Row.h"
@@ -199,6 +201,58 @@ TEST_F(Ventas, EachCallerOpensItsDocumentAndTheSaveKeepsIt) {
     EXPECT_EQ(q.value(13).toLongLong(), optica);
     f->CerrarConfirmando(false, false);
   }
+  EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join("|").toStdString();
+}
+
+// The customer card's sale and quotation buttons and its examination's "Realizar Venta de
+// Gafas" come alive with the sales document and open it for that customer.
+TEST_F(Ventas, TheCustomerWindowsOpenTheDocumentOfTheirCustomer) {
+  s.bd.Ejecutar("INSERT INTO CL_OPTOMETRIAS (ID, ID_EMPRESA, OPT_CLI_ID, OPT_EPL_ID, OPT_FECHA) VALUES (7001, ?, ?, ?, ?)",
+                {optica, kCliente, kEmpleado, QDateTime(QDate::currentDate(), QTime(10, 0))});
+  auto* c = TfrmFicha::CreateConId<TfrmClientes>(nullptr, kCliente);
+  auto* venta = c->findChild<QPushButton*>("btnNuevaVenta");
+  auto* presupuesto = c->findChild<QPushButton*>("btnNuevoPresupuesto");
+  ASSERT_TRUE(venta && presupuesto);
+  EXPECT_TRUE(venta->isEnabled());
+  EXPECT_TRUE(presupuesto->isEnabled());
+  auto abierta = [] {
+    TfrmVentas* v = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* x = qobject_cast<TfrmVentas*>(w); x && x->isVisible()) v = x;
+    return v;
+  };
+  for (auto [boton, tipo, esPresupuesto] : {std::tuple{venta, "btnGafas", 0}, std::tuple{presupuesto, "btnOtros", 1}}) {
+    SCOPED_TRACE(boton->objectName().toStdString());
+    ElegirTipo(tipo);
+    QTest::mouseClick(boton, Qt::LeftButton);
+    TfrmVentas* v = abierta();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->txtCliente_Nombre->text(), "Marta Soler");
+    const qint64 id = v->Clave();
+    QTest::mouseClick(v->btnGuardar, Qt::LeftButton);
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM VT_VENTAS WHERE ID = ? AND VTA_CLI_ID = ? AND VTA_PRESUPUESTO = ?",
+                     {id, kCliente, esPresupuesto}), 1);
+    TClientDataSet* lista = esPresupuesto ? c->cdsPresupuestos : c->cdsVentas;
+    EXPECT_TRUE(lista->Locate("ID", id)) << "the customer's list is read again after the save";
+    v->CerrarConfirmando(false, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  // From the customer's examination: a quotation of glasses with the examination's key.
+  c->grdOptometrias->SeleccionarFila(0);
+  QTest::keyClick(c->grdOptometrias->Vista(), Qt::Key_Return);
+  TfrmClientes_Optometria* o = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* x = qobject_cast<TfrmClientes_Optometria*>(w); x && x->isVisible()) o = x;
+  ASSERT_NE(o, nullptr);
+  QTest::mouseClick(o->btnVentaGafas, Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  TfrmVentas* v = abierta();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->cdsDatos->FieldByName("VTA_OPT_ID")->AsLargeInt(), 7001);
+  EXPECT_EQ(v->cdsDatos->FieldByName("VTA_CLI_ID")->AsLargeInt(), kCliente);
+  EXPECT_EQ(v->panelMissatges->text(), "Presupuesto");
+  EXPECT_EQ(v->AsistenteVenta(), (TAsistenteVenta{TAsistenteVenta::Gafas, -1}));
   EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join("|").toStdString();
 }
 
