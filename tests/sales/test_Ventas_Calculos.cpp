@@ -1,0 +1,120 @@
+// The arithmetic of a sale over the cases the counter meets: rounding of lines and totals,
+// offers, "N + 1", vouchers under a sale discount, the glasses adjustment, the VAT move and
+// the customer display.
+#include <gtest/gtest.h>
+
+#include "sales/Ventas_Calculos.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+inline void PrintTo(const Money& m, std::ostream* os) { *os << m.ToString(4).toStdString(); }
+
+namespace {
+
+using namespace Ventas;
+
+Money M(const char* s) { return Money::FromString(QString::fromLatin1(s)); }
+
+TEST(VentasCalculos, LinesAndTotalsRoundToCentsAfterEachStep) {
+  struct Caso {
+    int unidades;
+    const char *pvp, *dto, *iva, *total, *base;
+  };
+  for (const Caso& c : std::vector<Caso>{
+           {3, "33.33", "10", "21", "89.99", "74.37"},     // 89.991 and 74.372…
+           {1, "100", "20", "21", "80.00", "66.12"},        // an offer as a discount
+           {1, "100", "33.3300", "21", "66.67", "55.10"},
+           {1, "-20", "-11.1111", "21", "-22.22", "-18.36"},  // a voucher compensated under 10 %
+           {2, "10.005", "0", "0", "20.01", "20.01"},
+           {1, "50", "100", "21", "0.00", "0.00"},          // the gift of "N + 1"
+       }) {
+    SCOPED_TRACE(c.pvp);
+    EXPECT_EQ(CalcularLinea(c.unidades, M(c.pvp), M(c.dto), M(c.iva)), (TImportesLinea{M(c.total), M(c.base)}));
+  }
+  struct CasoTotal {
+    const char *sumaBase, *sumaTotal, *dto, *base, *total, *iva, *dtoImporte;
+  };
+  for (const CasoTotal& c : std::vector<CasoTotal>{
+           {"82.64", "100", "10", "74.38", "90.00", "15.62", "10.00"},  // 74.376 to even
+           {"82.64", "100", "100", "0", "0", "0", "100.00"},            // everything discounted
+           {"82.64", "100", "0", "82.64", "100", "17.36", "0"},
+           {"64.28", "77.78", "10", "57.85", "70.00", "12.15", "7.78"},  // 100.00 less a compensated 20.00 voucher
+           {"57.85", "77.78", "10", "52.06", "70.00", "17.94", "7.78"},  // 52.065 to even
+       }) {
+    SCOPED_TRACE(c.dto);
+    EXPECT_EQ(CalcularTotales(M(c.sumaBase), M(c.sumaTotal), M(c.dto)),
+              (TTotalesVenta{M(c.base), M(c.total), M(c.iva), M(c.dtoImporte)}));
+  }
+  EXPECT_EQ(CalcularPagos(M("90"), M("20"), M("15.50"), M("10")), (TPagosVenta{M("45.50"), M("44.50")}));
+}
+
+TEST(VentasCalculos, OffersPromotionsAndVouchers) {
+  EXPECT_EQ(DescuentoOferta(M("100"), M("80")), M("20"));
+  EXPECT_EQ(DescuentoOferta(M("100"), M("66.67")), M("33.33"));
+  EXPECT_EQ(DescuentoOferta(M("0"), M("66.67")), std::nullopt) << "no division by zero";
+  const QDate hoy(2026, 6, 15);
+  struct Periodo {
+    QDate desde, hasta;
+    bool vigente;
+  };
+  for (const Periodo& p : std::vector<Periodo>{{{}, {}, true},
+                                              {QDate(2026, 6, 1), QDate(2026, 6, 15), true},
+                                              {QDate(2026, 7, 1), {}, false},  // starting next month
+                                              {{}, QDate(2026, 6, 14), false},
+                                              {QDate(2026, 6, 15), {}, true}}) {
+    SCOPED_TRACE(p.desde.toString().toStdString());
+    EXPECT_EQ(OfertaVigente(p.desde, p.hasta, hoy), p.vigente);
+  }
+  // N = 2: a customer with nothing before is told 2, then 1, and the third unit is the gift;
+  // units bought earlier in the period count too.
+  EXPECT_EQ(PromocionN1(2, 0, 0), (TPromocionN1{false, 2}));
+  EXPECT_EQ(PromocionN1(2, 0, 1), (TPromocionN1{false, 1}));
+  EXPECT_EQ(PromocionN1(2, 0, 2), (TPromocionN1{true, 0}));
+  EXPECT_EQ(PromocionN1(2, 2, 0), (TPromocionN1{true, 0}));
+  EXPECT_EQ(PromocionN1(2, 1, 0), (TPromocionN1{false, 1}));
+  EXPECT_EQ(MensajePromocionN1(2, {false, 2}), "Este producto esta en promoción, le faltan 2 para regalarle un producto.");
+  EXPECT_EQ(MensajePromocionN1(2, {true, 0}), "Este producto está en promoción.\nPromoción: 2 + 1");
+
+  EXPECT_EQ(PrecioValePorcentaje(M("10"), M("150")), M("-15.00"));
+  EXPECT_EQ(DescuentoCompensadoVale(M("10")), M("-11.1111"));
+  EXPECT_EQ(DescuentoCompensadoVale(M("100")), M("0"));
+  EXPECT_EQ(DescuentoCompensadoVale(M("0")), M("0"));
+  // The -20.00 voucher under 10 %: the sale comes to 70.00, not 72.00.
+  const TImportesLinea producto = CalcularLinea(1, M("100"), M("0"), M("21"));
+  const TImportesLinea vale = CalcularLinea(1, M("-20"), DescuentoCompensadoVale(M("10")), M("21"));
+  EXPECT_EQ(CalcularTotales(producto.base + vale.base, producto.total + vale.total, M("10")).total, M("70.00"));
+  const TImportesLinea sinCompensar = CalcularLinea(1, M("-20"), M("0"), M("21"));
+  EXPECT_EQ(CalcularTotales(producto.base + sinCompensar.base, producto.total + sinCompensar.total, M("10")).total,
+            M("72.00"));
+
+  EXPECT_EQ(DescuentoAjusteGafas(M("300"), M("350")), M("14.2857"));
+  EXPECT_EQ(DescuentoAjusteGafas(M("300"), M("300")), std::nullopt);
+  EXPECT_EQ(DescuentoAjusteGafas(M("300"), M("0")), std::nullopt);
+  EXPECT_EQ(MoverIva(M("121"), M("21"), M("10")), M("110.00"));
+  EXPECT_EQ(MoverIva(M("99.99"), M("21"), M("10")), M("90.90"));  // 82.64 × 110 / 100
+}
+
+TEST(VentasCalculos, ConceptNamesAndDisplay) {
+  EXPECT_EQ(ConceptoAutomatico(4, {"RB-2140", "Estuche"}), QString("Otros RB-2140, Estuche"));
+  EXPECT_EQ(ConceptoAutomatico(6, {}), QString("Venta Directa"));
+  EXPECT_EQ(ConceptoAutomatico(3, {"X"}), QString("Audífonos X"));
+  EXPECT_EQ(ConceptoAutomatico(5, {"X"}), QString("Reparaciones X"));
+  for (int t : {1, 2, 7}) EXPECT_EQ(ConceptoAutomatico(t, {"X"}), std::nullopt) << t;
+
+  EXPECT_EQ(NombreProducto(2, "Orma 1.5", "Indo", "Marca", 0, 0, 0), "Orma 1.5 || Indo");
+  EXPECT_EQ(NombreProducto(1, "Aviator", "Luxe", "Ray", 0, 22.5, 21), "Luxe || Ray || Aviator || H.LD : 22.5 mm. || H.LI : 21 mm.");
+  EXPECT_EQ(NombreProducto(2, "Orma", "Indo", "", 18, 0, 0), "Orma || Indo || H : 18 mm.");
+  EXPECT_EQ(LineaFactura(1, 0, "Gafa", "Texto", "Nombre"), "Gafa");
+  EXPECT_EQ(LineaFactura(0, 1, "Gafa", "Texto", "Nombre"), "Texto");
+  EXPECT_EQ(LineaFactura(0, 0, "Gafa", "Texto", "Nombre"), "Nombre");
+  EXPECT_EQ(PvpTotal(3, M("33.33")), M("99.99"));
+
+  EXPECT_EQ(FormatoMiles(M("1234.5"), '.', ','), "1.234,50");
+  EXPECT_EQ(FormatoMiles(M("-1234567.125"), '.', ','), "-1.234.567,12");
+  EXPECT_EQ(FormatoMiles(M("12"), ',', '.'), "12.00");
+  const QByteArray esperado = QByteArray("\x0c") + "Optica del Centro Ma" + "\n\r" + "Importe: 1.234,50 Eu";
+  EXPECT_EQ(TextoVisor("Optica del Centro Mayor", "Importe: ", M("1234.5"), '.', ','), esperado);
+}
+
+}  // namespace
