@@ -20,6 +20,7 @@
 #include <QSplitter>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -35,6 +36,10 @@
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Grid.h"
+#include "frame/forms/Gestion.h"
+#include "products/Productos_Gestion.h"
+#include "products/Productos_Rutinas.h"
+#include "sales/Ventas_Calculos.h"
 
 namespace {
 
@@ -221,6 +226,52 @@ void TfrmVentas::CrearDatos() {
         "FROM VT_PRODUCTOS P WHERE P.VPR_VTA_ID = :ID ORDER BY P.ID_LINEA"),
       "VT_PRODUCTOS", "ID_LINEA");
   cdsDatos->AddDetail(cdsProductos, S("ID"), S("VPR_VTA_ID"));
+  cdsProductos->AddCalcField(S("TipoGafa"), TFieldType::ftString, 10);
+  cdsProductos->AddCalcField(S("NombreProducto"), TFieldType::ftString, 200);
+  cdsProductos->AddCalcField(S("LineaFactura"), TFieldType::ftString, 512);
+  cdsProductos->AddCalcField(S("PVP_Total"), TFieldType::ftMoney);
+  cdsProductos->OnCalcFields = [this](TClientDataSet& ds) {
+    auto v = [&](const char* c) { return ds.FieldByName(S(c))->Value(); };
+    auto lista = [](const char* nombre, const char* clave, const QVariant& id, const char* campo) -> QString {
+      TClientDataSet* l = dmData ? dmData->Lookup(S(nombre)) : nullptr;
+      if (!l || !l->Active() || id.isNull()) return {};
+      return l->Lookup(S(clave), id, S(campo)).toString();
+    };
+    ds.FieldByName(S("NombreProducto"))
+        ->SetValue(Ventas::NombreProducto(v("VPR_PRG_ID").toInt(), v("VPR_NOMBRE").toString(),
+                                          lista("cdsProveedores", "ID", v("VPR_PRV_ID"), "PRV_RAZON_SOCIAL"),
+                                          lista("cdsMarcas", "ID", v("VPR_MAR_ID"), "MAR_MARCA"),
+                                          v("VPR_CRIS_ALTURA").toDouble(), v("VPR_MONT_ALTURA_LD").toDouble(),
+                                          v("VPR_MONT_ALTURA_LI").toDouble()));
+    ds.FieldByName(S("LineaFactura"))
+        ->SetValue(Ventas::LineaFactura(Valor("VTA_DESC_GENERICA").toInt(), Valor("VTA_DESC_OPTICO").toInt(),
+                                        v("VPR_NOMBRE_GENERICO").toString(), v("VPR_DESCRIPCION").toString(),
+                                        v("VPR_NOMBRE").toString()));
+    ds.FieldByName(S("PVP_Total"))
+        ->SetValue(QVariant::fromValue(Ventas::PvpTotal(v("VPR_UNIDADES").toInt(), VariantAMoneda(v("VPR_PVP")))));
+    QString tipo;
+    if (v("VPR_GAF_ID").toLongLong() != 0 && cdsGafas->Active()) {
+      const QVariant gtp = cdsGafas->Lookup(S("GAF_ID"), v("VPR_GAF_ID"), S("GAF_GTP_ID"));
+      tipo = lista("cdsGafasTipos", "GTP_ID", gtp, "GTP_ABREVIATURA");
+    }
+    ds.FieldByName(S("TipoGafa"))->SetValue(tipo);
+  };
+  cdsProductos->AfterOpen = [this](TClientDataSet& ds) {
+    // Units short of stock are ordered from the supplier when the settings say so; a voucher never.
+    ds.FieldByName(S("VPR_UNIDADES"))->OnChange = [this](TField& f) {
+      TClientDataSet& l = *f.DataSet();
+      const int u = f.AsInteger();
+      const bool falta = u > 0 && l.FieldByName(S("STOCK"))->AsInteger() < u && l.FieldByName(S("VPR_PRG_ID"))->AsInteger() != 8;
+      l.FieldByName(S("VPR_PEDIR"))->SetValue(falta && dmData ? dmData->Config().CFG_PEDIR_PRODUCTOS_NO_STOCK() : 0);
+    };
+    ds.FieldByName(S("VPR_PRS_ID"))->OnChange = [](TField& f) {
+      if (IvaPorTipoCliente || !dmData) return;
+      TClientDataSet* sub = dmData->Lookup(S("cdsProductosSubgrupos"));
+      if (!sub || !sub->Active() || f.IsNull() || !sub->Locate(S("ID"), f.Value())) return;
+      f.DataSet()->FieldByName(S("VPR_IVA"))->SetValue(sub->FieldByName(S("PRS_IVA"))->Value());
+      f.DataSet()->FieldByName(S("VPR_REC_EQ"))->SetValue(sub->FieldByName(S("PRS_REC_EQ"))->Value());
+    };
+  };
   cdsProductos->AddAggregate(S("Sum_Base"), S("SUM(VPR_IMPORTE_BASE)"));
   cdsProductos->AddAggregate(S("Sum_Total"), S("SUM(VPR_IMPORTE_TOTAL)"));
   cdsProductos->AfterInsert = [this](TClientDataSet& ds) {
@@ -428,16 +479,33 @@ void TfrmVentas::CrearControles() {
   auto* lm = new QVBoxLayout(medio);
   lm->setContentsMargins(0, 0, 0, 0);
   auto* botonesLineas = new QHBoxLayout();
+  btnProd_Nuevo = Boton(medio, "btnProd_Nuevo", _("Añadir Nuevo Producto"));
+  btnProd_Seleccionar = Boton(medio, "btnProd_Seleccionar", _("Añadir Producto Existente"));
+  btnCodigoBarras = Boton(medio, "btnCodigoBarras", _("F5 - Añadir Producto por Código de Barras"));
+  btnProd_Editar = Boton(medio, "btnProd_Editar", _("Editar Ficha"));
   btnProd_Excluir = Boton(medio, "btnProd_Excluir", _("Excluir Producto"));
-  connect(btnProd_Excluir, &QToolButton::clicked, this, [this] {
-    EjecutarProtegido([this] {
-      if (!cdsProductos->Active() || cdsProductos->IsEmpty()) return;
-      if (!Confirmar(_("¿ Está seguro que desea excluir este Producto de la Venta ?"))) return;
-      if (!Editando(cdsDatos)) cdsDatos->Edit();
-      cdsProductos->Delete();
-    });
-  });
-  botonesLineas->addWidget(btnProd_Excluir);
+  btnPedir = Boton(medio, "btnPedir", _("Pedir / No Pedir") + SaltosLinea(1) + _("Producto a Proveedor"));
+  btnMas = Boton(medio, "btnMas", S("+"));
+  btnMas->setToolTip(_("Aumentar Unidades"));
+  btnMenos = Boton(medio, "btnMenos", S("-"));
+  btnMenos->setToolTip(_("Disminuir  Unidades"));
+  btnSumatorio = Boton(medio, "btnSumatorio", _("ReCalcular Totales"));
+  // The line editors and the kind-of-product dialog come with their own windows.
+  btnProd_Nuevo->setEnabled(false);
+  btnProd_Editar->setEnabled(false);
+  auto conectar = [this](QToolButton* b, void (TfrmVentas::*accion)()) {
+    connect(b, &QToolButton::clicked, this, [this, accion] { EjecutarProtegido([this, accion] { (this->*accion)(); }); });
+  };
+  conectar(btnProd_Seleccionar, &TfrmVentas::btnProd_SeleccionarClick);
+  conectar(btnCodigoBarras, &TfrmVentas::btnCodigoBarrasClick);
+  conectar(btnProd_Excluir, &TfrmVentas::btnProd_ExcluirClick);
+  conectar(btnPedir, &TfrmVentas::btnPedirClick);
+  conectar(btnMas, &TfrmVentas::btnMasClick);
+  conectar(btnMenos, &TfrmVentas::btnMenosClick);
+  conectar(btnSumatorio, &TfrmVentas::btnSumatorioClick);
+  for (QToolButton* b : {btnProd_Nuevo, btnProd_Seleccionar, btnCodigoBarras, btnProd_Editar, btnProd_Excluir, btnPedir,
+                         btnMas, btnMenos, btnSumatorio})
+    botonesLineas->addWidget(b);
   botonesLineas->addStretch();
   lm->addLayout(botonesLineas);
   gridVenta = new TGridDatos(medio);
@@ -459,7 +527,12 @@ void TfrmVentas::CrearControles() {
   auto* lt = new QHBoxLayout(tabTotales);
   auto* totales = new QFormLayout();
   txtDescuentoPorcentaje = Control<TWzEditAvancat>(tabTotales, "txtDescuentoPorcentaje", dsDatos, "VTA_DTO");
-  totales->addRow(_("Dto. %"), txtDescuentoPorcentaje);
+  auto* dto = new QHBoxLayout();
+  dto->addWidget(txtDescuentoPorcentaje, 1);
+  btnDto = Boton(tabTotales, "btnDto", S("..."));
+  btnDto->setEnabled(false);  // the wanted-amount dialog comes with the small sales dialogs
+  dto->addWidget(btnDto);
+  totales->addRow(_("Dto. %"), dto);
   auto* motivo = new QHBoxLayout();
   cmbMotivoDescuento = Control<TWzLookupComboAvancat>(tabTotales, "cmbMotivoDescuento", dsDatos, "VTA_DTO_MDE_ID");
   cmbMotivoDescuento->SetLista(cdsMotivosDescuento, S("MDE_ID"), S("MDE_MOTIVO"));
@@ -578,6 +651,10 @@ void TfrmVentas::CrearControles() {
 
   splitter->addWidget(medio);
   splitter->addWidget(panelInferior);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+  splitter->setChildrenCollapsible(false);
+  medio->setMinimumHeight(120);
   connect(splitter, &QSplitter::splitterMoved, this, [this] {
     if (Cuerpo()->height() > 0) ProporcionPanel = double(panelInferior->height()) / Cuerpo()->height();
   });
@@ -694,13 +771,11 @@ void TfrmVentas::FormCreate() {
 
 void TfrmVentas::resizeEvent(QResizeEvent* e) {
   TfrmFicha::resizeEvent(e);
-  if (ProporcionPanel <= 0) return;
-  const int alto = std::max(panelInferior->minimumHeight(), int(std::lround(ProporcionPanel * Cuerpo()->height())));
-  QList<int> tamanos = splitter->sizes();
-  if (tamanos.size() == 2) {
-    const int total = tamanos[0] + tamanos[1];
-    splitter->setSizes({std::max(0, total - alto), alto});
-  }
+  const int total = splitter->height() - splitter->handleWidth();
+  if (ProporcionPanel <= 0 || total <= 0 || splitter->sizes().value(0) <= 0) return;
+  const int alto = std::min(total / 2, std::max(panelInferior->minimumHeight(),
+                                                int(std::lround(ProporcionPanel * Cuerpo()->height()))));
+  splitter->setSizes({total - alto, alto});
 }
 
 // --- loading --------------------------------------------------------------------------------------
@@ -718,6 +793,11 @@ void TfrmVentas::cdsDatosAfterOpen() {
     c->OnChange = [this](TField&) {
       if (!asignandoConcepto_) ConceptoManual = true;
     };
+  for (const char* c : {"VTA_IMPORTE_BASE", "VTA_IMPORTE_IVA", "VTA_IMPORTE_TOTAL"})
+    if (TField* f = cdsDatos->FindField(S(c))) f->SetDisplayFormat(S(",0.00"));
+  if (TField* f = cdsDatos->FindField(S("VTA_DTO_IMPORTE"))) f->SetDisplayFormat(S("0.00"));
+  if (TField* d = cdsDatos->FindField(S("VTA_DTO"))) d->OnChange = [this](TField&) { CambioDescuento(); };
+  if (TField* d = cdsDatos->FindField(S("VTA_DTO_IMPORTE"))) d->OnChange = [this](TField&) { RecalcularTotales(); };
   TfrmFicha::cdsDatosAfterOpen();
 }
 
@@ -793,6 +873,7 @@ void TfrmVentas::RefrescarRelacionats() {
   ResaltarPestanyas();
   MostrarPagos();
   MostrarPorTipo();
+  ConfigurarLineas();
   ConceptoManual = false;
 }
 
@@ -839,8 +920,7 @@ void TfrmVentas::MostrarPorTipo() {
   for (QWidget* w : std::initializer_list<QWidget*>{btnEntregar, grpTotalPagos, grpACuenta, lblRecogida, dtpRecogida,
                                                     lblEntrega, txtEntrega, lblFechaCobro, dtpFechaCobro})
     w->setVisible(venta);
-  const int pedir = gridVenta->Columna(S("VPR_PEDIR"));
-  if (pedir >= 0) gridVenta->MostrarColumna(S("VPR_PEDIR"), venta);
+  gridVenta->MostrarColumna(S("VPR_PEDIR"), venta);
   pgcInferior->setTabVisible(pgcInferior->indexOf(tabPagosVenta), venta);
   pgcInferior->setTabVisible(pgcInferior->indexOf(tabPagosFactura), venta);
   for (QMenu* m : {mnuImprimir, mnuDisenador})
@@ -851,6 +931,9 @@ void TfrmVentas::MostrarPorTipo() {
 }
 
 void TfrmVentas::cdsDatosAfterInsert() {
+  // The defaults are not a recalculation; the document's first one runs at the end.
+  std::optional<QScopedValueRollback<bool>> sinRecalcular(std::in_place, Recalculando, true);
+  aCuentaSiguioTotal_ = false;
   Asignar("VTA_VENTA", EsPresupuesto ? 0 : 1);
   Asignar("VTA_PRESUPUESTO", EsPresupuesto ? 1 : 0);
   Asignar("VTA_DESC_GENERICA", 1);
@@ -918,6 +1001,8 @@ void TfrmVentas::cdsDatosAfterInsert() {
   }
   MostrarEstado();
   MostrarPorTipo();
+  sinRecalcular.reset();
+  RecalcularTotales();
   AbrirAsistenteVenta();
   ConfigurarVentaDirecta();
 }
@@ -1109,10 +1194,27 @@ bool TfrmVentas::Validar() {
 }
 
 bool TfrmVentas::Guardar(bool preguntar) {
+  const bool habiaCambios = HayCambios();
+  const bool directa = aCuentaSiguioTotal_ && VariantAMoneda(Valor("VTA_A_CTA_IMPORTE")) > Money();
   const bool ok = TfrmFicha::Guardar(preguntar);
-  if (ok && dmData && dmData->Config().CFG_VTA_ABRIR_CAJA_AL_GUARDAR() == 1 && Servicios().Marco.AbrirCajon)
-    Servicios().Marco.AbrirCajon();
+  if (!ok || !dmData) return ok;
+  // Once per save: a new direct sale paid on account opens it as its amount is taken.
+  const bool alGuardar = dmData->Config().CFG_VTA_ABRIR_CAJA_AL_GUARDAR() == 1;
+  const bool aCuenta = habiaCambios && directa && dmData->Config().CFG_VTA_ABRIR_CAJA_AL_A_CTA() == 1;
+  if (alGuardar || aCuenta) AbrirCajon();
+  if (habiaCambios) aCuentaSiguioTotal_ = false;
   return ok;
+}
+
+void TfrmVentas::AbrirCajon() {
+  if (Servicios().Marco.AbrirCajon) Servicios().Marco.AbrirCajon();
+}
+
+bool TfrmVentas::GrabarDatos() {
+  // The open nested rows go with the document.
+  for (TClientDataSet* ds : {cdsSuplementos, cdsProductos, cdsGafas, cdsLentillas})
+    if (ds->Active() && Editando(ds)) ds->Post();
+  return TfrmFicha::GrabarDatos();
 }
 
 bool TfrmVentas::Cerrar() {
@@ -1204,4 +1306,340 @@ qint64 TfrmVentas::FacturarVentaActual() {
   q.finish();
   RecargarVenta();
   return factura;
+}
+
+// --- lines and totals -----------------------------------------------------------------------------
+
+namespace {
+// Exact to four decimals: discounts keep theirs.
+Money Dinero(TClientDataSet* ds, const char* campo) { return ds->FieldByName(S(campo))->AsMoney(); }
+}  // namespace
+
+void TfrmVentas::CalcularLineaActual() {
+  const Ventas::TImportesLinea l = Ventas::CalcularLinea(cdsProductos->FieldByName(S("VPR_UNIDADES"))->AsInteger(),
+                                                         Dinero(cdsProductos, "VPR_PVP"), Dinero(cdsProductos, "VPR_DTO"),
+                                                         Dinero(cdsProductos, "VPR_IVA"));
+  cdsProductos->FieldByName(S("VPR_IMPORTE_TOTAL"))->SetAsMoney(l.total);
+  cdsProductos->FieldByName(S("VPR_IMPORTE_BASE"))->SetAsMoney(l.base);
+}
+
+void TfrmVentas::RecalcularTotales() {
+  if (Recalculando || !cdsDatos->Active()) return;
+  const QScopedValueRollback<bool> guarda(Recalculando, true);
+  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  const Ventas::TTotalesVenta t = Ventas::CalcularTotales(Suma(cdsProductos, "Sum_Base"), Suma(cdsProductos, "Sum_Total"),
+                                                          cdsDatos->FieldByName(S("VTA_DTO"))->AsMoney());
+  cdsDatos->FieldByName(S("VTA_IMPORTE_BASE"))->SetAsMoney(t.base);
+  cdsDatos->FieldByName(S("VTA_IMPORTE_TOTAL"))->SetAsMoney(t.total);
+  cdsDatos->FieldByName(S("VTA_IMPORTE_IVA"))->SetAsMoney(t.iva);
+  cdsDatos->FieldByName(S("VTA_DTO_IMPORTE"))->SetAsMoney(t.dtoImporte);
+  if (Valor("VTA_A_CTA_IMPORTE").isNull()) cdsDatos->FieldByName(S("VTA_A_CTA_IMPORTE"))->SetAsMoney(Money());
+  // A new direct sale is paid on account in full until a payment is taken.
+  if (TipoVentaInicial == 6 && !EditandoACuenta && (!cdsCobros->Active() || cdsCobros->IsEmpty())) {
+    cdsDatos->FieldByName(S("VTA_A_CTA_IMPORTE"))->SetAsMoney(t.total);
+    aCuentaSiguioTotal_ = true;
+  }
+  const QLocale l;
+  EnviarVisor(Ventas::TextoVisor(NombreOptica, _("Importe: "), t.total, l.groupSeparator().at(0), l.decimalPoint().at(0)));
+  const Ventas::TPagosVenta p = Ventas::CalcularPagos(t.total, Suma(cdsCobros, "Sum_Pagos"), Suma(cdsPagosFactura, "Sum_Pagos"),
+                                                      VariantAMoneda(Valor("VTA_A_CTA_IMPORTE")));
+  txtTotalPagos->setText(Euros(QVariant::fromValue(p.pagado)));
+  txtImportePendiente->setText(Euros(QVariant::fromValue(p.pendiente)));
+}
+
+void TfrmVentas::CambioDescuento() {
+  if (Recalculando || !cdsDatos->Active()) return;
+  if (Editando(cdsProductos)) cdsProductos->Post();
+  cdsProductos->DisableControls();
+  try {
+    const TBookmark marca = cdsProductos->GetBookmark();
+    for (cdsProductos->First(); !cdsProductos->Eof(); cdsProductos->Next())
+      if (cdsProductos->FieldByName(S("VPR_PRG_ID"))->AsInteger() == 8 && CompensarDescuentoVale()) cdsProductos->Post();
+    if (cdsProductos->BookmarkValid(marca)) cdsProductos->GotoBookmark(marca);
+  } catch (...) {
+    cdsProductos->EnableControls();
+    throw;
+  }
+  cdsProductos->EnableControls();
+  const Money dto = cdsDatos->FieldByName(S("VTA_DTO"))->AsMoney();
+  const Money importe = dto * Suma(cdsProductos, "Sum_Total") / 100;
+  if (VariantAMoneda(Valor("VTA_DTO_IMPORTE")) == importe) RecalcularTotales();
+  else cdsDatos->FieldByName(S("VTA_DTO_IMPORTE"))->SetAsMoney(importe);
+}
+
+bool TfrmVentas::CompensarDescuentoVale() {
+  const Money a = Ventas::DescuentoCompensadoVale(cdsDatos->FieldByName(S("VTA_DTO"))->AsMoney());
+  if (Dinero(cdsProductos, "VPR_DTO") == a) return false;
+  if (!Editando(cdsProductos)) cdsProductos->Edit();
+  cdsProductos->FieldByName(S("VPR_DTO"))->SetAsMoney(a);
+  CalcularLineaActual();
+  return true;
+}
+
+void TfrmVentas::AsignarConcepto(const QString& concepto) {
+  if (ConceptoManual) return;
+  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  const QScopedValueRollback<bool> automatico(asignandoConcepto_, true);
+  Asignar("VTA_CONCEPTO", concepto);
+  ConceptoManual = false;
+}
+
+void TfrmVentas::AjustarDescuentoGafas() {
+  if (Editando(cdsGafas)) cdsGafas->Post();
+  Money g, l;
+  for (int r = 0; r < cdsGafas->RecordCount(); ++r)
+    g += VariantAMoneda(cdsGafas->ValueAt(r, cdsGafas->FieldByName(S("GAF_PVP"))->Index()));
+  if (Editando(cdsProductos)) cdsProductos->Post();
+  const int gaf = cdsProductos->FieldByName(S("VPR_GAF_ID"))->Index();
+  const int total = cdsProductos->FieldByName(S("VPR_IMPORTE_TOTAL"))->Index();
+  for (int r = 0; r < cdsProductos->RecordCount(); ++r)
+    if (cdsProductos->ValueAt(r, gaf).toLongLong() != 0) l += VariantAMoneda(cdsProductos->ValueAt(r, total));
+  const std::optional<Money> dto = Ventas::DescuentoAjusteGafas(g, l);
+  if (!dto) return;
+  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  cdsDatos->FieldByName(S("VTA_DTO"))->SetAsMoney(*dto);
+  cdsDatos->Post();
+}
+
+TClientDataSet* TfrmVentas::AnadirProducto(qint64 idProducto, int unidades) {
+  QSqlDatabase cn = QSqlDatabase::database(cdsDatos->ConnectionName(), false);
+  QSqlQuery p(cn);
+  p.prepare(S("SELECT P.*, (SELECT COUNT(*) FROM VT_PRODUCTOS X WHERE X.VPR_PRD_ID = P.ID "
+              "AND NOT (X.VPR_UNIDADES = -1 AND X.VPR_PRS_ID = 64)) AS NUM_VENTAS, "
+              "(SELECT FIRST 1 R.PVP_PVP FROM PR_PRECIOS R WHERE R.PVP_PRD_ID = P.ID AND R.PVP_TAR_ID = ?) AS PVP_PERSONALIZADO, "
+              "COALESCE((SELECT C.CLI_NOMBRE_COMPLETO FROM CL_CLIENTES C WHERE C.ID = P.PRD_PROM_CLI_ID), '(Venta Directa)') "
+              "AS PROMOCION_CLIENTE FROM PR_PRODUCTOS P WHERE P.ID = ? AND P.PRD_OCULTO = 0"));
+  p.addBindValue(Valor("VTA_TAR_ID").isNull() ? QVariant(0) : Valor("VTA_TAR_ID"));
+  p.addBindValue(idProducto);
+  if (!p.exec()) throw EDatabaseError(MensajeServidor(p.lastError()));
+  if (!p.next()) return nullptr;
+  const QSqlRecord prd = p.record();
+  auto pv = [&](const char* c) { return prd.value(S(c)); };
+  QSqlQuery st(cn);
+  st.prepare(S("SELECT STOCK FROM \"PRD_Stock\"(?, ?, NULL)"));
+  st.addBindValue(idProducto);
+  st.addBindValue(Valor("ID_EMPRESA"));
+  if (!st.exec()) throw EDatabaseError(MensajeServidor(st.lastError()));
+  const int stock = st.next() ? st.value(0).toInt() : 0;
+
+  const int grupo = pv("PRD_PRG_ID").toInt();
+  if (grupo == 8) {
+    unidades = 1;
+    if (pv("PRD_PROM_UN_SOLO_USO").toInt() == 1 && pv("NUM_VENTAS").toInt() > 0) {
+      MostrarAviso(_("Esta Promoción ya ha sido consumida"));
+      return nullptr;
+    }
+    const QDate validez = pv("PRD_PROM_VALIDEZ").toDate();
+    if (validez.isValid() && validez < QDate::currentDate() &&
+        !Confirmar(_("Esta Promoción ya ha caducado. ¿ Desea aplicarla igualmente ?")))
+      return nullptr;
+    if (pv("PRD_PROM_CLI_ID").toLongLong() != Valor("VTA_CLI_ID").toLongLong()) {
+      MostrarAviso(_("Esta Promoción no es para el Cliente seleccionado"));
+      if (!Confirmar(_(S("¿ Desea aplicar igualmente a esta Venta una Promoción del Cliente ") +
+                       pv("PROMOCION_CLIENTE").toString() + S(" ?"))))
+        return nullptr;
+    }
+  }
+  int yaEnVenta = 0;
+  {
+    const int prdCol = cdsProductos->FieldByName(S("VPR_PRD_ID"))->Index();
+    const int udsCol = cdsProductos->FieldByName(S("VPR_UNIDADES"))->Index();
+    if (Editando(cdsProductos)) cdsProductos->Post();
+    for (int r = 0; r < cdsProductos->RecordCount(); ++r)
+      if (cdsProductos->ValueAt(r, prdCol).toLongLong() == idProducto) yaEnVenta += cdsProductos->ValueAt(r, udsCol).toInt();
+  }
+  const Money totalVenta = VariantAMoneda(Valor("VTA_IMPORTE_TOTAL"));
+
+  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  cdsProductos->Append();
+  auto set = [&](const char* c, const QVariant& v) { cdsProductos->FieldByName(S(c))->SetValue(v); };
+  set("VPR_PRD_ID", idProducto);
+  set("VPR_NOMBRE", pv("PRD_NOMBRE"));
+  if (dmProductos_Rutinas)
+    set("VPR_NOMBRE_GENERICO",
+        dmProductos_Rutinas->ComposarDescripcioProducte(
+            pv("PRD_PRG_ID"), pv("PRD_PRS_ID"), pv("PRD_MONT_MAT_ID"), pv("PRD_CRIS_MAT_ID"), pv("PRD_CRIS_DIAMETRO"),
+            pv("PRD_CRIS_EJE"), pv("PRD_CRIS_CILINDRO"), pv("PRD_CRIS_ESFERA"), pv("PRD_CRIS_ADICION"),
+            pv("PRD_LENT_CURVA_BASE"), pv("PRD_LENT_DIAMETRO"), pv("PRD_LENT_EJE"), pv("PRD_LENT_CILINDRO"),
+            pv("PRD_LENT_ESFERA"), pv("PRD_LENT_ADICION")).left(100));
+  set("VPR_SUPLEMENTO", pv("PRD_SUPLEMENTO"));
+  set("VPR_MODELO", pv("PRD_MODELO"));
+  set("VPR_DESCRIPCION", pv("PRD_DESCRIPCION"));
+  set("STOCK", stock);
+  set("VPR_UNIDADES", unidades);
+  set("VPR_PVO", pv("PRD_PVC"));
+  set("VPR_PVP", pv("PRD_PVP"));
+  set("VPR_PVP_SIN_SUPLEMENTOS", pv("PRD_PVP"));
+  set("VPR_DTO", 0);
+  for (const char* c : {"PRG_ID", "PRS_ID", "PRV_ID", "MAR_ID", "REF_FABRICANTE"})
+    set((QByteArray("VPR_") + c).constData(), pv((QByteArray("PRD_") + c).constData()));
+  for (int i = 0; i < cdsProductos->FieldCount(); ++i) {
+    TField* f = cdsProductos->Fields(i);
+    const QString n = f->FieldName();
+    if (!(n.startsWith(S("VPR_MONT_")) || n.startsWith(S("VPR_CRIS_")) || n.startsWith(S("VPR_LENT_")) ||
+          n.startsWith(S("VPR_AUDI_"))))
+      continue;
+    const QString origen = S("PRD_") + n.mid(4);
+    if (prd.indexOf(origen) >= 0) f->SetValue(prd.value(origen));
+  }
+  if (prd.value(S("PRD_LENT_DESHECHABLE")).isNull()) set("VPR_LENT_DESHECHABLE", 0);
+  set("VPR_SUPLEMENTO_IMPORTE", 0);
+
+  const Money pvp = VariantAMoneda(pv("PRD_PVP"));
+  const Money personalizado = VariantAMoneda(pv("PVP_PERSONALIZADO"));
+  if (pv("PRD_PRS_ID").toInt() == 62 && !VariantAMoneda(pv("PRD_PROM_PORCENTAJE_FIJO")).IsZero()) {
+    set("VPR_PVP_SIN_SUPLEMENTOS",
+        QVariant::fromValue(Ventas::PrecioValePorcentaje(VariantAMoneda(pv("PRD_PROM_PORCENTAJE_FIJO")), totalVenta)));
+  } else if (!personalizado.IsZero()) {
+    set("VPR_PVP_SIN_SUPLEMENTOS", QVariant::fromValue(personalizado));
+  } else if (Ventas::OfertaVigente(pv("PRD_OFERTA_DESDE").toDate(), pv("PRD_OFERTA_HASTA").toDate(), QDate::currentDate())) {
+    const Money oferta = VariantAMoneda(pv("PRD_OFERTA_PVP"));
+    const int n = pv("PRD_PROMOCION_GENERO").toInt();
+    if (oferta > Money()) {
+      MostrarAviso(_("Este producto está en promoción.") + SaltosLinea(1) + _("Precio Venta: ") +
+                   QString::number(pvp.ToDouble()) + SaltosLinea(1) + _("Precio Promoción: ") +
+                   QString::number(oferta.ToDouble()));
+      set("VPR_PVP_SIN_SUPLEMENTOS", QVariant::fromValue(pvp));
+      if (const std::optional<Money> d = Ventas::DescuentoOferta(pvp, oferta)) set("VPR_DTO", QVariant::fromValue(*d));
+    } else if (n > 0) {
+      QSqlQuery u(cn);
+      u.prepare(S("SELECT COALESCE(SUM(L.VPR_UNIDADES), 0) FROM VT_PRODUCTOS L JOIN VT_VENTAS V ON V.ID = L.VPR_VTA_ID "
+                  "WHERE L.VPR_PRD_ID = ? AND V.VTA_CLI_ID = ? AND V.VTA_FECHA >= ? AND V.VTA_FECHA <= ? AND V.ID <> ?"));
+      u.addBindValue(idProducto);
+      u.addBindValue(Valor("VTA_CLI_ID"));
+      u.addBindValue(pv("PRD_OFERTA_DESDE").toDate());
+      u.addBindValue(pv("PRD_OFERTA_HASTA").toDate());
+      u.addBindValue(Clave());
+      if (!u.exec()) throw EDatabaseError(MensajeServidor(u.lastError()));
+      const int anteriores = u.next() ? u.value(0).toInt() : 0;
+      const Ventas::TPromocionN1 r = Ventas::PromocionN1(n, anteriores, yaEnVenta);
+      MostrarAviso(_(Ventas::MensajePromocionN1(n, r)));
+      if (r.regalo) set("VPR_DTO", 100);
+    }
+  }
+  if (!IvaPorTipoCliente) {
+    set("VPR_IVA", pv("PRD_IVA"));
+    set("VPR_REC_EQ", pv("PRD_REC_EQ"));
+  }
+  if (grupo == 8 && !cdsDatos->FieldByName(S("VTA_DTO"))->AsMoney().IsZero()) CompensarDescuentoVale();
+  const Money ivaLinea = Dinero(cdsProductos, "VPR_IVA"), ivaProducto = VariantAMoneda(pv("PRD_IVA"));
+  if (ivaLinea != ivaProducto)
+    set("VPR_PVP_SIN_SUPLEMENTOS",
+        QVariant::fromValue(Ventas::MoverIva(Dinero(cdsProductos, "VPR_PVP_SIN_SUPLEMENTOS"), ivaProducto, ivaLinea)));
+  set("VPR_PVP", QVariant::fromValue(Dinero(cdsProductos, "VPR_PVP_SIN_SUPLEMENTOS") +
+                                     Dinero(cdsProductos, "VPR_SUPLEMENTO_IMPORTE")));
+  CalcularLineaActual();
+  cdsProductos->Post();
+  RecalcularTotales();
+  cdsProductos->Edit();
+
+  if (!ConceptoManual) {
+    QStringList modelos;
+    const int modelo = cdsProductos->FieldByName(S("VPR_MODELO"))->Index();
+    for (int r = 0; r < cdsProductos->RecordCount(); ++r) modelos << cdsProductos->ValueAt(r, modelo).toString();
+    if (const std::optional<QString> c = Ventas::ConceptoAutomatico(Valor("VTA_VTP_ID").toInt(), modelos)) {
+      QString texto = *c;
+      // The leading word is the type's, in the user's language.
+      const int espacio = texto.indexOf(QLatin1Char(' '), Valor("VTA_VTP_ID").toInt() == 6 ? 7 : 0);
+      const QString palabra = espacio < 0 ? texto : texto.left(espacio);
+      texto = _(palabra) + texto.mid(palabra.size());
+      AsignarConcepto(texto.left(50));
+    }
+  }
+  return cdsProductos;
+}
+
+void TfrmVentas::ProductoSeleccionado(qint64 idProducto) { AnadirProducto(idProducto, 1); }
+
+void TfrmVentas::btnProd_SeleccionarClick() {
+  if (Valor("VTA_TAR_ID").toLongLong() != 0) PredefinirTarifa(Valor("VTA_TAR_ID").toLongLong());
+  TfrmGestion::CreateSeleccion<TfrmProductos_Gestion>(
+      this, [v = QPointer<TfrmVentas>(this)](qint64 id) { if (v) EjecutarProtegido([&] { v->ProductoSeleccionado(id); }); });
+}
+
+void TfrmVentas::btnCodigoBarrasClick() {
+  if (!dmProductos_Rutinas) return;
+  qint64 producto = 0;
+  int unidades = 1;
+  if (dmProductos_Rutinas->LlegirProducteCodiBarres(0, 0, 0, 0, 0, producto, unidades)) AnadirProducto(producto, unidades);
+}
+
+void TfrmVentas::btnProd_ExcluirClick() {
+  if (!cdsProductos->Active() || cdsProductos->IsEmpty()) return;
+  if (!Confirmar(_("¿ Está seguro que desea excluir este Producto de la Venta ?"))) return;
+  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  cdsProductos->Delete();
+  RecalcularTotales();
+}
+
+void TfrmVentas::btnPedirClick() {
+  if (!cdsProductos->Active() || cdsProductos->IsEmpty()) return;
+  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!Editando(cdsProductos)) cdsProductos->Edit();
+  TField* f = cdsProductos->FieldByName(S("VPR_PEDIR"));
+  f->SetValue(1 - f->AsInteger());
+  cdsProductos->Post();
+}
+
+void TfrmVentas::btnMasClick() {
+  if (!cdsProductos->Active() || cdsProductos->IsEmpty() || cdsProductos->FieldByName(S("ID_LINEA"))->IsNull()) return;
+  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!Editando(cdsProductos)) cdsProductos->Edit();
+  TField* u = cdsProductos->FieldByName(S("VPR_UNIDADES"));
+  u->SetValue(u->AsInteger() + 1);
+  CalcularLineaActual();
+  cdsProductos->Post();
+  RecalcularTotales();
+}
+
+void TfrmVentas::btnMenosClick() {
+  if (!cdsProductos->Active() || cdsProductos->IsEmpty()) return;
+  TField* u = cdsProductos->FieldByName(S("VPR_UNIDADES"));
+  if (u->AsInteger() <= 1) return;
+  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!Editando(cdsProductos)) cdsProductos->Edit();
+  u->SetValue(u->AsInteger() - 1);
+  CalcularLineaActual();
+  cdsProductos->Post();
+  RecalcularTotales();
+}
+
+// Recomputes lines and totals on screen; the stored pending amount is the database's and is
+// written with the card's save.
+void TfrmVentas::btnSumatorioClick() {
+  TRelojEspera espera;
+  if (!cdsProductos->Active()) return;
+  if (Editando(cdsProductos)) cdsProductos->Post();
+  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  for (cdsProductos->First(); !cdsProductos->Eof(); cdsProductos->Next()) {
+    cdsProductos->Edit();
+    CalcularLineaActual();
+    cdsProductos->Post();
+  }
+  cdsProductos->First();
+  RecalcularTotales();
+}
+
+void TfrmVentas::ConfigurarLineas() {
+  if (!cdsProductos->Active()) return;
+  struct TColumna {
+    const char* campo;
+    const char* titulo;
+  };
+  static const TColumna columnas[] = {
+      {"TipoGafa", "  "},      {"VPR_NOMBRE", "Descripción"}, {"VPR_UNIDADES", "Uds. "}, {"STOCK", "Stock"},
+      {"VPR_PVP", "Importe "}, {"VPR_DTO", "Dto. "},          {"VPR_IVA", "IVA"},        {"VPR_REC_EQ", "Rec. Eq."},
+      {"VPR_IMPORTE_BASE", "Base"}, {"FAC_NUMERO", "Factura"}, {"VPR_FECHA_REPOSICION", "Reposición"},
+      {"VPR_PEDIR", "Pedir"},  {"VPR_IMPORTE_TOTAL", "Total "}, {"ID_LINEA", "Código"}};
+  QStringList mostradas;
+  int pos = 0;
+  for (const TColumna& c : columnas) {
+    if (TField* f = cdsProductos->FindField(S(c.campo))) f->SetDisplayLabel(_(c.titulo));
+    gridVenta->MoverColumna(S(c.campo), pos++);
+    mostradas << S(c.campo);
+  }
+  for (const QString& n : cdsProductos->FieldNames()) gridVenta->MostrarColumna(n, mostradas.contains(n));
+  gridVenta->MostrarColumna(S("ID_LINEA"), false);
+  gridVenta->MostrarColumna(S("VPR_PEDIR"), Valor("VTA_VENTA").toInt() == 1);
+  gridVenta->SetCasilla(S("VPR_PEDIR"));
 }

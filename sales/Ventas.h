@@ -67,6 +67,8 @@ class TfrmVentas : public TfrmFicha {
   bool PuedeModificar = false;
   bool RefrescandoFacturacion = false;
   double ProporcionPanel = 0;
+  bool Recalculando = false;
+  bool EditandoACuenta = false;
 
   // --- operations ------------------------------------------------------------------------------
   void RefrescarRelacionats() override;
@@ -91,6 +93,24 @@ class TfrmVentas : public TfrmFicha {
   bool ComprobarCierrePresupuesto();
   bool AsegurarVenta();
   void btnCerrarVentaClick();
+  bool GrabarDatos() override;
+
+  // --- lines and totals --------------------------------------------------------------------------
+  // Adds a catalogue product as a new line: the line dataset on the new line, posted and back
+  // in edit; null when nothing was added.
+  TClientDataSet* AnadirProducto(qint64 idProducto, int unidades);
+  void ProductoSeleccionado(qint64 idProducto);
+  void RecalcularTotales();
+  void AjustarDescuentoGafas();
+  void AsignarConcepto(const QString& concepto);
+  bool CompensarDescuentoVale();
+  void btnMasClick();
+  void btnMenosClick();
+  void btnPedirClick();
+  void btnProd_ExcluirClick();
+  void btnSumatorioClick();
+  void btnProd_SeleccionarClick();
+  void btnCodigoBarrasClick();
 
   // Where the card's bytes for the customer display go. Unset: nowhere yet (the display port
   // of the data module is not built); tests record them.
@@ -139,6 +159,15 @@ class TfrmVentas : public TfrmFicha {
   QToolButton* btnEntregar;
   QToolButton* btnAsistente;
   QToolButton* btnProd_Excluir;
+  QToolButton* btnProd_Nuevo;
+  QToolButton* btnProd_Seleccionar;
+  QToolButton* btnCodigoBarras;
+  QToolButton* btnProd_Editar;
+  QToolButton* btnPedir;
+  QToolButton* btnMas;
+  QToolButton* btnMenos;
+  QToolButton* btnSumatorio;
+  QToolButton* btnDto;
   QToolButton* btnCobro_Nuevo;
   QToolButton* btnCobro_Eliminar;
   QToolButton* btnMotivosDescuento;
@@ -198,6 +227,10 @@ class TfrmVentas : public TfrmFicha {
   void MostrarPagos();
   void AsignarDescripcion(QRadioButton* radio);
   void AbrirFacturas();
+  void CalcularLineaActual();
+  void ConfigurarLineas();
+  void CambioDescuento();
+  void AbrirCajon();
   // The bytes for the customer display, when [Visor] Port names one.
   void EnviarVisor(const QByteArray& bytes);
   // Entry points of windows built elsewhere; disabled until they are pointed at them.
@@ -209,4 +242,6 @@ class TfrmVentas : public TfrmFicha {
   void Asignar(const char* campo, const QVariant& valor);
 
   bool asignandoConcepto_ = false;
+  // The amount on account of a new direct sale followed its total: the drawer opens at its save.
+  bool aCuentaSiguioTotal_ = false;
 };

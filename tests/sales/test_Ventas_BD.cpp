@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QSplitter>
+#include <iostream>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -20,6 +22,8 @@
 #include "customers/Clientes.h"
 #include "customers/Clientes_V_Optometria.h"
 #include "frame/forms/Grid.h"
+#include "products/Entrada_CodiBarres_AmbUnitats.h"
+#include "products/Productos_Rutinas.h"
 #include "dataset/Field.h"
 #include "frame/data/Aperturas.h"
 #include "frame/data/Config_Row.h"
@@ -508,6 +512,263 @@ TEST_F(Ventas, ThePadlockKeepsTheUsersOwnModifyRight) {
   EXPECT_EQ(r.Textos().last(), "¿ Desea desbloquear esta Venta ?");
   EXPECT_EQ(Cuenta("SELECT VTA_CERRADA FROM VT_VENTAS WHERE ID = 800"), 0);
   EXPECT_TRUE(f->Derechos.Modificar);
+}
+
+// --- lines and totals ---------------------------------------------------------------------------
+
+class VentasLineas : public Ventas {
+ protected:
+  void SetUp() override {
+    Ventas::SetUp();
+    if (HasFatalFailure()) return;
+    for (const auto& [id, grupo, nombre] : {std::tuple{61, 8, "Vale de Venta"}, std::tuple{62, 8, "Vale de Cliente"},
+                                            std::tuple{50, 5, "Estuches"}})
+      s.bd.Ejecutar("INSERT INTO PR_SUBGRUPOS (ID, PRS_PRG_ID, PRS_SUBGRUPO, PRS_IVA) VALUES (?, ?, ?, 21)", {id, grupo, nombre});
+    s.bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS) VALUES (502, ?, 'Joan', 'Puig')", {optica});
+    Producto(1001, 5, 50, "Estuche", "EST-1", "30");
+    Producto(1002, 5, 50, "Funda", "OF-1", "100");
+    s.bd.Ejecutar("UPDATE PR_PRODUCTOS SET PRD_OFERTA_PVP = 80 WHERE ID = 1002");
+    Producto(1003, 8, 61, "Vale usado", "V-1", "-20");
+    s.bd.Ejecutar("UPDATE PR_PRODUCTOS SET PRD_PROM_UN_SOLO_USO = 1, PRD_PROM_CLI_ID = ? WHERE ID = 1003", {kCliente});
+    Documento(90, 4, 1, 0, 0, 0);
+    s.bd.Ejecutar("INSERT INTO VT_PRODUCTOS (ID_LINEA, ID_EMPRESA, VPR_VTA_ID, VPR_PRD_ID, VPR_UNIDADES) VALUES (901, ?, 90, 1003, 1)",
+                  {optica});
+    Producto(1004, 8, 61, "Vale caducado", "V-2", "-20");
+    s.bd.Ejecutar("UPDATE PR_PRODUCTOS SET PRD_PROM_VALIDEZ = ?, PRD_PROM_CLI_ID = ? WHERE ID = 1004",
+                  {QDate::currentDate().addDays(-1), kCliente});
+    Producto(1005, 8, 61, "Vale de Joan", "V-3", "-20");
+    s.bd.Ejecutar("UPDATE PR_PRODUCTOS SET PRD_PROM_CLI_ID = 502 WHERE ID = 1005");
+    Producto(1006, 8, 61, "Vale sin cliente", "V-4", "-20");
+    Producto(1007, 5, 50, "Oculto", "X", "10");
+    s.bd.Ejecutar("UPDATE PR_PRODUCTOS SET PRD_OCULTO = 1 WHERE ID = 1007");
+    Producto(1008, 8, 62, "Vale 10 %", "V-5", "0");
+    s.bd.Ejecutar("UPDATE PR_PRODUCTOS SET PRD_PROM_PORCENTAJE_FIJO = 10, PRD_PROM_CLI_ID = ? WHERE ID = 1008", {kCliente});
+    CrearModuloProductosRutinas(nullptr);
+  }
+  void Producto(qint64 id, int grupo, int categoria, const char* nombre, const char* modelo, const char* pvp) {
+    s.bd.Ejecutar("INSERT INTO PR_PRODUCTOS (ID, ID_EMPRESA, PRD_PRG_ID, PRD_PRS_ID, PRD_NOMBRE, PRD_MODELO, PRD_PVP, PRD_IVA) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, 21)",
+                  {id, optica, grupo, categoria, QString::fromUtf8(nombre), QString(modelo), QString(pvp)});
+  }
+  static Money Dinero(TClientDataSet* ds, const char* campo) { return ds->FieldByName(campo)->AsMoney(); }
+  int Lineas(qint64 venta) { return Cuenta("SELECT COUNT(*) FROM VT_PRODUCTOS WHERE VPR_VTA_ID = ?", {venta}); }
+};
+
+TEST_F(VentasLineas, ProductsAndVouchersAreAddedAsTheRulesAndTheAnswersSay) {
+  TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 4, kCliente, {}, nullptr, -1, -1);
+  ASSERT_NE(f, nullptr);
+  // Three units by the barcode button.
+  r.AlDialogo([](QDialog* d) {
+    auto* e = static_cast<TfrmEntrada_CodiBarres_AmbUnitats*>(d);
+    e->txtUnitats->setText("3");
+    e->txtDada->setFocus();
+    QTest::keyClicks(e->txtDada, "1001");
+    QTest::keyClick(e->txtDada, Qt::Key_Return);
+    return d->result();
+  });
+  QTest::mouseClick(f->btnCodigoBarras, Qt::LeftButton);
+  TClientDataSet* l = f->cdsProductos;
+  ASSERT_EQ(l->RecordCount(), 1) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(l->FieldByName("VPR_UNIDADES")->AsInteger(), 3);
+  EXPECT_EQ(Dinero(l, "VPR_IMPORTE_TOTAL"), Money(90));
+  EXPECT_EQ(Dinero(l, "VPR_IMPORTE_BASE"), Money::FromString("74.38"));
+  EXPECT_EQ(f->txtImporteTotal->text().remove('.').remove(',').toInt(), 9000) << f->txtImporteTotal->text().toStdString();
+
+  // On offer: the normal price with the offer as its discount.
+  ASSERT_NE(f->AnadirProducto(1002, 1), nullptr);
+  EXPECT_EQ(r.Textos().last(), "Este producto está en promoción.\nPrecio Venta: 100\nPrecio Promoción: 80");
+  EXPECT_EQ(Dinero(l, "VPR_PVP"), Money(100));
+  EXPECT_EQ(Dinero(l, "VPR_DTO"), Money(20));
+  EXPECT_EQ(Dinero(l, "VPR_IMPORTE_TOTAL"), Money(80));
+
+  struct CasoVale {
+    qint64 producto;
+    std::vector<Respuesta> respuestas;
+    bool anadido;
+    QStringList textos;
+  };
+  for (const CasoVale& c : std::vector<CasoVale>{
+           {1003, {}, false, {"Esta Promoción ya ha sido consumida"}},
+           {1004, {Respuesta::No}, false, {"Esta Promoción ya ha caducado. ¿ Desea aplicarla igualmente ?"}},
+           {1005, {Respuesta::Si}, true,
+            {"Esta Promoción no es para el Cliente seleccionado",
+             "¿ Desea aplicar igualmente a esta Venta una Promoción del Cliente Joan Puig ?"}},
+           {1006, {Respuesta::No}, false,
+            {"Esta Promoción no es para el Cliente seleccionado",
+             "¿ Desea aplicar igualmente a esta Venta una Promoción del Cliente (Venta Directa) ?"}},
+           {1007, {}, false, {}},
+       }) {
+    SCOPED_TRACE(c.producto);
+    const int antes = l->RecordCount();
+    const qsizetype mensajes = r.Textos().size();
+    for (Respuesta x : c.respuestas) r.Respuestas({x});
+    TClientDataSet* res = f->AnadirProducto(c.producto, 5);
+    EXPECT_EQ(res != nullptr, c.anadido);
+    EXPECT_EQ(l->RecordCount(), antes + (c.anadido ? 1 : 0));
+    EXPECT_EQ(r.Textos().mid(mensajes), c.textos);
+    if (c.anadido) {
+      EXPECT_EQ(l->FieldByName("VPR_UNIDADES")->AsInteger(), 1) << "a voucher is one unit";
+      EXPECT_EQ(Dinero(l, "VPR_IMPORTE_TOTAL"), Money(-20));
+      EXPECT_EQ(l->FieldByName("VPR_PEDIR")->AsInteger(), 0) << "a voucher is never ordered";
+    }
+  }
+  EXPECT_EQ(f->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), Money(150));
+  // A percentage voucher takes its share of the sale as it stands.
+  ASSERT_NE(f->AnadirProducto(1008, 1), nullptr);
+  EXPECT_EQ(Dinero(l, "VPR_PVP"), Money(-15));
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  const qint64 id = f->Clave();
+  EXPECT_EQ(Lineas(id), 4);
+  EXPECT_EQ(Valor("SELECT CAST(VTA_IMPORTE_TOTAL AS VARCHAR(20)) FROM VT_VENTAS WHERE ID = ?", {id}).toString(), "135.00");
+  EXPECT_EQ(Valor("SELECT VTA_CONCEPTO FROM VT_VENTAS WHERE ID = ?", {id}).toString(), "Otros EST-1, OF-1, V-3, V-5");
+}
+
+TEST_F(VentasLineas, UnitButtonsAndExcludingALineWithItsSupplements) {
+  TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 4, kCliente, {}, nullptr, -1, -1);
+  ASSERT_NE(f->AnadirProducto(1001, 1), nullptr);
+  TClientDataSet* l = f->cdsProductos;
+  l->Post();
+  QTest::mouseClick(f->btnMenos, Qt::LeftButton);
+  EXPECT_EQ(l->FieldByName("VPR_UNIDADES")->AsInteger(), 1) << "not below one unit";
+  EXPECT_EQ(Dinero(l, "VPR_IMPORTE_TOTAL"), Money(30));
+  QTest::mouseClick(f->btnMas, Qt::LeftButton);
+  EXPECT_EQ(l->FieldByName("VPR_UNIDADES")->AsInteger(), 2);
+  EXPECT_EQ(f->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), Money(60));
+  QTest::mouseClick(f->btnMenos, Qt::LeftButton);
+  EXPECT_EQ(f->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), Money(30));
+  f->cdsSuplementos->Append();
+  f->cdsSuplementos->FieldByName("VSP_SUPLEMENTO")->SetValue(QString("Grabado"));
+  f->cdsSuplementos->Post();
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  const qint64 id = f->Clave();
+  ASSERT_EQ(Lineas(id), 1);
+  ASSERT_EQ(Cuenta("SELECT COUNT(*) FROM VT_SUPLEMENTOS"), 1);
+
+  r.Respuestas({Respuesta::Si});
+  QTest::mouseClick(f->btnProd_Excluir, Qt::LeftButton);
+  EXPECT_EQ(r.Textos().last(), "¿ Está seguro que desea excluir este Producto de la Venta ?");
+  EXPECT_EQ(l->RecordCount(), 0);
+  EXPECT_EQ(f->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), Money(0));
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(Lineas(id), 0);
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM VT_SUPLEMENTOS"), 0);
+  EXPECT_EQ(Valor("SELECT CAST(VTA_IMPORTE_TOTAL AS VARCHAR(20)) FROM VT_VENTAS WHERE ID = ?", {id}).toString(), "0.00");
+}
+
+TEST_F(VentasLineas, ANewDirectSalesAmountOnAccountFollowsItsTotalUntilAPaymentExists) {
+  s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_VTA_ABRIR_CAJA_AL_A_CTA = 1");
+  dmData->Config().Refrescar();
+  int cajon = 0;
+  Servicios().Marco.AbrirCajon = [&] { ++cajon; };
+  TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 6, -1, {}, nullptr, -1, -1);
+  ASSERT_NE(f, nullptr);
+  TField* aCuenta = f->cdsDatos->FieldByName("VTA_A_CTA_IMPORTE");
+  f->AnadirProducto(1001, 1);
+  EXPECT_EQ(aCuenta->AsMoney(), Money(30));
+  f->AnadirProducto(1002, 1);
+  EXPECT_EQ(aCuenta->AsMoney(), Money(110));
+  EXPECT_EQ(cajon, 0) << "not at each recalculation";
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(cajon, 1) << "once, when it is saved";
+  const qint64 id = f->Clave();
+  EXPECT_EQ(Valor("SELECT CAST(VTA_A_CTA_IMPORTE AS VARCHAR(20)) || ' ' || CAST(VTA_IMPORTE_PENDIENTE AS VARCHAR(20)) "
+                  "FROM VT_VENTAS WHERE ID = ?", {id}).toString(), "110.00 0.00");
+  EXPECT_EQ(Valor("SELECT VTA_CONCEPTO FROM VT_VENTAS WHERE ID = ?", {id}).toString(), "Venta Directa EST-1, OF-1");
+
+  // A payment taken: the amount on account stays as it is.
+  s.bd.Ejecutar("INSERT INTO VT_PAGOS (ID, ID_EMPRESA, VPA_VTA_ID, VPA_CUE_ID, VPA_FECHA, VPA_IMPORTE) VALUES (77, ?, ?, 11, CURRENT_DATE, 5)",
+                {optica, id});
+  f->RecargarVenta();
+  f->cdsProductos->First();
+  QTest::mouseClick(f->btnMas, Qt::LeftButton);
+  EXPECT_EQ(f->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), Money(140));
+  EXPECT_EQ(aCuenta->AsMoney(), Money(110));
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(cajon, 1);
+  f->CerrarConfirmando(false, false);
+
+  // Opened later by its key, a direct sale is not paid this way either.
+  s.bd.Ejecutar("DELETE FROM VT_PAGOS");
+  TfrmVentas* g = AbrirPorClave(id);
+  ASSERT_NE(g, nullptr);
+  g->cdsProductos->First();
+  QTest::mouseClick(g->btnMas, Qt::LeftButton);
+  EXPECT_EQ(g->cdsDatos->FieldByName("VTA_A_CTA_IMPORTE")->AsMoney(), Money(110));
+}
+
+TEST_F(VentasLineas, TheAutomaticConceptOfTypesThreeToSixLeavesTheNewLineCurrentAndInEdit) {
+  struct Caso {
+    int tipo;
+    QString concepto;
+  };
+  for (const Caso& c : std::vector<Caso>{{3, "Audífonos EST-1, OF-1"},
+                                        {4, "Otros EST-1, OF-1"},
+                                        {5, "Reparaciones EST-1, OF-1"},
+                                        {6, "Venta Directa EST-1, OF-1"},
+                                        {1, "Venta de Gafas"},
+                                        {2, "Venta de Lentillas"}}) {
+    SCOPED_TRACE(c.tipo);
+    TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, c.tipo, kCliente, {}, nullptr, -1, -1);
+    ASSERT_NE(f, nullptr);
+    f->AnadirProducto(1001, 1);
+    TClientDataSet* l = f->AnadirProducto(1002, 1);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(f->txtConcepto->text(), c.concepto);
+    EXPECT_EQ(l->State(), TDataSetState::dsEdit);
+    EXPECT_EQ(l->FieldByName("VPR_PRD_ID")->AsLargeInt(), 1002);
+    f->CerrarConfirmando(false, false);
+  }
+  // What the user typed is kept.
+  TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 4, kCliente, {}, nullptr, -1, -1);
+  Teclear(f->txtConcepto, "Regalo");
+  f->AnadirProducto(1001, 1);
+  EXPECT_EQ(f->txtConcepto->text(), "Regalo");
+}
+
+TEST_F(VentasLineas, TheLineGridShowsItsColumnsInOrder) {
+  TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 4, kCliente, {}, nullptr, -1, -1);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->gridVenta->ColumnasVisibles(),
+            (QStringList{"TipoGafa", "VPR_NOMBRE", "VPR_UNIDADES", "STOCK", "VPR_PVP", "VPR_DTO", "VPR_IVA", "VPR_REC_EQ",
+                         "VPR_IMPORTE_BASE", "FAC_NUMERO", "VPR_FECHA_REPOSICION", "VPR_PEDIR", "VPR_IMPORTE_TOTAL"}));
+  f->CerrarConfirmando(false, false);
+  TfrmVentas* p = TfrmVentas::CreatePresupuesto(nullptr, 4, kCliente, {}, nullptr, -1, -1);
+  EXPECT_FALSE(p->gridVenta->ColumnaVisible("VPR_PEDIR")) << "a quotation orders nothing";
+}
+
+// The discount typed on the sale: the voucher keeps its full value (70.00, not 72.00), and the
+// glasses adjustment brings the pair's lines to its price.
+TEST_F(VentasLineas, TheSaleDiscountKeepsTheVouchersFullValueAndTheGlassesAdjustmentSetsIt) {
+  Producto(1010, 5, 50, "Gafa", "G-1", "100");
+  TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 4, kCliente, {}, nullptr, -1, -1);
+  ASSERT_NE(f, nullptr);
+  f->AnadirProducto(1010, 1);
+  r.Respuestas({Respuesta::Si});
+  f->AnadirProducto(1006, 1);  // a voucher of -20.00 of no customer, applied all the same
+  f->cdsProductos->Post();
+  Teclear(f->txtDescuentoPorcentaje, "10");
+  EXPECT_EQ(f->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), Money(70));
+  EXPECT_EQ(f->cdsDatos->FieldByName("VTA_DTO_IMPORTE")->AsMoney(), Money::FromString("7.78"));
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(Valor("SELECT CAST(VTA_IMPORTE_TOTAL AS VARCHAR(20)) FROM VT_VENTAS WHERE ID = ?", {f->Clave()}).toString(), "70.00");
+  f->CerrarConfirmando(false, false);
+
+  // A pair priced 300.00 whose lines come to 350.00.
+  TfrmVentas* g = TfrmVentas::CreateVenta(nullptr, 4, kCliente, {}, nullptr, -1, -1);
+  g->cdsGafas->Append();
+  g->cdsGafas->FieldByName("GAF_PVP")->SetValue(300);
+  g->cdsGafas->Post();
+  const qint64 par = g->cdsGafas->FieldByName("GAF_ID")->AsLargeInt();
+  for (int pvp : {200, 150}) {
+    g->cdsProductos->Append();
+    g->cdsProductos->FieldByName("VPR_GAF_ID")->SetValue(par);
+    g->cdsProductos->FieldByName("VPR_PVP")->SetValue(pvp);
+    g->cdsProductos->FieldByName("VPR_IMPORTE_TOTAL")->SetValue(pvp);
+    g->cdsProductos->Post();
+  }
+  g->AjustarDescuentoGafas();
+  EXPECT_EQ(g->cdsDatos->FieldByName("VTA_DTO")->AsMoney(), Money::FromString("14.2857"));
+  EXPECT_EQ(g->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), Money(300));
 }
 
 }  // namespace
