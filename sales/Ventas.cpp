@@ -1295,15 +1295,18 @@ void TfrmVentas::RecargarVenta() {
 
 qint64 TfrmVentas::FacturarVentaActual() {
   if (!Guardar(true)) return -1;
-  QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName(), false));
-  if (!q.prepare(S("SELECT FAC_ID FROM \"VTA_Facturar\"(:VTA_ID, :FSE_ID, NULL)")))
-    throw EDatabaseError(MensajeServidor(q.lastError()));
-  q.bindValue(S(":VTA_ID"), Clave());
-  const QVariant serie = Valor("VTA_FAC_FSE_ID");
-  q.bindValue(S(":FSE_ID"), serie.isNull() || serie.toLongLong() == 0 ? QVariant() : serie);
-  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
-  const qint64 factura = q.next() && !q.value(0).isNull() ? q.value(0).toLongLong() : -1;
-  q.finish();
+  qint64 factura = -1;
+  {
+    // The invoice is committed when the statement is released, before the reload reads it.
+    QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName(), false));
+    if (!q.prepare(S("SELECT FAC_ID FROM \"VTA_Facturar\"(:VTA_ID, :FSE_ID, NULL)")))
+      throw EDatabaseError(MensajeServidor(q.lastError()));
+    q.bindValue(S(":VTA_ID"), Clave());
+    const QVariant serie = Valor("VTA_FAC_FSE_ID");
+    q.bindValue(S(":FSE_ID"), serie.isNull() || serie.toLongLong() == 0 ? QVariant() : serie);
+    if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+    if (q.next() && !q.value(0).isNull()) factura = q.value(0).toLongLong();
+  }
   RecargarVenta();
   return factura;
 }

@@ -771,4 +771,30 @@ TEST_F(VentasLineas, TheSaleDiscountKeepsTheVouchersFullValueAndTheGlassesAdjust
   EXPECT_EQ(g->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), Money(300));
 }
 
+// Invoicing the open sale: saved first with the question, invoiced by the database, reloaded
+// with the invoice on its state panel; a declined save invoices nothing.
+TEST_F(VentasLineas, InvoicingTheSaleSavesItFirstAndShowsTheInvoice) {
+  s.bd.Ejecutar("INSERT INTO VT_FAC_SERIES_TIPOS (FST_ID, FST_FORMATO_FECHA, FST_ANUAL, FST_MENSUAL) VALUES (1, '', 0, 0)");
+  s.bd.Ejecutar("INSERT INTO VT_FAC_SERIES (FSE_ID, FSE_RUB_ID, FSE_FST_ID, FSE_NUMERACION, FSE_SERIE, FSE_SERIE_DIGITOS, "
+                "FSE_DESCRIPCION) VALUES (11, (SELECT CFG_RUB_ID FROM AX_CONFIG), 1, 'F-', '', 3, 'Facturas')");
+  s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_FSE_ID_FACTURACION = 11");
+  int refrescos = 0;
+  TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 4, kCliente, [&] { ++refrescos; }, nullptr, -1, -1);
+  ASSERT_NE(f, nullptr);
+  f->AnadirProducto(1001, 1);
+  r.Respuestas({Respuesta::No});
+  EXPECT_EQ(f->FacturarVentaActual(), -1);
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM VT_FACTURA"), 0);
+  r.Respuestas({Respuesta::Si});
+  const qint64 factura = f->FacturarVentaActual();
+  ASSERT_GT(factura, 0) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(r.Textos().last(), "¿ Desea guardar los cambios ?");
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM VT_FAC_LINEA L JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.FLI_VPR_ID "
+                   "WHERE L.FLI_FAC_ID = ? AND P.VPR_VTA_ID = ?", {factura, f->Clave()}), 1);
+  EXPECT_TRUE(f->panelMissatges->text().startsWith("Facturada con Fecha ")) << f->panelMissatges->text().toStdString();
+  EXPECT_TRUE(f->panelMissatges->text().endsWith(" Número F-001")) << f->panelMissatges->text().toStdString();
+  EXPECT_FALSE(f->HayCambios());
+  EXPECT_EQ(refrescos, 2) << "after the save and after the reload";
+}
+
 }  // namespace
