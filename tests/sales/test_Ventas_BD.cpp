@@ -334,6 +334,19 @@ TEST_F(Ventas, TheStatePanelSaysWhereEachStoredDocumentStands) {
   EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join("|").toStdString();
 }
 
+// The distances printed with a sale are those of the customer's latest examination: the
+// greatest date, then the greatest key, not the greatest key alone.
+TEST_F(Ventas, TheDocumentReadsTheCustomersLatestExamination) {
+  for (const auto& [id, dias, lejos] : {std::tuple{7200, -1, 62}, std::tuple{7100, 0, 64}, std::tuple{7050, 0, 60}})
+    s.bd.Ejecutar("INSERT INTO CL_OPTOMETRIAS (ID, ID_EMPRESA, OPT_CLI_ID, OPT_EPL_ID, OPT_FECHA, OPT_IP_LEJOS) "
+                  "VALUES (?, ?, ?, ?, ?, ?)",
+                  {id, optica, kCliente, kEmpleado, QDateTime(QDate::currentDate().addDays(dias), QTime(9, 0)), lejos});
+  Documento(300, 4, 1, 0, 0, 1);
+  TfrmVentas* f = AbrirPorClave(300);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->cdsDatos->FieldByName("OPT_IP_LEJOS")->AsInteger(), 64);
+}
+
 TEST_F(Ventas, AnAmountOnAccountWithoutAnAccountIsRefusedAndNothingIsWritten) {
   // The shop's only till withdrawn: the new sale takes no account.
   s.bd.Ejecutar("UPDATE CX_CUENTAS SET CUE_OCULTO = 1");
