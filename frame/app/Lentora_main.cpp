@@ -4,6 +4,7 @@
 #include "products/Productos_Rutinas.h"
 #include "products/Tarifas.h"
 #include "products/Ventanas_Productos.h"
+#include "purchasing/Ventanas_Compras.h"
 #include "results/Ventanas_Resultados.h"
 #include "sales/Ventanas_Ventas.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     RegistrarVentanasProductos();
     RegistrarVentanasResultados();
     RegistrarVentanasVentas();
+    RegistrarVentanasCompras();
   };
   return EjecutarPrograma(app, modulos);
 }

@@ -113,6 +113,14 @@ struct TServiciosCompras {
   TServicio<void()> AbrirHoyalog;
   // Creates the HispanoLab ordering module, runs its launcher and frees it.
   TServicio<void()> AbrirHispanoLab;
+  // A new purchase order, shown unsaved, filled from the lines still to order of one sale
+  // (idVenta; -1: every pending sale of the shop) for a supplier and a product group; the
+  // user saves it, then alGuardar runs. The order card, or nullptr when it could not open.
+  TServicio<QWidget*(QWidget* propietario, qint64 idVenta, qint64 idProveedor, qint64 idGrupo,
+                     std::function<void()> alGuardar)>
+      PedirProductosVenta;
+  TServicio<QWidget*(QWidget* propietario, qint64 idProveedor, qint64 idGrupo, std::function<void()> alGuardar)>
+      PedirProductosPendientes;
 };
 
 // Till, bank, accounting and reports. Cards by key: "TfrmCajasEntidades_ES", "TfrmEntidades",

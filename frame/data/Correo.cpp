@@ -1,0 +1,225 @@
+#include "frame/data/Correo.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <chrono>
+#include <mutex>
+#include <vmime/vmime.hpp>
+#include <vmime/platforms/posix/posixHandler.hpp>
+#include <vmime/security/cert/defaultCertificateVerifier.hpp>
+
+#include "dataset/DataSetTypes.h"
+#include "frame/data/Data.h"
+#include "frame/data/Rutines.h"
+#include "frame/data/Traduccion.h"
+
+ECorreo::~ECorreo() = default;
+
+namespace {
+
+std::string U8(const QString& s) { return s.toUtf8().toStdString(); }
+QString DeU8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())).trimmed(); }
+
+// Bounds every wait for the server; no operation is retried after it.
+class TEspera : public vmime::net::timeoutHandler {
+ public:
+  explicit TEspera(int segundos) : limite_(std::chrono::seconds(segundos > 0 ? segundos : 60)) { resetTimeOut(); }
+  bool isTimeOut() override { return std::chrono::steady_clock::now() - inicio_ >= limite_; }
+  void resetTimeOut() override { inicio_ = std::chrono::steady_clock::now(); }
+  bool handleTimeOut() override { return false; }
+
+ private:
+  std::chrono::steady_clock::duration limite_;
+  std::chrono::steady_clock::time_point inicio_;
+};
+
+class TFabricaEspera : public vmime::net::timeoutHandlerFactory {
+ public:
+  explicit TFabricaEspera(int segundos) : segundos_(segundos) {}
+  vmime::shared_ptr<vmime::net::timeoutHandler> create() override { return vmime::make_shared<TEspera>(segundos_); }
+
+ private:
+  int segundos_;
+};
+
+// Keeps the server's last refusal (a 4xx or 5xx reply). Only replies are kept: what the
+// program sends holds the login and the password.
+struct TUltimaRespuesta {
+  std::string texto;
+};
+
+class TRastro : public vmime::net::tracer {
+ public:
+  explicit TRastro(std::shared_ptr<TUltimaRespuesta> r) : r_(std::move(r)) {}
+  void traceSend(const vmime::string&) override {}
+  void traceReceive(const vmime::string& linea) override {
+    if (!linea.empty() && (linea[0] == '4' || linea[0] == '5')) r_->texto = linea;
+  }
+
+ private:
+  std::shared_ptr<TUltimaRespuesta> r_;
+};
+
+class TFabricaRastro : public vmime::net::tracerFactory {
+ public:
+  explicit TFabricaRastro(std::shared_ptr<TUltimaRespuesta> r) : r_(std::move(r)) {}
+  vmime::shared_ptr<vmime::net::tracer> create(vmime::shared_ptr<vmime::net::service>, const int) override {
+    return vmime::make_shared<TRastro>(r_);
+  }
+
+ private:
+  std::shared_ptr<TUltimaRespuesta> r_;
+};
+
+// The account's login goes with LOGIN when the server offers it.
+class TAutenticadorLogin : public vmime::security::sasl::defaultSASLAuthenticator {
+ public:
+  const std::vector<vmime::shared_ptr<vmime::security::sasl::SASLMechanism>> getAcceptableMechanisms(
+      const std::vector<vmime::shared_ptr<vmime::security::sasl::SASLMechanism>>& disponibles,
+      vmime::shared_ptr<vmime::security::sasl::SASLMechanism> sugerido) const override {
+    for (const auto& m : disponibles)
+      if (m->getName() == "LOGIN") return {m};
+    return defaultSASLAuthenticator::getAcceptableMechanisms(disponibles, sugerido);
+  }
+};
+
+// The system's certificate authorities, read once, for servers that offer STARTTLS.
+std::vector<vmime::shared_ptr<vmime::security::cert::X509Certificate>> RaicesSistema() {
+  static std::vector<vmime::shared_ptr<vmime::security::cert::X509Certificate>> raices;
+  static std::once_flag leidas;
+  std::call_once(leidas, [] {
+    QFile f(QStringLiteral("/etc/ssl/certs/ca-certificates.crt"));
+    if (!f.open(QIODevice::ReadOnly)) return;
+    const QByteArray todo = f.readAll();
+    const QByteArray inicio("-----BEGIN CERTIFICATE-----"), fin("-----END CERTIFICATE-----");
+    for (qsizetype p = todo.indexOf(inicio); p >= 0; p = todo.indexOf(inicio, p + 1)) {
+      const qsizetype q = todo.indexOf(fin, p);
+      if (q < 0) break;
+      const QByteArray pem = todo.mid(p, q + fin.size() - p);
+      try {
+        if (auto c = vmime::security::cert::X509Certificate::import(
+                reinterpret_cast<const vmime::byte_t*>(pem.constData()), size_t(pem.size())))
+          raices.push_back(c);
+      } catch (const vmime::exception&) {
+        // a certificate the library cannot read is left out
+      }
+    }
+  });
+  return raices;
+}
+
+void IniciarVmime() {
+  static std::once_flag hecho;
+  std::call_once(hecho, [] { vmime::platform::setHandler<vmime::platforms::posix::posixHandler>(); });
+}
+
+vmime::shared_ptr<vmime::address> Direccion(const QString& s) {
+  return vmime::make_shared<vmime::mailbox>(vmime::emailAddress(U8(s.trimmed())));
+}
+
+vmime::shared_ptr<vmime::message> Construir(const TMensajeCorreo& m) {
+  vmime::messageBuilder mb;
+  mb.setExpeditor(vmime::mailbox(vmime::text(U8(m.nombreRemitente), vmime::charsets::UTF_8),
+                                 vmime::emailAddress(U8(m.remitente.trimmed()))));
+  for (const QString& a : m.para)
+    if (!a.trimmed().isEmpty()) mb.getRecipients().appendAddress(Direccion(a));
+  for (const QString& a : m.copia)
+    if (!a.trimmed().isEmpty()) mb.getCopyRecipients().appendAddress(Direccion(a));
+  for (const QString& a : m.copiaOculta)
+    if (!a.trimmed().isEmpty()) mb.getBlindCopyRecipients().appendAddress(Direccion(a));
+  mb.setSubject(vmime::text(U8(m.asunto), vmime::charsets::UTF_8));
+  mb.getTextPart()->setCharset(vmime::charsets::UTF_8);
+  mb.getTextPart()->setText(vmime::make_shared<vmime::stringContentHandler>(U8(m.cuerpo)));
+  for (const TAdjuntoCorreo& a : m.adjuntos) {
+    auto datos = vmime::make_shared<vmime::stringContentHandler>(std::string(a.datos.constData(), size_t(a.datos.size())));
+    mb.appendAttachment(vmime::make_shared<vmime::fileAttachment>(datos, vmime::word(U8(a.nombre), vmime::charsets::UTF_8),
+                                                                  vmime::mediaType(U8(a.tipo))));
+  }
+  return mb.construct();
+}
+
+// The reason as the server gave it, else the library's; never the password.
+QString Motivo(const vmime::exception& e, const TCuentaCorreo& c, const std::string& rechazo) {
+  QString motivo = DeU8(rechazo);
+  if (!motivo.isEmpty()) {
+    if (!c.password.isEmpty()) motivo.replace(c.password, QStringLiteral("****"));
+    return motivo;
+  }
+  if (auto* x = dynamic_cast<const vmime::exceptions::command_error*>(&e)) motivo = DeU8(x->response());
+  else if (auto* x = dynamic_cast<const vmime::exceptions::authentication_error*>(&e)) motivo = DeU8(x->response());
+  else if (auto* x = dynamic_cast<const vmime::exceptions::connection_greeting_error*>(&e)) motivo = DeU8(x->response());
+  else if (auto* x = dynamic_cast<const vmime::exceptions::invalid_response*>(&e)) motivo = DeU8(x->response());
+  if (dynamic_cast<const vmime::exceptions::operation_timed_out*>(&e))
+    motivo = _("El servidor no ha respondido a tiempo.");
+  if (motivo.isEmpty()) motivo = DeU8(e.what());
+  if (const vmime::exception* otra = e.other(); otra && motivo.isEmpty()) motivo = DeU8(otra->what());
+  if (!c.password.isEmpty()) motivo.replace(c.password, QStringLiteral("****"));
+  return motivo;
+}
+
+}  // namespace
+
+TCuentaCorreo CuentaCorreoOptica(qint64 idOptica, QString* emailOptica, QString* nombreOptica) {
+  QSqlQuery q(dmData ? dmData->Cn() : QSqlDatabase::database(QString::fromLatin1(TdmData::NombreConexion), false));
+  q.prepare(QStringLiteral("SELECT EMP_SMTP_SERVIDOR, EMP_SMTP_PUERTO, EMP_SMTP_AUTENTICACION, EMP_SMTP_LOGIN, "
+                           "EMP_SMTP_PASSWORD, EMP_E_MAIL, EMP_NOMBRE_COMERCIAL FROM AX_EMPRESAS WHERE ID = :ID"));
+  q.bindValue(QStringLiteral(":ID"), idOptica);
+  if (!q.exec()) throw ECorreo(MensajeServidor(q.lastError()));
+  if (!q.next()) throw ECorreo(_("No se encuentra la Óptica del envío."));
+  TCuentaCorreo c;
+  c.servidor = q.value(0).toString().trimmed();
+  c.puerto = q.value(1).isNull() || q.value(1).toInt() <= 0 ? 25 : q.value(1).toInt();
+  c.autenticacion = !q.value(2).isNull() && q.value(2).toInt() == 1;
+  c.login = q.value(3).toString();
+  c.password = q.value(4).toString();
+  if (emailOptica) *emailOptica = q.value(5).toString().trimmed();
+  if (nombreOptica) *nombreOptica = q.value(6).toString();
+  return c;
+}
+
+void EnviarCorreo(const TCuentaCorreo& cuenta, const TMensajeCorreo& mensaje) {
+  const QString titulo = _("No se ha podido enviar el e-Mail.");
+  if (cuenta.servidor.trimmed().isEmpty()) throw ECorreo(titulo + SaltosLinea(2) + _("Falta el servidor SMTP."));
+  if (mensaje.para.join(QString()).trimmed().isEmpty())
+    throw ECorreo(titulo + SaltosLinea(2) + _("Falta el destinatario."));
+  IniciarVmime();
+  vmime::shared_ptr<vmime::net::transport> t;
+  auto rechazo = std::make_shared<TUltimaRespuesta>();
+  try {
+    auto sesion = vmime::net::session::create();
+    const int puerto = cuenta.puerto > 0 ? cuenta.puerto : 25;
+    vmime::utility::url url("smtp", U8(cuenta.servidor.trimmed()), puerto);
+    t = sesion->getTransport(url, vmime::make_shared<TAutenticadorLogin>());
+    t->setTracerFactory(vmime::make_shared<TFabricaRastro>(rechazo));
+    t->setTimeoutHandlerFactory(vmime::make_shared<TFabricaEspera>(cuenta.segundosEspera));
+    auto verificador = vmime::make_shared<vmime::security::cert::defaultCertificateVerifier>();
+    verificador->setX509RootCAs(RaicesSistema());
+    t->setCertificateVerifier(verificador);
+    t->setProperty("connection.tls", true);            // STARTTLS when offered
+    t->setProperty("connection.tls.required", false);  // plain when not
+    t->setProperty("options.need-authentication", cuenta.autenticacion);
+    if (cuenta.autenticacion) {
+      t->setProperty("auth.username", U8(cuenta.login));
+      t->setProperty("auth.password", U8(cuenta.password));
+      t->setProperty("options.sasl", true);
+      t->setProperty("options.sasl.fallback", false);
+    }
+    const auto msg = Construir(mensaje);
+    t->connect();
+    t->send(msg);
+    t->disconnect();
+  } catch (const vmime::exception& e) {
+    const QString motivo = Motivo(e, cuenta, rechazo->texto);
+    try {
+      if (t && t->isConnected()) t->disconnect();
+    } catch (const vmime::exception&) {
+      // the connection is dropped with the transport
+    }
+    throw ECorreo(titulo + SaltosLinea(2) + motivo);
+  } catch (const std::exception& e) {
+    QString motivo = QString::fromUtf8(e.what());
+    if (!cuenta.password.isEmpty()) motivo.replace(cuenta.password, QStringLiteral("****"));
+    throw ECorreo(titulo + SaltosLinea(2) + motivo);
+  }
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The program's one e-mail sender: a message with copies and attachments sent over SMTP with a
+// shop's account (AX_EMPRESAS.EMP_SMTP_*). STARTTLS is used when the server offers it, LOGIN
+// when the account asks for authentication, and every wait is bounded by the account's
+// time-out. A failure throws ECorreo with the server's reason; the password never appears in a
+// message or a log.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "platform/Errores.h"
+
+class ECorreo : public EMensajeUsuario {
+ public:
+  explicit ECorreo(const QString& mensaje) : EMensajeUsuario(mensaje, TTipo::Fallo) {}
+  ~ECorreo() override;
+};
+
+struct TCuentaCorreo {
+  QString servidor;
+  int puerto = 25;              // 0 or less: 25
+  bool autenticacion = false;   // EMP_SMTP_AUTENTICACION = 1: LOGIN with login and password
+  QString login, password;
+  int segundosEspera = 60;      // silence of the server that ends the attempt
+};
+
+struct TAdjuntoCorreo {
+  QString nombre;               // the name the recipient sees ("Pedido.pdf")
+  QByteArray datos;
+  QString tipo = QStringLiteral("application/octet-stream");
+};
+
+struct TMensajeCorreo {
+  QString remitente;            // address
+  QString nombreRemitente;      // display name, may be empty
+  QStringList para, copia, copiaOculta;
+  QString asunto;
+  QString cuerpo;               // plain text, UTF-8
+  std::vector<TAdjuntoCorreo> adjuntos;
+};
+
+// The account of a shop read from AX_EMPRESAS by key on the data module's connection (the
+// server, port, flag, login and password as stored). Throws ECorreo when the shop is missing.
+TCuentaCorreo CuentaCorreoOptica(qint64 idOptica, QString* emailOptica = nullptr, QString* nombreOptica = nullptr);
+
+// Connects, sends and disconnects. Throws ECorreo ("No se ha podido enviar el e-Mail." and the
+// reason) on any failure: refused connection, silence past the time-out, refused login, refused
+// sender or recipient.
+void EnviarCorreo(const TCuentaCorreo& cuenta, const TMensajeCorreo& mensaje);

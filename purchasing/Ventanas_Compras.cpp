@@ -1,0 +1,31 @@
+#include "purchasing/Ventanas_Compras.h"
+
+#include "frame/data/Aperturas.h"
+#include "purchasing/Compras_Pedidos.h"
+
+namespace {
+
+// A new order for the job board and the contact-lens assistant, filled and left unsaved.
+QWidget* PedidoNuevo(QWidget* propietario, std::function<void()> alGuardar,
+                     const std::function<void(TfrmCompras_Pedidos*)>& llenar) {
+  auto* f = TfrmFicha::CreateNuevaAlGuardar<TfrmCompras_Pedidos>(propietario, std::move(alGuardar), nullptr);
+  llenar(f);
+  return f;
+}
+
+}  // namespace
+
+void RegistrarVentanasCompras() {
+  RegistrarFicha(QStringLiteral("TfrmCompras_Pedidos"), TfrmFicha::Apertura<TfrmCompras_Pedidos>());
+  auto& c = Servicios().Compras;
+  c.PedirProductosVenta = [](QWidget* propietario, qint64 venta, qint64 proveedor, qint64 grupo,
+                             std::function<void()> alGuardar) -> QWidget* {
+    return PedidoNuevo(propietario, std::move(alGuardar),
+                       [=](TfrmCompras_Pedidos* f) { f->PedirProductosVenta(venta, proveedor, grupo); });
+  };
+  c.PedirProductosPendientes = [](QWidget* propietario, qint64 proveedor, qint64 grupo,
+                                  std::function<void()> alGuardar) -> QWidget* {
+    return PedidoNuevo(propietario, std::move(alGuardar),
+                       [=](TfrmCompras_Pedidos* f) { f->PedirProductosPendientes(proveedor, grupo); });
+  };
+}
