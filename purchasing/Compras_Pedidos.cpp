@@ -633,7 +633,18 @@ void TfrmCompras_Pedidos::btnDisenadorClick() {
 void TfrmCompras_Pedidos::EnviarPedido_eMail() {
   const qint64 prv = Entero("PED_PRV_ID");
   if (prv == 0) return;
-  if (!ComprobarDatosCorreo()) return;
+  // The order's own shop sends it, whatever shop the session is on.
+  const qint64 optica = Entero("PED_EMP_ID");
+  if (optica == IdOptica || optica == 0) {
+    if (!ComprobarDatosCorreo()) return;
+  } else {
+    QString email;
+    const TCuentaCorreo c = CuentaCorreoOptica(optica, &email);
+    if (c.servidor.isEmpty() || email.isEmpty() || (c.autenticacion && (c.login.isEmpty() || c.password.isEmpty()))) {
+      MostrarAviso(_("No se han definido los Datos de Correo Saliente de la Óptica"));
+      return;
+    }
+  }
   QString emailProveedor;
   {
     QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName()));
@@ -666,7 +677,6 @@ void TfrmCompras_Pedidos::EnviarPedido_eMail() {
   if (!Imprimir(false, true)) return;
   QFile pdf(RutaPDF);
   if (!pdf.open(QIODevice::ReadOnly)) throw EMensajeUsuario(_("No se ha podido leer el Pedido."));
-  // The order's own shop sends it, whatever shop the session is on.
   QString emailOptica, nombreOptica;
   const TCuentaCorreo cuenta = CuentaCorreoOptica(Entero("PED_EMP_ID"), &emailOptica, &nombreOptica);
   QString telefono, direccion, cp, poblacion;

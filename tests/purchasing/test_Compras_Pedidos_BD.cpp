@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
 #include <QProcess>
@@ -368,6 +369,119 @@ TEST_F(Pedidos, EMailNoSaleSinGuardarNiConElServidorCaido) {
   EXPECT_TRUE(r.Contiene("No se ha podido enviar el e-Mail.")) << r.Textos().join('|').toStdString();
   EXPECT_FALSE(r.Contiene("Pedido Enviado"));
   EXPECT_TRUE(f->RutaPDF.isEmpty()) << "no file left behind";
+}
+
+TEST_F(Pedidos, GruposDelProveedorYAvisosSinProveedorNiGrupo) {
+  s.bd.Ejecutar("INSERT INTO PR_PROVEEDORES (ID, ID_EMPRESA, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL) "
+                "VALUES (902, 0, 'Sin Marcar', 'Sin Marcar')");
+  dmData->Lookup("cdsProveedores")->Refresh();
+  auto* f = Nuevo();
+  QTest::mouseClick(f->btnAnadirVenta, Qt::LeftButton);
+  EXPECT_TRUE(r.Contiene("Introduzca el Proveedor")) << r.Textos().join('|').toStdString();
+  struct Caso { qint64 prv; std::set<int> grupos; };
+  const Caso casos[] = {{kSur, {2, 3}}, {kNorte, {1}}, {902, {1, 2, 3, 4, 5, 8}}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.prv);
+    f->cdsDatos->FieldByName("PED_PRG_ID")->SetValue(2);
+    f->cdsDatos->FieldByName("PED_PRV_ID")->SetValue(c.prv);
+    EXPECT_TRUE(f->cdsDatos->FieldByName("PED_PRG_ID")->IsNull()) << "a new supplier empties the group";
+    std::set<int> vistos;
+    for (int i = 0; i < f->cmbProductos->count(); ++i)
+      if (!f->cmbProductos->itemData(i).isNull()) vistos.insert(f->cmbProductos->itemData(i).toInt());
+    EXPECT_EQ(vistos, c.grupos);
+  }
+  QTest::mouseClick(f->btnProducto_Existente, Qt::LeftButton);
+  EXPECT_TRUE(r.Contiene("Introduzca el Tipo de Productos")) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(f->cdsLineas->RecordCount(), 0);
+}
+
+TEST_F(Pedidos, ProductoDelCatalogo) {
+  s.bd.Ejecutar("INSERT INTO PR_MARCAS (ID, MAR_MARCA, MAR_DTO_COMPRA) VALUES (300, 'Marca Uno', 8)");
+  s.bd.Ejecutar("INSERT INTO PR_PRODUCTOS (ID, PRD_NOMBRE, PRD_PRG_ID, PRD_PRV_ID, PRD_MAR_ID, PRD_PVC, PRD_PVP, PRD_IVA, "
+                "PRD_MARGEN_COMERCIAL, PRD_MODELO, PRD_REF_FABRICANTE, PRD_MONT_PUENTE, PRD_DTO1) "
+                "VALUES (4000, 'Gafa Roja', 1, ?, 300, 20, 50, 21, 70, 'M-1', 'REF-9', 18, 5)", {kNorte});
+  auto* f = Nuevo();
+  f->AnadirProducto(4999, 1);  // no longer exists
+  EXPECT_EQ(f->cdsLineas->RecordCount(), 0);
+  f->AnadirProducto(4000, 3);
+  ASSERT_EQ(f->cdsLineas->RecordCount(), 1);
+  auto v = [&](const char* c) { return f->cdsLineas->FieldByName(c)->Value(); };
+  EXPECT_EQ(v("PLI_PRD_ID").toLongLong(), 4000);
+  EXPECT_EQ(v("PLI_UNIDADES").toInt(), 3);
+  EXPECT_EQ(v("PLI_NOMBRE").toString(), "Gafa Roja");
+  EXPECT_DOUBLE_EQ(v("PLI_PVC").toDouble(), 20.0);
+  EXPECT_DOUBLE_EQ(v("PLI_PVP").toDouble(), 50.0) << "the product's price stays as it is";
+  EXPECT_EQ(v("PLI_MARGEN_COMERCIAL").toInt(), 70);
+  EXPECT_DOUBLE_EQ(v("PLI_DTO_COMPRA").toDouble(), 8.0);
+  EXPECT_DOUBLE_EQ(v("PLI_DTO1").toDouble(), 5.0);
+  EXPECT_EQ(v("PLI_MONT_PUENTE").toInt(), 18);
+  EXPECT_EQ(v("PLI_PRV_ID").toLongLong(), kNorte);
+  EXPECT_TRUE(v("PLI_REF_FABRICANTE").isNull());
+  EXPECT_EQ(v("PLI_EMP_ID").toLongLong(), optica);
+}
+
+TEST_F(Pedidos, VentaElegidaEnLaListaDePendientes) {
+  VentasPendientes();
+  auto* f = Nuevo();
+  f->cdsDatos->FieldByName("PED_PRV_ID")->SetValue(kSur);
+  f->cdsDatos->FieldByName("PED_PRG_ID")->SetValue(2);
+  QTest::mouseClick(f->btnAnadirVenta, Qt::LeftButton);
+  TfrmVentas_Sel_PtesPedir* lista = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* l = qobject_cast<TfrmVentas_Sel_PtesPedir*>(w)) lista = l;
+  ASSERT_NE(lista, nullptr);
+  EXPECT_EQ(lista->windowTitle(), QString::fromUtf8("Seleccione la Venta a añadir al Pedido"));
+  EXPECT_EQ(lista->lblProveedor->text(), "Lentes Sur");
+  EXPECT_EQ(lista->lblGrupo->text(), "Cristales");
+  // Once per sale; no quotation, no hidden sale; the sale without follow-up is listed (the
+  // filling leaves it out).
+  std::vector<qint64> filas;
+  for (int i = 0; i < lista->cdsDatos->RecordCount(); ++i)
+    filas.push_back(lista->cdsDatos->ValueAt(i, lista->cdsDatos->FieldByName("ID")->Index()).toLongLong());
+  const std::set<qint64> ventas(filas.begin(), filas.end());
+  EXPECT_EQ(ventas.size(), filas.size());
+  EXPECT_TRUE(ventas.count(1) && ventas.count(6) && ventas.count(4));
+  EXPECT_FALSE(ventas.count(2) || ventas.count(3));
+  int fila = -1;
+  for (int i = 0; i < lista->cdsDatos->RecordCount(); ++i)
+    if (lista->cdsDatos->ValueAt(i, lista->cdsDatos->FieldByName("ID")->Index()).toLongLong() == 6) fila = i;
+  ASSERT_GE(fila, 0);
+  lista->gridResultats->SeleccionarFila(fila);
+  lista->btnSeleccionar->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(LineasVenta(f), std::set<qint64>({61}));
+  EXPECT_EQ(f->cdsDatos->FieldByName("PED_CONCEPTO")->AsString(), QString::fromUtf8("Venta nº 6"));
+}
+
+TEST_F(Pedidos, EMailDeUnPedidoDeOtraOpticaSaleConSuCuenta) {
+  VentasPendientes();
+  TServidorSmtp servidor;
+  s.bd.Ejecutar("UPDATE AX_EMPRESAS SET EMP_SMTP_PUERTO = 1 WHERE ID = ?", {optica});  // the session's shop: not used
+  s.bd.Ejecutar("UPDATE AX_EMPRESAS SET EMP_E_MAIL = 'otra@sol.test', EMP_SMTP_SERVIDOR = '127.0.0.1', EMP_SMTP_PUERTO = ? "
+                "WHERE ID = ?", {servidor.Puerto(), otra});
+  s.bd.Ejecutar("INSERT INTO CO_PEDIDOS (PED_ID, PED_EMP_ID, PED_PRV_ID, PED_PRG_ID, PED_NUMERO) VALUES (88, ?, ?, 2, 'X-88')",
+                {otra, kSur});
+  auto* f = TfrmFicha::CreateConId<TfrmCompras_Pedidos>(nullptr, 88);
+  QTest::mouseClick(f->btnEMail, Qt::LeftButton);
+  EXPECT_TRUE(r.Contiene("Pedido Enviado")) << r.Textos().join('|').toStdString();
+  const auto rec = servidor.Recibidos();
+  ASSERT_EQ(rec.size(), 1u);
+  EXPECT_EQ(rec[0].de, "otra@sol.test");
+  EXPECT_EQ(rec[0].asunto, "Pedido Otra");
+  EXPECT_TRUE(rec[0].cuerpo.contains(QString::fromUtf8("Pedido nº X-88")));
+}
+
+TEST_F(Pedidos, EMailSinDireccionDelProveedorNoEnvia) {
+  TServidorSmtp servidor;
+  s.bd.Ejecutar("UPDATE AX_EMPRESAS SET EMP_SMTP_PUERTO = ? WHERE ID = ?", {servidor.Puerto(), optica});
+  dmData->cdsEmpresas->Refresh();
+  s.bd.Ejecutar("INSERT INTO CO_PEDIDOS (PED_ID, PED_EMP_ID, PED_PRV_ID, PED_PRG_ID) VALUES (89, ?, ?, 1)", {optica, kNorte});
+  auto* f = TfrmFicha::CreateConId<TfrmCompras_Pedidos>(nullptr, 89);
+  r.Respuestas({Respuesta::No});
+  QTest::mouseClick(f->btnEMail, Qt::LeftButton);
+  EXPECT_TRUE(r.Contiene("No se ha especificado el e-Mail para Pedidos del Proveedor")) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(servidor.Conexiones(), 0);
+  EXPECT_FALSE(f->btnEnviar_eMail->isEnabled());
 }
 
 }  // namespace
