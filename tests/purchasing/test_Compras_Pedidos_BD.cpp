@@ -48,7 +48,10 @@ class Pedidos : public ::testing::Test {
     s.bd.Ejecutar("INSERT INTO PR_PROVEEDORES (ID, ID_EMPRESA, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL, PRV_MONT) "
                   "VALUES (?, 0, 'Monturas Norte', 'Monturas Norte SA', 1)", {kNorte});
     s.bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS) VALUES (500, ?, 'Ana', 'Ruiz')", {optica});
+    s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_PRECIOS_COSTE_NIV_ID_ACCES = 3, CFG_STOCK_MODIFICAR_NIV_ID = 4");
     ASSERT_TRUE(s.Iniciar());
+    nivelPrevio_ = NivelSeguridad;
+    NivelSeguridad = 5;
     AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
   }
   void TearDown() override {
@@ -56,6 +59,7 @@ class Pedidos : public ::testing::Test {
       if (auto* f = qobject_cast<TfrmFicha*>(w)) f->CerrarConfirmando(false, false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QLocale::setDefault(previo_);
+    NivelSeguridad = nivelPrevio_;
   }
   void Venta(qint64 id, qint64 empresa, int venta = 1, int oculto = 0, int noSeguimiento = 0) {
     s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, ID_EMPRESA, VTA_CLI_ID, VTA_FECHA, VTA_VENTA, VTA_PRESUPUESTO, VTA_OCULTO, "
@@ -121,6 +125,7 @@ class Pedidos : public ::testing::Test {
   }
 
   QLocale previo_;
+  int nivelPrevio_ = 0;
   TRespondedorPrueba r;
   TSesionPrueba s;
   qint64 optica = 0, otra = 0;
@@ -482,6 +487,39 @@ TEST_F(Pedidos, EMailSinDireccionDelProveedorNoEnvia) {
   EXPECT_TRUE(r.Contiene("No se ha especificado el e-Mail para Pedidos del Proveedor")) << r.Textos().join('|').toStdString();
   EXPECT_EQ(servidor.Conexiones(), 0);
   EXPECT_FALSE(f->btnEnviar_eMail->isEnabled());
+}
+
+TEST_F(Pedidos, NivelesOcultanElCosteYBloqueanElPedido) {
+  s.bd.Ejecutar("INSERT INTO CO_PEDIDOS (PED_ID, PED_EMP_ID, PED_PRV_ID, PED_PRG_ID) VALUES (90, ?, ?, 2)", {optica, kSur});
+  s.bd.Ejecutar("INSERT INTO CO_PED_LINEAS (PLI_ID, PLI_PED_ID, PLI_UNIDADES, PLI_PVC) VALUES (900, 90, 1, 10)");
+  const int nivel = NivelSeguridad;
+  struct Caso { int nivel; bool coste, modifica; };
+  for (const Caso& c : {Caso{2, false, false}, Caso{3, true, false}, Caso{4, true, true}}) {
+    SCOPED_TRACE(c.nivel);
+    NivelSeguridad = c.nivel;
+    auto* f = TfrmFicha::CreateConId<TfrmCompras_Pedidos>(nullptr, 90);
+    const QStringList columnas = f->gridPedidos->ColumnasVisibles();
+    for (const char* campo : {"PLI_PVC", "PLI_MARGEN_COMERCIAL", "PLI_IVA", "PLI_REC_EQ", "PLI_DTO_COMPRA"})
+      EXPECT_EQ(columnas.contains(campo), c.coste) << campo;
+    EXPECT_TRUE(columnas.contains("PLI_PVP"));
+    EXPECT_EQ(f->btnGuardar->isVisibleTo(f), c.modifica);
+    EXPECT_EQ(f->btnBorrar->isVisibleTo(f), c.modifica);
+    EXPECT_EQ(f->gridPedidos->Editable(), c.modifica);
+    f->CerrarConfirmando(false, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  NivelSeguridad = nivel;
+}
+
+TEST_F(Pedidos, ImprimirMuestraLaVistaPrevia) {
+  VentasPendientes();
+  auto* f = Nuevo();
+  f->PedirProductosVenta(1, kSur, 2);
+  r.Respuestas({Respuesta::Si});
+  QTest::mouseClick(f->btnImprimir, Qt::LeftButton);
+  EXPECT_TRUE(r.Textos().join('|').contains(QString::fromUtf8("¿ Desea guardar los cambios ?"))) << r.Textos().join('|').toStdString();
+  EXPECT_FALSE(f->Vista.isNull());
+  EXPECT_GT(s.bd.Valor("SELECT COUNT(*) FROM CO_PED_LINEAS WHERE PLI_PED_ID = ?", {f->Clave()}).toInt(), 0);
 }
 
 }  // namespace
