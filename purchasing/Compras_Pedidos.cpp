@@ -251,8 +251,8 @@ TfrmCompras_Pedidos::TfrmCompras_Pedidos(QWidget* owner) : TfrmFicha(owner) {
 TfrmCompras_Pedidos::~TfrmCompras_Pedidos() {
   if (!RutaPDF.isEmpty()) QFile::remove(RutaPDF);
   if (gridPedidos && gridPedidos->DataSet()) {
-    QSettings s;
-    gridPedidos->GuardarLayout(s, QStringLiteral("Software/Brivo/Mirandel/Pedidos"));
+    QSettings s(QStringLiteral("Brivo"), QStringLiteral("Mirandel"));
+    gridPedidos->GuardarLayout(s, QStringLiteral("Pedidos"));
   }
 }
 
@@ -300,7 +300,8 @@ void TfrmCompras_Pedidos::ConectarLineas() {
     cdsLineas->FieldByName(QString::fromLatin1(c))->SetReadOnly(true);
   for (const char* c : {"PLI_PVC", "PLI_IVA", "PLI_MARGEN_COMERCIAL"})
     cdsLineas->FieldByName(QString::fromLatin1(c))->OnChange = [this](TField&) { Calcular_PVP(); };
-  // Cost columns only for who may see costs.
+  // Cost columns only for who may see costs: a hidden field is no column of the grid, so no
+  // stored layout shows it.
   const bool costes = NivelConfig("CFG_PRECIOS_COSTE_NIV_ID_ACCES");
   for (const char* c : {"PLI_MARGEN_COMERCIAL", "PLI_IVA", "PLI_REC_EQ", "PLI_DTO_COMPRA", "PLI_PVC"})
     cdsLineas->FieldByName(QString::fromLatin1(c))->SetVisible(costes);
@@ -313,9 +314,10 @@ void TfrmCompras_Pedidos::ConectarLineas() {
       if (gridPedidos->Columna(QString::fromLatin1(campo)) >= 0) gridPedidos->MoverColumna(QString::fromLatin1(campo), pos++);
     }
     gridPedidos->AnadirResumen(QStringLiteral("PLI_UNIDADES"), TTipoResumen::Suma);
-    QSettings s;
-    gridPedidos->CargarLayout(s, QStringLiteral("Software/Brivo/Mirandel/Pedidos"));
+    QSettings s(QStringLiteral("Brivo"), QStringLiteral("Mirandel"));
+    gridPedidos->CargarLayout(s, QStringLiteral("Pedidos"));
   }
+
 }
 
 void TfrmCompras_Pedidos::NuevaLinea() {

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QProcess>
+#include <QSettings>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "dataset/Field.h"
 #include "frame/data/Aperturas.h"
 #include "frame/data/Globales.h"
+#include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Grid.h"
 #include "purchasing/Compras_Pedidos.h"
 #include "purchasing/Ventanas_Compras.h"
@@ -33,6 +35,8 @@ constexpr qint64 kSur = 900, kNorte = 901;  // suppliers: spectacle and contact 
 class Pedidos : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The grid's layout is kept per user: each test starts from none.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ajustes_.path());
     previo_ = QLocale();
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     ASSERT_TRUE(s.bd.Valida()) << s.bd.Error().toStdString();
@@ -124,6 +128,7 @@ class Pedidos : public ::testing::Test {
     return f->gridPedidos->Modelo()->data(f->gridPedidos->Modelo()->index(fila, f->gridPedidos->Columna(campo))).toString();
   }
 
+  QTemporaryDir ajustes_;
   QLocale previo_;
   int nivelPrevio_ = 0;
   TRespondedorPrueba r;
@@ -494,7 +499,8 @@ TEST_F(Pedidos, NivelesOcultanElCosteYBloqueanElPedido) {
   s.bd.Ejecutar("INSERT INTO CO_PED_LINEAS (PLI_ID, PLI_PED_ID, PLI_UNIDADES, PLI_PVC) VALUES (900, 90, 1, 10)");
   const int nivel = NivelSeguridad;
   struct Caso { int nivel; bool coste, modifica; };
-  for (const Caso& c : {Caso{2, false, false}, Caso{3, true, false}, Caso{4, true, true}}) {
+  // Highest first: the layout each card leaves shows the costs to the next.
+  for (const Caso& c : {Caso{4, true, true}, Caso{3, true, false}, Caso{2, false, false}}) {
     SCOPED_TRACE(c.nivel);
     NivelSeguridad = c.nivel;
     auto* f = TfrmFicha::CreateConId<TfrmCompras_Pedidos>(nullptr, 90);
@@ -520,6 +526,29 @@ TEST_F(Pedidos, ImprimirMuestraLaVistaPrevia) {
   EXPECT_TRUE(r.Textos().join('|').contains(QString::fromUtf8("¿ Desea guardar los cambios ?"))) << r.Textos().join('|').toStdString();
   EXPECT_FALSE(f->Vista.isNull());
   EXPECT_GT(s.bd.Valor("SELECT COUNT(*) FROM CO_PED_LINEAS WHERE PLI_PED_ID = ?", {f->Clave()}).toInt(), 0);
+}
+
+TEST_F(Pedidos, ProveedorBuscadoConDobleClic) {
+  auto* f = Nuevo();
+  f->cdsDatos->FieldByName("PED_PRG_ID")->SetValue(1);
+  QTest::mouseDClick(f->txtProveedor, Qt::LeftButton);
+  TfrmBuscarFitxa* b = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* x = qobject_cast<TfrmBuscarFitxa*>(w); x && x->isVisible()) b = x;
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->windowTitle(), "Buscar Proveedor");
+  auto* g = b->findChild<TGridDatos*>("gridDatos");
+  ASSERT_NE(g, nullptr);
+  int fila = -1;
+  for (int i = 0; i < g->DataSet()->RecordCount(); ++i)
+    if (g->DataSet()->ValueAt(i, g->DataSet()->FieldByName("ID")->Index()).toLongLong() == kSur) fila = i;
+  ASSERT_GE(fila, 0);
+  g->SeleccionarFila(fila);
+  QTest::keyClick(g->Vista(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(f->cdsDatos->FieldByName("PED_PRV_ID")->AsLargeInt(), kSur);
+  EXPECT_TRUE(f->cdsDatos->FieldByName("PED_PRG_ID")->IsNull());
+  EXPECT_EQ(f->txtProveedor->text(), "Lentes Sur SL");
 }
 
 }  // namespace
