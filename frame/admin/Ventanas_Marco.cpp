@@ -6,6 +6,7 @@
 #include "frame/admin/CP_Callejero.h"
 #include "frame/admin/CP_Poblaciones.h"
 #include "frame/admin/CP_Provincias.h"
+#include "frame/admin/Config.h"
 #include "frame/admin/Conversor.h"
 #include "frame/admin/DatosOptica.h"
 #include "frame/admin/Empleado.h"
@@ -80,4 +81,14 @@ void RegistrarVentanasMarco() {
   Servicios().Marco.RestaurarCopia = [] { TfrmAX_Restore::Abrir(); };
   RegistrarApertura(QStringLiteral("actUtiles_SAT_Consulta"), [] { TfrmFicha::Create<TfrmSAT_Consultas>(nullptr); });
   RegistrarApertura(QStringLiteral("actUtiles_SAT_Scripts"), [] { TfrmFicha::Create<TfrmSAT_Scripts>(nullptr); });
+
+  RegistrarApertura(QStringLiteral("actUtiles_Configuracion"), [] { TfrmFicha::Create<TfrmConfig>(nullptr); });
+  auto& marco = Servicios().Marco;
+  marco.MostrarPedidoIndo = [] { TfrmConfig::MostrarPedido(TfrmConfig::Fabricante::Indo); };
+  marco.MostrarPedidoPrats = [] { TfrmConfig::MostrarPedido(TfrmConfig::Fabricante::Prats); };
+  marco.MostrarPedidoEssilor = [] { TfrmConfig::MostrarPedido(TfrmConfig::Fabricante::Essilor); };
+  marco.MostrarPedidoHoya = [] { TfrmConfig::MostrarPedido(TfrmConfig::Fabricante::Hoya); };
+  marco.MostrarPedidoHispano = [] { TfrmConfig::MostrarPedido(TfrmConfig::Fabricante::Hispano); };
+  marco.MostrarPedidoCooper = [] { TfrmConfig::MostrarPedido(TfrmConfig::Fabricante::Cooper); };
+  marco.MostrarPedidoCiba = [] { TfrmConfig::MostrarPedido(TfrmConfig::Fabricante::Ciba); };
 }

@@ -172,6 +172,15 @@ struct TServiciosMarco {
   // (0 entry, 1 exit) with a highlighted text. The login's suggestion is skipped while unset.
   TServicio<int(qint64 idEmpleado, const QDate& desde)> TipoUltimoFichaje;
   TServicio<void(qint64 idEmpleado, int modo, const QString& texto)> FicharEmpleado;
+  // The settings window opened on one lens maker's ordering page, for the ordering windows that
+  // find an account, address or folder missing. Refused below the administrator's level.
+  TServicio<void()> MostrarPedidoIndo;
+  TServicio<void()> MostrarPedidoPrats;
+  TServicio<void()> MostrarPedidoEssilor;
+  TServicio<void()> MostrarPedidoHoya;
+  TServicio<void()> MostrarPedidoHispano;
+  TServicio<void()> MostrarPedidoCooper;
+  TServicio<void()> MostrarPedidoCiba;
 };
 
 struct TServicios {
