@@ -1489,7 +1489,7 @@ void TfrmConfig::DescartarTablas() {
 
 bool TfrmConfig::Cerrar() {
   ConfirmarTextos();
-  if (!EscribirHoraSalida()) return false;
+  EscribirHoraSalida();  // a text that is no time is reported and not written; there is no cancel
   if (HayCambiosTablas()) {
     const Respuesta r = ConfirmarCancelar(_("¿ Desea guardar los cambios ?"));
     if (r == Respuesta::Cancelar) return false;

@@ -628,6 +628,60 @@ TEST_F(Config, ClosingWithAnUnsavedGridEditAsksAndCancelKeepsBoth) {
   EXPECT_TRUE(dmData->Lookup("cdsIntervalMailOptometria")->Locate("MIN_ANO_DESDE", 40));
 }
 
+TEST_F(Config, BillingTypesAreTypedSavedAndDeletedAfterTheQuestion) {
+  s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_FACTURAR_IVA_X_TIPO_CLIENT = 1, CFG_FACTURAR_IVA_X_TIPO_PROD = 0");
+  dmData->Config().Refrescar();
+  TRespondedorPrueba r;
+  TfrmConfig* f = Abrir();
+  ASSERT_TRUE(f->BotonPagina("Tipos Facturacion")->isVisible());
+  Pagina(f, "Tipos Facturacion");
+  EXPECT_EQ(Control<QPushButton>(f, "btnTiposFacturacion_Nuevo")->toolTip(), "Añadir nueva Serie");
+  NuevaFila(f, f->grdTiposFacturacion, "btnTiposFacturacion_Nuevo", {{"FTP_TIPO_FACTURACION", "Exento"}, {"FTP_IVA", "0"}});
+  Pulsar(f, "btnTiposFacturacion_Guardar");
+  const qint64 id = s.bd.Valor("SELECT FTP_ID FROM AX_TIPO_FACTURACION WHERE FTP_TIPO_FACTURACION = 'Exento'").toLongLong();
+  EXPECT_EQ(id % 100, 1) << r.Textos().join('|').toStdString();
+  EXPECT_NE(id, 101) << "a key of its own";
+  EXPECT_TRUE(dmData->Lookup("cdsTiposFacturacion")->Locate("FTP_ID", id));
+  Celda(f->grdTiposFacturacion, FilaDe(f->grdTiposFacturacion, "FTP_TIPO_FACTURACION", "Exento"), "FTP_TIPO_FACTURACION");
+  r.Respuestas({Respuesta::Si});
+  Pulsar(f, "btnTiposFacturacion_Borrar");
+  EXPECT_TRUE(r.Contiene("¿ Está seguro que desea eliminar este Tipo de Facturación ?"));
+  EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM AX_TIPO_FACTURACION WHERE FTP_ID = ?", {id}).toInt(), 1) << "written at the save";
+  Pulsar(f, "btnTiposFacturacion_Guardar");
+  EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM AX_TIPO_FACTURACION WHERE FTP_ID = ?", {id}).toInt(), 0);
+  // An empty name is refused by the database, with its message, and the row stays to be mended.
+  NuevaFila(f, f->grdTiposFacturacion, "btnTiposFacturacion_Nuevo", {{"FTP_IVA", "4"}});
+  Pulsar(f, "btnTiposFacturacion_Guardar");
+  EXPECT_TRUE(r.Contiene("CHK_FTP_TIPO_FACTURACION_NOMBRE")) << r.Textos().join('|').toStdString();
+  EXPECT_TRUE(f->HayCambiosTablas());
+}
+
+TEST_F(Config, TheShopsPriceListAndTheGroupsVatAreSavedByTheirButtons) {
+  s.bd.Ejecutar("INSERT INTO PR_TARIFAS (TAR_ID, TAR_TARIFA) VALUES (201, 'Mayorista')");
+  TRespondedorPrueba r;
+  TfrmConfig* f = Abrir();
+  Pagina(f, "Tarifas");
+  TGridDatos* g = f->grdEmpresas;
+  Celda(g, 0, "EMP_TAR_ID");
+  QTest::keyClick(g->Vista(), Qt::Key_F2);
+  auto* combo = qobject_cast<QComboBox*>(Foco(g));
+  ASSERT_NE(combo, nullptr) << "the list is chosen from the price lists";
+  while (combo->currentText() != "Mayorista" && combo->currentIndex() < combo->count() - 1) QTest::keyClick(combo, Qt::Key_Down);
+  QTest::keyClick(combo, Qt::Key_Return);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  Pulsar(f, "btnEmpresas_Guardar");
+  EXPECT_EQ(s.bd.Valor("SELECT EMP_TAR_ID FROM AX_EMPRESAS WHERE ID = 101").toLongLong(), 201) << r.Textos().join('|').toStdString();
+
+  Pagina(f, "Productos");
+  Celda(f->grdIVA_Grupos, FilaDe(f->grdIVA_Grupos, "PRG_GRUPO", "Audífonos"), "PRG_IVA");
+  Teclear(f->grdIVA_Grupos, "4");
+  Celda(f->grdIVA_Grupos, FilaDe(f->grdIVA_Grupos, "PRG_GRUPO", "Audífonos"), "PRG_GRUPO");
+  Pulsar(f, "btnIVA_Grupos_Guardar");
+  EXPECT_EQ(s.bd.Valor("SELECT PRG_IVA FROM PR_GRUPOS WHERE ID = 4").toDouble(), 4.0) << r.Textos().join('|').toStdString();
+  ASSERT_TRUE(dmData->Lookup("cdsProductosGrupos")->Locate("ID", 4));
+  EXPECT_EQ(dmData->Lookup("cdsProductosGrupos")->FieldByName("PRG_IVA")->AsFloat(), 4.0);
+}
+
 TEST_F(Config, TheLetterButtonsWaitForTheLetterEditor) {
   Servicios().Marketing.CreateCarta = nullptr;
   TfrmConfig* f = Abrir();
