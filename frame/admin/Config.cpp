@@ -629,7 +629,7 @@ void TfrmConfig::ElegirModoIva(bool porTipoCliente) {
   if (Cargando) return;
   {
     QScopedValueRollback<bool> cargando(Cargando, true);
-    if (EscribirFilas(ReglasConfig::ModoIva(porTipoCliente))) IvaPorTipoCliente = porTipoCliente;
+    EscribirFilas(ReglasConfig::ModoIva(porTipoCliente));  // the session's IvaPorTipoCliente keeps its start value
   }
   MostrarTiposFacturacion();
 }
