@@ -21,6 +21,7 @@
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -210,14 +211,25 @@ void TfrmConfig::MostrarPaginaFabricante(Fabricante fabricante) {
 
 void TfrmConfig::FormCreate() {
   TfrmFicha::FormCreate();
-  QScopedValueRollback<bool> cargando(Cargando, true);
-  TRelojEspera espera;
+  Cargando = true;
   MostrarPagina(QStringLiteral("General"));
   MostrarPaginaFabricante(Fabricante::Indo);
+  // The window is shown and painted first; the values are read on the next turn of the event
+  // loop, and until then no control writes anything.
+  QTimer::singleShot(0, this, [this] { EjecutarProtegido([this] { CargarValores(); }); });
+}
+
+void TfrmConfig::CargarValores() {
+  struct TFin {
+    bool& cargando;
+    ~TFin() { cargando = false; }
+  } fin{Cargando};
+  TRelojEspera espera;
   Cargar();
   HoraSalidaModificada = false;
   MostrarTiposFacturacion();
   AbrirTablas();
+  cargado_ = true;
 }
 
 void TfrmConfig::Cargar() {

@@ -58,6 +58,8 @@ class TfrmConfig : public TfrmFicha {
 
   bool Cargando = false;
   bool HoraSalidaModificada = false;
+  // Whether the values have been read (the window reads them once it is shown).
+  bool Cargado() const { return cargado_; }
 
   QStackedWidget* pagConfiguracio;
   QTabWidget* pagPedidoElectronico;
@@ -120,6 +122,7 @@ class TfrmConfig : public TfrmFicha {
   void CrearEmpleados();
   void CrearVarios();
   void Cargar();
+  void CargarValores();
   void MostrarTiposFacturacion();
 
   // Rules of the counter devices and the radios.
@@ -166,6 +169,7 @@ class TfrmConfig : public TfrmFicha {
   QMap<QString, TClientDataSet*> cartas_;
   QSet<qint64> tarifasBorradas_;  // removed by TAR_Borrar, hidden from the window's copy
   qint64 grupoCategorias_ = -1;
+  bool cargado_ = false;
 
   QComboBox *cmbCajon_Puerto = nullptr, *cmbCajon_Cola = nullptr, *cmbTickets_Puerto = nullptr,
             *cmbTickets_Impresora = nullptr, *cmbAlmacen_LentesEnStock = nullptr, *cmbClientes_Pestanya = nullptr;

@@ -56,6 +56,8 @@ class Config : public ::testing::Test {
     auto* f = TfrmFicha::Create<TfrmConfig>(nullptr);
     f->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(f));
+    EXPECT_TRUE(QTest::qWaitFor([f] { return f->Cargado(); })) << "the values are read once the window is shown";
+    EXPECT_FALSE(f->Cargando);
     return f;
   }
   // The page button, as the user clicks it.
