@@ -211,6 +211,29 @@ TEST_F(Config, EachControlStoresItsValueInTheRowInItsForm) {
   EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
 }
 
+TEST_F(Config, StoredValuesAreShownInTheirForms) {
+  s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_EMP_HORA_SALIDA_AUTO = '1899-12-30 20:30:00', CFG_INFORMES_DIARIO_MARGEN = 0, "
+                "CFG_VTA_EMPLEADO_MOD_NIV_ID = 4, CFG_CLIENTES_PESTANYA = 'Encargos'");
+  dmData->Config().Refrescar();
+  TIniFile ini(s.ini);
+  for (auto [clave, valor] : {std::pair{"Caracter_0", "27"}, std::pair{"Caracter_1", "-1"}, std::pair{"Caracter_2", "112"}})
+    ini.WriteString("Calaix", clave, valor);
+  TRespondedorPrueba r;
+  TfrmConfig* f = Abrir();
+  EXPECT_EQ(Control<QLineEdit>(f, "idHoraSalidaAutomatico")->text(), "20:30");
+  EXPECT_FALSE(Control<QLineEdit>(f, "idHoraSalidaAutomatico")->isEnabled()) << "shown only";
+  EXPECT_EQ(Control<QLineEdit>(f, "txtInformesDiarios_MargenDias")->text(), "-1");
+  EXPECT_EQ(Control<QLineEdit>(f, "txtCajon_Caracteres")->text(), "27,112");
+  EXPECT_EQ(Control<QComboBox>(f, "cmbVTA_Empleado_Nivel")->currentData().toLongLong(), 4);
+  EXPECT_EQ(Control<QComboBox>(f, "cmbClientes_Pestanya")->currentText(), "Encargos");
+  EXPECT_EQ(Control<QComboBox>(f, "cmbCajon_Puerto")->currentText(), "(ninguno)");
+  EXPECT_EQ(Control<QComboBox>(f, "cmbCajon_Cola")->currentText(), "(ninguna)");
+  EXPECT_EQ(Control<QComboBox>(f, "cmbEtiquetas_PorDefecto")->currentText(), "Etiqueta Pequeña (38x21)");
+  EXPECT_TRUE(Control<QCheckBox>(f, "chkVerNoticias")->isChecked()) << "news are shown while the key is missing";
+  EXPECT_EQ(Control<QComboBox>(f, "cmbVTA_Empleado_Nivel")->itemText(0), "(Todos los Usuarios)");
+  EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
+}
+
 TEST_F(Config, ATextFieldWritesWhenLeftAndOnClosingNotOnEveryKey) {
   TRespondedorPrueba r;
   TfrmConfig* f = Abrir();
