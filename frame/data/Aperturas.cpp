@@ -59,6 +59,7 @@ void NotificarCambioAperturas(const QString& nombre) {
 void RegistrarFicha(const QString& clase, TAbrirFicha apertura) {
   if (apertura) Fichas().insert(clase, std::move(apertura));
   else Fichas().remove(clase);
+  NotificarCambioAperturas(clase);
 }
 
 bool HayFicha(const QString& clase) { return Fichas().contains(clase); }

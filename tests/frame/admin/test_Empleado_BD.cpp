@@ -38,6 +38,8 @@ class Empleado : public ::testing::Test {
     QTest::keyClicks(w, texto);
     QTest::keyClick(w, Qt::Key_Tab);
   }
+  // On the round mark: a wide row's middle may lie past the caption, where a click does nothing.
+  static void Pulsar(QRadioButton* rb) { QTest::mouseClick(rb, Qt::LeftButton, {}, QPoint(8, rb->height() / 2)); }
   TfrmEmpleado* Nueva() {
     auto* f = TfrmFicha::CreateNueva<TfrmEmpleado>(nullptr);
     f->activateWindow();
@@ -59,7 +61,7 @@ TEST_F(Empleado, ANewEmployeeWithAPasswordLogsInAndSavingAgainKeepsTheHash) {
   Escribir(f->txtApellidos, "Soler");
   Escribir(f->txtLogin, "lidia");
   Escribir(f->txtPassword, "secreta-1");
-  QTest::mouseClick(f->rbTodasOpticas, Qt::LeftButton);
+  Pulsar(f->rbTodasOpticas);
   ASSERT_TRUE(f->Guardar(false)) << r.Textos().join('|').toStdString();
   const qint64 id = f->Clave();
   const QString hash = Columna("EPL_PASSWORD", id).toString();
@@ -103,7 +105,7 @@ TEST_F(Empleado, TheShopRuleIsOneOfThreeChoicesOverTwoFlags) {
                         Caso{"rbOpticaFisica", 0, 1}}) {
     auto* rb = f->findChild<QRadioButton*>(c.radio);
     ASSERT_NE(rb, nullptr);
-    QTest::mouseClick(rb, Qt::LeftButton);
+    Pulsar(rb);
     ASSERT_TRUE(f->Guardar(false));
     EXPECT_EQ(Columna("EPL_CAMBIAR_OPTICA", id).toInt(), c.cambiar) << c.radio;
     EXPECT_EQ(Columna("EPL_SOLO_LOGIN_OPTICA_FISICA", id).toInt(), c.fisica) << c.radio;
