@@ -91,10 +91,6 @@ TfrmEmpleado::TfrmEmpleado(QWidget* owner) : TfrmFicha(owner) {
   txtProvincia = edit(Cuerpo(), "txtProvincia", "EPL_PROVINCIA");
   txtPais = edit(Cuerpo(), "txtPais", "EPL_PAIS");
   txtEMail = edit(Cuerpo(), "txtEMail", "EPL_E_MAIL");
-  for (TWzEditAvancat* e : {txtProvincia, txtPais}) {
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-  }
   fila(0, 0, _("Tratamiento"), cmbTratamiento);
   fila(0, 2, _("NIF"), txtNIF);
   fila(1, 0, _("Nombre"), txtNombre);
@@ -263,6 +259,9 @@ void TfrmEmpleado::cdsDatosAfterOpen() {
     c->OnChange = [this](TField&) { EjecutarProtegido([this] { Ventas_Filtrar(); }); };
   if (TField* cp = cdsDatos->FindField(QStringLiteral("EPL_CODIGO_POSTAL")))
     cp->OnChange = [this](TField&) { EjecutarProtegido([this] { CompletarProvincia(); }); };
+  // Shown, not typed (their controls follow the fields).
+  for (const char* c : {"EPL_PROVINCIA", "EPL_PAIS"})
+    if (TField* f = cdsDatos->FindField(QString::fromLatin1(c))) f->SetReadOnly(true);
   TfrmFicha::cdsDatosAfterOpen();
 }
 
@@ -301,8 +300,12 @@ void TfrmEmpleado::CompletarProvincia() {
   const QString cp = cdsDatos->FieldByName(QStringLiteral("EPL_CODIGO_POSTAL"))->AsString().trimmed();
   const std::optional<TDireccionCP> d = ProvinciaPorCP(cp);
   if (!d || !EnEdicion(cdsDatos)) return;
-  cdsDatos->FieldByName(QStringLiteral("EPL_PROVINCIA"))->SetAsString(d->provincia);
-  cdsDatos->FieldByName(QStringLiteral("EPL_PAIS"))->SetAsString(d->pais);
+  for (const auto& [campo, valor] : {std::pair{"EPL_PROVINCIA", d->provincia}, std::pair{"EPL_PAIS", d->pais}}) {
+    TField* f = cdsDatos->FieldByName(QString::fromLatin1(campo));
+    f->SetReadOnly(false);
+    f->SetAsString(valor);
+    f->SetReadOnly(true);
+  }
 }
 
 void TfrmEmpleado::Ventas_Filtrar() {
