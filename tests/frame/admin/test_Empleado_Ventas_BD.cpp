@@ -89,6 +89,7 @@ class EmpleadoVentas : public ::testing::Test {
     auto* f = TfrmFicha::CreateConId<TfrmEmpleado>(nullptr, Empleado);
     f->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(f));
+    EXPECT_EQ(f->pcDatos->currentWidget(), f->tsProfesionales);
     f->pcDatos->setCurrentWidget(f->tsVentas);
     return f;
   }
@@ -212,6 +213,12 @@ TEST_F(EmpleadoVentas, TheEditButtonWaitsForTheSalesCardAndOpensTheChosenSale) {
   EXPECT_EQ(abiertas[0].id.toLongLong(), 9003);
   EXPECT_EQ(abiertas[0].propietario, f);
   EXPECT_EQ(abiertas[0].navegacion, f->cdsVentas);
+  // A double click on a row opens that sale too.
+  TVistaGrid* vista = f->grdVentas->Vista();
+  const QPoint primera = vista->visualRect(f->grdVentas->Modelo()->index(0, 0)).center();
+  QTest::mouseDClick(vista->viewport(), Qt::LeftButton, {}, primera);
+  ASSERT_EQ(abiertas.size(), 2u);
+  EXPECT_EQ(abiertas[1].id.toLongLong(), 9001);
   // The sale saved there is read again here: paid no longer, it leaves the list.
   s.bd.Ejecutar("UPDATE VT_VENTAS SET VTA_IMPORTE_TOTAL = VTA_IMPORTE_TOTAL + 10 WHERE ID = ?", {abiertas[0].id});
   ASSERT_TRUE(abiertas[0].alGuardar);
