@@ -252,6 +252,15 @@ TEST_F(EmpleadoVentas, ThePrintedListShowsThePeriodTheRateTheSalesAndTheTotals) 
                         "Venta 9003", "10/03/2026", "9,00", "3 Ventas", "31,50", "430,00", "Página 1 de 1"})
     EXPECT_TRUE(textos.contains(QString::fromUtf8(t))) << t << " in " << todo.toStdString();
   EXPECT_FALSE(todo.contains("Venta 9010")) << todo.toStdString();
+  // A month without sales prints its heading and no rows.
+  f->VistaVentas->close();
+  Elegir(f->cmbVentasMes, "Abril");
+  QTest::mouseClick(f->btnVentas_Imprimir, Qt::LeftButton);
+  ASSERT_TRUE(f->VistaVentas) << r.Textos().join('|').toStdString();
+  const QStringList vacio = f->VistaVentas->Informe().Textos(0);
+  EXPECT_TRUE(vacio.contains("Mes: Abril   Año: 2.026")) << vacio.join('|').toStdString();
+  EXPECT_TRUE(vacio.contains("0 Ventas")) << vacio.join('|').toStdString();
+  EXPECT_FALSE(vacio.join('|').contains("Venta 9")) << vacio.join('|').toStdString();
   EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
 }
 
