@@ -1,6 +1,7 @@
 #include "purchasing/Ventanas_Compras.h"
 
 #include "frame/data/Aperturas.h"
+#include "purchasing/Compras_Albaran.h"
 #include "purchasing/Compras_Pedidos.h"
 
 namespace {
@@ -27,5 +28,21 @@ void RegistrarVentanasCompras() {
                                   std::function<void()> alGuardar) -> QWidget* {
     return PedidoNuevo(propietario, std::move(alGuardar),
                        [=](TfrmCompras_Pedidos* f) { f->PedirProductosPendientes(proveedor, grupo); });
+  };
+  // Delivery notes: receipts of orders and returns, left unsaved for the user.
+  RegistrarFicha(QStringLiteral("TfrmCompras_Albaran"), TfrmFicha::Apertura<TfrmCompras_Albaran>());
+  c.RecibirPedido = [](QWidget* propietario, qint64 pedido, std::function<void()> alGuardar) -> QWidget* {
+    auto* f = TfrmFicha::CreateNuevaAlGuardar<TfrmCompras_Albaran>(propietario, std::move(alGuardar), nullptr);
+    f->RecibirPedido(pedido);
+    return f;
+  };
+  c.RecibirPedidosPendientes = [](QWidget* propietario, qint64 proveedor, qint64 grupo,
+                                  std::function<void()> alGuardar) -> QWidget* {
+    auto* f = TfrmFicha::CreateNuevaAlGuardar<TfrmCompras_Albaran>(propietario, std::move(alGuardar), nullptr);
+    f->RecibirPedidosPendientes(proveedor, grupo);
+    return f;
+  };
+  c.DevolverAlbaran = [](QWidget* propietario, qint64 albaran) -> QWidget* {
+    return TfrmCompras_Albaran::DevolverAlbaran(propietario, nullptr, albaran);
   };
 }

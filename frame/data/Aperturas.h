@@ -121,6 +121,13 @@ struct TServiciosCompras {
       PedirProductosVenta;
   TServicio<QWidget*(QWidget* propietario, qint64 idProveedor, qint64 idGrupo, std::function<void()> alGuardar)>
       PedirProductosPendientes;
+  // Delivery notes for the job board, shown unsaved: a new note receiving the lines of order
+  // idPedido not yet received, or of every pending order of a supplier and group; the user saves
+  // it, then alGuardar runs. A new return note of note idAlbaran. The card, or nullptr.
+  TServicio<QWidget*(QWidget* propietario, qint64 idPedido, std::function<void()> alGuardar)> RecibirPedido;
+  TServicio<QWidget*(QWidget* propietario, qint64 idProveedor, qint64 idGrupo, std::function<void()> alGuardar)>
+      RecibirPedidosPendientes;
+  TServicio<QWidget*(QWidget* propietario, qint64 idAlbaran)> DevolverAlbaran;
 };
 
 // Till, bank, accounting and reports. Cards by key: "TfrmCajasEntidades_ES", "TfrmEntidades",

@@ -1,0 +1,447 @@
+// The purchase delivery note driven like a person: an order received, units typed into the
+// barcode dialog, "+" and "-", the save that writes the note, the new products, the lines and
+// the entries together (and nothing when the server refuses any of them), returns, the
+// supplier and group protection, the padlock, validation at the shop's site and deletion.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMdiArea>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "dataset/Field.h"
+#include "frame/data/Aperturas.h"
+#include "frame/data/Globales.h"
+#include "frame/data/Temporal.h"
+#include "frame/forms/Grid.h"
+#include "products/Entrada_CodiBarres_AmbUnitats.h"
+#include "products/Productos_Rutinas.h"
+#include "purchasing/Compras_Albaran.h"
+#include "purchasing/Compras_Pedidos.h"
+#include "purchasing/Ventanas_Compras.h"
+#include "tests/support/Respondedor.h"
+#include "tests/support/SesionPrueba.h"
+
+namespace {
+
+constexpr qint64 kSur = 900, kNorte = 901;  // suppliers
+constexpr qint64 kLente = 1201;              // a catalogue lens of kSur
+constexpr qint64 kPedido = 77;               // an order of kSur: kLente and a lens not in the catalogue
+
+class Albaran : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ajustes_.path());
+    previo_ = QLocale();
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    ASSERT_TRUE(s.bd.Valida()) << s.bd.Error().toStdString();
+    optica = s.bd.Valor("SELECT MIN(ID) FROM AX_EMPRESAS").toLongLong();
+    otra = optica + 9000;
+    lejana = optica + 9001;
+    s.bd.Ejecutar("INSERT INTO AX_EMPRESAS (ID, EMP_NOMBRE_COMERCIAL) VALUES (?, 'Otra')", {otra});
+    // A shop of another site: its movements wait for validation there.
+    s.bd.Ejecutar("INSERT INTO AX_EMPRESAS (ID, EMP_NOMBRE_COMERCIAL, EMP_RUB_ID) VALUES (?, 'Lejana', 2)", {lejana});
+    s.bd.Ejecutar("INSERT INTO PR_PROVEEDORES (ID, ID_EMPRESA, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL, PRV_CRIS) "
+                  "VALUES (?, 0, 'Lentes Sur', 'Lentes Sur SL', 1)", {kSur});
+    s.bd.Ejecutar("INSERT INTO PR_PROVEEDORES (ID, ID_EMPRESA, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL, PRV_MONT) "
+                  "VALUES (?, 0, 'Monturas Norte', 'Monturas Norte SA', 1)", {kNorte});
+    s.bd.Ejecutar("INSERT INTO PR_MARCAS (ID, MAR_PRV_ID, MAR_PRG_ID, MAR_MARCA, MAR_DTO_COMPRA) VALUES (50, ?, 2, 'Visio', 5)", {kSur});
+    s.bd.Ejecutar("INSERT INTO PR_MARCAS (ID, MAR_PRV_ID, MAR_PRG_ID, MAR_MARCA) VALUES (51, ?, 3, 'Lentillas Sur')", {kSur});
+    s.bd.Ejecutar("INSERT INTO PR_PRODUCTOS (ID, ID_EMPRESA, PRD_PRG_ID, PRD_PRV_ID, PRD_MAR_ID, PRD_NOMBRE, PRD_MODELO, "
+                  "PRD_PVC, PRD_PVP, PRD_IVA) VALUES (?, 0, 2, ?, 50, 'Visio 1.5', 'V15', 10, 30.25, 21)", {kLente, kSur});
+    s.bd.Ejecutar("INSERT INTO CO_PEDIDOS (PED_ID, PED_EMP_ID, PED_PRV_ID, PED_PRG_ID, PED_NUMERO) VALUES (?, ?, ?, 2, 'P-77')",
+                  {kPedido, optica, kSur});
+    s.bd.Ejecutar("INSERT INTO CO_PED_LINEAS (PLI_ID, PLI_PED_ID, PLI_PRD_ID, PLI_PRV_ID, PLI_PRG_ID, PLI_MAR_ID, PLI_NOMBRE, "
+                  "PLI_MODELO, PLI_UNIDADES, PLI_PVC, PLI_PVP, PLI_IVA) VALUES (771, ?, ?, ?, 2, 50, 'Visio 1.5', 'V15', 2, 10, 30.25, 21)",
+                  {kPedido, kLente, kSur});
+    s.bd.Ejecutar("INSERT INTO CO_PED_LINEAS (PLI_ID, PLI_PED_ID, PLI_PRV_ID, PLI_PRG_ID, PLI_MAR_ID, PLI_NOMBRE, PLI_MODELO, "
+                  "PLI_UNIDADES, PLI_PVC, PLI_PVP, PLI_IVA, PLI_CRIS_ESFERA) "
+                  "VALUES (772, ?, ?, 2, 50, 'Visio Nueva -1.25', 'VN', 1, 20, 60, 21, -1.25)", {kPedido, kSur});
+    // Refusals planted where a test asks for them.
+    s.bd.Ejecutar("CREATE TABLE TR_FALLO (DONDE VARCHAR(20))");
+    s.bd.Ejecutar("CREATE EXCEPTION TR_FALLO_PRUEBA 'Fallo provocado por la prueba'");
+    for (const auto& [tabla, donde] : {std::pair{"PR_PRODUCTOS", "PRODUCTO"}, std::pair{"CO_ALI_ENTRADAS", "ENTRADA"},
+                                       std::pair{"CO_ALBARANES", "CABECERA"}})
+      s.bd.Ejecutar(QStringLiteral("CREATE TRIGGER TR_FALLO_%1 FOR %2 BEFORE INSERT AS BEGIN "
+                                   "IF (EXISTS (SELECT 1 FROM TR_FALLO WHERE DONDE = '%1')) THEN EXCEPTION TR_FALLO_PRUEBA; END")
+                        .arg(QString::fromLatin1(donde), QString::fromLatin1(tabla)));
+    s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_PRECIOS_COSTE_NIV_ID_ACCES = 3, CFG_STOCK_MODIFICAR_NIV_ID = 4, "
+                  "CFG_PRODUCTOS_ALTA_NIV_ID = 3, CFG_CIERRE_ALBARANES_COMPRA = 0");
+    ASSERT_TRUE(s.Iniciar());
+    modulo_ = std::make_unique<TdmTMP>(nullptr);
+    rutinas_ = std::make_unique<TdmProductos_Rutinas>(nullptr);
+    dmProductos_Rutinas = rutinas_.get();
+    nivelPrevio_ = NivelSeguridad;
+    NivelSeguridad = 5;
+    AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = qobject_cast<TfrmFicha*>(w)) f->CerrarConfirmando(false, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    rutinas_.reset();
+    modulo_.reset();
+    QLocale::setDefault(previo_);
+    NivelSeguridad = nivelPrevio_;
+  }
+  TfrmCompras_Albaran* Nuevo() {
+    auto* f = TfrmFicha::CreateNueva<TfrmCompras_Albaran>(nullptr);
+    QApplication::setActiveWindow(f);
+    return f;
+  }
+  TfrmCompras_Albaran* Abrir(qint64 id) {
+    auto* f = TfrmFicha::CreateConId<TfrmCompras_Albaran>(nullptr, id);
+    QApplication::setActiveWindow(f);
+    return f;
+  }
+  static void Teclas(QLineEdit* e, const QString& texto) {
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_End);
+    while (!e->text().isEmpty()) QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, texto);
+  }
+  // Answers the barcode dialog as a person does: the units, then the code and Enter.
+  static std::function<int(QDialog*)> CodigoBarras(QString codigo, QString unidades) {
+    return [=](QDialog* d) {
+      auto* dlg = qobject_cast<TfrmEntrada_CodiBarres_AmbUnitats*>(d);
+      EXPECT_NE(dlg, nullptr);
+      if (!dlg) return int(QDialog::Rejected);
+      bool cerrado = false;
+      QObject::connect(dlg, &QDialog::finished, [&cerrado] { cerrado = true; });
+      dlg->show();
+      Teclas(dlg->txtUnitats, unidades);
+      QTest::keyClick(dlg->txtUnitats, Qt::Key_Return);
+      Teclas(dlg->txtDada, codigo);
+      QTest::keyClick(dlg->txtDada, Qt::Key_Return);
+      EXPECT_TRUE(cerrado);
+      return cerrado ? dlg->result() : int(QDialog::Rejected);
+    };
+  }
+  // The grid's row of a working entry, chosen with the mouse's stand-in: the current cell.
+  static void Fila(TfrmCompras_Albaran* f, int fila) {
+    f->gridProductos->Vista()->setFocus();
+    f->gridProductos->Vista()->setCurrentIndex(f->gridProductos->Modelo()->index(fila, 0));
+    QApplication::processEvents();
+  }
+  static QString Mostrado(TfrmCompras_Albaran* f, int fila, const char* campo) {
+    auto* m = f->gridProductos->Modelo();
+    return m->data(m->index(fila, f->gridProductos->Columna(campo))).toString();
+  }
+  static QStringList Unidades(TfrmCompras_Albaran* f) {
+    QStringList out;
+    for (int i = 0; i < f->gridProductos->Modelo()->rowCount(); ++i) out << Mostrado(f, i, "ALE_UNIDADES");
+    return out;
+  }
+  int Cuenta(const char* sql, const QVariantList& v = {}) { return s.bd.Valor(QString::fromLatin1(sql), v).toInt(); }
+  int Stock(qint64 prd, const QVariant& emp) {
+    return s.bd.Valor("SELECT STOCK FROM \"PRD_Stock\"(?, ?, NULL)", {prd, emp}).toInt();
+  }
+  // A saved note of kLente with one entry per shop given.
+  qint64 NotaGuardada(const std::vector<std::tuple<qint64, int, int>>& entradas) {
+    const qint64 alb = 4000 + (++notas_);
+    s.bd.Ejecutar("INSERT INTO CO_ALBARANES (ALB_ID, ALB_EMP_ID, ALB_PRV_ID, ALB_PRG_ID, ALB_NUMERO, ALB_CONCEPTO, ALB_FECHA) "
+                  "VALUES (?, ?, ?, 2, 'A-9', 'Stock', CURRENT_DATE)", {alb, optica, kSur});
+    s.bd.Ejecutar("INSERT INTO CO_ALB_LINEAS (ALI_ID, ALI_EMP_ID, ALI_ALB_ID, ALI_PRD_ID, ALI_PRV_ID, ALI_PRG_ID, ALI_NOMBRE, "
+                  "ALI_PVC, ALI_PVP, ALI_IVA) VALUES (?, ?, ?, ?, ?, 2, 'Visio 1.5', 10, 30.25, 21)",
+                  {alb * 10, optica, alb, kLente, kSur});
+    int n = 0;
+    for (const auto& [emp, uds, oculto] : entradas)
+      s.bd.Ejecutar("INSERT INTO CO_ALI_ENTRADAS (ALE_ID, ALE_EMP_ID, ALE_ALB_ID, ALE_ALI_ID, ALE_UNIDADES, ALE_OCULTO) "
+                    "VALUES (?, ?, ?, ?, ?, ?)", {alb * 10 + (++n), emp, alb, alb * 10, uds, oculto});
+    return alb;
+  }
+
+  QTemporaryDir ajustes_;
+  QLocale previo_;
+  int nivelPrevio_ = 0;
+  int notas_ = 0;
+  TRespondedorPrueba r;
+  TSesionPrueba s;
+  std::unique_ptr<TdmTMP> modulo_;
+  std::unique_ptr<TdmProductos_Rutinas> rutinas_;
+  qint64 optica = 0, otra = 0, lejana = 0;
+};
+
+TEST_F(Albaran, ReceivingAnOrderAndTypedUnitsSaveTheNoteProductsLinesAndEntriesTogether) {
+  auto* f = Nuevo();
+  f->RecibirPedido(kPedido);
+  ASSERT_EQ(f->cdsLineas->RecordCount(), 2);
+  EXPECT_EQ(f->txtConcepto->text(), "Pedido nº P-77");
+  EXPECT_EQ(f->txtProveedor->text(), "Lentes Sur SL");
+  EXPECT_EQ(f->cdsDatos->FieldByName("ALB_PRG_ID")->AsInteger(), 2);
+  EXPECT_EQ(Unidades(f), QStringList({"2", "1"}));
+  // The same order again in the unsaved note adds nothing.
+  f->RecibirPedido(kPedido);
+  EXPECT_EQ(f->cdsLineas->RecordCount(), 2);
+
+  Teclas(f->txtNumero, "A-123");
+  // F5: the barcode dialog, 3 units of the catalogue lens typed.
+  r.AlDialogo(CodigoBarras(QString::number(kLente), "3"));
+  QTest::keyClick(f, Qt::Key_F5);
+  ASSERT_EQ(f->cdsLineas->RecordCount(), 3) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Mostrado(f, 2, "ALI_NOMBRE"), "Visio 1.5");
+  EXPECT_EQ(Mostrado(f, 2, "ALE_UNIDADES"), "3");
+  // "+" once on that row, "-" on the row of one unit stops there.
+  Fila(f, 2);
+  QTest::mouseClick(f->btnMas, Qt::LeftButton);
+  Fila(f, 1);
+  QTest::mouseClick(f->btnMenos, Qt::LeftButton);
+  EXPECT_EQ(Unidades(f), QStringList({"2", "1", "4"}));
+  EXPECT_EQ(f->gridProductos->TextoPie("ALE_UNIDADES"), "7");
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM CO_ALBARANES"), 0) << "nothing written before the save";
+
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  const qint64 id = f->Clave();
+  QSqlQuery q = s.bd.Ejecutar("SELECT ALB_NUMERO, ALB_CONCEPTO, ALB_PRV_ID, ALB_TOTAL_UNIDADES, ALB_CERRADO, ALB_EMP_ID "
+                              "FROM CO_ALBARANES WHERE ALB_ID = ?", {id});
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).toString(), "A-123");
+  EXPECT_EQ(q.value(1).toString(), "Pedido nº P-77");
+  EXPECT_EQ(q.value(2).toLongLong(), kSur);
+  EXPECT_EQ(q.value(3).toInt(), 7);
+  EXPECT_EQ(q.value(4).toInt(), 0);
+  EXPECT_EQ(q.value(5).toLongLong(), optica);
+  // The lens not in the catalogue became a product, named and priced as the order line.
+  const qint64 nuevo = s.bd.Valor("SELECT ALI_PRD_ID FROM CO_ALB_LINEAS WHERE ALI_PLI_ID = 772").toLongLong();
+  ASSERT_GT(nuevo, 0);
+  QSqlQuery p = s.bd.Ejecutar("SELECT PRD_NOMBRE, PRD_PRV_ID, PRD_PVP, PRD_CRIS_ESFERA FROM PR_PRODUCTOS WHERE ID = ?", {nuevo});
+  ASSERT_TRUE(p.next());
+  EXPECT_EQ(p.value(0).toString(), "Visio Nueva -1.25");
+  EXPECT_EQ(p.value(1).toLongLong(), kSur);
+  EXPECT_DOUBLE_EQ(p.value(2).toDouble(), 60.0);
+  EXPECT_DOUBLE_EQ(p.value(3).toDouble(), -1.25);
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM CO_ALB_LINEAS WHERE ALI_ALB_ID = ?", {id}), 3);
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM CO_ALB_LINEAS WHERE ALI_ALB_ID = ? AND ALI_PLI_ID IS NOT NULL", {id}), 2)
+      << "the hand-added product carries no order line";
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM CO_ALI_ENTRADAS WHERE ALE_ALB_ID = ?", {id}), 3);
+  EXPECT_DOUBLE_EQ(s.bd.Valor("SELECT ALI_DTO_COMPRA FROM CO_ALB_LINEAS WHERE ALI_PLI_ID = 771").toDouble(), 5.0)
+      << "the brand's purchase discount";
+  // Stock: the order's 2 and the 4 typed, in the note's shop only.
+  EXPECT_EQ(Stock(kLente, optica), 6);
+  EXPECT_EQ(Stock(kLente, otra), 0);
+  EXPECT_EQ(Stock(nuevo, optica), 1);
+  EXPECT_EQ(Stock(kLente, QVariant()), 6);
+
+  // The order has left the pending ones: a new note receives nothing of it.
+  auto* g = Nuevo();
+  g->RecibirPedido(kPedido);
+  EXPECT_EQ(g->cdsLineas->RecordCount(), 0);
+  g->RecibirPedidosPendientes(kSur, 2);
+  EXPECT_EQ(g->cdsLineas->RecordCount(), 0);
+  g->CerrarConfirmando(false, false);
+
+  // Deleting the order is refused: its lines were received.
+  auto* pedido = TfrmFicha::CreateConId<TfrmCompras_Pedidos>(nullptr, kPedido);
+  // Yes to the deletion; no to saving it after the refusal.
+  r.Respuestas({Respuesta::Si, Respuesta::No});
+  QTest::keyClick(pedido, Qt::Key_F4);
+  EXPECT_TRUE(r.Contiene("No se han podido guardar los Datos.")) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM CO_PEDIDOS WHERE PED_ID = ?", {kPedido}), 1);
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM CO_PED_LINEAS WHERE PLI_PED_ID = ?", {kPedido}), 2);
+}
+
+TEST_F(Albaran, ARefusalAnywhereInTheSaveWritesNothingKeepsWhatWasTypedAndTheNextSaveWritesOnce) {
+  const char* const kDonde[] = {"PRODUCTO", "ENTRADA", "CABECERA"};
+  const int productos = Cuenta("SELECT COUNT(*) FROM PR_PRODUCTOS");
+  for (const char* donde : kDonde) {
+    SCOPED_TRACE(donde);
+    s.bd.Ejecutar("DELETE FROM TR_FALLO");
+    s.bd.Ejecutar("INSERT INTO TR_FALLO VALUES (?)", {QString::fromLatin1(donde)});
+    TRespondedorPrueba rr;
+    auto* f = Nuevo();
+    f->RecibirPedido(kPedido);
+    Teclas(f->txtNumero, "A-123");
+    QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+    EXPECT_TRUE(rr.Contiene("Fallo provocado por la prueba")) << rr.Textos().join('|').toStdString();
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM CO_ALBARANES"), 0);
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM CO_ALB_LINEAS"), 0);
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM CO_ALI_ENTRADAS"), 0);
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM PR_PRODUCTOS"), productos);
+    EXPECT_EQ(Stock(kLente, optica), 0) << "a rolled-back note moves no stock";
+    // What the user typed and received is still there, marked to be written.
+    EXPECT_EQ(f->txtNumero->text(), "A-123");
+    EXPECT_TRUE(f->HayCambios());
+    EXPECT_EQ(f->cdsLineas->RecordCount(), 2);
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM TM_ALB_LINEAS WHERE TMP_SESION = ? AND TMP_MODIFICADO = 1 AND ALI_PRD_ID IS NULL",
+                     {f->tmpLineas->Sessio()}), 1);
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM TM_ALI_ENTRADAS WHERE TMP_SESION = ? AND TMP_MODIFICADO = 1",
+                     {f->tmpLineas->Sessio()}), 2);
+
+    // The fault is gone: the next save writes everything once.
+    s.bd.Ejecutar("DELETE FROM TR_FALLO");
+    QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM CO_ALBARANES WHERE ALB_NUMERO = 'A-123'"), 1);
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM CO_ALB_LINEAS"), 2);
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM CO_ALI_ENTRADAS"), 2);
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM PR_PRODUCTOS"), productos + 1);
+    EXPECT_EQ(Stock(kLente, optica), 2);
+    EXPECT_FALSE(f->HayCambios());
+    EXPECT_EQ(rr.Mensajes().size(), 1u) << rr.Textos().join('|').toStdString();
+    // Clean slate for the next case.
+    const qint64 alb = f->Clave();
+    const qint64 nuevo = s.bd.Valor("SELECT ALI_PRD_ID FROM CO_ALB_LINEAS WHERE ALI_PLI_ID = 772").toLongLong();
+    f->CerrarConfirmando(false, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    s.bd.Ejecutar("EXECUTE PROCEDURE ALB_Borrar(?)", {alb});
+    s.bd.Ejecutar("DELETE FROM PR_PRODUCTOS WHERE ID = ?", {nuevo});
+  }
+}
+
+TEST_F(Albaran, AReturnNegatesEachShopsEntryAndSkipsThoseMarkedDeleted) {
+  const qint64 alb = NotaGuardada({{optica, 3, 0}, {otra, 2, 0}, {otra, 5, 1}});
+  EXPECT_EQ(Stock(kLente, optica), 3);
+  EXPECT_EQ(Stock(kLente, otra), 2);
+  auto* f = TfrmCompras_Albaran::DevolverAlbaran(nullptr, nullptr, alb);
+  EXPECT_TRUE(f->ModoDevolucion);
+  EXPECT_EQ(f->txtConcepto->text(), "Devolución Albarán nº A-9 (Stock)");
+  EXPECT_EQ(Unidades(f), QStringList({"-3", "-2"}));
+  EXPECT_EQ(Mostrado(f, 0, "EMP_NOMBRE_COMERCIAL"), s.bd.Valor("SELECT EMP_NOMBRE_COMERCIAL FROM AX_EMPRESAS WHERE ID = ?", {optica}).toString());
+  EXPECT_EQ(Mostrado(f, 1, "EMP_NOMBRE_COMERCIAL"), "Otra");
+  // "+" stops at minus one.
+  Fila(f, 1);
+  QTest::mouseClick(f->btnMas, Qt::LeftButton);
+  QTest::mouseClick(f->btnMas, Qt::LeftButton);
+  EXPECT_EQ(Unidades(f), QStringList({"-3", "-1"}));
+  // A product by barcode enters negative; a received order keeps its positive units.
+  r.AlDialogo(CodigoBarras(QString::number(kLente), "2"));
+  QTest::mouseClick(f->btnProducto_CodigoBarras, Qt::LeftButton);
+  f->RecibirPedido(kPedido);
+  EXPECT_EQ(Unidades(f), QStringList({"-3", "-1", "-2", "2", "1"}));
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Stock(kLente, optica), 3 - 3 - 2 + 2);
+  EXPECT_EQ(Stock(kLente, otra), 2 - 1);
+  EXPECT_EQ(s.bd.Valor("SELECT ALB_TOTAL_UNIDADES FROM CO_ALBARANES WHERE ALB_ID = ?", {f->Clave()}).toInt(), -3);
+}
+
+TEST_F(Albaran, SupplierAndGroupCannotChangeWhileTheNoteHasRows) {
+  auto* f = Nuevo();
+  f->RecibirPedido(kPedido);
+  Teclas(f->txtProveedor_Codigo, QString::number(kNorte));
+  QTest::keyClick(f->txtProveedor_Codigo, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_TRUE(r.Contiene("No puede modificar el Proveedor del Albarán si hay Productos entrados")) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(f->cdsDatos->FieldByName("ALB_PRV_ID")->AsLargeInt(), kSur);
+  EXPECT_EQ(f->txtProveedor_Codigo->text(), QString::number(kSur));
+  // The supplier's groups: lenses and contact lenses; the other one is refused.
+  ASSERT_EQ(f->cdsGrups->RecordCount(), 2);
+  f->cmbProductos->setFocus();
+  QTest::keyClick(f->cmbProductos, Qt::Key_Down);
+  QApplication::processEvents();
+  EXPECT_TRUE(r.Contiene("No puede modificar el Tipo de Productos del Albarán si hay Productos entrados"))
+      << r.Textos().join('|').toStdString();
+  EXPECT_EQ(f->cdsDatos->FieldByName("ALB_PRG_ID")->AsInteger(), 2);
+  // Without rows both may change; a new supplier empties the group.
+  while (f->cdsLineas->RecordCount() > 0) {
+    Fila(f, 0);
+    r.Respuestas({Respuesta::Si});
+    QTest::mouseClick(f->btnProducto_Eliminar, Qt::LeftButton);
+  }
+  const size_t avisos = r.Mensajes().size();
+  Teclas(f->txtProveedor_Codigo, QString::number(kNorte));
+  QTest::keyClick(f->txtProveedor_Codigo, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(f->cdsDatos->FieldByName("ALB_PRV_ID")->AsLargeInt(), kNorte);
+  EXPECT_TRUE(f->cdsDatos->FieldByName("ALB_PRG_ID")->IsNull());
+  EXPECT_EQ(r.Mensajes().size(), avisos) << "nothing refused";
+}
+
+TEST_F(Albaran, ThePadlockFollowsTheRightsItNeverGrantsMore) {
+  const qint64 alb = NotaGuardada({{optica, 3, 0}});
+  {
+    auto* f = Abrir(alb);
+    EXPECT_TRUE(f->btnCerrarAlbaran->isEnabled());
+    EXPECT_EQ(f->btnCerrarAlbaran->toolTip(), "Albarán abierto\nPulse aquí para cerrarlo");
+    EXPECT_TRUE(f->btnMas->isEnabled());
+    r.Respuestas({Respuesta::Si});
+    QTest::mouseClick(f->btnCerrarAlbaran, Qt::LeftButton);
+    EXPECT_TRUE(r.Contiene("¿ Desea bloquear este Albarán ?"));
+    EXPECT_EQ(Cuenta("SELECT ALB_CERRADO FROM CO_ALBARANES WHERE ALB_ID = ?", {alb}), 1);
+    EXPECT_FALSE(f->btnMas->isEnabled());
+    EXPECT_FALSE(f->btnProducto_Eliminar->isEnabled());
+    EXPECT_FALSE(f->Derechos.Modificar);
+    EXPECT_EQ(f->btnCerrarAlbaran->toolTip(), "Albarán cerrado\nPulse aquí para abrirlo");
+    f->CerrarConfirmando(false, false);
+  }
+  // Below the stock level: read-only, the padlock gives nothing and says why.
+  NivelSeguridad = 3;
+  {
+    TRespondedorPrueba rr;
+    auto* f = Abrir(alb);
+    EXPECT_FALSE(f->PuedeModificar);
+    EXPECT_FALSE(f->btnCerrarAlbaran->isEnabled());
+    EXPECT_TRUE(f->btnCerrarAlbaran->toolTip().isEmpty());
+    EXPECT_TRUE(f->btnGuardar->isHidden());
+    f->btnCerrarAlbaranClick();
+    EXPECT_TRUE(rr.Contiene("No tiene permiso para modificar este albarán.")) << rr.Textos().join('|').toStdString();
+    EXPECT_EQ(Cuenta("SELECT ALB_CERRADO FROM CO_ALBARANES WHERE ALB_ID = ?", {alb}), 1);
+    // Open again by someone else: still nothing to change for this user.
+    s.bd.Ejecutar("UPDATE CO_ALBARANES SET ALB_CERRADO = 0 WHERE ALB_ID = ?", {alb});
+    f->CerrarConfirmando(false, false);
+    auto* g = Abrir(alb);
+    EXPECT_FALSE(g->Derechos.Modificar);
+    EXPECT_FALSE(g->btnMas->isEnabled());
+  }
+}
+
+TEST_F(Albaran, MovementsOfAShopOfAnotherSiteCountOnceValidatedThere) {
+  const qint64 alb = NotaGuardada({{lejana, 4, 0}, {optica, 1, 0}});
+  EXPECT_EQ(Cuenta("SELECT ALE_VALIDAR_STOCK FROM CO_ALI_ENTRADAS WHERE ALE_EMP_ID = ?", {lejana}), 1);
+  EXPECT_EQ(Stock(kLente, lejana), 0);
+  EXPECT_EQ(Stock(kLente, optica), 1);
+  {
+    auto* f = Abrir(alb);
+    EXPECT_FALSE(f->btnValidar->isEnabled()) << "not at that site";
+    f->CerrarConfirmando(false, false);
+  }
+  const qint64 ubicacion = IdUbicacion, rub = IdRubOptica;
+  IdUbicacion = 2;
+  IdRubOptica = 2;
+  auto* f = Abrir(alb);
+  ASSERT_TRUE(f->btnValidar->isEnabled());
+  r.Respuestas({Respuesta::Si});
+  QTest::mouseClick(f->btnValidar, Qt::LeftButton);
+  EXPECT_TRUE(r.Contiene("¿ Desea Validar este Albarán ?")) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Stock(kLente, lejana), 4);
+  EXPECT_FALSE(f->btnValidar->isEnabled());
+  IdUbicacion = ubicacion;
+  IdRubOptica = rub;
+}
+
+TEST_F(Albaran, DeletingTheNoteClosesTheCardWithoutOfferingToSaveIt) {
+  const qint64 alb = NotaGuardada({{optica, 3, 0}});
+  auto* f = Abrir(alb);
+  QPointer<TfrmCompras_Albaran> vivo(f);
+  Teclas(f->txtConcepto, "Cambiado");
+  ASSERT_TRUE(f->HayCambios());
+  r.Respuestas({Respuesta::Si});
+  QTest::keyClick(f, Qt::Key_F4);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(r.Textos(), QStringList({"¿ Desea eliminar este Albarán ?"}));
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM CO_ALBARANES WHERE ALB_ID = ?", {alb}), 0);
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM CO_ALI_ENTRADAS WHERE ALE_ALB_ID = ?", {alb}), 0);
+  EXPECT_EQ(Stock(kLente, optica), 0);
+  EXPECT_TRUE(!vivo || vivo->isHidden());
+}
+
+TEST_F(Albaran, TheJobBoardsEntryPointsAreRegistered) {
+  RegistrarVentanasCompras();
+  ASSERT_TRUE(Servicios().Compras.RecibirPedido);
+  ASSERT_TRUE(Servicios().Compras.DevolverAlbaran);
+  ASSERT_TRUE(HayFicha("TfrmCompras_Albaran"));
+  auto* f = qobject_cast<TfrmCompras_Albaran*>(Servicios().Compras.RecibirPedido(nullptr, kPedido, nullptr));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->cdsLineas->RecordCount(), 2);
+  auto* g = qobject_cast<TfrmCompras_Albaran*>(Servicios().Compras.RecibirPedidosPendientes(nullptr, kSur, 2, nullptr));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->cdsLineas->RecordCount(), 2);
+  EXPECT_EQ(g->txtConcepto->text(), "Pedidos");
+}
+
+}  // namespace
