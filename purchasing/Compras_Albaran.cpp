@@ -78,6 +78,9 @@ TfrmCompras_Albaran::TfrmCompras_Albaran(QWidget* owner) : TfrmFicha(owner) {
   cdsDatos->SetCommandText(QStringLiteral("SELECT * FROM CO_ALBARANES WHERE ALB_ID = :ID"));
   cdsDatos->SetUpdateTableName(QStringLiteral("CO_ALBARANES"));
   spGeneraID.StoredProcName = QStringLiteral("CO_ALBARANES_AutoInc");
+  // Part of the card's design, so that applying the rights keeps them for who may print.
+  btnDisenador->show();
+  btnImprimir->show();
   const QString cn = cdsDatos->ConnectionName();
 
   TClientDataSet* proveedores = dmData ? dmData->Lookup(QStringLiteral("cdsProveedores")) : nullptr;
@@ -335,8 +338,6 @@ void TfrmCompras_Albaran::FormCreate() {
     btnGuardar->hide();
     btnBorrar->hide();
   }
-  btnDisenador->show();
-  btnImprimir->show();
 }
 
 qint64 TfrmCompras_Albaran::Entero(const char* campo) const {

@@ -360,9 +360,9 @@ BEGIN
          :UNIDADES, 0, 0);
 END^
 
-/* TM_ALE_Borrar: takes a working entry away. A saved entry of a shop of another site is only
-   marked deleted, so that site can validate the cancellation; any other is deleted, and its
-   line with it when the line has no entry left. */
+/* TM_ALE_Borrar: takes a working entry away. A saved entry of a shop of another site that was
+   validated there is only marked deleted, so that site can validate the cancellation; any other
+   is deleted, and its line with it when the line has no entry left. */
 CREATE PROCEDURE TM_ALE_Borrar (TMP_ID BIGINT)
 AS
 DECLARE SESION BIGINT;
@@ -370,12 +370,15 @@ DECLARE ALE BIGINT;
 DECLARE ALI BIGINT;
 DECLARE RUB INTEGER;
 DECLARE RUB_EMP INTEGER;
+DECLARE VALIDAR SMALLINT;
 BEGIN
-  SELECT E.TMP_SESION, E.ALE_ID, E.ALE_ALI_ID, (SELECT EMP_RUB_ID FROM AX_EMPRESAS WHERE ID = E.ALE_EMP_ID)
-    FROM TM_ALI_ENTRADAS E WHERE E.TMP_ID = :TMP_ID INTO :SESION, :ALE, :ALI, :RUB_EMP;
+  SELECT E.TMP_SESION, E.ALE_ID, E.ALE_ALI_ID, (SELECT EMP_RUB_ID FROM AX_EMPRESAS WHERE ID = E.ALE_EMP_ID),
+         E.ALE_VALIDAR_STOCK
+    FROM TM_ALI_ENTRADAS E WHERE E.TMP_ID = :TMP_ID INTO :SESION, :ALE, :ALI, :RUB_EMP, :VALIDAR;
   IF (SESION IS NULL) THEN EXIT;
   SELECT FIRST 1 CFG_RUB_ID FROM AX_CONFIG INTO :RUB;
-  IF (COALESCE(:RUB_EMP, :RUB) <> :RUB AND EXISTS (SELECT 1 FROM CO_ALI_ENTRADAS WHERE ALE_ID = :ALE)) THEN
+  IF (COALESCE(:RUB_EMP, :RUB) <> :RUB AND COALESCE(:VALIDAR, 0) = 0
+      AND EXISTS (SELECT 1 FROM CO_ALI_ENTRADAS WHERE ALE_ID = :ALE AND ALE_VALIDAR_STOCK = 0)) THEN
   BEGIN
     UPDATE TM_ALI_ENTRADAS SET ALE_OCULTO = 1, TMP_MODIFICADO = 1 WHERE TMP_ID = :TMP_ID;
     EXIT;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMdiArea>
@@ -24,6 +26,7 @@
 #include "purchasing/Compras_Albaran.h"
 #include "purchasing/Compras_Pedidos.h"
 #include "purchasing/Ventanas_Compras.h"
+#include "report/Preview.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
 
@@ -410,8 +413,63 @@ TEST_F(Albaran, MovementsOfAShopOfAnotherSiteCountOnceValidatedThere) {
   EXPECT_TRUE(r.Contiene("¿ Desea Validar este Albarán ?")) << r.Textos().join('|').toStdString();
   EXPECT_EQ(Stock(kLente, lejana), 4);
   EXPECT_FALSE(f->btnValidar->isEnabled());
+  f->CerrarConfirmando(false, false);
+
+  // Deleted here, the validated entry waits (red) for its site to validate the cancellation.
   IdUbicacion = ubicacion;
   IdRubOptica = rub;
+  auto* g = Abrir(alb);
+  EXPECT_FALSE(g->lblAnulacion->isHidden()) << "legends shown with several shops";
+  EXPECT_FALSE(g->lblPendienteValidar->isHidden());
+  const int lej = Mostrado(g, 0, "EMP_NOMBRE_COMERCIAL") == "Lejana" ? 0 : 1;
+  Fila(g, lej);
+  r.Respuestas({Respuesta::Si});
+  QTest::mouseClick(g->btnProducto_Eliminar, Qt::LeftButton);
+  EXPECT_TRUE(r.Contiene("¿ Está seguro que desea eliminar esta línea de Albarán ?"));
+  auto* m = g->gridProductos->Modelo();
+  ASSERT_EQ(m->rowCount(), 2);
+  EXPECT_EQ(Mostrado(g, lej, "EMP_NOMBRE_COMERCIAL"), "Lejana");
+  EXPECT_EQ(m->data(m->index(lej, 0), Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+  EXPECT_EQ(m->data(m->index(1 - lej, 0), Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+  QTest::mouseClick(g->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(Cuenta("SELECT ALE_VALIDAR_STOCK FROM CO_ALI_ENTRADAS WHERE ALE_EMP_ID = ?", {lejana}), 1);
+  EXPECT_EQ(Stock(kLente, lejana), 4) << "counted until the cancellation is validated";
+  g->CerrarConfirmando(false, false);
+  s.bd.Ejecutar("EXECUTE PROCEDURE ALB_Validar(?, 2)", {alb});
+  EXPECT_EQ(Stock(kLente, lejana), 0);
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM CO_ALI_ENTRADAS WHERE ALE_ALB_ID = ?", {alb}), 1);
+
+  // A movement still waiting goes at once: there is nothing to cancel at its site.
+  const qint64 otro = NotaGuardada({{lejana, 2, 0}});
+  auto* h = Abrir(otro);
+  m = h->gridProductos->Modelo();
+  EXPECT_EQ(m->data(m->index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(0, 255, 0));
+  Fila(h, 0);
+  r.Respuestas({Respuesta::Si});
+  QTest::mouseClick(h->btnProducto_Eliminar, Qt::LeftButton);
+  EXPECT_EQ(h->cdsLineas->RecordCount(), 0);
+  QTest::mouseClick(h->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM CO_ALI_ENTRADAS WHERE ALE_ALB_ID = ?", {otro}), 0);
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM CO_ALB_LINEAS WHERE ALI_ALB_ID = ?", {otro}), 0);
+}
+
+TEST_F(Albaran, PrintingLocksTheNoteFirstAndLeavesOutEntriesMarkedDeleted) {
+  const qint64 alb = NotaGuardada({{optica, 3, 0}, {otra, 5, 1}});
+  auto* f = Abrir(alb);
+  EXPECT_FALSE(f->btnImprimir->isHidden());
+  // An open note is offered for locking; declined, nothing is printed.
+  r.Respuestas({Respuesta::No});
+  f->btnImprimirClick();
+  EXPECT_TRUE(r.Contiene("¿ Desea bloquear este Albarán ?")) << r.Textos().join('|').toStdString();
+  EXPECT_TRUE(f->Vista.isNull());
+  r.Respuestas({Respuesta::Si});
+  f->btnImprimirClick();
+  ASSERT_FALSE(f->Vista.isNull()) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Cuenta("SELECT ALB_CERRADO FROM CO_ALBARANES WHERE ALB_ID = ?", {alb}), 1);
+  EXPECT_TRUE(f->Vista->Buscar("A-9"));
+  EXPECT_TRUE(f->Vista->Buscar("Visio 1.5"));
+  EXPECT_FALSE(f->Vista->Buscar("Otra")) << "the entry marked deleted is not printed";
+  f->Vista->close();
 }
 
 TEST_F(Albaran, DeletingTheNoteClosesTheCardWithoutOfferingToSaveIt) {
