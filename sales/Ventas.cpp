@@ -490,9 +490,8 @@ void TfrmVentas::CrearControles() {
   btnMenos = Boton(medio, "btnMenos", S("-"));
   btnMenos->setToolTip(_("Disminuir  Unidades"));
   btnSumatorio = Boton(medio, "btnSumatorio", _("ReCalcular Totales"));
-  // The line editors and the kind-of-product dialog come with their own windows.
+  // The kind-of-product dialog comes with its own window.
   btnProd_Nuevo->setEnabled(false);
-  btnProd_Editar->setEnabled(false);
   auto conectar = [this](QToolButton* b, void (TfrmVentas::*accion)()) {
     connect(b, &QToolButton::clicked, this, [this, accion] { EjecutarProtegido([this, accion] { (this->*accion)(); }); });
   };
@@ -503,6 +502,7 @@ void TfrmVentas::CrearControles() {
   conectar(btnMas, &TfrmVentas::btnMasClick);
   conectar(btnMenos, &TfrmVentas::btnMenosClick);
   conectar(btnSumatorio, &TfrmVentas::btnSumatorioClick);
+  conectar(btnProd_Editar, &TfrmVentas::btnProd_EditarClick);  // line editors
   for (QToolButton* b : {btnProd_Nuevo, btnProd_Seleccionar, btnCodigoBarras, btnProd_Editar, btnProd_Excluir, btnPedir,
                          btnMas, btnMenos, btnSumatorio})
     botonesLineas->addWidget(b);
@@ -512,6 +512,7 @@ void TfrmVentas::CrearControles() {
   gridVenta->setObjectName(S("gridVenta"));
   gridVenta->SetDataSet(cdsProductos);
   lm->addWidget(gridVenta, 1);
+  connect(gridVenta, &TGridDatos::Activada, this, [this] { EjecutarProtegido([this] { btnProd_EditarClick(); }); });  // line editors
 
   panelInferior = new QWidget(splitter);
   panelInferior->setObjectName(S("panelInferior"));

@@ -112,6 +112,13 @@ class TfrmVentas : public TfrmFicha {
   void btnProd_SeleccionarClick();
   void btnCodigoBarrasClick();
 
+  // --- line editors (Ventas_Linea.cpp) ----------------------------------------------------------
+  // What the product-kind dialog chose: a group 1 to 5 opens its line editor on a new line;
+  // assistant 1 the glasses assistant, 2 the contact-lens one, each on a new job.
+  void AnadirNuevoProducto(int grupo, int asistente);
+  // The current line in its group's editor.
+  void btnProd_EditarClick();
+
   // Where the card's bytes for the customer display go. Unset: nowhere yet (the display port
   // of the data module is not built); tests record them.
   std::function<void(const QByteArray&)> PuertoVisor;
