@@ -112,7 +112,7 @@ class TfrmVentas : public TfrmFicha {
   void btnProd_SeleccionarClick();
   void btnCodigoBarrasClick();
 
-  // --- line editors (Ventas_Linea.cpp) ----------------------------------------------------------
+  // --- line editors (Ventas_Linea_Venta.cpp) -------------------------------------------------------
   // What the product-kind dialog chose: a group 1 to 5 opens its line editor on a new line;
   // assistant 1 the glasses assistant, 2 the contact-lens one, each on a new job.
   void AnadirNuevoProducto(int grupo, int asistente);

@@ -735,9 +735,9 @@ TfrmVentas_ProdLentillas::TfrmVentas_ProdLentillas(QWidget* owner)
   poner(_("Espesor Central"), txtEspesor = Edit(paginaGrupo, "txtEspesor", "VPR_LENT_ESPESOR_CENTRAL"));
   poner(_("Hidratación"), txtHidratacion = Edit(paginaGrupo, "txtHidratacion", "VPR_LENT_HIDRATACION"));
   poner(_("Eje"), txtEje = Edit(paginaGrupo, "txtEje", "VPR_LENT_EJE"));
-  poner(_("Cilindro"), txtCilindro = Dioptria(paginaGrupo, dsDatos, "txtCilindro", "VPR_LENT_CILINDRO"));
-  poner(_("Esfera"), txtEsfera = Dioptria(paginaGrupo, dsDatos, "txtEsfera", "VPR_LENT_ESFERA"));
-  poner(_("Adición"), txtAdicion = Dioptria(paginaGrupo, dsDatos, "txtAdicion", "VPR_LENT_ADICION"));
+  poner(_("Cilindro"), txtCilindro = Edit(paginaGrupo, "txtCilindro", "VPR_LENT_CILINDRO"));
+  poner(_("Esfera"), txtEsfera = Edit(paginaGrupo, "txtEsfera", "VPR_LENT_ESFERA"));
+  poner(_("Adición"), txtAdicion = Edit(paginaGrupo, "txtAdicion", "VPR_LENT_ADICION"));
   poner(_("Curva Base"), txtCurvaBase = Edit(paginaGrupo, "txtCurvaBase", "VPR_LENT_CURVA_BASE"));
   poner(_("Zona Óptica"), txtZonaOptica = Edit(paginaGrupo, "txtZonaOptica", "VPR_LENT_ZONA_OPTICA"));
   poner(_("Cantidad Reposición"), txtReposicionCantidad = Edit(paginaGrupo, "txtReposicionCantidad", "VPR_LENT_REPOSICION_CANTIDAD"));
@@ -753,6 +753,8 @@ TfrmVentas_ProdLentillas::TfrmVentas_ProdLentillas(QWidget* owner)
   g->addWidget(chkDerecho = Casilla(paginaGrupo, "chkDerecho", _("Derecho"), "VPR_DERECHO"), f, 2, 1, 2);
   g->addWidget(chkIzquierdo = Casilla(paginaGrupo, "chkIzquierdo", _("Izquierdo"), "VPR_IZQUIERDO"), f, 4, 1, 2);
 }
+
+void TfrmVentas_ProdLentillas::ReglasGrupo() { Campo("VPR_LENT_ADICION")->SetDisplayFormat(S("#0.00")); }
 
 // --- hearing aids and others --------------------------------------------------------------------------
 

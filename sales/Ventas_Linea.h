@@ -178,9 +178,9 @@ class TfrmVentas_ProdLentillas : public TfrmVentas_Prod {
   TWzEditAvancat* txtEspesor;
   TWzEditAvancat* txtHidratacion;
   TWzEditAvancat* txtEje;
-  TEditDioptria* txtCilindro;
-  TEditDioptria* txtEsfera;
-  TEditDioptria* txtAdicion;
+  TWzEditAvancat* txtCilindro;
+  TWzEditAvancat* txtEsfera;
+  TWzEditAvancat* txtAdicion;  // with two decimals
   TWzEditAvancat* txtCurvaBase;
   TWzEditAvancat* txtZonaOptica;
   TWzCheckAvancat* chkDesechable;
@@ -192,6 +192,7 @@ class TfrmVentas_ProdLentillas : public TfrmVentas_Prod {
 
  protected:
   explicit TfrmVentas_ProdLentillas(QWidget* owner);
+  void ReglasGrupo() override;
 };
 
 class TfrmVentas_ProdAudifonos : public TfrmVentas_Prod {

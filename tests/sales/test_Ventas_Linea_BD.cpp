@@ -315,6 +315,15 @@ TEST_F(VentasLinea, EveryNamingFieldOfEachGroupRenamesTheLineAndNoOtherFieldDoes
     e->Cerrar();
     Liberados();
   }
+  // A contact lens shows its addition with two decimals and its powers as they are.
+  auto* c = static_cast<TfrmVentas_ProdLentillas*>(TfrmVentas_Prod::NuevaLinea(f, 3));
+  Teclear(c->txtAdicion, "1.5");
+  EXPECT_EQ(c->txtAdicion->text(), "1" + QString(QLocale().decimalPoint()) + "50");
+  Teclear(c->txtEsfera, "-2");
+  EXPECT_EQ(c->txtEsfera->text(), "-2");
+  c->cdsDatos->Cancel();
+  c->Cerrar();
+  Liberados();
 }
 
 // A catalogue line keeps its product data locked (frames and lenses their own too); a line
@@ -356,6 +365,24 @@ TEST_F(VentasLinea, ACatalogueLineIsLockedAHandTypedOneIsNotAndACancelLeavesTheS
     EXPECT_EQ(f->cdsDatos->ChangeCount(), 0);
   }
   EXPECT_EQ(Dinero(f->cdsDatos, "VTA_IMPORTE_TOTAL"), Money(150));
+
+  // Enter on a row of the sale's grid opens the same editor; it walks the lines of its group
+  // only, locking and unlocking as it goes.
+  ASSERT_TRUE(f->cdsProductos->Locate("ID_LINEA", 901));
+  f->gridVenta->SeleccionarFila(0);
+  QTest::keyClick(f->gridVenta->Vista(), Qt::Key_Return);
+  TfrmVentas_Prod* n = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* x = qobject_cast<TfrmVentas_ProdMonturas*>(w); x && x->isVisible()) n = x;
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->cdsDatos->FieldByName("ID_LINEA")->AsLargeInt(), 901);
+  EXPECT_EQ(n->cdsDatos->RecordCount(), 2);
+  EXPECT_FALSE(n->txtModelo->isEnabled());
+  QTest::mouseClick(n->btnSeguent, Qt::LeftButton);
+  EXPECT_EQ(n->cdsDatos->FieldByName("ID_LINEA")->AsLargeInt(), 902);
+  EXPECT_TRUE(n->txtModelo->isEnabled());
+  n->Cerrar();
+  Liberados();
 
   // Saved this time: the sale's totals follow, the line is written only with the sale.
   TfrmVentas_Prod* e = Editar(f, 902);
