@@ -549,9 +549,20 @@ bool TfrmVentas_Prod::eventFilter(QObject* o, QEvent* e) {
     const QLineEdit* nombre = clave == txtIdProveedor ? txtProveedor : clave == txtIdMarca ? txtMarca : txtCategoria;
     if (e->type() == QEvent::KeyPress) {
       const int k = static_cast<QKeyEvent*>(e)->key();
-      if ((k == Qt::Key_Return || k == Qt::Key_Enter) && nombre->text().isEmpty()) {
-        Buscar(clave);
-        return true;
+      if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+        // A key typed in the box goes in first; the search opens only when it names nothing.
+        if (clave->Enlace()->Pendiente()) {
+          try {
+            clave->Enlace()->Escribir();
+          } catch (const std::exception& ex) {
+            MostrarAviso(QString::fromUtf8(ex.what()));
+            return true;
+          }
+        }
+        if (nombre->text().isEmpty()) {
+          Buscar(clave);
+          return true;
+        }
       }
     } else if (e->type() == QEvent::MouseButtonDblClick) {
       Buscar(clave);

@@ -443,10 +443,27 @@ TEST_F(VentasLinea, TheBrandSearchFollowsTheSupplierAndTheBrandsFixedPricesGoToT
   EXPECT_TRUE(l->FieldByName("VPR_PVO")->IsNull());
   EXPECT_EQ(Dinero(l, "VPR_PVP"), Money::FromString("96.8"));
   EXPECT_EQ(e->txtMarca->text(), "Brisa");
-  // With a name in the box Enter opens no search.
-  const int dialogos = int(r.Textos().size());
+  // A key typed and entered, or a box with a name, opens no search; an unknown key does.
+  int busquedas = 0;
+  r.AlDialogo([&busquedas](QDialog* d) {
+    ++busquedas;
+    d->reject();
+    return int(QDialog::Rejected);
+  });
+  e->txtIdProveedor->setFocus();
+  QTest::keyClick(e->txtIdProveedor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(e->txtIdProveedor, "302");
+  QTest::keyClick(e->txtIdProveedor, Qt::Key_Return);
+  EXPECT_EQ(l->FieldByName("VPR_PRV_ID")->AsLargeInt(), 302);
+  EXPECT_EQ(e->txtProveedor->text(), "Lentix SA");
+  e->txtIdMarca->setFocus();
   QTest::keyClick(e->txtIdMarca, Qt::Key_Return);
-  EXPECT_EQ(int(r.Textos().size()), dialogos);
+  EXPECT_EQ(busquedas, 0);
+  e->txtIdProveedor->setFocus();
+  QTest::keyClick(e->txtIdProveedor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(e->txtIdProveedor, "999");
+  QTest::keyClick(e->txtIdProveedor, Qt::Key_Return);
+  EXPECT_EQ(busquedas, 1);
 }
 
 // Frames: the price keeps the supplement apart. Lenses: right clears left, and the supplements
