@@ -192,11 +192,14 @@ TfrmClientes::TfrmClientes(QWidget* owner) : TfrmFicha(owner) {
   l->setSpacing(4);
   CrearCabecera(Cuerpo());
   CrearPaginas();
+  ConectarBotonesListas();
   setAcceptDrops(true);
   resize(1200, 740);
 }
 
-TfrmClientes::~TfrmClientes() = default;
+TfrmClientes::~TfrmClientes() {
+  if (avisoAperturas_ >= 0) QuitarAvisoAperturas(avisoAperturas_);
+}
 
 // --- layout ------------------------------------------------------------------------------------
 
@@ -360,10 +363,12 @@ void TfrmClientes::CrearPaginas() {
   l->addWidget(pgcClientes, 1);
 
   CrearPaginaLista(_("Presupuestos"), grdPresupuestos,
-                   {_("Añadir nuevo Presupuesto"), _("Editar Presupuesto Seleccionado"), _("Eliminar")});
+                   {_("Añadir nuevo Presupuesto"), _("Editar Presupuesto Seleccionado"),
+                    _("Duplicar Presupuesto Seleccionado"), _("Eliminar")});
   QWidget* ventas = CrearPaginaLista(_("Ventas"), grdVentas,
                                      {_("Añadir nueva Venta"), _("Editar Venta Seleccionada"),
-                                      _("Anular la Venta Seleccionada"), _("Eliminar")});
+                                      _("Duplicar Venta Seleccionada"), _("Anular la Venta Seleccionada"),
+                                      _("Eliminar")});
   auto* pie = new QHBoxLayout();
   pie->addStretch();
   pie->addWidget(new QLabel(_("Importe Pendiente de Pago"), ventas));
@@ -373,14 +378,17 @@ void TfrmClientes::CrearPaginas() {
   lblImportePendiente->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   pie->addWidget(lblImportePendiente);
   static_cast<QVBoxLayout*>(ventas->layout())->addLayout(pie);
-  CrearPaginaLista(_("Facturas"), grdFacturas, {_("Añadir nueva Factura"), _("Editar Factura Seleccionada"), _("Eliminar")});
+  CrearPaginaLista(_("Facturas"), grdFacturas, {_("Añadir nueva Factura"), _("Editar Factura Seleccionada"),
+                                                 _("Duplicar Factura Seleccionada"), _("Abonar Factura Seleccionada"),
+                                                 _("Eliminar")});
   auto controles = [this](QWidget* p, const char* campo) {
     auto* c = new TWzCheckAvancat(_("No enviar Controles"), p);
     c->setObjectName(QStringLiteral("chk") + QString::fromLatin1(campo));
     c->SetDataSource(dsDatos, QString::fromLatin1(campo));
     static_cast<QVBoxLayout*>(p->layout())->addWidget(c);
   };
-  controles(CrearPaginaLista(_("Optometrías"), grdOptometrias, {_("Añadir nueva Optometría"), _("Eliminar")}),
+  controles(CrearPaginaLista(_("Optometrías"), grdOptometrias,
+                                    {_("Añadir nueva Optometría"), _("Editar Optometría Seleccionada"), _("Eliminar")}),
             "CLI_MAI_OPTOMETRIAS");
   // The examination card exists: its "new" button and the list's double click open it.
   for (auto it = BotonesPendientes.begin(); it != BotonesPendientes.end(); ++it)
@@ -406,7 +414,7 @@ void TfrmClientes::CrearPaginas() {
       EjecutarProtegido([this, venta] {
         const auto& servicio = venta ? Servicios().Ventas.CreateVenta : Servicios().Ventas.CreatePresupuesto;
         if (!servicio) return;
-        if (cdsDatos->State() == TDataSetState::dsInsert && !Guardar(true)) return;  // the document needs the customer
+        if (!Guardar(true)) return;  // the document needs the customer as saved
         CargarDerechosAccion(venta ? QStringLiteral("actClientes_Gestion#Ventas")
                                    : QStringLiteral("actClientes_Gestion#Presupuestos"));
         servicio(nullptr, -1, QVariant(Clave()), [c = QPointer<TfrmClientes>(this)] { if (c) c->RefrescarVentas(); },
@@ -418,13 +426,12 @@ void TfrmClientes::CrearPaginas() {
   btnNuevaVenta = documento(_("Añadir nueva Venta"), "btnNuevaVenta", true);
   btnNuevoPresupuesto = documento(_("Añadir nuevo Presupuesto"), "btnNuevoPresupuesto", false);
   connect(btnNuevaOptometria, &QPushButton::clicked, this, [this] {
-    if (cdsDatos->State() == TDataSetState::dsInsert && !Guardar(true)) return;  // the examination needs the row
-    ConectarVentaGafas(TfrmClientes_Optometria::CreateNuevaOptometria(nullptr, Clave(), RecargarOptometrias(), nullptr));
-  });
-  connect(grdOptometrias, &TGridDatos::Activada, this, [this] {
-    if (!cdsOptometrias->Active() || cdsOptometrias->RecordCount() == 0) return;
-    ConectarVentaGafas(TfrmClientes_Optometria::CreateOptometria(
-        nullptr, cdsOptometrias->FieldByName(QStringLiteral("ID"))->AsLargeInt(), RecargarOptometrias(), nullptr));
+    EjecutarProtegido([this] {
+      if (!Guardar(true)) return;  // the examination needs the row
+      CargarDerechosAccion(QStringLiteral("actClientes_Gestion#Optometrias"));
+      ConectarVentaGafas(
+          TfrmClientes_Optometria::CreateNuevaOptometria(nullptr, Clave(), RecargarOptometrias(), cdsOptometrias));
+    });
   });
   controles(CrearPaginaLista(_("Lentes de Contacto"), grdQueratometrias, {_("Añadir nueva Queratometría"), _("Eliminar")}),
             "CLI_MAI_QUERATOMETRIAS");
@@ -817,6 +824,11 @@ void TfrmClientes::FormCreate() {
   btnNuevaOptometria->setEnabled(Derechos.Modificar);
   if (btnNuevaVenta) btnNuevaVenta->setEnabled(bool(Servicios().Ventas.CreateVenta));
   if (btnNuevoPresupuesto) btnNuevoPresupuesto->setEnabled(bool(Servicios().Ventas.CreatePresupuesto));
+  ActualizarBotonesListas();
+  // Buttons whose window registers later come alive then.
+  avisoAperturas_ = AvisarCambiosAperturas([c = QPointer<TfrmClientes>(this)](const QString&) {
+    if (c) c->ActualizarBotonesListas();
+  });
   btnTratamientos->setEnabled(Derechos.Modificar);
   // Without the modify right the documents' notes are not typed over.
   grdDocumentos->SetEditable(Derechos.Modificar);
@@ -852,35 +864,25 @@ void TfrmClientes::cdsDatosAfterInsert() {
 void TfrmClientes::ConectarVentaGafas(TfrmClientes_Optometria* optometria) {
   if (!optometria) return;
   optometria->AlVenderGafas = [c = QPointer<TfrmClientes>(this)](qint64 idOptometria) {
-    if (!c) return;
-    const TListaVentasCliente ventas{c->cdsVentas, [c] { if (c) c->RefrescarVentas(); }};
-    const TListaVentasCliente presupuestos{c->cdsPresupuestos, [c] { if (c) c->RefrescarVentas(); }};
-    CargarDerechosAccion(dmData && dmData->Config().CFG_VTA_OPTOMETRIA_ALTA_VENTA() == 1
-                             ? QStringLiteral("actClientes_Gestion#Ventas")
-                             : QStringLiteral("actClientes_Gestion#Presupuestos"));
-    AbrirVentaGafas(nullptr, c->Clave(), idOptometria, ventas, presupuestos);
+    if (c) c->VentaDesdeOptometria(idOptometria);
+  };
+  optometria->AlCalcularDistancias = [c = QPointer<TfrmClientes>(this)] {
+    if (c) c->ZoomFoto();
   };
 }
 
 TfrmFicha::TAlGuardar TfrmClientes::RecargarOptometrias() {
   return [destino = QPointer<TfrmClientes>(this)] {
-    if (!destino) return;
-    destino->cdsOptometrias->Close();
-    destino->cdsOptometrias->ParamByName(QStringLiteral("CLI_ID")).SetValue(destino->Clave());
-    try {
-      destino->cdsOptometrias->Open();
-    } catch (const std::exception& e) {
-      MostrarExcepcion(e);
-    }
-    destino->grdOptometrias->SetDataSet(destino->cdsOptometrias);
+    if (destino) destino->OptometriaGuardada();
   };
 }
 
 void TfrmClientes::AbrirListas() {
   const qint64 id = Clave();
   const std::pair<TGridDatos*, TClientDataSet*> vistas[] = {
-      {grdPresupuestos, cdsPresupuestos}, {grdVentas, cdsVentas}, {grdEncargos, cdsEncargos}, {grdOptometrias, cdsOptometrias}};
-  for (TClientDataSet* ds : {cdsPresupuestos, cdsVentas, cdsEncargos, cdsOptometrias, cdsResumen, cdsUltimaCompra}) {
+      {grdPresupuestos, cdsPresupuestos}, {grdVentas, cdsVentas},         {grdEncargos, cdsEncargos},
+      {grdOptometrias, cdsOptometrias},   {grdFacturas, cdsFacturas}};
+  for (TClientDataSet* ds : {cdsPresupuestos, cdsVentas, cdsEncargos, cdsOptometrias, cdsFacturas, cdsResumen, cdsUltimaCompra}) {
     ds->Close();
     ds->ParamByName(QStringLiteral("CLI_ID")).SetValue(id);
     try {
@@ -897,6 +899,8 @@ void TfrmClientes::AbrirListas() {
   Etiquetas(cdsEncargos, {{"VTA_FECHA", "Fecha Venta"}, {"ID", "Núm. Venta"}, {"VTP_TIPO", "Tipo Venta"},
                           {"ESTADO", "Estado"}, {"VTA_IMPORTE_PENDIENTE", "Importe Pendiente"}});
   Etiquetas(cdsOptometrias, {{"OPT_FECHA", "Fecha"}, {"EPL_NOMBRE_COMPLETO", "Optometrista"}});
+  Etiquetas(cdsFacturas, {{"FAC_FECHA", "Fecha"}, {"FAC_NUMERO", "Número"}, {"FAC_CONCEPTO", "Concepto"},
+                          {"FAC_NOMBRE", "Facturado a"}, {"EMP_NOMBRE_COMERCIAL", "Óptica"}, {"FAC_IMPORTE_TOTAL", "Importe"}});
   Etiquetas(cdsParientes, {{"CLI_TRATAMIENTO", "Tratamiento"}, {"CLI_NOMBRE_COMPLETO", "Cliente"},
                            {"PTP_PARENTESCO", "Parentesco"}, {"CLI_EDAD", "Edad"}});
   Etiquetas(cdsDocumentos, {{"DOC_NOMBRE", "Documento"}, {"DOC_OBSERVACIONES", "Observaciones"}});
@@ -908,6 +912,7 @@ void TfrmClientes::AbrirListas() {
   for (const auto& [g, ds] : vistas) {
     g->SetDataSet(ds);
     g->SetAnchoColumna(QStringLiteral("VTA_CONCEPTO"), 320);
+    g->SetAnchoColumna(QStringLiteral("FAC_CONCEPTO"), 320);
     g->SetAnchoColumna(QStringLiteral("VTP_TIPO"), 140);
   }
   for (TGridDatos* g : {grdParientes, grdDocumentos, grdSeguimiento})
@@ -958,7 +963,7 @@ void TfrmClientes::ActualizarEstado() { lblEstado->setText(TextoEstadoCliente(re
 void TfrmClientes::ActualizarAnotacion() {
   const QString a = cdsDatos->FieldByName(QStringLiteral("CLI_ANOTACION"))->AsString().trimmed();
   Pintar(txtAnotacion, !a.isEmpty());
-  if (!a.isEmpty()) MostrarAviso(a);
+  if (!a.isEmpty() && !sinAnotacion_) MostrarAviso(a);
 }
 
 void TfrmClientes::ActualizarFoto() {
@@ -1011,6 +1016,8 @@ void TfrmClientes::ResaltarPaginas() {
   auto texto = [this](const char* c) { return !cdsDatos->FieldByName(QString::fromLatin1(c))->AsString().trimmed().isEmpty(); };
   marcar(_("Presupuestos"), filas(cdsPresupuestos));
   marcar(_("Ventas"), filas(cdsVentas));
+  marcar(_("Facturas"), filas(cdsFacturas));
+  marcar(_("Optometrías"), filas(cdsOptometrias));
   marcar(_("Encargos"), filas(cdsEncargos));
   marcar(_("Seguimiento de Clientes"), filas(cdsSeguimiento));
   marcar(_("Parientes"), filas(cdsParientes));
@@ -1192,6 +1199,10 @@ void TfrmClientes::BuscarCodigoPostal() {
 
 void TfrmClientes::ParienteSeleccionado(const QVariant& id, const QString& texto) {
   if (id.isNull() || !dmData) return;
+  if (id.toLongLong() == Clave()) {
+    MostrarAviso(_("Un Cliente no puede ser Pariente de sí mismo"));
+    return;
+  }
   TClientDataSet* tipos = dmData->Lookup(QStringLiteral("cdsTiposParentescos"));
   if (!tipos) return;
   TWzBuscarFitxa wz(this);
@@ -1293,14 +1304,17 @@ void TfrmClientes::VerDocumento() {
   if (!cdsDocumentos->Active() || cdsDocumentos->IsEmpty()) return;
   const QString nombre = QFileInfo(cdsDocumentos->FieldByName(QStringLiteral("DOC_NOMBRE"))->AsString()).fileName();
   if (nombre.isEmpty()) return;
-  const QString ruta = QDir(QDir::tempPath()).filePath(nombre);
+  // Personal data: written to a folder of its own that only this user can read (two documents
+  // of one name never meet), removed with it when the user is done.
+  QTemporaryDir carpeta(QDir(QDir::tempPath()).filePath(QStringLiteral("Lentora-XXXXXX")));
+  const QString ruta = carpeta.isValid() ? carpeta.filePath(nombre) : QString();
   const QByteArray bytes = cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->Value().toByteArray();
-  QFile f(ruta);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
-    MostrarError(_("No se ha podido escribir el archivo: ") + ruta);
+  QString error;
+  if (ruta.isEmpty() || !Plataforma::GuardarBytes(ruta, bytes, &error)) {
+    MostrarError(_("No se ha podido escribir el archivo: ") + nombre + (error.isEmpty() ? QString() : SaltosLinea(2) + error));
     return;
   }
-  f.close();
+  QFile::setPermissions(ruta, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   const QFileInfo antes(ruta);
   const qint64 tam = antes.size();
   const QDateTime mod = antes.lastModified();

@@ -57,6 +57,26 @@ class TfrmClientes : public TfrmFicha {
   // The page with that caption; nullptr when there is none.
   QWidget* Pagina(const QString& titulo) const;
 
+  // --- the customer's documents opened from the lists (Clientes_Listas.cpp) -----------------
+  // Hooks of the examination cards: a new glasses (contact-lens) sale of this customer, or a
+  // quotation when CFG_VTA_OPTOMETRIA_ALTA_VENTA is not 1; the record is not saved first.
+  void VentaDesdeOptometria(qint64 idOptometria);
+  void VentaDesdeQueratometria(qint64 idQueratometria);
+  // The photo window, as "Zoom Foto (aumentar tamaño)".
+  void ZoomFoto();
+  // After an examination is saved: the record (unless it holds unsaved changes) and the
+  // examination list are read again.
+  void OptometriaGuardada();
+  void RefrescarFacturas();
+  QPushButton *btnEditarPresupuesto = nullptr, *btnDuplicarPresupuesto = nullptr, *btnEliminarPresupuesto = nullptr;
+  QPushButton *btnEditarVenta = nullptr, *btnDuplicarVenta = nullptr, *btnAnularVenta = nullptr,
+              *btnEliminarVenta = nullptr;
+  QPushButton *btnNuevaFactura = nullptr, *btnEditarFactura = nullptr, *btnDuplicarFactura = nullptr,
+              *btnAbonarFactura = nullptr, *btnEliminarFactura = nullptr;
+  QPushButton *btnEditarOptometria = nullptr, *btnEliminarOptometria = nullptr;
+  QPushButton *btnMandarSMS = nullptr, *btnEnviarCorreo = nullptr;
+  TClientDataSet* cdsFacturas = nullptr;
+
   // --- handlers ----------------------------------------------------------------------------
   void cdsDatosAfterOpen() override;
   void cdsDatosAfterInsert() override;
@@ -146,6 +166,24 @@ class TfrmClientes : public TfrmFicha {
   void EliminarLOPD();
   void ColorElegido(int indice);
   QString ElegirFichero(const QString& titulo, const QString& filtro, bool guardar, const QString& nombre);
+
+  // The lists' buttons (Clientes_Listas.cpp).
+  void ConectarBotonesListas();
+  void ActualizarBotonesListas();
+  void AbrirOptometria(qint64 id);
+  void AbrirDocumentoVenta(qint64 id, bool presupuesto, bool navegar);
+  void AbrirFactura(qint64 id);
+  void EliminarOptometria();
+  void EliminarVenta();
+  void EliminarPresupuesto();
+  void DuplicarVenta(bool presupuesto);
+  void AnularVenta();
+  void EliminarFactura();
+  void DuplicarFactura(bool abono);
+  void MandarSMS();
+  void EnviarCorreo();
+  int avisoAperturas_ = -1;
+  bool sinAnotacion_ = false;  // a reload after an examination does not show the annotation again
 
   TResumenCliente resumen_;
   QString ultimaBusqueda_;   // names last searched for duplicates

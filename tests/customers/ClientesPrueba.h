@@ -37,6 +37,7 @@ class TClientesPrueba : public ::testing::Test {
     s.bd.Ejecutar("INSERT INTO AX_TIPOS_PARENTESCOS (PTP_ID, PTP_PARENTESCO) VALUES (2, 'Cónyuge')");
     optica = s.bd.Valor("SELECT MIN(ID) FROM AX_EMPRESAS").toLongLong();
     ASSERT_TRUE(s.Iniciar());
+    NivelSeguridad = 5;  // the card's lists take the customer list's sub-rights of the user's level
     AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
   }
   void TearDown() override {

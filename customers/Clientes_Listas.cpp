@@ -1,0 +1,398 @@
+// The customer card's lists of documents: the buttons that open, delete, copy and credit the
+// customer's examinations, quotations, sales and invoices, each under the rights of its own
+// sub-action of the customer list, and the hooks the examination cards call back.
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+#include "customers/Clientes.h"
+#include "customers/Clientes_V_Optometria.h"
+#include "dataset/DataSetTypes.h"
+#include "dataset/Field.h"
+#include "frame/data/Aperturas.h"
+#include "frame/data/Config_Row.h"
+#include "frame/data/Data.h"
+#include "frame/data/Globales.h"
+#include "frame/data/Rutines.h"
+#include "frame/data/Seguridad.h"
+#include "frame/data/Traduccion.h"
+#include "frame/forms/Grid.h"
+#include "platform/Errores.h"
+
+namespace {
+
+const QString kOptometrias = QStringLiteral("actClientes_Gestion#Optometrias");
+const QString kVentas = QStringLiteral("actClientes_Gestion#Ventas");
+const QString kPresupuestos = QStringLiteral("actClientes_Gestion#Presupuestos");
+const QString kFacturas = QStringLiteral("actClientes_Gestion#Facturas");
+
+// The current row's key of a list; 0 when the list is closed or empty.
+qint64 ClaveActual(TClientDataSet* ds, const char* campo) {
+  if (!ds || !ds->Active() || ds->IsEmpty()) return 0;
+  TField* f = ds->FindField(QString::fromLatin1(campo));
+  return f && !f->IsNull() ? f->AsLargeInt() : 0;
+}
+
+// Runs a statement with its values; the server's refusal is thrown as a failure.
+QSqlQuery Ejecutar(const QString& conexion, const QString& sql, const QVariantList& valores) {
+  QSqlQuery q(QSqlDatabase::database(conexion, false));
+  if (!q.prepare(sql)) throw EDatabaseError(MensajeServidor(q.lastError()));
+  for (const QVariant& v : valores) q.addBindValue(v);
+  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+  return q;
+}
+
+// The new key a copying procedure returns in its one row.
+qint64 ClaveGenerada(const QString& conexion, const QString& sql, const QVariantList& valores) {
+  TRelojEspera reloj;
+  QSqlQuery q = Ejecutar(conexion, sql, valores);
+  // A selectable procedure's refusal comes with its first row.
+  if (!q.next()) {
+    if (q.lastError().isValid()) throw EDatabaseError(MensajeServidor(q.lastError()));
+    throw EDatabaseError(_("No se ha podido crear el duplicado"));
+  }
+  if (q.value(0).isNull()) throw EDatabaseError(_("No se ha podido crear el duplicado"));
+  return q.value(0).toLongLong();
+}
+
+}  // namespace
+
+void TfrmClientes::ConectarBotonesListas() {
+  cdsFacturas = new TClientDataSet(this);
+  cdsFacturas->setObjectName(QStringLiteral("cdsFacturas"));
+  cdsFacturas->SetConnectionName(cdsDatos->ConnectionName());
+  // Invoices made out to the customer, and those that hold a line of one of his sales.
+  cdsFacturas->SetCommandText(QStringLiteral(
+      "SELECT F.FAC_ID, F.FAC_FECHA, F.FAC_NUMERO, F.FAC_CONCEPTO, F.FAC_NOMBRE, E.EMP_NOMBRE_COMERCIAL, "
+      "F.FAC_IMPORTE_TOTAL, F.FAC_CERRADA FROM VT_FACTURA F LEFT JOIN AX_EMPRESAS E ON E.ID = F.FAC_EMP_ID "
+      "WHERE F.FAC_CLI_ID = :CLI_ID OR F.FAC_ID IN (SELECT L.FLI_FAC_ID FROM VT_FAC_LINEA L "
+      "JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.FLI_VPR_ID JOIN VT_VENTAS V ON V.ID = P.VPR_VTA_ID "
+      "WHERE V.VTA_CLI_ID = :CLI_ID) ORDER BY F.FAC_FECHA DESC, F.FAC_ID DESC"));
+  grdFacturas->SetDataSet(cdsFacturas);
+
+  // The buttons laid out with their pages, taken by page and caption.
+  auto tomar = [this](TGridDatos* grid, const QString& texto, const char* nombre) -> QPushButton* {
+    for (auto it = BotonesPendientes.begin(); it != BotonesPendientes.end(); ++it)
+      if ((*it)->parentWidget() == grid->parentWidget() && (*it)->text() == texto) {
+        QPushButton* b = *it;
+        BotonesPendientes.erase(it);
+        b->setObjectName(QString::fromLatin1(nombre));
+        return b;
+      }
+    return nullptr;
+  };
+  auto al = [this](QPushButton* b, void (TfrmClientes::*accion)()) {
+    if (b) connect(b, &QPushButton::clicked, this, [this, accion] { EjecutarProtegido([this, accion] { (this->*accion)(); }); });
+  };
+  btnEditarPresupuesto = tomar(grdPresupuestos, _("Editar Presupuesto Seleccionado"), "btnEditarPresupuesto");
+  btnDuplicarPresupuesto = tomar(grdPresupuestos, _("Duplicar Presupuesto Seleccionado"), "btnDuplicarPresupuesto");
+  btnEliminarPresupuesto = tomar(grdPresupuestos, _("Eliminar"), "btnEliminarPresupuesto");
+  btnEditarVenta = tomar(grdVentas, _("Editar Venta Seleccionada"), "btnEditarVenta");
+  btnDuplicarVenta = tomar(grdVentas, _("Duplicar Venta Seleccionada"), "btnDuplicarVenta");
+  btnAnularVenta = tomar(grdVentas, _("Anular la Venta Seleccionada"), "btnAnularVenta");
+  btnEliminarVenta = tomar(grdVentas, _("Eliminar"), "btnEliminarVenta");
+  btnNuevaFactura = tomar(grdFacturas, _("Añadir nueva Factura"), "btnNuevaFactura");
+  btnEditarFactura = tomar(grdFacturas, _("Editar Factura Seleccionada"), "btnEditarFactura");
+  btnDuplicarFactura = tomar(grdFacturas, _("Duplicar Factura Seleccionada"), "btnDuplicarFactura");
+  btnAbonarFactura = tomar(grdFacturas, _("Abonar Factura Seleccionada"), "btnAbonarFactura");
+  btnEliminarFactura = tomar(grdFacturas, _("Eliminar"), "btnEliminarFactura");
+  btnEditarOptometria = tomar(grdOptometrias, _("Editar Optometría Seleccionada"), "btnEditarOptometria");
+  btnEliminarOptometria = tomar(grdOptometrias, _("Eliminar"), "btnEliminarOptometria");
+
+  auto editarPresupuesto = [this] { AbrirDocumentoVenta(ClaveActual(cdsPresupuestos, "ID"), true, true); };
+  auto editarVenta = [this] { AbrirDocumentoVenta(ClaveActual(cdsVentas, "ID"), false, true); };
+  auto editarFactura = [this] { AbrirFactura(ClaveActual(cdsFacturas, "FAC_ID")); };
+  auto editarOptometria = [this] { AbrirOptometria(ClaveActual(cdsOptometrias, "ID")); };
+  for (auto [boton, grid, accion] : {std::tuple{btnEditarPresupuesto, grdPresupuestos, std::function<void()>(editarPresupuesto)},
+                                     std::tuple{btnEditarVenta, grdVentas, std::function<void()>(editarVenta)},
+                                     std::tuple{btnEditarFactura, grdFacturas, std::function<void()>(editarFactura)},
+                                     std::tuple{btnEditarOptometria, grdOptometrias, std::function<void()>(editarOptometria)}}) {
+    connect(boton, &QPushButton::clicked, this, [accion] { EjecutarProtegido(accion); });
+    // The double click opens the row as its edit button does, while that button is enabled.
+    connect(grid, &TGridDatos::Activada, this, [b = boton, accion] {
+      if (b->isEnabled()) EjecutarProtegido(accion);
+    });
+  }
+  al(btnEliminarPresupuesto, &TfrmClientes::EliminarPresupuesto);
+  al(btnEliminarVenta, &TfrmClientes::EliminarVenta);
+  al(btnAnularVenta, &TfrmClientes::AnularVenta);
+  al(btnEliminarFactura, &TfrmClientes::EliminarFactura);
+  al(btnEliminarOptometria, &TfrmClientes::EliminarOptometria);
+  if (btnDuplicarPresupuesto)
+    connect(btnDuplicarPresupuesto, &QPushButton::clicked, this, [this] { EjecutarProtegido([this] { DuplicarVenta(true); }); });
+  if (btnDuplicarVenta)
+    connect(btnDuplicarVenta, &QPushButton::clicked, this, [this] { EjecutarProtegido([this] { DuplicarVenta(false); }); });
+  if (btnDuplicarFactura)
+    connect(btnDuplicarFactura, &QPushButton::clicked, this, [this] { EjecutarProtegido([this] { DuplicarFactura(false); }); });
+  if (btnAbonarFactura)
+    connect(btnAbonarFactura, &QPushButton::clicked, this, [this] { EjecutarProtegido([this] { DuplicarFactura(true); }); });
+  if (btnNuevaFactura)
+    connect(btnNuevaFactura, &QPushButton::clicked, this, [this] {
+      EjecutarProtegido([this] {
+        if (!Servicios().Ventas.CreateFacturaCliente) return;
+        if (!Guardar(true)) return;  // the invoice needs the customer as saved
+        CargarDerechosAccion(kFacturas);
+        Servicios().Ventas.CreateFacturaCliente(nullptr, Clave(), [c = QPointer<TfrmClientes>(this)] {
+          if (c) c->RefrescarFacturas();
+        }, cdsFacturas);
+      });
+    });
+
+  // Messages to the customer, beside his personal data.
+  auto* fila = new QHBoxLayout();
+  btnMandarSMS = new QPushButton(_("Mandar SMS"), Cuerpo());
+  btnMandarSMS->setObjectName(QStringLiteral("btnMandarSMS"));
+  btnEnviarCorreo = new QPushButton(_("Enviar Correo Electrónico"), Cuerpo());
+  btnEnviarCorreo->setObjectName(QStringLiteral("btnEnviarCorreo"));
+  fila->addStretch();
+  fila->addWidget(btnMandarSMS);
+  fila->addWidget(btnEnviarCorreo);
+  if (auto* l = qobject_cast<QVBoxLayout*>(Cuerpo()->layout())) l->insertLayout(2, fila);
+  al(btnMandarSMS, &TfrmClientes::MandarSMS);
+  al(btnEnviarCorreo, &TfrmClientes::EnviarCorreo);
+  connect(btnZoomFoto, &QPushButton::clicked, this, [this] { EjecutarProtegido([this] { ZoomFoto(); }); });
+}
+
+// Enabled by the sub-action's rights (no message) and by the window being registered.
+void TfrmClientes::ActualizarBotonesListas() {
+  auto poner = [](QPushButton* b, bool si) {
+    if (b) b->setEnabled(si);
+  };
+  const bool ventas = HayFicha(QStringLiteral("TfrmVentas"));
+  const bool facturas = HayFicha(QStringLiteral("TfrmFactura"));
+  poner(btnNuevaVenta, bool(Servicios().Ventas.CreateVenta));
+  poner(btnNuevoPresupuesto, bool(Servicios().Ventas.CreatePresupuesto));
+  poner(btnEditarPresupuesto, ventas);
+  poner(btnDuplicarPresupuesto, ventas && TieneDerechoAlta(kPresupuestos, false));
+  poner(btnEliminarPresupuesto, TieneDerechoEliminar(kPresupuestos, false));
+  poner(btnEditarVenta, ventas);
+  poner(btnDuplicarVenta, ventas && TieneDerechoAlta(kVentas, false));
+  poner(btnEliminarVenta, TieneDerechoEliminar(kVentas, false));
+  // Cancelling is the sales list's delete.
+  poner(btnAnularVenta, bool(Servicios().Ventas.CreateAnulacion) && TieneDerechoEliminar(kVentas, false));
+  poner(btnNuevaFactura, bool(Servicios().Ventas.CreateFacturaCliente));
+  poner(btnEditarFactura, facturas);
+  poner(btnDuplicarFactura, facturas && TieneDerechoAlta(kFacturas, false));
+  poner(btnAbonarFactura, facturas && TieneDerechoAlta(kFacturas, false));
+  poner(btnEliminarFactura, TieneDerechoEliminar(kFacturas, false));
+  poner(btnEditarOptometria, true);
+  poner(btnEliminarOptometria, TieneDerechoEliminar(kOptometrias, false));
+  poner(btnMandarSMS, bool(Servicios().Marketing.SMS_CreateCliente));
+  poner(btnEnviarCorreo, bool(Servicios().Marketing.EMails_CreateDestinatario));
+  poner(btnZoomFoto, HayFicha(QStringLiteral("TfrmClientes_Foto")));
+}
+
+// --- examinations ----------------------------------------------------------------------------------
+
+void TfrmClientes::AbrirOptometria(qint64 id) {
+  if (id == 0) return;
+  CargarDerechosAccion(kOptometrias);
+  ConectarVentaGafas(TfrmClientes_Optometria::CreateOptometria(nullptr, id, RecargarOptometrias(), cdsOptometrias));
+}
+
+void TfrmClientes::EliminarOptometria() {
+  const qint64 id = ClaveActual(cdsOptometrias, "ID");
+  if (id == 0) return;
+  if (!TieneDerechoEliminar(kOptometrias, true)) return;
+  // A sale's prints read its examination: it stays while a sale names it.
+  QVariant venta;
+  {
+    QSqlQuery q = Ejecutar(cdsDatos->ConnectionName(), QStringLiteral("SELECT FIRST 1 ID FROM VT_VENTAS WHERE VTA_OPT_ID = ?"), {id});
+    if (q.next()) venta = q.value(0);
+  }
+  if (!venta.isNull()) {
+    MostrarAviso(_("La Optometría está asociada a la Venta nº ") + venta.toString() + _(", no se puede eliminar"));
+    return;
+  }
+  if (!Confirmar(_("¿ Está seguro que desea eliminar esta Optometría ?"))) return;
+  Ejecutar(cdsDatos->ConnectionName(), QStringLiteral("DELETE FROM CL_OPTOMETRIAS WHERE ID = ?"), {id});
+  OptometriaGuardada();
+}
+
+void TfrmClientes::OptometriaGuardada() {
+  if (!cdsDatos->Active()) return;
+  // The examination may have written the customer (the consent date); typed changes are kept.
+  if (!HayCambios() && Clave() > 0) {
+    const qint64 id = Clave();
+    const QScopedValueRollback<bool> sin(sinAnotacion_, true);
+    cdsDatos->Close();
+    cdsDatos->ParamByName(QStringLiteral("ID")).SetValue(id);
+    cdsDatos->Open();
+    return;  // the lists are read again with the record
+  }
+  cdsOptometrias->Close();
+  cdsOptometrias->ParamByName(QStringLiteral("CLI_ID")).SetValue(Clave());
+  try {
+    cdsOptometrias->Open();
+  } catch (const std::exception& e) {
+    MostrarExcepcion(e);
+  }
+  grdOptometrias->SetDataSet(cdsOptometrias);
+  ResaltarPaginas();
+}
+
+void TfrmClientes::VentaDesdeOptometria(qint64 idOptometria) {
+  const TListaVentasCliente ventas{cdsVentas, [c = QPointer<TfrmClientes>(this)] { if (c) c->RefrescarVentas(); }};
+  const TListaVentasCliente presupuestos{cdsPresupuestos, [c = QPointer<TfrmClientes>(this)] { if (c) c->RefrescarVentas(); }};
+  CargarDerechosAccion(kVentas);
+  AbrirVentaGafas(nullptr, Clave(), idOptometria, ventas, presupuestos);
+}
+
+void TfrmClientes::VentaDesdeQueratometria(qint64 idQueratometria) {
+  const bool venta = dmData && dmData->Config().CFG_VTA_OPTOMETRIA_ALTA_VENTA() == 1;
+  const auto& servicio = venta ? Servicios().Ventas.CreateVenta : Servicios().Ventas.CreatePresupuesto;
+  if (!servicio) return;
+  CargarDerechosAccion(kVentas);
+  servicio(nullptr, 2, QVariant(Clave()), [c = QPointer<TfrmClientes>(this)] { if (c) c->RefrescarVentas(); },
+           venta ? cdsVentas : cdsPresupuestos, -1, int(idQueratometria));
+}
+
+void TfrmClientes::ZoomFoto() {
+  if (!HayFicha(QStringLiteral("TfrmClientes_Foto"))) return;
+  ::AbrirFicha(QStringLiteral("TfrmClientes_Foto"), {this, QVariant(Clave()), {}, {}, nullptr});
+}
+
+// --- quotations and sales ---------------------------------------------------------------------------
+
+void TfrmClientes::AbrirDocumentoVenta(qint64 id, bool presupuesto, bool navegar) {
+  if (id == 0 || !HayFicha(QStringLiteral("TfrmVentas"))) return;
+  CargarDerechosAccion(presupuesto ? kPresupuestos : kVentas);
+  ::AbrirFicha(QStringLiteral("TfrmVentas"),
+             {nullptr, QVariant(id), [c = QPointer<TfrmClientes>(this)] { if (c) c->RefrescarVentas(); }, {},
+              navegar ? (presupuesto ? cdsPresupuestos : cdsVentas) : nullptr});
+}
+
+void TfrmClientes::EliminarVenta() {
+  const qint64 id = ClaveActual(cdsVentas, "ID");
+  if (id == 0) return;
+  if (!TieneDerechoEliminar(kVentas, true)) return;
+  if (cdsVentas->FieldByName(QStringLiteral("VTA_CERRADA"))->AsInteger() == 1) {
+    MostrarAviso(_("La Venta está Cerrada, debe abrirla antes de poder eliminarla"));
+    return;
+  }
+  if (!cdsVentas->FieldByName(QStringLiteral("VTA_FAC_NUMERO"))->AsString().isEmpty()) {
+    MostrarAviso(_("La Venta ya está Facturada, debe borrar su Factura antes de poder eliminarla"));
+    return;
+  }
+  if (!Confirmar(_("¿ Está seguro que desea Eliminar la Venta seleccionada ?"))) return;
+  {
+    TRelojEspera reloj;
+    // The database takes the nested rows with the sale.
+    Ejecutar(cdsDatos->ConnectionName(), QStringLiteral("DELETE FROM VT_VENTAS WHERE ID = ?"), {id});
+  }
+  RefrescarVentas();
+}
+
+void TfrmClientes::EliminarPresupuesto() {
+  const qint64 id = ClaveActual(cdsPresupuestos, "ID");
+  if (id == 0) return;
+  if (!TieneDerechoEliminar(kPresupuestos, true)) return;
+  if (!Confirmar(_("¿ Desea eliminar el Presupuesto seleccionado ?"))) return;
+  {
+    TRelojEspera reloj;
+    Ejecutar(cdsDatos->ConnectionName(), QStringLiteral("EXECUTE PROCEDURE VTA_Borrar(?)"), {id});
+  }
+  RefrescarVentas();
+}
+
+void TfrmClientes::DuplicarVenta(bool presupuesto) {
+  TClientDataSet* lista = presupuesto ? cdsPresupuestos : cdsVentas;
+  const qint64 id = ClaveActual(lista, "ID");
+  if (id == 0) return;
+  if (!Confirmar(presupuesto ? _("¿ Desea crear un duplicado del Presupuesto seleccionado ?")
+                             : _("¿ Desea crear un duplicado de la Venta seleccionada ?")))
+    return;
+  const qint64 nuevo = ClaveGenerada(cdsDatos->ConnectionName(), QStringLiteral("EXECUTE PROCEDURE VTA_Duplicar(?, ?, ?)"),
+                                     {id, IdOptica, IdEmpleado});
+  RefrescarVentas();
+  AbrirDocumentoVenta(nuevo, presupuesto, false);
+}
+
+void TfrmClientes::AnularVenta() {
+  const qint64 id = ClaveActual(cdsVentas, "ID");
+  if (id == 0 || !Servicios().Ventas.CreateAnulacion) return;
+  if (!TieneDerechoEliminar(kVentas, true)) return;
+  Servicios().Ventas.CreateAnulacion(QVariant(id), [c = QPointer<TfrmClientes>(this)] {
+    if (c) c->RefrescarVentas();
+  });
+}
+
+// --- invoices --------------------------------------------------------------------------------------
+
+void TfrmClientes::RefrescarFacturas() {
+  if (!cdsDatos->Active()) return;
+  cdsFacturas->Close();
+  cdsFacturas->ParamByName(QStringLiteral("CLI_ID")).SetValue(Clave());
+  try {
+    cdsFacturas->Open();
+  } catch (const std::exception& e) {
+    MostrarExcepcion(e);
+  }
+  grdFacturas->SetDataSet(cdsFacturas);
+  ResaltarPaginas();
+}
+
+void TfrmClientes::AbrirFactura(qint64 id) {
+  if (id == 0 || !HayFicha(QStringLiteral("TfrmFactura"))) return;
+  CargarDerechosAccion(kFacturas);
+  ::AbrirFicha(QStringLiteral("TfrmFactura"),
+             {nullptr, QVariant(id), [c = QPointer<TfrmClientes>(this)] { if (c) c->RefrescarFacturas(); }, {}, cdsFacturas});
+}
+
+void TfrmClientes::EliminarFactura() {
+  const qint64 id = ClaveActual(cdsFacturas, "FAC_ID");
+  if (id == 0) return;
+  if (!TieneDerechoEliminar(kFacturas, true)) return;
+  if (cdsFacturas->FieldByName(QStringLiteral("FAC_CERRADA"))->AsInteger() == 1) {
+    MostrarAviso(_("La Factura está Cerrada, debe abrirla antes de poder eliminarla"));
+    return;
+  }
+  const QString pregunta =
+      cdsFacturas->FieldByName(QStringLiteral("FAC_NUMERO"))->AsString().isEmpty()
+          ? _("¿ Desea elimminar esta Factura ?")
+          : _(QStringLiteral("Si elimina la Factura pueden quedar vacíos en la lista") + SaltosLinea(1) +
+              QStringLiteral("correlativa por Fecha de Números de Factura y deberá") + SaltosLinea(1) +
+              QStringLiteral("corregirlo manualmente.") + SaltosLinea(1) + QStringLiteral("¿ Está seguro que desea eliminarla ?"));
+  if (!Confirmar(pregunta)) return;
+  {
+    TRelojEspera reloj;
+    Ejecutar(cdsDatos->ConnectionName(), QStringLiteral("DELETE FROM VT_FACTURA WHERE FAC_ID = ?"), {id});
+  }
+  RefrescarFacturas();
+  RefrescarVentas();  // the sales' invoice numbers follow
+}
+
+void TfrmClientes::DuplicarFactura(bool abono) {
+  const qint64 id = ClaveActual(cdsFacturas, "FAC_ID");
+  if (id == 0) return;
+  if (!Confirmar(abono ? _("¿ Desea genearar un Abono de la Factura seleccionada ?")
+                       : _("¿ Desea crear un duplicado de la Factura seleccionada ?")))
+    return;
+  const qint64 nuevo = ClaveGenerada(
+      cdsDatos->ConnectionName(),
+      abono ? QStringLiteral("SELECT FAC_ID_GEN FROM FAC_Abonar(?, ?, ?)") : QStringLiteral("SELECT FAC_ID_GEN FROM FAC_Duplicar(?, ?, ?)"),
+      {id, IdOptica, IdEmpleado});
+  RefrescarFacturas();
+  AbrirFactura(nuevo);
+}
+
+// --- messages --------------------------------------------------------------------------------------
+
+void TfrmClientes::MandarSMS() {
+  if (!Servicios().Marketing.SMS_CreateCliente) return;
+  Servicios().Marketing.SMS_CreateCliente(this, QVariant(Clave()), QString());
+}
+
+void TfrmClientes::EnviarCorreo() {
+  if (!Servicios().Marketing.EMails_CreateDestinatario) return;
+  const QString correo = cdsDatos->FieldByName(QStringLiteral("CLI_EMAIL"))->AsString().trimmed();
+  if (correo.isEmpty()) {
+    MostrarAviso(_("Debe especificar el correo electrónico del Cliente"));
+    return;
+  }
+  Servicios().Marketing.EMails_CreateDestinatario(this, correo);
+}
