@@ -323,15 +323,6 @@ TEST_F(ClientesListas, InvoiceCopiesAndCreditNotesOpenTheNewInvoice) {
 
 // Copying a quotation opens the copy by key without navigation, already in the list.
 TEST_F(ClientesListas, CopyingAQuotationOpensTheCopy) {
-  // Until the sales procedures are in the schema, a stand-in copies the row.
-  if (Cuenta("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'VTA_DUPLICAR'") == 0) {
-    QSqlQuery q(s.bd.Conexion());
-    ASSERT_TRUE(q.exec("CREATE PROCEDURE VTA_Duplicar (VTA_ID BIGINT, EMP_ID BIGINT, EPL_ID BIGINT) RETURNS (VTA_ID_GEN BIGINT) AS "
-                  "BEGIN VTA_ID_GEN = :VTA_ID + 1000; "
-                  "INSERT INTO VT_VENTAS (ID, ID_EMPRESA, VTA_CLI_ID, VTA_FECHA, VTA_VTP_ID, VTA_VENTA, VTA_PRESUPUESTO) "
-                  "SELECT :VTA_ID_GEN, :EMP_ID, VTA_CLI_ID, CURRENT_DATE, VTA_VTP_ID, VTA_VENTA, VTA_PRESUPUESTO "
-                  "FROM VT_VENTAS WHERE ID = :VTA_ID; END")) << q.lastError().text().toStdString();
-  }
   Venta(51, 1);
   auto* f = TfrmFicha::CreateConId<TfrmClientes>(nullptr, 101);
   ASSERT_TRUE(f->btnDuplicarPresupuesto->isEnabled());
@@ -346,6 +337,25 @@ TEST_F(ClientesListas, CopyingAQuotationOpensTheCopy) {
   EXPECT_TRUE(abiertas[0].pendientes);
   EXPECT_TRUE(f->cdsPresupuestos->Locate("ID", abiertas[0].id)) << "the card's list already shows it";
   EXPECT_EQ(f->cdsPresupuestos->RecordCount(), 2);
+}
+
+// A plain quotation is deleted by the database on yes; a locked one is refused there and stays.
+TEST_F(ClientesListas, DeletingAQuotationGoesThroughTheDatabase) {
+  Venta(71, 1);
+  Venta(72, 1, 1);
+  auto* f = TfrmFicha::CreateConId<TfrmClientes>(nullptr, 101);
+  r.Respuestas({Respuesta::No, Respuesta::Si, Respuesta::Si});
+  for (qint64 id : {71, 71, 72}) {
+    Elegir(f->grdPresupuestos, f->cdsPresupuestos, "ID", id);
+    Clic(f->btnEliminarPresupuesto);
+  }
+  const QString pregunta = QString::fromUtf8("¿ Desea eliminar el Presupuesto seleccionado ?");
+  ASSERT_EQ(r.Textos().size(), 4);
+  EXPECT_EQ(r.Textos().mid(0, 3), (QStringList{pregunta, pregunta, pregunta}));
+  EXPECT_TRUE(r.Textos()[3].contains("VTA_BORRAR_CERRADA")) << r.Textos()[3].toStdString();
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM VT_VENTAS WHERE ID = 71"), 0);
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM VT_VENTAS WHERE ID = 72"), 1);
+  EXPECT_EQ(f->cdsPresupuestos->RecordCount(), 1);
 }
 
 // An examination a sale names stays (the sale's prints read it); another is deleted on yes.
