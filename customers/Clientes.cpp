@@ -881,8 +881,9 @@ void TfrmClientes::AbrirListas() {
   const qint64 id = Clave();
   const std::pair<TGridDatos*, TClientDataSet*> vistas[] = {
       {grdPresupuestos, cdsPresupuestos}, {grdVentas, cdsVentas},         {grdEncargos, cdsEncargos},
-      {grdOptometrias, cdsOptometrias},   {grdFacturas, cdsFacturas}};
-  for (TClientDataSet* ds : {cdsPresupuestos, cdsVentas, cdsEncargos, cdsOptometrias, cdsFacturas, cdsResumen, cdsUltimaCompra}) {
+      {grdOptometrias, cdsOptometrias},   {grdFacturas, cdsFacturas},         {grdPromociones, cdsPromociones}};
+  for (TClientDataSet* ds : {cdsPresupuestos, cdsVentas, cdsEncargos, cdsOptometrias, cdsFacturas, cdsPromociones, cdsResumen,
+                             cdsUltimaCompra}) {
     ds->Close();
     ds->ParamByName(QStringLiteral("CLI_ID")).SetValue(id);
     try {
@@ -901,6 +902,9 @@ void TfrmClientes::AbrirListas() {
   Etiquetas(cdsOptometrias, {{"OPT_FECHA", "Fecha"}, {"EPL_NOMBRE_COMPLETO", "Optometrista"}});
   Etiquetas(cdsFacturas, {{"FAC_FECHA", "Fecha"}, {"FAC_NUMERO", "Número"}, {"FAC_CONCEPTO", "Concepto"},
                           {"FAC_NOMBRE", "Facturado a"}, {"EMP_NOMBRE_COMERCIAL", "Óptica"}, {"FAC_IMPORTE_TOTAL", "Importe"}});
+  Etiquetas(cdsPromociones, {{"ID", "Código"}, {"PRM_CONCEPTO", "Promoción"}, {"PRD_PVP", "Importe"},
+                             {"PRD_PROM_PORCENTAJE_FIJO", "%"}, {"PRD_PROM_FECHA", "Emisión"}, {"PRD_PROM_VALIDEZ", "Validez"},
+                             {"CONSUMO", "Consumo"}});
   Etiquetas(cdsParientes, {{"CLI_TRATAMIENTO", "Tratamiento"}, {"CLI_NOMBRE_COMPLETO", "Cliente"},
                            {"PTP_PARENTESCO", "Parentesco"}, {"CLI_EDAD", "Edad"}});
   Etiquetas(cdsDocumentos, {{"DOC_NOMBRE", "Documento"}, {"DOC_OBSERVACIONES", "Observaciones"}});
@@ -1017,6 +1021,7 @@ void TfrmClientes::ResaltarPaginas() {
   marcar(_("Presupuestos"), filas(cdsPresupuestos));
   marcar(_("Ventas"), filas(cdsVentas));
   marcar(_("Facturas"), filas(cdsFacturas));
+  marcar(_("Promociones"), filas(cdsPromociones));
   marcar(_("Optometrías"), filas(cdsOptometrias));
   marcar(_("Encargos"), filas(cdsEncargos));
   marcar(_("Seguimiento de Clientes"), filas(cdsSeguimiento));

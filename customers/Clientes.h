@@ -75,7 +75,9 @@ class TfrmClientes : public TfrmFicha {
               *btnAbonarFactura = nullptr, *btnEliminarFactura = nullptr;
   QPushButton *btnEditarOptometria = nullptr, *btnEliminarOptometria = nullptr;
   QPushButton *btnMandarSMS = nullptr, *btnEnviarCorreo = nullptr;
+  QPushButton *btnImprimirPromocion = nullptr, *btnEliminarPromocion = nullptr;
   TClientDataSet* cdsFacturas = nullptr;
+  TClientDataSet* cdsPromociones = nullptr;
 
   // --- handlers ----------------------------------------------------------------------------
   void cdsDatosAfterOpen() override;
@@ -180,6 +182,8 @@ class TfrmClientes : public TfrmFicha {
   void AnularVenta();
   void EliminarFactura();
   void DuplicarFactura(bool abono);
+  void ImprimirPromocion();
+  void EliminarPromocion();
   void MandarSMS();
   void EnviarCorreo();
   int avisoAperturas_ = -1;

@@ -73,6 +73,20 @@ void TfrmClientes::ConectarBotonesListas() {
       "JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.FLI_VPR_ID JOIN VT_VENTAS V ON V.ID = P.VPR_VTA_ID "
       "WHERE V.VTA_CLI_ID = :CLI_ID) ORDER BY F.FAC_FECHA DESC, F.FAC_ID DESC"));
   grdFacturas->SetDataSet(cdsFacturas);
+  cdsPromociones = new TClientDataSet(this);
+  cdsPromociones->setObjectName(QStringLiteral("cdsPromociones"));
+  cdsPromociones->SetConnectionName(cdsDatos->ConnectionName());
+  // The vouchers issued to the customer by category, newest issuing sale first, with the date
+  // of the sale that used each one.
+  cdsPromociones->SetCommandText(QStringLiteral(
+      "SELECT P.ID, P.PRD_PRS_ID, M.PRM_CONCEPTO, S.PRS_SUBGRUPO, P.PRD_PVP, P.PRD_PROM_PORCENTAJE_FIJO, "
+      "P.PRD_PROM_FECHA, P.PRD_PROM_VALIDEZ, E.VTA_FECHA AS EMISION_VENTA, "
+      "(SELECT MAX(C.VTA_FECHA) FROM VT_PRODUCTOS L JOIN VT_VENTAS C ON C.ID = L.VPR_VTA_ID "
+      " WHERE L.VPR_PRD_ID = P.ID AND COALESCE(L.VPR_UNIDADES, 0) <> -1) AS CONSUMO "
+      "FROM PR_PRODUCTOS P LEFT JOIN AX_PROMOCIONES M ON M.PRM_ID = P.PRD_PROM_PRM_ID "
+      "LEFT JOIN PR_SUBGRUPOS S ON S.ID = P.PRD_PRS_ID LEFT JOIN VT_VENTAS E ON E.ID = P.PRD_PROM_VTA_ID "
+      "WHERE P.PRD_PROM_CLI_ID = :CLI_ID ORDER BY S.PRS_SUBGRUPO, E.VTA_FECHA DESC NULLS LAST, P.ID DESC"));
+  grdPromociones->SetDataSet(cdsPromociones);
 
   // The buttons laid out with their pages, taken by page and caption.
   auto tomar = [this](TGridDatos* grid, const QString& texto, const char* nombre) -> QPushButton* {
@@ -102,6 +116,8 @@ void TfrmClientes::ConectarBotonesListas() {
   btnEliminarFactura = tomar(grdFacturas, _("Eliminar"), "btnEliminarFactura");
   btnEditarOptometria = tomar(grdOptometrias, _("Editar Optometría Seleccionada"), "btnEditarOptometria");
   btnEliminarOptometria = tomar(grdOptometrias, _("Eliminar"), "btnEliminarOptometria");
+  btnImprimirPromocion = tomar(grdPromociones, _("Imprimir la Promoción seleccionada"), "btnImprimirPromocion");
+  btnEliminarPromocion = tomar(grdPromociones, _("Eliminar"), "btnEliminarPromocion");
 
   auto editarPresupuesto = [this] { AbrirDocumentoVenta(ClaveActual(cdsPresupuestos, "ID"), true, true); };
   auto editarVenta = [this] { AbrirDocumentoVenta(ClaveActual(cdsVentas, "ID"), false, true); };
@@ -122,6 +138,8 @@ void TfrmClientes::ConectarBotonesListas() {
   al(btnAnularVenta, &TfrmClientes::AnularVenta);
   al(btnEliminarFactura, &TfrmClientes::EliminarFactura);
   al(btnEliminarOptometria, &TfrmClientes::EliminarOptometria);
+  al(btnImprimirPromocion, &TfrmClientes::ImprimirPromocion);
+  al(btnEliminarPromocion, &TfrmClientes::EliminarPromocion);
   if (btnDuplicarPresupuesto)
     connect(btnDuplicarPresupuesto, &QPushButton::clicked, this, [this] { EjecutarProtegido([this] { DuplicarVenta(true); }); });
   if (btnDuplicarVenta)
@@ -181,6 +199,8 @@ void TfrmClientes::ActualizarBotonesListas() {
   poner(btnEliminarFactura, TieneDerechoEliminar(kFacturas, false));
   poner(btnEditarOptometria, true);
   poner(btnEliminarOptometria, TieneDerechoEliminar(kOptometrias, false));
+  poner(btnImprimirPromocion, bool(Servicios().Ventas.ImprimirVale) || bool(Servicios().Marketing.ImprimirPromocion));
+  poner(btnEliminarPromocion, Derechos.Modificar);
   poner(btnMandarSMS, bool(Servicios().Marketing.SMS_CreateCliente));
   poner(btnEnviarCorreo, bool(Servicios().Marketing.EMails_CreateDestinatario));
   poner(btnZoomFoto, HayFicha(QStringLiteral("TfrmClientes_Foto")));
@@ -378,6 +398,31 @@ void TfrmClientes::DuplicarFactura(bool abono) {
       {id, IdOptica, IdEmpleado});
   RefrescarFacturas();
   AbrirFactura(nuevo);
+}
+
+// --- vouchers ---------------------------------------------------------------------------------------
+
+void TfrmClientes::ImprimirPromocion() {
+  const qint64 id = ClaveActual(cdsPromociones, "ID");
+  if (id == 0) return;
+  // A credit voucher prints as such; any other one as its promotion.
+  if (cdsPromociones->FieldByName(QStringLiteral("PRD_PRS_ID"))->AsLargeInt() == 64) {
+    if (Servicios().Ventas.ImprimirVale) Servicios().Ventas.ImprimirVale(QVariant(id), false);
+  } else if (Servicios().Marketing.ImprimirPromocion) {
+    Servicios().Marketing.ImprimirPromocion(QVariant(id), QVariant(), QVariant());
+  }
+}
+
+void TfrmClientes::EliminarPromocion() {
+  const qint64 id = ClaveActual(cdsPromociones, "ID");
+  if (id == 0 || !Derechos.Modificar) return;
+  if (!Confirmar(_("¿ Desea eliminar esta Promoción - Vale ?"))) return;
+  Ejecutar(cdsDatos->ConnectionName(), QStringLiteral("DELETE FROM PR_PRODUCTOS WHERE ID = ?"), {id});
+  cdsPromociones->Close();
+  cdsPromociones->ParamByName(QStringLiteral("CLI_ID")).SetValue(Clave());
+  cdsPromociones->Open();
+  grdPromociones->SetDataSet(cdsPromociones);
+  ResaltarPaginas();
 }
 
 // --- messages --------------------------------------------------------------------------------------

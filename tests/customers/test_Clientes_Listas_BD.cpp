@@ -358,6 +358,56 @@ TEST_F(ClientesListas, DeletingAQuotationGoesThroughTheDatabase) {
   EXPECT_EQ(f->cdsPresupuestos->RecordCount(), 1);
 }
 
+// Vouchers: a credit voucher prints as a voucher, another one as its promotion; deleting asks
+// and removes the row at once.
+TEST_F(ClientesListas, VouchersPrintByTheirCategoryAndAreDeleted) {
+  s.bd.Ejecutar("INSERT INTO PR_SUBGRUPOS (ID, PRS_SUBGRUPO) VALUES (64, 'Vale Abono')");
+  s.bd.Ejecutar("INSERT INTO PR_SUBGRUPOS (ID, PRS_SUBGRUPO) VALUES (65, 'Promoción')");
+  s.bd.Ejecutar("INSERT INTO AX_PROMOCIONES (PRM_ID, PRM_CONCEPTO) VALUES (1, 'Segunda gafa')");
+  s.bd.Ejecutar("INSERT INTO PR_PRODUCTOS (ID, PRD_PRS_ID, PRD_PVP, PRD_PROM_CLI_ID, PRD_PROM_FECHA) VALUES (81, 64, -20, 101, CURRENT_DATE)");
+  s.bd.Ejecutar("INSERT INTO PR_PRODUCTOS (ID, PRD_PRS_ID, PRD_PVP, PRD_PROM_CLI_ID, PRD_PROM_PRM_ID, PRD_PROM_FECHA) "
+                "VALUES (82, 65, -10, 101, 1, CURRENT_DATE)");
+  std::vector<std::pair<QString, qint64>> impresos;
+  Servicios().Ventas.ImprimirVale = [&](const QVariant& id, bool disenar) {
+    EXPECT_FALSE(disenar);
+    impresos.push_back({"vale", id.toLongLong()});
+  };
+  Servicios().Marketing.ImprimirPromocion = [&](const QVariant& id, const QVariant& mailing, const QVariant& promocion) {
+    EXPECT_TRUE(mailing.isNull() && promocion.isNull());
+    impresos.push_back({"promocion", id.toLongLong()});
+  };
+  auto* f = TfrmFicha::CreateConId<TfrmClientes>(nullptr, 101);
+  ASSERT_EQ(f->cdsPromociones->RecordCount(), 2);
+  for (qint64 id : {81, 82}) {
+    Elegir(f->grdPromociones, f->cdsPromociones, "ID", id);
+    Clic(f->btnImprimirPromocion);
+  }
+  EXPECT_EQ(impresos, (std::vector<std::pair<QString, qint64>>{{"vale", 81}, {"promocion", 82}}));
+  r.Respuestas({Respuesta::Si});
+  Clic(f->btnEliminarPromocion);
+  EXPECT_EQ(r.Textos(), QStringList{QString::fromUtf8("¿ Desea eliminar esta Promoción - Vale ?")});
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM PR_PRODUCTOS WHERE ID = 82"), 0);
+  EXPECT_EQ(f->cdsPromociones->RecordCount(), 1);
+}
+
+// After an examination is saved the record is read again (it may have stamped the consent
+// date), unless the card holds typed changes, which are kept.
+TEST_F(ClientesListas, ASavedExaminationRereadsTheRecordButKeepsTypedChanges) {
+  auto* f = TfrmFicha::CreateConId<TfrmClientes>(nullptr, 101);
+  s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_LOPD_FECHA_CONFORMIDAD = '2025-03-04' WHERE ID = 101");
+  s.bd.Ejecutar("INSERT INTO CL_OPTOMETRIAS (ID, ID_EMPRESA, OPT_CLI_ID, OPT_FECHA) VALUES (91, ?, 101, CURRENT_DATE)", {optica});
+  f->OptometriaGuardada();
+  EXPECT_EQ(f->cdsDatos->FieldByName("CLI_LOPD_FECHA_CONFORMIDAD")->AsDateTime().date(), QDate(2025, 3, 4));
+  EXPECT_EQ(f->cdsOptometrias->RecordCount(), 1);
+  Teclear(f->txtNombre, "Pedro");
+  s.bd.Ejecutar("INSERT INTO CL_OPTOMETRIAS (ID, ID_EMPRESA, OPT_CLI_ID, OPT_FECHA) VALUES (92, ?, 101, CURRENT_DATE)", {optica});
+  f->OptometriaGuardada();
+  EXPECT_EQ(f->txtNombre->text(), "Pedro");
+  EXPECT_TRUE(f->HayCambios());
+  EXPECT_EQ(f->cdsOptometrias->RecordCount(), 2);
+  EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
+}
+
 // An examination a sale names stays (the sale's prints read it); another is deleted on yes.
 TEST_F(ClientesListas, AnExaminationNamedByASaleIsNotDeleted) {
   for (int id : {61, 62})
