@@ -321,22 +321,59 @@ TEST_F(ClientesListas, InvoiceCopiesAndCreditNotesOpenTheNewInvoice) {
   EXPECT_TRUE(r.Textos().last().contains("FAC_ABONO_SIN_NUMERO")) << r.Textos().last().toStdString();
 }
 
-// Copying a quotation opens the copy by key without navigation, already in the list.
+// Copying a quotation or a sale opens the copy by key with the rights of its sub-action and
+// no navigation; the card's list already shows it.
 TEST_F(ClientesListas, CopyingAQuotationOpensTheCopy) {
+  NivelSeguridad = 3;
+  Derechos("actClientes_Gestion#Presupuestos", true, false);
+  Derechos("actClientes_Gestion#Ventas", true, true);
   Venta(51, 1);
+  Venta(52, 0);
   auto* f = TfrmFicha::CreateConId<TfrmClientes>(nullptr, 101);
-  ASSERT_TRUE(f->btnDuplicarPresupuesto->isEnabled());
-  r.Respuestas({Respuesta::Si});
-  Elegir(f->grdPresupuestos, f->cdsPresupuestos, "ID", 51);
-  Clic(f->btnDuplicarPresupuesto);
-  EXPECT_EQ(r.Textos(), QStringList{QString::fromUtf8("¿ Desea crear un duplicado del Presupuesto seleccionado ?")});
-  ASSERT_EQ(abiertas.size(), 1u);
-  EXPECT_EQ(abiertas[0].clase, "TfrmVentas");
-  EXPECT_NE(abiertas[0].id, 51);
-  EXPECT_EQ(abiertas[0].navegacion, nullptr);
-  EXPECT_TRUE(abiertas[0].pendientes);
-  EXPECT_TRUE(f->cdsPresupuestos->Locate("ID", abiertas[0].id)) << "the card's list already shows it";
-  EXPECT_EQ(f->cdsPresupuestos->RecordCount(), 2);
+  const std::tuple<QPushButton*, TGridDatos*, TClientDataSet*, qint64, const char*, bool> casos[] = {
+      {f->btnDuplicarPresupuesto, f->grdPresupuestos, f->cdsPresupuestos, 51,
+       "¿ Desea crear un duplicado del Presupuesto seleccionado ?", false},
+      {f->btnDuplicarVenta, f->grdVentas, f->cdsVentas, 52, "¿ Desea crear un duplicado de la Venta seleccionada ?", true}};
+  for (const auto& [boton, grid, lista, id, texto, eliminar] : casos) {
+    SCOPED_TRACE(id);
+    abiertas.clear();
+    const int n0 = r.Textos().size();
+    ASSERT_TRUE(boton->isEnabled());
+    r.Respuestas({Respuesta::Si});
+    Elegir(grid, lista, "ID", id);
+    Clic(boton);
+    EXPECT_EQ(r.Textos().mid(n0), QStringList{QString::fromUtf8(texto)});
+    ASSERT_EQ(abiertas.size(), 1u);
+    EXPECT_EQ(abiertas[0].clase, "TfrmVentas");
+    EXPECT_NE(abiertas[0].id, id);
+    EXPECT_EQ(abiertas[0].navegacion, nullptr);
+    EXPECT_TRUE(abiertas[0].pendientes);
+    EXPECT_EQ(abiertas[0].derechos.Eliminar, eliminar);
+    EXPECT_TRUE(lista->Locate("ID", abiertas[0].id)) << "the card's list already shows it";
+    EXPECT_EQ(lista->RecordCount(), 2);
+  }
+}
+
+// "Anular la Venta Seleccionada" opens the cancellation of the chosen sale; when it is done the
+// sales list is read again.
+TEST_F(ClientesListas, CancellingASaleOpensItsCancellation) {
+  Venta(55, 0);
+  Venta(56, 0);
+  QVariant anulada;
+  std::function<void()> alTerminar;
+  Servicios().Ventas.CreateAnulacion = [&](const QVariant& id, std::function<void()> f) {
+    anulada = id;
+    alTerminar = std::move(f);
+  };
+  auto* f = TfrmFicha::CreateConId<TfrmClientes>(nullptr, 101);
+  Elegir(f->grdVentas, f->cdsVentas, "ID", 56);
+  Clic(f->btnAnularVenta);
+  EXPECT_EQ(anulada.toLongLong(), 56);
+  ASSERT_TRUE(alTerminar);
+  s.bd.Ejecutar("UPDATE VT_VENTAS SET VTA_OCULTO = 1 WHERE ID = 56");
+  alTerminar();
+  EXPECT_EQ(f->cdsVentas->RecordCount(), 1);
+  EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
 }
 
 // A plain quotation is deleted by the database on yes; a locked one is refused there and stays.
