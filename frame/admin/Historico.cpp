@@ -91,6 +91,43 @@ class TDescriptorFilas {
     return texto;
   }
 
+  // The descriptions of every row of table `tabla` logged in [desde, hasta), read by the server
+  // in one round trip (the catalogue's query runs there with ID bound). When that fails the rows
+  // are described one by one as before.
+  void Precargar(int tabla, const TCatalogo& c, const QDateTime& desde, const QDateTime& hasta) {
+    if (c.filaDescriptiva.trimmed().isEmpty()) return;
+    QSqlQuery q(Cn());
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral(
+            "EXECUTE BLOCK (SQLD VARCHAR(512) = ?, LTA INTEGER = ?, DESDE TIMESTAMP = ?, HASTA TIMESTAMP = ?) "
+            "RETURNS (ID BIGINT, D VARCHAR(1000)) AS "
+            "BEGIN "
+            "  FOR SELECT DISTINCT LLO_FILA_ID FROM LO_LOG "
+            "       WHERE LLO_LTA_ID = :LTA AND LLO_DATA >= :DESDE AND LLO_DATA < :HASTA AND LLO_FILA_ID IS NOT NULL "
+            "        INTO :ID DO "
+            "  BEGIN "
+            "    D = NULL; "
+            "    EXECUTE STATEMENT (:SQLD) (ID := :ID) INTO :D; "
+            "    SUSPEND; "
+            "  END "
+            "END")))
+      return;
+    q.addBindValue(c.filaDescriptiva);
+    q.addBindValue(tabla);
+    q.addBindValue(desde);
+    q.addBindValue(hasta);
+    if (!q.exec()) return;
+    std::map<std::pair<int, qint64>, QString> leidas;
+    while (q.next()) {
+      const qint64 fila = q.value(0).toLongLong();
+      leidas.emplace(std::pair<int, qint64>(tabla, fila),
+                     q.value(1).isNull() ? QString::number(fila) : q.value(1).toString().left(100));
+    }
+    // A failure half way (an error shows at the fetch) leaves the rows to the one-by-one path.
+    if (q.lastError().isValid()) return;
+    hechas_.insert(leidas.begin(), leidas.end());
+  }
+
  private:
   std::map<int, std::unique_ptr<QSqlQuery>> consultas_;
   std::set<int> fallidas_;
@@ -379,6 +416,15 @@ void TfrmHistorico_Gestion::Filtrar() {
   q.finish();
   std::map<int, TCatalogo> catalogo;
   TDescriptorFilas descriptor;
+  {
+    std::set<int> tablas;
+    for (const TLinea& l : lineas) tablas.insert(l.lta);
+    for (int t : tablas) {
+      catalogo[t] = LeerCatalogo(t);
+      descriptor.Precargar(t, catalogo[t], QDateTime(txtDesde->date(), QTime(0, 0)),
+                           QDateTime(txtHasta->date().addDays(1), QTime(0, 0)));
+    }
+  }
   const bool pintar = gridHistorico->updatesEnabled();
   gridHistorico->setUpdatesEnabled(false);
   gridHistorico->setRowCount(0);
