@@ -92,6 +92,10 @@ TfrmCompras_Pedidos::TfrmCompras_Pedidos(QWidget* owner) : TfrmFicha(owner) {
   setObjectName(QStringLiteral("frmCompras_Pedidos"));
   setWindowTitle(_("Pedidos"));
   TablaHistorico = 27;
+  // Shown before the base takes the card's designed buttons: the rights hide them again when
+  // the user may not print.
+  btnDisenador->show();
+  btnImprimir->show();
   cdsDatos->SetCommandText(QStringLiteral("SELECT * FROM CO_PEDIDOS WHERE PED_ID = :ID"));
   cdsDatos->SetUpdateTableName(QStringLiteral("CO_PEDIDOS"));
   spGeneraID.StoredProcName = QStringLiteral("CO_PEDIDOS_AutoInc");
@@ -269,8 +273,6 @@ void TfrmCompras_Pedidos::FormCreate() {
     btnGuardar->hide();
     btnBorrar->hide();
   }
-  btnDisenador->show();
-  btnImprimir->show();
 }
 
 qint64 TfrmCompras_Pedidos::Entero(const char* campo) const {

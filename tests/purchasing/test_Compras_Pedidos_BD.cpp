@@ -510,6 +510,7 @@ TEST_F(Pedidos, NivelesOcultanElCosteYBloqueanElPedido) {
     EXPECT_TRUE(columnas.contains("PLI_PVP"));
     EXPECT_EQ(f->btnGuardar->isVisibleTo(f), c.modifica);
     EXPECT_EQ(f->btnBorrar->isVisibleTo(f), c.modifica);
+    EXPECT_TRUE(f->btnImprimir->isVisibleTo(f)) << "the order prints at every level";
     EXPECT_EQ(f->gridPedidos->Editable(), c.modifica);
     f->CerrarConfirmando(false, false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
