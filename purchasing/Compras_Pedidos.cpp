@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QScopedValueRollback>
 #include <QSettings>
 #include <QSqlError>
@@ -30,6 +31,7 @@
 #include "frame/forms/Informe_Ganchos.h"
 #include "products/Productos_Gestion.h"
 #include "products/Productos_Rutinas.h"
+#include "purchasing/Pedido_eMail.h"
 #include "report/ClientDataSetSource.h"
 #include "report/Export.h"
 #include "report/Preview.h"
@@ -225,10 +227,16 @@ TfrmCompras_Pedidos::TfrmCompras_Pedidos(QWidget* owner) : TfrmFicha(owner) {
   btnEMail = boton("btnEMail", _("Enviar por e-Mail"));
   btnEnviar_eMail = boton("btnEnviar_eMail", _("Pedido electrónico"));
   botones->addStretch(1);
-  // The line editors and the electronic channel belong to windows not built yet.
+  // The line editors belong to windows not built yet.
   btnProducto_Nuevo->setEnabled(false);
   btnProducto_Editar->setEnabled(false);
-  btnEnviar_eMail->setEnabled(false);
+  connect(btnEnviar_eMail, &QToolButton::clicked, this, [this] {
+    try {
+      EnviarPedido_Internet(true);
+    } catch (const std::exception& e) {
+      MostrarExcepcion(e);
+    }
+  });
   // What a button's work throws is shown here: nothing leaves the event loop.
   auto conectar = [this](QToolButton* b, void (TfrmCompras_Pedidos::*accion)()) {
     connect(b, &QToolButton::clicked, this, [this, accion] {
@@ -711,6 +719,30 @@ void TfrmCompras_Pedidos::EnviarPedido_eMail() {
     EnviarCorreo(cuenta, m);
   }
   MostrarInformacion(_("Pedido Enviado"));
+}
+
+// --- electronic ordering -------------------------------------------------------------------------
+
+void TfrmCompras_Pedidos::EnviarPedido_Internet(bool Confirmar) {
+  const TCanalPedido* canal = CanalPedido(Entero("PED_PRV_ID"));
+  if (!canal) {
+    MostrarAviso(TextoSinCanalPedido());
+    return;
+  }
+  // A second send duplicates the order at the maker: it is asked for even without Confirmar.
+  const QDateTime enviado = Clave() > 0 ? FechaEnvioPedido(Clave()) : QDateTime();
+  if (enviado.isValid()) {
+    if (!::Confirmar(_("Este Pedido ya se envió al Proveedor el %1.")
+                         .arg(QLocale::c().toString(enviado, QStringLiteral("dd/MM/yyyy HH:mm"))) +
+                     SaltosLinea(1) + _("¿ Desea enviarlo otra vez ?")))
+      return;
+  } else if (Confirmar && !::Confirmar(_("¿ Está seguro que desea enviar al Proveedor este Pedido por Internet ?"))) {
+    return;
+  }
+  // The channels read the order from the database: what the validation refuses is not sent.
+  if (!Guardar(false) || Clave() <= 0) return;
+  if (canal->comprobarLineas && !canal->comprobarLineas(*cdsLineas)) return;
+  if (canal->enviar(this, Clave())) AnotarEnvioPedido(Clave());
 }
 
 bool TfrmCompras_Pedidos::eventFilter(QObject* o, QEvent* e) {

@@ -35,6 +35,8 @@ class TfrmCompras_Pedidos : public TfrmFicha {
   bool Imprimir(bool Disenar, bool PDF);
   // E-mails the order's PDF to the supplier with the order's shop's account.
   void EnviarPedido_eMail();
+  // Electronic ordering: sends the saved order through its supplier's channel.
+  void EnviarPedido_Internet(bool Confirmar);
 
   // The line's sale price from its VAT, cost and margin; without a margin the sale price stays
   // and the margin follows from it.

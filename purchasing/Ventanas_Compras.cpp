@@ -3,6 +3,7 @@
 #include "frame/data/Aperturas.h"
 #include "purchasing/Compras_Albaran.h"
 #include "purchasing/Compras_Pedidos.h"
+#include "purchasing/Pedido_eMail.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ QWidget* PedidoNuevo(QWidget* propietario, std::function<void()> alGuardar,
 
 void RegistrarVentanasCompras() {
   RegistrarFicha(QStringLiteral("TfrmCompras_Pedidos"), TfrmFicha::Apertura<TfrmCompras_Pedidos>());
+  RegistrarPedidoElectronico();
   auto& c = Servicios().Compras;
   c.PedirProductosVenta = [](QWidget* propietario, qint64 venta, qint64 proveedor, qint64 grupo,
                              std::function<void()> alGuardar) -> QWidget* {

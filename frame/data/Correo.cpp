@@ -136,7 +136,19 @@ vmime::shared_ptr<vmime::message> Construir(const TMensajeCorreo& m) {
     mb.appendAttachment(vmime::make_shared<vmime::fileAttachment>(datos, vmime::word(U8(a.nombre), vmime::charsets::UTF_8),
                                                                   vmime::mediaType(U8(a.tipo))));
   }
-  return mb.construct();
+  auto msg = mb.construct();
+  const auto cabecera = msg->getHeader();
+  // Given here, not by the transport, so that a kept copy is the message as sent.
+  if (!cabecera->hasField(vmime::fields::MESSAGE_ID)) cabecera->MessageId()->setValue(vmime::messageId::generateId());
+  if (!m.responderA.trimmed().isEmpty())
+    cabecera->ReplyTo()->setValue(vmime::mailbox(vmime::emailAddress(U8(m.responderA.trimmed()))));
+  if (!m.acuseRecibo.trimmed().isEmpty()) {
+    vmime::mailboxList acuse;
+    acuse.appendMailbox(vmime::make_shared<vmime::mailbox>(vmime::emailAddress(U8(m.acuseRecibo.trimmed()))));
+    cabecera->DispositionNotificationTo()->setValue(acuse);
+  }
+  for (const auto& [nombre, valor] : m.cabeceras) cabecera->getField(U8(nombre))->setValue(vmime::text(U8(valor)));
+  return msg;
 }
 
 // The reason as the server gave it, else the library's; never the password.
@@ -178,7 +190,7 @@ TCuentaCorreo CuentaCorreoOptica(qint64 idOptica, QString* emailOptica, QString*
   return c;
 }
 
-void EnviarCorreo(const TCuentaCorreo& cuenta, const TMensajeCorreo& mensaje) {
+void EnviarCorreo(const TCuentaCorreo& cuenta, const TMensajeCorreo& mensaje, QByteArray* enviado) {
   const QString titulo = _("No se ha podido enviar el e-Mail.");
   if (cuenta.servidor.trimmed().isEmpty()) throw ECorreo(titulo + SaltosLinea(2) + _("Falta el servidor SMTP."));
   if (mensaje.para.join(QString()).trimmed().isEmpty())
@@ -209,6 +221,10 @@ void EnviarCorreo(const TCuentaCorreo& cuenta, const TMensajeCorreo& mensaje) {
     t->connect();
     t->send(msg);
     t->disconnect();
+    if (enviado) {
+      const std::string texto = msg->generate();
+      *enviado = QByteArray(texto.data(), qsizetype(texto.size()));
+    }
   } catch (const vmime::exception& e) {
     const QString motivo = Motivo(e, cuenta, rechazo->texto);
     try {

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 #include "platform/Errores.h"
@@ -38,6 +39,10 @@ struct TMensajeCorreo {
   QString asunto;
   QString cuerpo;               // plain text, UTF-8
   std::vector<TAdjuntoCorreo> adjuntos;
+  QString responderA;           // Reply-To, empty: none
+  QString acuseRecibo;          // Disposition-Notification-To (return receipt), empty: none
+  // Further header fields, in order ("X-Mailer", ...): some mailboxes sort mail by them.
+  std::vector<std::pair<QString, QString>> cabeceras;
 };
 
 // The account of a shop read from AX_EMPRESAS by key on the data module's connection (the
@@ -46,5 +51,5 @@ TCuentaCorreo CuentaCorreoOptica(qint64 idOptica, QString* emailOptica = nullptr
 
 // Connects, sends and disconnects. Throws ECorreo ("No se ha podido enviar el e-Mail." and the
 // reason) on any failure: refused connection, silence past the time-out, refused login, refused
-// sender or recipient.
-void EnviarCorreo(const TCuentaCorreo& cuenta, const TMensajeCorreo& mensaje);
+// sender or recipient. `enviado`, when given, receives the message as sent (an ".eml" file).
+void EnviarCorreo(const TCuentaCorreo& cuenta, const TMensajeCorreo& mensaje, QByteArray* enviado = nullptr);

@@ -491,7 +491,12 @@ TEST_F(Pedidos, EMailSinDireccionDelProveedorNoEnvia) {
   QTest::mouseClick(f->btnEMail, Qt::LeftButton);
   EXPECT_TRUE(r.Contiene("No se ha especificado el e-Mail para Pedidos del Proveedor")) << r.Textos().join('|').toStdString();
   EXPECT_EQ(servidor.Conexiones(), 0);
-  EXPECT_FALSE(f->btnEnviar_eMail->isEnabled());
+  // A supplier without an electronic channel is told so by the electronic order button.
+  ASSERT_TRUE(f->btnEnviar_eMail->isEnabled());
+  QTest::mouseClick(f->btnEnviar_eMail, Qt::LeftButton);
+  EXPECT_TRUE(r.Textos().last().startsWith(QString::fromUtf8("Actualmente solo está preparado el envío de Pedidos por Internet a ")))
+      << r.Textos().join('|').toStdString();
+  EXPECT_EQ(servidor.Conexiones(), 0);
 }
 
 TEST_F(Pedidos, NivelesOcultanElCosteYBloqueanElPedido) {

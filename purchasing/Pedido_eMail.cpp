@@ -1,0 +1,418 @@
+#include "purchasing/Pedido_eMail.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "dataset/ClientDataSet.h"
+#include "dataset/Field.h"
+#include "frame/admin/DatosOptica.h"
+#include "frame/data/Aperturas.h"
+#include "frame/data/Correo.h"
+#include "frame/data/Data.h"
+#include "frame/data/Globales.h"
+#include "frame/data/Lentora_Ini.h"
+#include "frame/data/Rutines.h"
+#include "frame/data/Traduccion.h"
+#include "platform/Ficheros.h"
+#include "purchasing/Pedido_Indo.h"
+
+namespace {
+
+constexpr qint64 kIndo = 100;
+
+struct TCanalRegistrado {
+  qint64 proveedor;
+  TCanalPedido canal;
+};
+
+std::vector<TCanalRegistrado>& Canales() {
+  static std::vector<TCanalRegistrado> canales;
+  return canales;
+}
+
+QDateTime Ahora() {
+  const auto& e = EntornoPedidoElectronico();
+  return e.reloj ? e.reloj() : QDateTime::currentDateTime();
+}
+
+QString CarpetaPrograma() {
+  const auto& e = EntornoPedidoElectronico();
+  return e.carpetaPrograma.isEmpty() ? QCoreApplication::applicationDirPath() : e.carpetaPrograma;
+}
+
+// Waits without blocking the painting of the windows; the user's input waits too.
+void Pausa(int ms) {
+  if (ms <= 0) return;
+  QEventLoop bucle;
+  QTimer::singleShot(ms, &bucle, &QEventLoop::quit);
+  bucle.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+// Runs `trabajo` on a thread of its own while the windows keep painting; what it throws is
+// thrown here.
+void SinBloquear(const std::function<void()>& trabajo) {
+  std::exception_ptr fallo;
+  std::unique_ptr<QThread> hilo(QThread::create([&] {
+    try {
+      trabajo();
+    } catch (...) {
+      fallo = std::current_exception();
+    }
+  }));
+  QEventLoop bucle;
+  QObject::connect(hilo.get(), &QThread::finished, &bucle, &QEventLoop::quit, Qt::QueuedConnection);
+  hilo->start();
+  if (!hilo->isFinished()) bucle.exec(QEventLoop::ExcludeUserInputEvents);
+  hilo->wait();
+  if (fallo) std::rethrow_exception(fallo);
+}
+
+QString Unir(const QStringList& nombres) {
+  if (nombres.size() <= 1) return nombres.join(QString());
+  return nombres.mid(0, nombres.size() - 1).join(QStringLiteral(", ")) + _(" y ") + nombres.last();
+}
+
+// Starts `programa` by path with its argument list, no shell, without waiting; nothing when
+// the file is not there.
+void Lanzar(const QString& programa, const QStringList& argumentos, const QString& carpeta) {
+  if (!QFileInfo(programa).isFile()) return;
+  if (!QProcess::startDetached(programa, argumentos, carpeta))
+    MostrarError(_("No se ha podido ejecutar el programa") + SaltosLinea(1) + QDir::toNativeSeparators(programa));
+}
+
+}  // namespace
+
+void RegistrarCanalPedido(qint64 proveedor, TCanalPedido canal) {
+  for (TCanalRegistrado& c : Canales())
+    if (c.proveedor == proveedor) {
+      c.canal = std::move(canal);
+      return;
+    }
+  Canales().push_back({proveedor, std::move(canal)});
+}
+
+const TCanalPedido* CanalPedido(qint64 proveedor) {
+  for (const TCanalRegistrado& c : Canales())
+    if (c.proveedor == proveedor && c.canal.enviar) return &c.canal;
+  return nullptr;
+}
+
+QString TextoSinCanalPedido() {
+  QStringList nombres;
+  for (const TCanalRegistrado& c : Canales())
+    if (c.canal.enviar) nombres << c.canal.nombre;
+  return _("Actualmente solo está preparado el envío de Pedidos por Internet a ") + Unir(nombres);
+}
+
+void RegistrarPedidoElectronico() {
+  RegistrarCanalPedido(kIndo, {QStringLiteral("INDO"), {}, [](QWidget* propietario, qint64 pedId) {
+                                 return TfrmPedido_eMail::EnviarPedido_Indo(pedId, propietario);
+                               }});
+  Servicios().Compras.AbrirPratsOnLine = [] { TfrmPedido_eMail::AbrirPratsOnLine(); };
+  Servicios().Compras.AbrirHoyalog = [] { TfrmPedido_eMail::AbrirHoyalog(); };
+}
+
+QDateTime FechaEnvioPedido(qint64 pedId) {
+  QSqlQuery q(QSqlDatabase::database(QString::fromLatin1(TdmData::NombreConexion)));
+  q.prepare(QStringLiteral("SELECT PED_ENVIADO FROM CO_PEDIDOS WHERE PED_ID = :PED_ID"));
+  q.bindValue(QStringLiteral(":PED_ID"), pedId);
+  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+  return q.next() ? q.value(0).toDateTime() : QDateTime();
+}
+
+void AnotarEnvioPedido(qint64 pedId) {
+  QSqlQuery q(QSqlDatabase::database(QString::fromLatin1(TdmData::NombreConexion)));
+  q.prepare(QStringLiteral("UPDATE CO_PEDIDOS SET PED_ENVIADO = CURRENT_TIMESTAMP WHERE PED_ID = :PED_ID"));
+  q.bindValue(QStringLiteral(":PED_ID"), pedId);
+  if (!q.exec())
+    throw EDatabaseError(_("El Pedido se ha enviado, pero no se ha podido anotar el envío.") + SaltosLinea(2) +
+                         MensajeServidor(q.lastError()));
+}
+
+TEntornoPedidoElectronico& EntornoPedidoElectronico() {
+  static TEntornoPedidoElectronico entorno;
+  return entorno;
+}
+
+// --- the status window ---------------------------------------------------------------------------
+
+TfrmPedido_eMail::TfrmPedido_eMail(QWidget* owner) : TfrmFicha(owner) {
+  setObjectName(QStringLiteral("frmPedido_eMail"));
+  setWindowTitle(_("Envío de Pedidos por e-Mail"));
+  auto* l = new QVBoxLayout(Cuerpo());
+  lblEstado = new QLabel(Cuerpo());
+  lblEstado->setObjectName(QStringLiteral("lblEstado"));
+  lblEstado->setAlignment(Qt::AlignCenter);
+  QFont letra = lblEstado->font();
+  letra.setBold(true);
+  letra.setPixelSize(19);
+  lblEstado->setFont(letra);
+  l->addWidget(lblEstado);
+  MostrarEstado(QString());
+  resize(420, 140);
+}
+
+TfrmPedido_eMail* TfrmPedido_eMail::Crear(QWidget* propietario) {
+  auto* f = TfrmFicha::Create<TfrmPedido_eMail>(propietario);
+  for (QToolButton* b : {f->btnNou, f->btnGuardar, f->btnBorrar, f->btnPrimer, f->btnAnterior, f->btnSeguent,
+                         f->btnUltim, f->btnImprimir, f->btnDisenador})
+    b->hide();
+  f->btnSortir->setEnabled(false);
+  f->PanelTienda->hide();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  return f;
+}
+
+void TfrmPedido_eMail::MostrarEstado(const QString& texto, bool terminado) {
+  lblEstado->setText(texto);
+  lblEstado->setStyleSheet(terminado ? QStringLiteral("color: black;") : QStringLiteral("color: grey;"));
+  lblEstado->repaint();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfrmPedido_eMail::LeerConfiguracion(qint64 proveedor) {
+  QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName()));
+  q.prepare(QStringLiteral(
+      "SELECT P.PRV_CUENTA, P.PRV_E_MAIL_PEDIDOS, P.PRV_LIBRE_1, E.EMP_E_MAIL, E.EMP_NOMBRE_COMERCIAL, "
+      "C.CFG_E_MAIL_PEDIDOS, C.CFG_E_MAIL_PEDIDOS_SERVIDOR, C.CFG_E_MAIL_PEDIDOS_LOGIN, "
+      "C.CFG_E_MAIL_PEDIDOS_PASSWORD, C.CFG_E_MAIL_PEDIDOS_AUTENTIFICA, C.CFG_EMP_ID "
+      "FROM PR_PROVEEDORES P CROSS JOIN (SELECT FIRST 1 * FROM AX_CONFIG) C "
+      "LEFT JOIN AX_EMPRESAS E ON E.ID = C.CFG_EMP_ID WHERE P.ID = :PRV_ID"));
+  q.bindValue(QStringLiteral(":PRV_ID"), proveedor);
+  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+  Config = {};
+  optica_ = 0;
+  if (!q.next()) return;
+  auto texto = [&](int i) { return q.value(i).toString().trimmed(); };
+  Config.cuenta = texto(0);
+  Config.emailPedidos = texto(1);
+  Config.libre1 = texto(2);
+  Config.emailOptica = texto(3);
+  Config.nombreOptica = texto(4);
+  Config.remitente = texto(5);
+  Config.servidor = texto(6);
+  Config.login = q.value(7).toString();
+  Config.password = q.value(8).toString();
+  Config.autentifica = !q.value(9).isNull() && q.value(9).toInt() != 0;
+  optica_ = q.value(10).toLongLong();
+}
+
+bool TfrmPedido_eMail::ComprobarIndo() {
+  LeerConfiguracion(kIndo);
+  auto ajustes = [](const QString& aviso) {
+    MostrarAviso(aviso);
+    if (Servicios().Marco.MostrarPedidoIndo) Servicios().Marco.MostrarPedidoIndo();
+    return false;
+  };
+  if (Config.cuenta.isEmpty()) return ajustes(_("Debe especificar el nº de Cuenta de INDO"));
+  if (Config.emailPedidos.isEmpty()) return ajustes(_("Debe especificar el e-Mail de Pedidos de INDO"));
+  if (Config.emailOptica.isEmpty()) {
+    MostrarAviso(_("Debe especificar el e-Mail de la Óptica"));
+    // The shop whose address was checked: the installation's, which may not be the session's.
+    try {
+      TfrmFicha::CreateConId<TfrmDatosOptica>(nullptr, optica_ > 0 ? optica_ : IdOptica);
+    } catch (const std::exception& e) {
+      MostrarExcepcion(e);
+    }
+    return false;
+  }
+  return true;
+}
+
+// --- checks of the order window's lines -----------------------------------------------------------
+
+bool TfrmPedido_eMail::ComprobarLentesPrats(TClientDataSet& lineas) {
+  if (lineas.RecordCount() != 2) {
+    MostrarAviso(_("El envío automático por Internet, está preparado solo para Pedidos con las 2 lentes de una gafa"));
+    return false;
+  }
+  const TField* diametro = lineas.FindField(QStringLiteral("PLI_CRIS_DIAMETRO"));
+  for (int r = 0; r < lineas.RecordCount(); ++r)
+    if (!diametro || lineas.ValueAt(r, diametro->Index()).isNull()) {
+      MostrarAviso(_("Falta especificar el Diámetro en alguna de las Lentes"));
+      return false;
+    }
+  return true;
+}
+
+bool TfrmPedido_eMail::ComprobarLentillasCooper(TClientDataSet& lineas) {
+  const TField* referencia = lineas.FindField(QStringLiteral("PLI_LENT_REFERENCIA"));
+  for (int r = 0; r < lineas.RecordCount(); ++r)
+    if (!referencia || lineas.ValueAt(r, referencia->Index()).toString().trimmed().isEmpty()) {
+      MostrarAviso(_("Alguna de las Lentillas tiene los datos incompletos.") + SaltosLinea(1) +
+                   _("Debe volver a la Venta para identificar el Producto, y volver a realizar el Pedido"));
+      return false;
+    }
+  return true;
+}
+
+// --- Indo ------------------------------------------------------------------------------------------
+
+bool TfrmPedido_eMail::EnviarPedido_Indo(qint64 PED_ID, QWidget* propietario) {
+  QPointer<TfrmPedido_eMail> f = Crear(propietario);
+  struct TLiberar {
+    QPointer<TfrmPedido_eMail>& f;
+    ~TLiberar() { delete f.data(); }
+  } liberar{f};
+  if (!f->ComprobarIndo()) return false;
+  f->MostrarEstado(_("Preparando Datos"));
+
+  TDatosPedidoIndo datos;
+  datos.pedId = PED_ID;
+  datos.cuenta = f->Config.cuenta;
+  {
+    // Every line of the order, so that those left out can be named.
+    QSqlQuery q(QSqlDatabase::database(f->cdsDatos->ConnectionName()));
+    q.prepare(QStringLiteral(
+        "SELECT L.PLI_NOMBRE, V.ID, M.ID, M.MAR_REF_FABRICANTE, L.PLI_SUPLEMENTO, L.PLI_DERECHO, "
+        "L.PLI_CRIS_DIAMETRO, L.PLI_CRIS_EJE, L.PLI_CRIS_CILINDRO, L.PLI_CRIS_ESFERA, L.PLI_CRIS_ADICION "
+        "FROM CO_PED_LINEAS L LEFT JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.PLI_VPR_ID "
+        "LEFT JOIN VT_VENTAS V ON V.ID = P.VPR_VTA_ID LEFT JOIN PR_MARCAS M ON M.ID = L.PLI_MAR_ID "
+        "WHERE L.PLI_PED_ID = :PED_ID ORDER BY P.VPR_VTA_ID, L.PLI_IZQUIERDO, L.PLI_ID"));
+    q.bindValue(QStringLiteral(":PED_ID"), PED_ID);
+    if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+    auto entero = [&](int i) { return q.value(i).isNull() ? std::nullopt : std::optional<qint64>(q.value(i).toLongLong()); };
+    auto real = [&](int i) { return q.value(i).isNull() ? std::nullopt : std::optional<double>(q.value(i).toDouble()); };
+    while (q.next()) {
+      TLineaPedidoIndo l;
+      l.nombre = q.value(0).toString();
+      l.venta = entero(1);
+      if (!q.value(2).isNull()) l.refFabricante = q.value(3).toString();
+      l.suplemento = q.value(4).toString();
+      l.derecho = !q.value(5).isNull() && q.value(5).toInt() == 1;
+      l.diametro = entero(6);
+      l.eje = entero(7);
+      l.cilindro = real(8);
+      l.esfera = real(9);
+      l.adicion = real(10);
+      datos.lineas.push_back(std::move(l));
+    }
+  }
+  TPedidosIndo pedido(Ahora, [](const QString& aviso) { MostrarAviso(aviso); });
+  pedido.Rellenar(datos);
+  // A private folder: two sends in one minute get the same name.
+  QTemporaryDir carpeta;
+  if (!carpeta.isValid()) throw EMensajeUsuario(_("No se ha podido crear el archivo temporal del Pedido."));
+  TFicheroIndo fichero;
+  try {
+    const TPaginaCodigos pagina("WINDOWS-1252");
+    fichero = pedido.GuardarFichero(carpeta.path(), pagina);
+  } catch (const EFicheroPedido& e) {
+    throw EMensajeUsuario(e.Mensaje());
+  }
+  if (fichero.ventas == 0) {
+    // Every sale was left out (already named): an empty order is no order.
+    QFile::remove(fichero.fichero);
+    MostrarAviso(_("No hay Pedidos a Enviar"));
+    return false;
+  }
+  return f->EnviarFichero(PED_ID, fichero.fichero, QStringLiteral("Indo"), true);
+}
+
+bool TfrmPedido_eMail::EnviarFichero(qint64 pedId, const QString& fichero, const QString& carpetaCopia,
+                                     bool cabecerasIndo) {
+  QString numero;
+  QDate fecha;
+  {
+    QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName()));
+    q.prepare(QStringLiteral("SELECT PED_NUMERO, PED_FECHA FROM CO_PEDIDOS WHERE PED_ID = :PED_ID"));
+    q.bindValue(QStringLiteral(":PED_ID"), pedId);
+    if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+    if (q.next()) {
+      numero = q.value(0).toString();
+      fecha = q.value(1).toDate();
+    }
+  }
+  QFile f(fichero);
+  if (!f.open(QIODevice::ReadOnly)) throw EMensajeUsuario(_("No se ha podido leer el Pedido."));
+  const QByteArray bytes = f.readAll();
+  f.close();
+
+  const TEntornoPedidoElectronico& entorno = EntornoPedidoElectronico();
+  TCuentaCorreo cuenta;
+  cuenta.servidor = Config.servidor;
+  cuenta.puerto = entorno.puertoSmtp;
+  cuenta.autenticacion = Config.autentifica;
+  cuenta.login = Config.login;
+  cuenta.password = Config.password;
+  cuenta.segundosEspera = entorno.segundosEspera;
+
+  TMensajeCorreo m;
+  m.remitente = Config.remitente;
+  m.nombreRemitente = Config.nombreOptica;
+  for (const QString& a : Config.emailPedidos.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
+    if (!a.trimmed().isEmpty()) m.para << a.trimmed();
+  m.copia = {Config.emailOptica};
+  m.responderA = Config.emailOptica;
+  m.acuseRecibo = Config.emailOptica;
+  m.asunto = _("Pedido electrónico ");
+  m.cuerpo = _("Según Pedido nº ") + numero + _(" del ") + QLocale::c().toString(fecha, QStringLiteral("dd/MM/yyyy"));
+  m.adjuntos.push_back({QFileInfo(fichero).fileName(), bytes, QStringLiteral("text/plain")});
+  if (cabecerasIndo)
+    // Indo's order mailbox knows the mails of the shops by these.
+    m.cabeceras = {{QStringLiteral("X-Mailer"), QStringLiteral("Microsoft Outlook Express 6.00.2600.0000")},
+                   {QStringLiteral("X-Priority"), QStringLiteral("3")},
+                   {QStringLiteral("X-MSMail-Priority"), QStringLiteral("Normal")},
+                   {QStringLiteral("X-MimeOLE"), QStringLiteral("Produced By Microsoft MimeOLE V6.00.2600.0000")}};
+
+  MostrarEstado(_("Enviando Datos"));
+  QByteArray enviado;
+  try {
+    SinBloquear([&] { EnviarCorreo(cuenta, m, &enviado); });
+  } catch (const ECorreo&) {
+    // The file is kept where the shop looks for it, to send it by hand.
+    const QString copia = QDir(CarpetaPrograma()).filePath(QFileInfo(fichero).fileName());
+    QFile::remove(copia);
+    QFile::copy(fichero, copia);
+    MostrarError(_("No se ha podido enviar el e-Mail con el Pedido,") + SaltosLinea(1) +
+                 _("vuelva a probarlo en unos minutos.") + SaltosLinea(1) +
+                 _("Si sigue sin poder enviarlo, póngase en contacto con su Proveedor de Correo"));
+    return false;
+  }
+  // The copy is a convenience: a folder that cannot be written leaves the mail sent.
+  const QString logs = QStringLiteral("Logs/Pedidos On-Line/") + carpetaCopia;
+  QDir programa(CarpetaPrograma());
+  if (programa.mkpath(logs))
+    Plataforma::GuardarBytes(
+        QDir(programa.filePath(logs)).filePath(QLocale::c().toString(Ahora(), QStringLiteral("dd-MM-yyyy HH_mm_ss")) +
+                                               QStringLiteral(".eml")),
+        enviado);
+  MostrarEstado(_("ENVIADO"), true);
+  QFile::remove(fichero);
+  Pausa(entorno.pausaEnviadoMs);
+  return true;
+}
+
+// --- the makers' programs ------------------------------------------------------------------------
+
+void TfrmPedido_eMail::AbrirPratsOnLine() {
+  // Another program's window cannot be found from here: it counts as not running.
+  const QString directorio = TLentoraIni().Ini().ReadString(QStringLiteral("PRATS Online"), QStringLiteral("Directorio"));
+  if (directorio.trimmed().isEmpty()) return;
+  Lanzar(QDir(directorio).filePath(QStringLiteral("OnLine.exe")), {}, directorio);
+}
+
+void TfrmPedido_eMail::AbrirHoyalog() {
+  const QString directorio = TLentoraIni().Ini().ReadString(QStringLiteral("HOYALOG"), QStringLiteral("Directorio"));
+  if (directorio.trimmed().isEmpty()) return;
+  const QString bin = QDir(directorio).filePath(QStringLiteral("Hoyalog/Bin"));
+  Lanzar(QDir(bin).filePath(QStringLiteral("LOC.exe")), {}, bin);
+}

@@ -1,0 +1,408 @@
+// Electronic ordering from the purchase order: Indo's order mailed to the local SMTP server and
+// read back, its copy, a failed send, the settings checks, other suppliers and the makers'
+// programs. The order holds the three sales of datos/indo_tres_ventas.txt (written by hand
+// from the column tables), so the attachment must be that file byte for byte.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "dataset/Field.h"
+#include "frame/admin/DatosOptica.h"
+#include "frame/data/Aperturas.h"
+#include "frame/data/Globales.h"
+#include "purchasing/Compras_Pedidos.h"
+#include "purchasing/Pedido_eMail.h"
+#include "purchasing/Ventanas_Compras.h"
+#include "tests/support/Respondedor.h"
+#include "tests/support/ServidorSmtp.h"
+#include "tests/support/SesionPrueba.h"
+
+namespace {
+
+constexpr qint64 kIndo = 100, kPedido = 4711;
+const QDateTime kAhora(QDate(2024, 3, 5), QTime(17, 42, 9));
+const char* const kError = "No se ha podido enviar el e-Mail con el Pedido,";
+
+QByteArray Leer(const QString& fichero) {
+  QFile f(fichero);
+  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<cannot read ") + fichero.toUtf8() + ">";
+  return f.readAll();
+}
+
+QByteArray Golden() { return Leer(QStringLiteral(PURCHASING_DATOS "/indo_tres_ventas.txt")); }
+
+// The value of a header field of a raw message (first occurrence, unfolded).
+QString Cabecera(const QByteArray& mensaje, const QByteArray& nombre) {
+  const QByteArray cabeceras = mensaje.left(mensaje.indexOf("\r\n\r\n"));
+  for (const QByteArray& linea : cabeceras.split('\n'))
+    if (linea.toLower().startsWith(nombre.toLower() + ":")) return QString::fromUtf8(linea.mid(nombre.size() + 1)).trimmed();
+  return {};
+}
+
+// The texts the status window paints, in order.
+class TEstados : public QObject {
+ public:
+  TEstados() { qApp->installEventFilter(this); }
+  ~TEstados() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint && o->objectName() == "lblEstado")
+      if (auto* l = qobject_cast<QLabel*>(o); l && !l->text().isEmpty() && (Textos.isEmpty() || Textos.last() != l->text()))
+        Textos << l->text();
+    return false;
+  }
+  QStringList Textos;
+};
+
+class PedidoElectronico : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ajustes_.path());
+    ASSERT_TRUE(s.bd.Valida()) << s.bd.Error().toStdString();
+    optica = s.bd.Valor("SELECT MIN(ID) FROM AX_EMPRESAS").toLongLong();
+    s.bd.Ejecutar("UPDATE AX_EMPRESAS SET EMP_NOMBRE_COMERCIAL = 'Optica Sol', EMP_E_MAIL = 'tienda@sol.test' WHERE ID = ?",
+                  {optica});
+    s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_EMP_ID = ?, CFG_E_MAIL_PEDIDOS = 'pedidos@sol.test', "
+                  "CFG_E_MAIL_PEDIDOS_SERVIDOR = '127.0.0.1', CFG_E_MAIL_PEDIDOS_AUTENTIFICA = 0",
+                  {optica});
+    s.bd.Ejecutar("UPDATE PR_PROVEEDORES SET PRV_CUENTA = 'A12345', PRV_E_MAIL_PEDIDOS = 'pedidos@indo.test' WHERE ID = 100");
+    s.bd.Ejecutar("INSERT INTO PR_PROVEEDORES (ID, ID_EMPRESA, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL, PRV_CRIS) "
+                  "VALUES (900, 0, 'Lentes Sur', 'Lentes Sur SL', 1)");
+    s.bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS) VALUES (500, ?, 'Ana', 'Ruiz')", {optica});
+    int marca = 70;
+    for (const char* ref : {"ORMA15HC", "VARILUX-C", "MONO160", "AV1"})
+      s.bd.Ejecutar("INSERT INTO PR_MARCAS (ID, MAR_PRV_ID, MAR_MARCA, MAR_REF_FABRICANTE) VALUES (?, 100, ?, ?)",
+                    {++marca, QString::fromLatin1(ref), QString::fromLatin1(ref)});
+    ASSERT_TRUE(s.Iniciar());
+    nivelPrevio_ = NivelSeguridad;
+    NivelSeguridad = 5;
+    AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
+    RegistrarVentanasCompras();
+    entorno_ = EntornoPedidoElectronico();
+    EntornoPedidoElectronico().reloj = [] { return kAhora; };
+    EntornoPedidoElectronico().carpetaPrograma = programa.path();
+    EntornoPedidoElectronico().pausaEnviadoMs = 0;
+    Servicios().Marco.MostrarPedidoIndo = [this] { ++paginasIndo; };
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = qobject_cast<TfrmFicha*>(w)) f->CerrarConfirmando(false, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    NivelSeguridad = nivelPrevio_;
+    EntornoPedidoElectronico() = entorno_;
+    Servicios().Marco.MostrarPedidoIndo = nullptr;
+  }
+  void Venta(qint64 id) {
+    s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, ID_EMPRESA, VTA_CLI_ID, VTA_FECHA, VTA_VENTA) VALUES (?, ?, 500, CURRENT_DATE, 1)",
+                  {id, optica});
+  }
+  // An order line; `ventaLinea` 0: not from a sale; `marca` 0: no brand.
+  void Linea(qint64 id, qint64 ventaLinea, qint64 venta, int marca, bool derecho, QVariant diametro, QVariant eje,
+             QVariant cilindro, QVariant esfera, QVariant adicion, const QString& suplemento = {},
+             const QString& nombre = {}) {
+    if (ventaLinea)
+      s.bd.Ejecutar("INSERT INTO VT_PRODUCTOS (ID_LINEA, ID_EMPRESA, VPR_VTA_ID, VPR_NOMBRE, VPR_UNIDADES) VALUES (?, ?, ?, 'L', 1)",
+                    {ventaLinea, optica, venta});
+    s.bd.Ejecutar("INSERT INTO CO_PED_LINEAS (PLI_ID, PLI_PED_ID, PLI_VPR_ID, PLI_MAR_ID, PLI_NOMBRE, PLI_DERECHO, "
+                  "PLI_IZQUIERDO, PLI_CRIS_DIAMETRO, PLI_CRIS_EJE, PLI_CRIS_CILINDRO, PLI_CRIS_ESFERA, PLI_CRIS_ADICION, "
+                  "PLI_SUPLEMENTO, PLI_UNIDADES) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)",
+                  {id, kPedido, ventaLinea ? QVariant(ventaLinea) : QVariant(), marca ? QVariant(marca) : QVariant(),
+                   nombre.isEmpty() ? QStringLiteral("Lente %1").arg(id) : nombre, derecho ? 1 : 0, derecho ? 0 : 1,
+                   diametro, eje, cilindro, esfera, adicion, suplemento.isEmpty() ? QVariant() : QVariant(suplemento)});
+  }
+  // Order 4711 to Indo: the three sales of the golden file, a frame without a sale line and a
+  // lens without a brand.
+  void PedidoIndo(qint64 proveedor = kIndo) {
+    s.bd.Ejecutar("INSERT INTO CO_PEDIDOS (PED_ID, PED_EMP_ID, PED_PRV_ID, PED_PRG_ID, PED_NUMERO, PED_FECHA) "
+                  "VALUES (?, ?, ?, 2, 'P-4711', '2024-03-04 10:00:00')",
+                  {kPedido, optica, proveedor});
+    const QVariant nulo;
+    Venta(1501);
+    Venta(1502);
+    Venta(1503);
+    Linea(1, 11, 1501, 71, true, 65, 90, -0.75, 1.25, nulo, QString::fromUtf8("Coloración marrón"));
+    Linea(2, 12, 1501, 71, false, 65, 85, -0.50, 10.0, nulo, QStringLiteral("Endurecido"));
+    Linea(3, 21, 1502, 72, false, 70, 180, -1.25, -2.0, 2.0);
+    Linea(4, 22, 1502, 72, true, 70, nulo, nulo, -2.25, 2.0, QStringLiteral("Antirreflejo"));
+    Linea(5, 0, 0, 74, true, nulo, nulo, nulo, nulo, nulo, {}, QStringLiteral("Montura Aviador"));
+    Linea(6, 31, 1503, 73, false, 60, 5, -0.25, -0.5, nulo);
+    Linea(7, 32, 1503, 0, true, 60, 5, 0.0, 0.0, nulo, {}, QStringLiteral("Lente sin marca"));
+  }
+  TfrmCompras_Pedidos* Abrir() {
+    auto* f = TfrmFicha::CreateConId<TfrmCompras_Pedidos>(nullptr, kPedido);
+    QApplication::setActiveWindow(f);
+    return f;
+  }
+  void Enviar(TfrmCompras_Pedidos* f) {
+    ASSERT_TRUE(f->btnEnviar_eMail->isEnabled());
+    QTest::mouseClick(f->btnEnviar_eMail, Qt::LeftButton);
+    QApplication::processEvents();
+  }
+  QStringList Copias() const {
+    return QDir(programa.filePath("Logs/Pedidos On-Line/Indo")).entryList(QDir::Files);
+  }
+
+  QTemporaryDir ajustes_, programa;
+  int nivelPrevio_ = 0;
+  TEntornoPedidoElectronico entorno_;
+  int paginasIndo = 0;
+  TRespondedorPrueba r;
+  TSesionPrueba s;
+  qint64 optica = 0;
+  TEstados estados;
+};
+
+TEST_F(PedidoElectronico, IndoRecibeElFicheroPorCorreoYSeGuardaLaCopia) {
+  TServidorSmtp servidor;
+  EntornoPedidoElectronico().puertoSmtp = servidor.Puerto();
+  PedidoIndo();
+  auto* f = Abrir();
+  r.Respuestas({Respuesta::Si});
+  Enviar(f);
+
+  const QStringList textos = r.Textos();
+  EXPECT_TRUE(r.Contiene(QString::fromUtf8("¿ Está seguro que desea enviar al Proveedor este Pedido por Internet ?")));
+  EXPECT_TRUE(r.Contiene("Montura Aviador: no viene de una Venta")) << textos.join('|').toStdString();
+  EXPECT_TRUE(r.Contiene("Lente sin marca: no tiene Marca")) << textos.join('|').toStdString();
+  EXPECT_FALSE(r.Contiene(kError)) << textos.join('|').toStdString();
+
+  const auto rec = servidor.Recibidos();
+  ASSERT_EQ(rec.size(), 1u) << textos.join('|').toStdString();
+  const auto& m = rec[0];
+  EXPECT_EQ(m.remitente, "pedidos@sol.test");
+  EXPECT_EQ(m.destinatarios, QStringList({"pedidos@indo.test", "tienda@sol.test"}));
+  EXPECT_EQ(m.de, "pedidos@sol.test");
+  EXPECT_TRUE(Cabecera(m.datos, "From").contains("Optica Sol")) << Cabecera(m.datos, "From").toStdString();
+  EXPECT_EQ(m.para, "pedidos@indo.test");
+  EXPECT_EQ(m.cc, "tienda@sol.test");
+  EXPECT_EQ(m.asunto.trimmed(), QString::fromUtf8("Pedido electrónico"));
+  EXPECT_TRUE(m.cuerpo.contains(QString::fromUtf8("Según Pedido nº P-4711 del 04/03/2024"))) << m.cuerpo.toStdString();
+  EXPECT_EQ(Cabecera(m.datos, "Reply-To"), "tienda@sol.test");
+  EXPECT_TRUE(Cabecera(m.datos, "Disposition-Notification-To").contains("tienda@sol.test"));
+  EXPECT_EQ(Cabecera(m.datos, "X-Mailer"), "Microsoft Outlook Express 6.00.2600.0000");
+  EXPECT_EQ(Cabecera(m.datos, "X-Priority"), "3");
+  EXPECT_EQ(Cabecera(m.datos, "X-MSMail-Priority"), "Normal");
+  EXPECT_EQ(Cabecera(m.datos, "X-MimeOLE"), "Produced By Microsoft MimeOLE V6.00.2600.0000");
+  ASSERT_EQ(m.adjuntos.size(), 1u);
+  EXPECT_EQ(m.adjuntos[0].nombre, "P20240305-1742(4711).txt");
+  EXPECT_EQ(m.adjuntos[0].datos, Golden());
+
+  // The copy is the message as sent, named by the clock; the order file is gone.
+  EXPECT_EQ(Copias(), QStringList({"05-03-2024 17_42_09.eml"}));
+  EXPECT_EQ(Leer(programa.filePath("Logs/Pedidos On-Line/Indo/05-03-2024 17_42_09.eml")).trimmed(), m.datos.trimmed());
+  EXPECT_TRUE(QDir(programa.path()).entryList({"P*.txt"}, QDir::Files).isEmpty());
+  // The status window showed each step and is released.
+  EXPECT_EQ(estados.Textos, QStringList({"Preparando Datos", "Enviando Datos", "ENVIADO"}));
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<TfrmPedido_eMail*>(w), nullptr);
+
+  // The send is noted; sending again asks first, and "No" sends nothing.
+  EXPECT_FALSE(s.bd.Valor("SELECT PED_ENVIADO FROM CO_PEDIDOS WHERE PED_ID = ?", {kPedido}).isNull());
+  r.Respuestas({Respuesta::No});
+  Enviar(f);
+  EXPECT_TRUE(r.Textos().last().startsWith(QString::fromUtf8("Este Pedido ya se envió al Proveedor el ")))
+      << r.Textos().last().toStdString();
+  EXPECT_TRUE(r.Textos().last().endsWith(QString::fromUtf8("¿ Desea enviarlo otra vez ?")));
+  EXPECT_EQ(servidor.Recibidos().size(), 1u);
+}
+
+TEST_F(PedidoElectronico, VentaQueNoCabeEnElFormatoNoSeEnvia) {
+  TServidorSmtp servidor;
+  EntornoPedidoElectronico().puertoSmtp = servidor.Puerto();
+  PedidoIndo();
+  s.bd.Ejecutar("UPDATE CO_PED_LINEAS SET PLI_CRIS_CILINDRO = -10 WHERE PLI_ID = 1");
+  auto* f = Abrir();
+  r.Respuestas({Respuesta::Si});
+  Enviar(f);
+  EXPECT_TRUE(r.Contiene(QString::fromUtf8("La Venta 1501 no se envía a INDO."))) << r.Textos().join('|').toStdString();
+  EXPECT_TRUE(r.Contiene("Cilindro")) << r.Textos().join('|').toStdString();
+  const auto rec = servidor.Recibidos();
+  ASSERT_EQ(rec.size(), 1u);
+  ASSERT_EQ(rec[0].adjuntos.size(), 1u);
+  // The other two sales, exactly as in the hand-written file, and nothing of sale 1501.
+  QByteArray esperado = Golden();
+  for (int i = 0; i < 3; ++i) esperado = esperado.mid(esperado.indexOf("\r\n") + 2);
+  EXPECT_EQ(rec[0].adjuntos[0].datos, esperado);
+
+  // An order whose every sale is left out is not sent at all.
+  s.bd.Ejecutar("DELETE FROM CO_PED_LINEAS WHERE PLI_ID > 2");
+  s.bd.Ejecutar("UPDATE CO_PEDIDOS SET PED_ENVIADO = NULL");
+  f->CerrarConfirmando(false, false);
+  f = Abrir();
+  r.Respuestas({Respuesta::Si});
+  Enviar(f);
+  EXPECT_EQ(r.Textos().last(), "No hay Pedidos a Enviar");
+  EXPECT_EQ(servidor.Conexiones(), 1);
+  EXPECT_TRUE(QDir(programa.path()).entryList({"P*.txt"}, QDir::Files).isEmpty());
+}
+
+TEST_F(PedidoElectronico, FalloDelServidorGuardaElFicheroYNoLaCopia) {
+  EntornoPedidoElectronico().puertoSmtp = TServidorSmtp::PuertoLibre();
+  PedidoIndo();
+  auto* f = Abrir();
+  r.Respuestas({Respuesta::Si});
+  Enviar(f);
+  ASSERT_TRUE(r.Contiene(kError)) << r.Textos().join('|').toStdString();
+  EXPECT_TRUE(s.bd.Valor("SELECT PED_ENVIADO FROM CO_PEDIDOS WHERE PED_ID = ?", {kPedido}).isNull());
+  EXPECT_TRUE(r.Contiene("vuelva a probarlo en unos minutos."));
+  EXPECT_FALSE(r.Contiene("ENVIADO"));
+  EXPECT_EQ(r.Mensajes().back().tipo, TipoMensaje::Error);
+  EXPECT_EQ(Leer(programa.filePath("P20240305-1742(4711).txt")), Golden());
+  EXPECT_TRUE(Copias().isEmpty());
+}
+
+TEST_F(PedidoElectronico, AjustesQueFaltanAvisanYNoEnvian) {
+  struct Caso {
+    const char* sql;
+    const char* aviso;
+    int paginas;
+    bool fichaOptica;
+  };
+  const Caso casos[] = {
+      {"UPDATE PR_PROVEEDORES SET PRV_CUENTA = '  ' WHERE ID = 100", "Debe especificar el nº de Cuenta de INDO", 1, false},
+      {"UPDATE PR_PROVEEDORES SET PRV_E_MAIL_PEDIDOS = NULL WHERE ID = 100", "Debe especificar el e-Mail de Pedidos de INDO", 1,
+       false},
+      {"UPDATE AX_EMPRESAS SET EMP_E_MAIL = '' WHERE ID = (SELECT FIRST 1 CFG_EMP_ID FROM AX_CONFIG)",
+       "Debe especificar el e-Mail de la Óptica", 0, true},
+  };
+  TServidorSmtp servidor;
+  EntornoPedidoElectronico().puertoSmtp = servidor.Puerto();
+  PedidoIndo();
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.aviso);
+    s.bd.Ejecutar("UPDATE PR_PROVEEDORES SET PRV_CUENTA = 'A12345', PRV_E_MAIL_PEDIDOS = 'pedidos@indo.test' WHERE ID = 100");
+    s.bd.Ejecutar("UPDATE AX_EMPRESAS SET EMP_E_MAIL = 'tienda@sol.test' WHERE ID = ?", {optica});
+    s.bd.Ejecutar(c.sql);
+    paginasIndo = 0;
+    auto* f = Abrir();
+    r.Respuestas({Respuesta::Si});
+    const size_t antes = r.Mensajes().size();
+    Enviar(f);
+    ASSERT_EQ(r.Mensajes().size(), antes + 2) << r.Textos().join('|').toStdString();
+    EXPECT_EQ(r.Mensajes().back().tipo, TipoMensaje::Aviso);
+    EXPECT_EQ(r.Mensajes().back().texto, QString::fromUtf8(c.aviso));
+    EXPECT_EQ(paginasIndo, c.paginas);
+    TfrmDatosOptica* ficha = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrmDatosOptica*>(w)) ficha = d;
+    EXPECT_EQ(ficha != nullptr, c.fichaOptica);
+    if (ficha) {
+      EXPECT_EQ(ficha->Clave(), optica);
+      ficha->CerrarConfirmando(false, false);
+    }
+    f->CerrarConfirmando(false, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_EQ(servidor.Conexiones(), 0);
+  EXPECT_TRUE(QDir(programa.path()).entryList({"P*.txt"}, QDir::Files).isEmpty());
+  EXPECT_TRUE(Copias().isEmpty());
+}
+
+TEST_F(PedidoElectronico, OtroProveedorSeRechazaSinPreguntarNiGuardar) {
+  TServidorSmtp servidor;
+  EntornoPedidoElectronico().puertoSmtp = servidor.Puerto();
+  PedidoIndo(900);
+  auto* f = Abrir();
+  f->txtConcepto->setFocus();
+  QTest::keyClicks(f->txtConcepto, "Urgente");
+  QTest::keyClick(f->txtConcepto, Qt::Key_Tab);
+  ASSERT_TRUE(f->HayCambios());
+  Enviar(f);
+  ASSERT_EQ(r.Mensajes().size(), 1u) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(r.Mensajes()[0].tipo, TipoMensaje::Aviso);
+  EXPECT_EQ(r.Mensajes()[0].texto,
+            QString::fromUtf8("Actualmente solo está preparado el envío de Pedidos por Internet a INDO"));
+  EXPECT_TRUE(f->HayCambios());
+  EXPECT_TRUE(s.bd.Valor("SELECT PED_CONCEPTO FROM CO_PEDIDOS WHERE PED_ID = ?", {kPedido}).isNull());
+  EXPECT_EQ(servidor.Conexiones(), 0);
+}
+
+TEST_F(PedidoElectronico, SinConfirmarNoSeGuardaNiEnvia) {
+  TServidorSmtp servidor;
+  EntornoPedidoElectronico().puertoSmtp = servidor.Puerto();
+  PedidoIndo();
+  auto* f = Abrir();
+  QTest::keyClicks(f->txtConcepto, "Urgente");
+  QTest::keyClick(f->txtConcepto, Qt::Key_Tab);
+  r.Respuestas({Respuesta::No});
+  Enviar(f);
+  EXPECT_TRUE(s.bd.Valor("SELECT PED_CONCEPTO FROM CO_PEDIDOS WHERE PED_ID = ?", {kPedido}).isNull());
+  EXPECT_EQ(servidor.Conexiones(), 0);
+  // Confirmed, the typed concept is saved before the order goes.
+  r.Respuestas({Respuesta::Si});
+  Enviar(f);
+  EXPECT_EQ(s.bd.Valor("SELECT PED_CONCEPTO FROM CO_PEDIDOS WHERE PED_ID = ?", {kPedido}).toString(), "Urgente");
+  EXPECT_EQ(servidor.Recibidos().size(), 1u) << r.Textos().join('|').toStdString();
+}
+
+TEST_F(PedidoElectronico, ComprobacionesDeLasLineasDePratsYCooper) {
+  PedidoIndo();
+  auto* f = Abrir();
+  TClientDataSet& l = *f->cdsLineas;
+  ASSERT_EQ(l.RecordCount(), 7);
+  EXPECT_FALSE(TfrmPedido_eMail::ComprobarLentesPrats(l));
+  EXPECT_EQ(r.Textos().last(),
+            QString::fromUtf8("El envío automático por Internet, está preparado solo para Pedidos con las 2 lentes de una gafa"));
+  EXPECT_FALSE(TfrmPedido_eMail::ComprobarLentillasCooper(l));
+  EXPECT_TRUE(r.Textos().last().startsWith("Alguna de las Lentillas tiene los datos incompletos."));
+  EXPECT_TRUE(TfrmPedido_eMail::ComprobarLentesEssilor());
+  // Two lenses, one without a diameter; then both with one.
+  s.bd.Ejecutar("DELETE FROM CO_PED_LINEAS WHERE PLI_ID > 2");
+  s.bd.Ejecutar("UPDATE CO_PED_LINEAS SET PLI_CRIS_DIAMETRO = NULL, PLI_LENT_REFERENCIA = 'R1' WHERE PLI_ID = 2");
+  s.bd.Ejecutar("UPDATE CO_PED_LINEAS SET PLI_LENT_REFERENCIA = 'R2' WHERE PLI_ID = 1");
+  l.Refresh();
+  ASSERT_EQ(l.RecordCount(), 2);
+  EXPECT_FALSE(TfrmPedido_eMail::ComprobarLentesPrats(l));
+  EXPECT_EQ(r.Textos().last(), QString::fromUtf8("Falta especificar el Diámetro en alguna de las Lentes"));
+  EXPECT_TRUE(TfrmPedido_eMail::ComprobarLentillasCooper(l));
+  s.bd.Ejecutar("UPDATE CO_PED_LINEAS SET PLI_CRIS_DIAMETRO = 70 WHERE PLI_ID = 2");
+  l.Refresh();
+  const qsizetype antes = r.Textos().size();
+  EXPECT_TRUE(TfrmPedido_eMail::ComprobarLentesPrats(l));
+  EXPECT_EQ(r.Textos().size(), antes);
+}
+
+TEST_F(PedidoElectronico, ProgramasDeLosFabricantesSeArrancanSiExisten) {
+  QTemporaryDir d;
+  const QString prats = d.filePath("prats"), hoya = d.filePath("hoya");
+  ASSERT_TRUE(QDir().mkpath(prats) && QDir().mkpath(hoya + "/Hoyalog/Bin"));
+  auto script = [](const QString& ruta, const QString& marca) {
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("#!/bin/sh\npwd > '" + marca + "'\necho \"$#\" >> '" + marca + "'\n").toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  };
+  const QString ini = d.filePath("Lentora.ini");
+  {
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("[PRATS Online]\r\nDirectorio=" + prats + "\r\n[HOYALOG]\r\nDirectorio=" + hoya + "\r\n").toUtf8());
+  }
+  const QString iniPrevio = FicheroIni;
+  FicheroIni = ini;
+  ASSERT_TRUE(Servicios().Compras.AbrirPratsOnLine && Servicios().Compras.AbrirHoyalog);
+  // Not there yet: nothing starts and nothing is said.
+  Servicios().Compras.AbrirPratsOnLine();
+  Servicios().Compras.AbrirHoyalog();
+  EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
+  script(prats + "/OnLine.exe", d.filePath("prats.txt"));
+  script(hoya + "/Hoyalog/Bin/LOC.exe", d.filePath("hoya.txt"));
+  Servicios().Compras.AbrirPratsOnLine();
+  Servicios().Compras.AbrirHoyalog();
+  for (int i = 0; i < 100 && !(QFile::exists(d.filePath("prats.txt")) && QFile::exists(d.filePath("hoya.txt"))); ++i)
+    QTest::qWait(50);
+  QTest::qWait(100);
+  FicheroIni = iniPrevio;
+  EXPECT_EQ(Leer(d.filePath("prats.txt")), (QFileInfo(prats).canonicalFilePath() + "\n0\n").toUtf8());
+  EXPECT_EQ(Leer(d.filePath("hoya.txt")), (QFileInfo(hoya + "/Hoyalog/Bin").canonicalFilePath() + "\n0\n").toUtf8());
+}
+
+}  // namespace
