@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "dataset/Field.h"
@@ -256,6 +258,58 @@ TEST_F(PedidoElectronico, FalloDelServidorGuardaElFicheroYNoLaCopia) {
   EXPECT_EQ(r.Mensajes().back().tipo, TipoMensaje::Error);
   EXPECT_EQ(Leer(programa.filePath("P20240305-1742(4711).txt")), Golden());
   EXPECT_TRUE(Copias().isEmpty());
+}
+
+TEST_F(PedidoElectronico, ServidorQueNoRespondeAcabaEnElTiempoYLaVentanaSigueViva) {
+  TServidorSmtp::TOpciones mudo;
+  mudo.mudo = true;
+  TServidorSmtp servidor(mudo);
+  EntornoPedidoElectronico().puertoSmtp = servidor.Puerto();
+  EntornoPedidoElectronico().segundosEspera = 1;
+  PedidoIndo();
+  auto* f = Abrir();
+  int latidos = 0;
+  QTimer latido;
+  QObject::connect(&latido, &QTimer::timeout, [&] { ++latidos; });
+  latido.start(50);
+  r.Respuestas({Respuesta::Si});
+  QElapsedTimer reloj;
+  reloj.start();
+  Enviar(f);
+  EXPECT_LT(reloj.elapsed(), 20000);
+  EXPECT_TRUE(r.Contiene(kError)) << r.Textos().join('|').toStdString();
+  // The event loop went on while the server kept silent.
+  EXPECT_GE(latidos, 5);
+  EXPECT_EQ(Leer(programa.filePath("P20240305-1742(4711).txt")), Golden());
+}
+
+TEST_F(PedidoElectronico, CuentaDeCorreoDeLosPedidos) {
+  struct Caso {
+    int autentifica;
+    const char* usuario;
+  };
+  TServidorSmtp::TOpciones login;
+  login.usuario = "pedidos";
+  login.password = "s3creto";
+  PedidoIndo();
+  for (const Caso c : {Caso{0, ""}, Caso{1, "pedidos"}}) {
+    SCOPED_TRACE(c.autentifica);
+    TServidorSmtp servidor(c.autentifica ? login : TServidorSmtp::TOpciones());
+    EntornoPedidoElectronico().puertoSmtp = servidor.Puerto();
+    s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_E_MAIL_PEDIDOS_AUTENTIFICA = ?, CFG_E_MAIL_PEDIDOS_LOGIN = 'pedidos', "
+                  "CFG_E_MAIL_PEDIDOS_PASSWORD = 's3creto'",
+                  {c.autentifica});
+    s.bd.Ejecutar("UPDATE CO_PEDIDOS SET PED_ENVIADO = NULL");
+    auto* f = Abrir();
+    r.Respuestas({Respuesta::Si});
+    Enviar(f);
+    const auto rec = servidor.Recibidos();
+    ASSERT_EQ(rec.size(), 1u) << r.Textos().join('|').toStdString();
+    EXPECT_EQ(rec[0].usuario, c.usuario);
+    EXPECT_FALSE(r.Contiene("s3creto"));
+    f->CerrarConfirmando(false, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(PedidoElectronico, AjustesQueFaltanAvisanYNoEnvian) {
