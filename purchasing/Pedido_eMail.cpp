@@ -324,7 +324,10 @@ bool TfrmPedido_eMail::EnviarPedido_Indo(qint64 PED_ID, QWidget* propietario) {
     MostrarAviso(_("No hay Pedidos a Enviar"));
     return false;
   }
-  return f->EnviarFichero(PED_ID, fichero.fichero, QStringLiteral("Indo"), true);
+  const bool enviado = f->EnviarFichero(PED_ID, fichero.fichero, QStringLiteral("Indo"), true);
+  // Not sent and the program's folder would not take it: the file stays where it was written.
+  if (!enviado && QFile::exists(fichero.fichero)) carpeta.setAutoRemove(false);
+  return enviado;
 }
 
 bool TfrmPedido_eMail::EnviarFichero(qint64 pedId, const QString& fichero, const QString& carpetaCopia,
@@ -381,7 +384,7 @@ bool TfrmPedido_eMail::EnviarFichero(qint64 pedId, const QString& fichero, const
     // The file is kept where the shop looks for it, to send it by hand.
     const QString copia = QDir(CarpetaPrograma()).filePath(QFileInfo(fichero).fileName());
     QFile::remove(copia);
-    QFile::copy(fichero, copia);
+    if (QFile::copy(fichero, copia)) QFile::remove(fichero);
     MostrarError(_("No se ha podido enviar el e-Mail con el Pedido,") + SaltosLinea(1) +
                  _("vuelva a probarlo en unos minutos.") + SaltosLinea(1) +
                  _("Si sigue sin poder enviarlo, póngase en contacto con su Proveedor de Correo"));

@@ -260,6 +260,44 @@ TEST_F(PedidoElectronico, FalloDelServidorGuardaElFicheroYNoLaCopia) {
   EXPECT_TRUE(Copias().isEmpty());
 }
 
+// A program folder that takes no files (here: a path that is a file).
+TEST_F(PedidoElectronico, CarpetaDelProgramaSinEscrituraEnviaSinCopiaYUnFalloGuardaElFichero) {
+  const QString carpeta = programa.filePath("solo_lectura");
+  {
+    QFile bloqueo(carpeta);
+    ASSERT_TRUE(bloqueo.open(QIODevice::WriteOnly));
+  }
+  EntornoPedidoElectronico().carpetaPrograma = carpeta;
+  PedidoIndo();
+  {
+    TServidorSmtp servidor;
+    EntornoPedidoElectronico().puertoSmtp = servidor.Puerto();
+    auto* f = Abrir();
+    r.Respuestas({Respuesta::Si});
+    Enviar(f);
+    EXPECT_EQ(servidor.Recibidos().size(), 1u) << r.Textos().join('|').toStdString();
+    EXPECT_FALSE(r.Contiene(kError));
+    EXPECT_EQ(estados.Textos.last(), "ENVIADO");
+    f->CerrarConfirmando(false, false);
+  }
+  s.bd.Ejecutar("UPDATE CO_PEDIDOS SET PED_ENVIADO = NULL");
+  EntornoPedidoElectronico().puertoSmtp = TServidorSmtp::PuertoLibre();
+  auto* f = Abrir();
+  r.Respuestas({Respuesta::Si});
+  Enviar(f);
+  ASSERT_TRUE(r.Contiene(kError));
+  // The file stays in the private folder it was written to.
+  QStringList hallados;
+  for (const QFileInfo& d : QDir(QDir::tempPath()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QString p = QDir(d.absoluteFilePath()).filePath("P20240305-1742(4711).txt");
+    if (d.lastModified().secsTo(QDateTime::currentDateTime()) < 120 && QFile::exists(p) && Leer(p) == Golden()) {
+      hallados << p;
+      QDir(d.absoluteFilePath()).removeRecursively();
+    }
+  }
+  EXPECT_EQ(hallados.size(), 1) << hallados.join('|').toStdString();
+}
+
 TEST_F(PedidoElectronico, ServidorQueNoRespondeAcabaEnElTiempoYLaVentanaSigueViva) {
   TServidorSmtp::TOpciones mudo;
   mudo.mudo = true;
