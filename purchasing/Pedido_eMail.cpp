@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -270,7 +271,11 @@ bool TfrmPedido_eMail::EnviarPedido_Indo(qint64 PED_ID, QWidget* propietario) {
   QPointer<TfrmPedido_eMail> f = Crear(propietario);
   struct TLiberar {
     QPointer<TfrmPedido_eMail>& f;
-    ~TLiberar() { delete f.data(); }
+    ~TLiberar() {
+      // Shown in the main window's area, its frame goes with it.
+      if (auto* sub = f ? qobject_cast<QMdiSubWindow*>(f->parentWidget()) : nullptr) delete sub;
+      else delete f.data();
+    }
   } liberar{f};
   if (!f->ComprobarIndo()) return false;
   f->MostrarEstado(_("Preparando Datos"));

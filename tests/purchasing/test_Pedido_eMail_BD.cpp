@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -213,6 +214,26 @@ TEST_F(PedidoElectronico, IndoRecibeElFicheroPorCorreoYSeGuardaLaCopia) {
       << r.Textos().last().toStdString();
   EXPECT_TRUE(r.Textos().last().endsWith(QString::fromUtf8("¿ Desea enviarlo otra vez ?")));
   EXPECT_EQ(servidor.Recibidos().size(), 1u);
+}
+
+TEST_F(PedidoElectronico, EnElAreaDeLaVentanaPrincipalNoQuedaElMarcoDelEstado) {
+  QMdiArea area;
+  area.resize(1000, 700);
+  area.show();
+  AreaMDIFichas() = [&area] { return &area; };
+  TServidorSmtp servidor;
+  EntornoPedidoElectronico().puertoSmtp = servidor.Puerto();
+  PedidoIndo();
+  auto* f = Abrir();
+  r.Respuestas({Respuesta::Si});
+  Enviar(f);
+  EXPECT_EQ(servidor.Recibidos().size(), 1u) << r.Textos().join('|').toStdString();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(area.subWindowList().size(), 1);
+  EXPECT_EQ(area.subWindowList()[0]->widget(), f);
+  f->CerrarConfirmando(false, false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
 }
 
 TEST_F(PedidoElectronico, VentaQueNoCabeEnElFormatoNoSeEnvia) {
