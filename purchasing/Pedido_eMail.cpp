@@ -314,7 +314,8 @@ bool TfrmPedido_eMail::EnviarPedido_Indo(qint64 PED_ID, QWidget* propietario) {
   TPedidosIndo pedido(Ahora, [](const QString& aviso) { MostrarAviso(aviso); });
   pedido.Rellenar(datos);
   // A private folder: two sends in one minute get the same name.
-  QTemporaryDir carpeta;
+  const QString temporal = EntornoPedidoElectronico().carpetaTemporal;
+  QTemporaryDir carpeta(QDir(temporal.isEmpty() ? QDir::tempPath() : temporal).filePath(QStringLiteral("Pedido-XXXXXX")));
   if (!carpeta.isValid()) throw EMensajeUsuario(_("No se ha podido crear el archivo temporal del Pedido."));
   TFicheroIndo fichero;
   try {

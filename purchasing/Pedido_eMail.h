@@ -39,6 +39,7 @@ void RegistrarPedidoElectronico();
 struct TEntornoPedidoElectronico {
   TReloj reloj;             // empty: the current time
   QString carpetaPrograma;  // empty: the program's folder
+  QString carpetaTemporal;  // where the private folders of the order files go; empty: the system's
   int puertoSmtp = 25;
   int segundosEspera = 60;
   int pausaEnviadoMs = 200;

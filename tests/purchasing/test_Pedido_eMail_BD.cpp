@@ -93,6 +93,7 @@ class PedidoElectronico : public ::testing::Test {
     EntornoPedidoElectronico().reloj = [] { return kAhora; };
     EntornoPedidoElectronico().carpetaPrograma = programa.path();
     EntornoPedidoElectronico().pausaEnviadoMs = 0;
+    EntornoPedidoElectronico().carpetaTemporal = temporal.path();
     Servicios().Marco.MostrarPedidoIndo = [this] { ++paginasIndo; };
   }
   void TearDown() override {
@@ -153,7 +154,7 @@ class PedidoElectronico : public ::testing::Test {
     return QDir(programa.filePath("Logs/Pedidos On-Line/Indo")).entryList(QDir::Files);
   }
 
-  QTemporaryDir ajustes_, programa;
+  QTemporaryDir ajustes_, programa, temporal;
   int nivelPrevio_ = 0;
   TEntornoPedidoElectronico entorno_;
   int paginasIndo = 0;
@@ -202,6 +203,7 @@ TEST_F(PedidoElectronico, IndoRecibeElFicheroPorCorreoYSeGuardaLaCopia) {
   EXPECT_EQ(Copias(), QStringList({"05-03-2024 17_42_09.eml"}));
   EXPECT_EQ(Leer(programa.filePath("Logs/Pedidos On-Line/Indo/05-03-2024 17_42_09.eml")).trimmed(), m.datos.trimmed());
   EXPECT_TRUE(QDir(programa.path()).entryList({"P*.txt"}, QDir::Files).isEmpty());
+  EXPECT_TRUE(QDir(temporal.path()).isEmpty());
   // The status window showed each step and is released.
   EXPECT_EQ(estados.Textos, QStringList({"Preparando Datos", "Enviando Datos", "ENVIADO"}));
   for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<TfrmPedido_eMail*>(w), nullptr);
@@ -278,6 +280,7 @@ TEST_F(PedidoElectronico, FalloDelServidorGuardaElFicheroYNoLaCopia) {
   EXPECT_FALSE(r.Contiene("ENVIADO"));
   EXPECT_EQ(r.Mensajes().back().tipo, TipoMensaje::Error);
   EXPECT_EQ(Leer(programa.filePath("P20240305-1742(4711).txt")), Golden());
+  EXPECT_TRUE(QDir(temporal.path()).isEmpty());
   EXPECT_TRUE(Copias().isEmpty());
 }
 
@@ -307,16 +310,10 @@ TEST_F(PedidoElectronico, CarpetaDelProgramaSinEscrituraEnviaSinCopiaYUnFalloGua
   r.Respuestas({Respuesta::Si});
   Enviar(f);
   ASSERT_TRUE(r.Contiene(kError));
-  // The file stays in the private folder it was written to.
-  QStringList hallados;
-  for (const QFileInfo& d : QDir(QDir::tempPath()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    const QString p = QDir(d.absoluteFilePath()).filePath("P20240305-1742(4711).txt");
-    if (d.lastModified().secsTo(QDateTime::currentDateTime()) < 120 && QFile::exists(p) && Leer(p) == Golden()) {
-      hallados << p;
-      QDir(d.absoluteFilePath()).removeRecursively();
-    }
-  }
-  EXPECT_EQ(hallados.size(), 1) << hallados.join('|').toStdString();
+  // The file stays in the private folder it was written to, and only that one is kept.
+  const QStringList privadas = QDir(temporal.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  ASSERT_EQ(privadas.size(), 1) << privadas.join('|').toStdString();
+  EXPECT_EQ(Leer(QDir(temporal.filePath(privadas[0])).filePath("P20240305-1742(4711).txt")), Golden());
 }
 
 TEST_F(PedidoElectronico, ServidorQueNoRespondeAcabaEnElTiempoYLaVentanaSigueViva) {
