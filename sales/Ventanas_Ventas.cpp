@@ -4,6 +4,7 @@
 #include "sales/Factura.h"
 #include "sales/Ventas.h"
 #include "sales/Ventas_Cobro.h"
+#include "sales/Ventas_MotivosDescuento.h"
 
 void RegistrarVentanasVentas() {
   // The main window's sale actions and the customer windows' sale buttons follow these slots.
@@ -33,4 +34,8 @@ void RegistrarVentanasVentas() {
   // A stored payment by key: the invoice's and the till ledger's "edit" (new payments start
   // from their sale or invoice only).
   RegistrarFicha(QStringLiteral("TfrmVentas_Cobro"), TfrmFicha::Apertura<TfrmVentas_Cobro>());
+  // The discount reasons: the main menu, the record viewers (table 76) and the sales document.
+  Servicios().Ventas.MotivosDescuento_CreateLista = [](QWidget* propietario, std::function<void()> alGuardar) -> QWidget* {
+    return TfrmVentas_MotivosDescuento::CreateLista(propietario, std::move(alGuardar));
+  };
 }

@@ -184,6 +184,7 @@ TfrmVentas::TfrmVentas(QWidget* owner) : TfrmFicha(owner) {
   setWindowTitle(TituloFicha);
   CrearDatos();
   CrearControles();
+  CrearAcciones();
 }
 
 void TfrmVentas::CrearDatos() {
@@ -430,8 +431,7 @@ void TfrmVentas::CrearControles() {
       if (!Servicios().Clientes.ElegirCliente) return;
       Servicios().Clientes.ElegirCliente(this, [v = QPointer<TfrmVentas>(this)](qint64 id, const QString&) {
         if (!v) return;
-        if (!Editando(v->cdsDatos)) v->cdsDatos->Edit();
-        v->Asignar("VTA_CLI_ID", id);
+        v->ClienteSeleccionado(id);
         v->AbrirRelacionados();
       });
     });
@@ -768,6 +768,7 @@ void TfrmVentas::FormCreate() {
 
   btnCobro_Eliminar->setVisible(Derechos.Eliminar);
   btnProd_Excluir->setVisible(Derechos.Eliminar);
+  ConectarPromociones();
 }
 
 void TfrmVentas::resizeEvent(QResizeEvent* e) {
@@ -799,6 +800,7 @@ void TfrmVentas::cdsDatosAfterOpen() {
   if (TField* f = cdsDatos->FindField(S("VTA_DTO_IMPORTE"))) f->SetDisplayFormat(S("0.00"));
   if (TField* d = cdsDatos->FindField(S("VTA_DTO"))) d->OnChange = [this](TField&) { CambioDescuento(); };
   if (TField* d = cdsDatos->FindField(S("VTA_DTO_IMPORTE"))) d->OnChange = [this](TField&) { RecalcularTotales(); };
+  ConectarCamposAcciones();
   TfrmFicha::cdsDatosAfterOpen();
 }
 
@@ -1043,9 +1045,7 @@ void TfrmVentas::AbrirAsistenteVenta() {
 void TfrmVentas::AbrirAsistenteGafas(qint64) {}
 void TfrmVentas::AbrirAsistenteLentillas(qint64) {}
 
-// The payment card belongs to the payments; these are pointed at it when it is merged.
-void TfrmVentas::AbrirCobroVenta() {}
-void TfrmVentas::EliminarCobroVenta() {}
+// AbrirCobroVenta and EliminarCobroVenta are in Ventas_Acciones.cpp.
 
 void TfrmVentas::MostrarBloqueo() {
   const bool cerrada = Valor("VTA_CERRADA").toInt() != 0;
@@ -1057,11 +1057,12 @@ void TfrmVentas::MostrarBloqueo() {
     Derechos.Modificar = false;
   } else {
     btnCerrarVenta->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
-    btnCerrarVenta->setEnabled(true);
+    btnCerrarVenta->setEnabled(PuedeModificar);
     btnCerrarVenta->setToolTip(_("Venta abierta") + SaltosLinea(1) + _("Pulse aquí para cerrarla"));
     // Never more than the user's own right.
     Derechos.Modificar = PuedeModificar;
   }
+  btnEntregar->setEnabled(PuedeModificar);
   AplicarDerechos();
 }
 
@@ -1135,7 +1136,9 @@ void TfrmVentas::AsignarDescripcion(QRadioButton* radio) {
 // --- lock -----------------------------------------------------------------------------------------
 
 void TfrmVentas::btnCerrarVentaClick() {
-  if (!cdsDatos->Active() || !btnCerrarVenta->isEnabled()) return;
+  if (!cdsDatos->Active() || !btnCerrarVenta->isEnabled() || !PuedeModificar) return;
+  // Pending edits go through the normal save and its question; the lock writes only its flag.
+  if (HayCambios() && !Guardar(true)) return;
   const bool cerrada = Valor("VTA_CERRADA").toInt() != 0;
   const bool presupuesto = Valor("VTA_PRESUPUESTO").toInt() == 1;
   const QString pregunta = cerrada ? (presupuesto ? _("¿ Desea desbloquear este Presupuesto ?")
@@ -1150,7 +1153,12 @@ void TfrmVentas::btnCerrarVentaClick() {
     if (!Editando(cdsDatos)) cdsDatos->Edit();
     Asignar("VTA_CERRADA", cerrada ? 0 : 1);
     cdsDatos->Post();
-    Guardar(false);
+    if (!Guardar(false)) {
+      // Not written: the card keeps showing the stored state.
+      cdsDatos->Edit();
+      Asignar("VTA_CERRADA", cerrada ? 1 : 0);
+      cdsDatos->Post();
+    }
   } catch (...) {
     Derechos.Modificar = antes;
     throw;
@@ -1240,6 +1248,12 @@ void TfrmVentas::btnBorrarClick() {
   if (!Valor("VTA_FAC_NUMERO").toString().isEmpty()) {
     MostrarAviso(_(S("Esta Venta está Facturada, puede Anularla") + SaltosLinea(1) +
                    S("o bien debe eliminar su Factura para poder borrar la Venta.")));
+    return;
+  }
+  // Payments and the amount on account are till movements: the sale is cancelled instead.
+  if (TieneCobros()) {
+    MostrarAviso(_(S("Esta Venta tiene Cobros o un importe A Cuenta, puede Anularla") + SaltosLinea(1) +
+                   S("para deshacerla, pero no eliminarla.")));
     return;
   }
   if (!Confirmar(_("¿ Está seguro que desea Eliminar la Venta seleccionada ?"))) return;

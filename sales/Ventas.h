@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <functional>
 
+#include "dataset/Money.h"
 #include "frame/forms/Ficha.h"
 
 class QLabel;
@@ -217,6 +218,20 @@ class TfrmVentas : public TfrmFicha {
   QAction* mniPromocion;
   QMenu* mnuDisenador;
 
+  // --- the document's actions (Ventas_Acciones.cpp) ----------------------------------------------
+  void ClienteSeleccionado(qint64 idCliente);
+  void CobroGuardado();
+  void cdsDatosVTA_CLI_IDChange();
+  void chkFacturar_PersonalClick();
+  void chkFacturar_ClienteCorporativoClick();
+  void Calcular_Total_Acuenta();
+  void btnCobro_EditarClick();
+  void btnEntregarClick();
+  void btnPasarAVentaClick();
+  QRadioButton* chkFacturar_NoFacturar;
+  QToolButton* btnCobro_Editar;
+  QToolButton* btnCambio;
+
  protected:
   explicit TfrmVentas(QWidget* owner);
   void resizeEvent(QResizeEvent* e) override;
@@ -247,6 +262,18 @@ class TfrmVentas : public TfrmFicha {
   void AbrirAsistenteLentillas(qint64 idLentillas);
   QVariant Valor(const char* campo) const;
   void Asignar(const char* campo, const QVariant& valor);
+  // The document's actions (Ventas_Acciones.cpp).
+  void CrearAcciones();
+  void ConectarCamposAcciones();
+  void AsignarTipoFacturacion();
+  void HabilitarFacturacion(bool si);
+  void MostrarPendiente();
+  bool TieneCobros();
+  void ConectarPromociones();
+  void PromocionVenta(const QVariant& idPromocion);
+  void btnDtoClick();
+  Money aCuentaAnterior_;  // the amount on account as last read or typed
+  bool aCuentaLeido_ = false;
 
   bool asignandoConcepto_ = false;
   // The amount on account of a new direct sale followed its total: the drawer opens at its save.

@@ -147,6 +147,11 @@ struct TServiciosMarketing {
   // null = any
   TServicio<void(const QVariant& idProductoVale, const QVariant& idMailing, const QVariant& idPromocion)> ImprimirPromocion;
   TServicio<void(qint64 idCliente, qint64 idPromocion, bool imprimir)> CrearPromocionCliente;
+  // The voucher a sale earns (importeVenta: the sale's total as Money); the sales document's
+  // promotion items stay disabled while unset.
+  TServicio<void(qint64 idVenta, qint64 idCliente, qint64 idPromocion, const QDate& fechaVenta,
+                 const QVariant& importeVenta, bool imprimir)>
+      CrearPromocionVenta;
   TServicio<void(TField* carta, bool guardarAlSalir)> CreateCarta;
   // True and the attributes changed when the dialog ends with OK.
   TServicio<bool(QWidget* propietario, QTextBlockFormat& parrafo)> EditarParrafo;

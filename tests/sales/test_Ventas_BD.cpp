@@ -199,7 +199,8 @@ TEST_F(Ventas, EachCallerOpensItsDocumentAndTheSaveKeepsIt) {
     EXPECT_EQ(q.value(7).toInt(), c.generica);
     EXPECT_EQ(q.value(8).toInt(), c.optico);
     EXPECT_EQ(q.value(9).toDate(), c.entregada ? QDate::currentDate() : QDate());
-    EXPECT_EQ(q.value(10).toString(), directa ? "Venta Directa" : "");
+    // A customer's document is invoiced to the customer from the start.
+    EXPECT_EQ(q.value(10).toString(), directa ? "Venta Directa" : q.value(1).isNull() ? "" : "Marta Soler");
     EXPECT_EQ(q.value(11).toLongLong(), kEmpleado);
     EXPECT_EQ(q.value(12).toLongLong(), 11) << "the shop's till";
     EXPECT_EQ(q.value(13).toLongLong(), optica);
@@ -505,7 +506,7 @@ TEST_F(Ventas, ThePadlockKeepsTheUsersOwnModifyRight) {
     bool guardarVisible, candadoActivo;
   };
   for (const Caso& c : std::vector<Caso>{{700, true, true, true},
-                                        {700, false, false, true},
+                                        {700, false, false, false},
                                         {800, true, false, true},
                                         {800, false, false, false}}) {
     SCOPED_TRACE(QString("%1 %2").arg(c.id).arg(c.modificar).toStdString());

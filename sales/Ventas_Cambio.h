@@ -1,0 +1,25 @@
+#pragma once
+// The change to give: the amount to take, what the customer pays with, and the difference.
+// Nothing is stored.
+#include <QDialog>
+
+#include "dataset/Money.h"
+
+class QLineEdit;
+
+class TfrmCambio : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfrmCambio(QWidget* owner = nullptr);
+  static void Mostrar(QWidget* owner, Money importe);
+
+  QLineEdit* txtCobro;
+  QLineEdit* txtPago;
+  QLineEdit* txtCambio;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  void Calcular();
+};
