@@ -531,7 +531,7 @@ void TfrmVentas::CrearControles() {
   auto* dto = new QHBoxLayout();
   dto->addWidget(txtDescuentoPorcentaje, 1);
   btnDto = Boton(tabTotales, "btnDto", S("..."));
-  btnDto->setEnabled(false);  // the wanted-amount dialog comes with the small sales dialogs
+  btnDto->setEnabled(false);  // enabled with its dialog in CrearAcciones
   dto->addWidget(btnDto);
   totales->addRow(_("Dto. %"), dto);
   auto* motivo = new QHBoxLayout();

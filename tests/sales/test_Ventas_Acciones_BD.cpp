@@ -27,6 +27,7 @@
 #include "frame/forms/WzControles.h"
 #include "sales/Ventanas_Ventas.h"
 #include "sales/Ventas.h"
+#include "sales/Ventas_Cobro.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
 
@@ -397,6 +398,33 @@ TEST_F(VentasAcciones, TheCodeBoxOpensThePickerByDoubleClickOrEnterWhileEmpty) {
   EXPECT_EQ(picker, 1);
   QTest::mouseDClick(f->txtCliente, Qt::LeftButton);
   EXPECT_EQ(picker, 2);
+}
+
+TEST_F(VentasAcciones, ANewPaymentOpensWithTheDocumentsOwnRightsAndItsSaveUpdatesTheSale) {
+  Documento(780, 1);
+  s.bd.Ejecutar("UPDATE VT_VENTAS SET VTA_FAC_NOMBRE = 'Marta Soler' WHERE ID = 780");
+  Pago(781, 780, 30);
+  // The user may not delete: the payment card is not given more.
+  ProveedorDerechosFicha() = [] { return TDerechos{true, true, true, false, true, true}; };
+  TfrmVentas* f = AbrirPorClave(780);
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->btnCobro_Nuevo->isEnabled());
+  QTest::mouseClick(f->btnCobro_Nuevo, Qt::LeftButton);
+  TfrmVentas_Cobro* c = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* k = qobject_cast<TfrmVentas_Cobro*>(w); k && k->isVisible()) c = k;
+  ASSERT_NE(c, nullptr);
+  EXPECT_FALSE(c->Derechos.Eliminar);
+  EXPECT_TRUE(c->Derechos.Alta);
+  EXPECT_EQ(c->txtConcepto->text(), QString("Cobro de Venta nº 780 (Marta Soler)"));
+  EXPECT_EQ(c->cdsDatos->FieldByName("VPA_IMPORTE")->AsMoney(), Money(70)) << "the pending amount";
+  Teclear(c->txtImporte, "50");
+  QTest::mouseClick(c->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM VT_PAGOS WHERE VPA_VTA_ID = 780").toInt(), 2);
+  EXPECT_EQ(f->cdsCobros->RecordCount(), 2) << "the sale's payments follow";
+  EXPECT_EQ(f->txtImportePendiente->text(), QLocale().toString(20.0, 'f', 2) + " €");
+  EXPECT_FALSE(f->HayCambios()) << "the sale saved after the payment";
+  EXPECT_EQ(Valor("SELECT CAST(VTA_IMPORTE_PENDIENTE AS INTEGER) FROM VT_VENTAS WHERE ID = 780").toInt(), 20);
 }
 
 }  // namespace
