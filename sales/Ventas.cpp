@@ -1,4 +1,5 @@
 #include "sales/Ventas.h"
+#include "sales/Ventas_TipoProducto.h"
 
 #include <QAction>
 #include <QScopedValueRollback>
@@ -490,8 +491,6 @@ void TfrmVentas::CrearControles() {
   btnMenos = Boton(medio, "btnMenos", S("-"));
   btnMenos->setToolTip(_("Disminuir  Unidades"));
   btnSumatorio = Boton(medio, "btnSumatorio", _("ReCalcular Totales"));
-  // The kind-of-product dialog comes with its own window.
-  btnProd_Nuevo->setEnabled(false);
   auto conectar = [this](QToolButton* b, void (TfrmVentas::*accion)()) {
     connect(b, &QToolButton::clicked, this, [this, accion] { EjecutarProtegido([this, accion] { (this->*accion)(); }); });
   };
@@ -503,6 +502,13 @@ void TfrmVentas::CrearControles() {
   conectar(btnMenos, &TfrmVentas::btnMenosClick);
   conectar(btnSumatorio, &TfrmVentas::btnSumatorioClick);
   conectar(btnProd_Editar, &TfrmVentas::btnProd_EditarClick);  // line editors
+  // A new line: the kind of product first, then its editor or its assistant.
+  connect(btnProd_Nuevo, &QToolButton::clicked, this, [this] {
+    EjecutarProtegido([this] {
+      int grupo = -1, asistente = -1;
+      if (TfrmVentas_TipoProducto::Seleccionar(this, grupo, asistente)) AnadirNuevoProducto(grupo, asistente);
+    });
+  });
   for (QToolButton* b : {btnProd_Nuevo, btnProd_Seleccionar, btnCodigoBarras, btnProd_Editar, btnProd_Excluir, btnPedir,
                          btnMas, btnMenos, btnSumatorio})
     botonesLineas->addWidget(b);

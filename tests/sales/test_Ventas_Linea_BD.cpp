@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -551,6 +552,41 @@ TEST(VentasLineaTexto, SupplementTextAndSignedPowers) {
   EXPECT_EQ(Ventas::TextoDioptria(-0.5), "- 0" + p + "50");
   EXPECT_EQ(Ventas::TextoDioptria(0), "+ 0" + p + "00");
   EXPECT_EQ(Ventas::TextoDioptria(QVariant()), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VentasLinea, NewProductAsksTheKindAndOpensThatGroupsEditorOnANewLine) {
+  TfrmVentas* f = Abrir(90);
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->btnProd_Nuevo->isEnabled());
+  const int antes = f->cdsProductos->RecordCount();
+  r.AlDialogo([](QDialog* d) {
+    QTest::mouseClick(d->findChild<QPushButton*>("btnMontura"), Qt::LeftButton);
+    return d->result();
+  });
+  QTest::mouseClick(f->btnProd_Nuevo, Qt::LeftButton);
+  TfrmVentas_ProdMonturas* e = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* x = qobject_cast<TfrmVentas_ProdMonturas*>(w); x && x->isVisible()) e = x;
+  ASSERT_NE(e, nullptr) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(e->cdsDatos->FieldByName("VPR_PRG_ID")->AsInteger(), 1);
+  r.Respuestas({Respuesta::No});
+  e->Cerrar();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // Closing a new line without saving it leaves the sale's lines as they were.
+  EXPECT_EQ(f->cdsProductos->RecordCount(), antes);
+
+  // A cancelled kind opens nothing.
+  r.AlDialogo([](QDialog* d) {
+    d->reject();
+    return d->result();
+  });
+  QTest::mouseClick(f->btnProd_Nuevo, Qt::LeftButton);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(qobject_cast<TfrmVentas_Prod*>(w) && w->isVisible());
 }
 
 }  // namespace
