@@ -38,4 +38,11 @@ void RegistrarVentanasVentas() {
   Servicios().Ventas.MotivosDescuento_CreateLista = [](QWidget* propietario, std::function<void()> alGuardar) -> QWidget* {
     return TfrmVentas_MotivosDescuento::CreateLista(propietario, std::move(alGuardar));
   };
+  // The ticket of a stored sale, printed at once from its card (which then closes).
+  Servicios().Ventas.ImprimirTicketVenta = [](qint64 idVenta) {
+    TfrmVentas* f = TfrmFicha::CreateConId<TfrmVentas>(nullptr, idVenta);
+    if (!f) return;
+    f->ImprimirTicketVenta(false, true);
+    f->CerrarConfirmando(false, false);
+  };
 }

@@ -690,6 +690,7 @@ void TfrmVentas::CrearControles() {
   btnImprimir->setPopupMode(QToolButton::InstantPopup);
   btnDisenador->setMenu(mnuDisenador);
   btnDisenador->setPopupMode(QToolButton::InstantPopup);
+  ConectarImpresion();  // the entries' documents, their keys and the customer display
 }
 
 QWidget* TfrmVentas::CrearPaginaFacturar() {

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 #include "dataset/Money.h"
 #include "frame/forms/Ficha.h"
@@ -23,6 +24,10 @@ class QTabWidget;
 class QMenu;
 class QAction;
 class TGridDatos;
+class TfrxReport;
+class TfrxClientDataSetSource;
+class TWzBuscarFitxa;
+namespace Ventas { struct TDatosTicket; }
 
 // The type of a new sale: Gafas (1), Lentillas (2), Audífonos (3, hidden), Otras (4).
 class TfrmVentas_SeleccionarTipo : public QDialog {
@@ -123,6 +128,29 @@ class TfrmVentas : public TfrmFicha {
   // Where the card's bytes for the customer display go. Unset: nowhere yet (the display port
   // of the data module is not built); tests record them.
   std::function<void(const QByteArray&)> PuertoVisor;
+
+  // --- printing and counter devices (Ventas_Impresion.cpp) ---
+  void ImprimirFactura(bool disenar, bool pdf);
+  void ImprimirPresupuesto(bool disenar);
+  void ImprimirResguardo(bool disenar, bool directo);
+  void ImprimirTicketVenta(bool disenar, bool directo);
+  void ImprimirInformeGafas(bool disenar);
+  void ImprimirListaPagos(bool disenar);
+  // The raw ticket to [Tickets] Port; false, after the error box, when it did not go out.
+  bool ImprimirTicketRaw();
+  Ventas::TDatosTicket DatosTicket();
+  // The text of the report variable SUPLEMENTOS from the receipt's pairs.
+  static QString Suplementos(TClientDataSet* gafas);
+  std::shared_ptr<TfrxReport> frFactura;
+  TWzBuscarFitxa* buscarFactura = nullptr;
+  TClientDataSet* cdsReport = nullptr;
+  TClientDataSet* qryResguardo_Gafas = nullptr;
+  TClientDataSet* qryResguardo_Otros = nullptr;
+  TClientDataSet* qryInformeGafas = nullptr;
+  TClientDataSet* cdsInformePagos = nullptr;
+  TClientDataSet* qryFacturas = nullptr;
+  std::shared_ptr<TfrxClientDataSetSource> fdsProductos, fdsReport, fdsResguardo_Gafas, fdsResguardo_Otros,
+      fdsInformeGafas, fdsInformePagos, fdsEmpresa, fdsVenta, fdsCliente;
 
   // --- datasets --------------------------------------------------------------------------------
   TClientDataSet* cdsGafas;
@@ -253,6 +281,13 @@ class TfrmVentas : public TfrmFicha {
   void ConfigurarLineas();
   void CambioDescuento();
   void AbrirCajon();
+  // --- printing (Ventas_Impresion.cpp) ---
+  void ConectarImpresion();
+  TfrxReport& CargarInforme(const QString& plantilla);
+  void MostrarInforme(const QString& plantilla, bool disenar, bool directo, const QString& impresora);
+  void RegistrarEmpresa();
+  void AbrirCajonAlTicket();
+  void AbrirConVenta(TClientDataSet* ds);
   // The bytes for the customer display, when [Visor] Port names one.
   void EnviarVisor(const QByteArray& bytes);
   // Entry points of windows built elsewhere; disabled until they are pointed at them.

@@ -17,6 +17,7 @@
 #include "frame/admin/SAT_Scripts.h"
 #include "frame/data/Aperturas.h"
 #include "frame/data/Data.h"
+#include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Ficha.h"
@@ -67,6 +68,11 @@ void RegistrarVentanasMarco() {
   RegistrarApertura(QStringLiteral("actAux_HistoricoSesiones"), [] { MostrarVentanaHistorico(new TfrmHistorico_Sesiones); });
   RegistrarApertura(QStringLiteral("actUtiles_CorregirErrores"),
                     [] { TfrmGestion::MostrarGestion<TfrmAX_CorreccionErrores>(nullptr); });
+  // The cash drawer of this workstation; a drawer that is set up and did not open is told.
+  Servicios().Marco.AbrirCajon = [] {
+    QString motivo;
+    if (dmData && !dmData->AbrirCajon(&motivo) && !motivo.isEmpty()) MostrarError(motivo);
+  };
   Servicios().Marco.AbrirHistoricoFicha = [](int tabla, qint64 id) {
     auto* h = new TfrmHistorico_Ficha;
     MostrarVentanaHistorico(h);

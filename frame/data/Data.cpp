@@ -10,6 +10,7 @@
 #include "dataset/ClientDataSet.h"
 #include "frame/data/Conexion.h"
 #include "frame/data/Contrasenas.h"
+#include "frame/data/Dispositivos.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Globales.h"
 #include "frame/data/IniFile.h"
@@ -248,6 +249,8 @@ bool TdmData::DataModuleCreate(const QStringList& argumentos) {
   // 7-8. Replication and the first-run presentation.
   IniciarReplicacion();
   OfrecerPresentacion();
+  // 9. The pole display.
+  IniciarVisor();
   // 10. Inactivity lock.
   MinutosBloqueo = TIniFile(FicheroIni).ReadInteger("Otros", "IntervaloBloqueoAplicacion", 0);
   return true;

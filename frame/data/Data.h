@@ -13,6 +13,7 @@
 
 class TClientDataSet;
 class TConfiguracion;
+class TPuertoSerie;
 
 class TdmData : public QObject {
   Q_OBJECT
@@ -79,6 +80,18 @@ class TdmData : public QObject {
   TClientDataSet* Lookup(const QString& nombre) const;
   QStringList NombresLookups() const;
 
+  // --- counter devices (Dispositivos.cpp) ---
+  // The pole display's and the cash drawer's serial ports.
+  TPuertoSerie& ComPortVisor();
+  TPuertoSerie& ComPortCaixa();
+  // Bytes to the pole display of [Visor] Port; false when none is set or they did not go out.
+  bool EnviarVisor(const QByteArray& bytes);
+  // The display's start-up bytes, and its clearing a second later without waiting for it.
+  void IniciarVisor();
+  // Sends the drawer's opening bytes of [Calaix]; true when they went out. False with `motivo`
+  // empty when no drawer is set up, else with the cause.
+  bool AbrirCajon(QString* motivo = nullptr);
+
  private:
   struct TDefinicionLookup { const char* nombre; const char* sql; };
   static const std::vector<TDefinicionLookup>& Lookups();
@@ -95,6 +108,7 @@ class TdmData : public QObject {
   TVersionBD version_;
   std::unique_ptr<TConfiguracion> config_;
   std::map<QString, TClientDataSet*> lookups_;
+  std::unique_ptr<TPuertoSerie> visor_, caixa_;
 };
 
 extern TdmData* dmData;
