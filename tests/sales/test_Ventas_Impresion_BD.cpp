@@ -17,6 +17,7 @@
 #include "frame/data/Aperturas.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Data.h"
+#include "frame/data/Dispositivos.h"
 #include "frame/data/Globales.h"
 #include "frame/data/IniFile.h"
 #include "frame/data/Lentora_Ini.h"
@@ -166,6 +167,42 @@ TEST_F(VentasImpresion, F9PrintsTheRawTicketOnTheDeviceAndOpensTheDrawer) {
   EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join("|").toStdString();
 }
 
+TEST_F(VentasImpresion, TheTicketOnASerialPortGoesThroughTheDrawersPort) {
+  TTerminalPrueba t;
+  ASSERT_FALSE(t.Ruta().isEmpty());
+  Ini("Dispositivos", "COM4", t.Ruta());
+  Ini("Tickets", "Port", "COM4");
+  Ini("Tickets", "Puertos COM por Hardware", "1");
+  TfrmVentas* f = Abrir();
+  ASSERT_NE(f, nullptr);
+  QTest::keyClick(f, Qt::Key_F9);
+  const QByteArray b = t.Leer();
+  EXPECT_TRUE(b.startsWith("\xE0ptica Pe\xA4" "a\r\n")) << b.toStdString();
+  EXPECT_TRUE(b.contains("TOTAL :      90,00\r\n")) << b.toStdString();
+  EXPECT_EQ(dmData->ComPortCaixa().Numero(), 4);
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join("|").toStdString();
+}
+
+TEST_F(VentasImpresion, AnInvoiceOfACancelledSaleOnlyForAReturn) {
+  Series();
+  s.bd.Ejecutar("UPDATE VT_VENTAS SET VTA_ANULADA = 1 WHERE ID = ?", {kVenta});
+  TfrmVentas* f = Abrir();
+  ASSERT_NE(f, nullptr);
+  f->ImprimirFactura(false, false);
+  EXPECT_TRUE(r.Contiene("No puede Facturar una Venta Anulada"));
+  EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM VT_FACTURA").toInt(), 0);
+  f->CerrarConfirmando(false, false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  s.bd.Ejecutar("UPDATE VT_VENTAS SET VTA_VTP_ID = 7 WHERE ID = ?", {kVenta});
+  f = Abrir();
+  ASSERT_NE(f, nullptr);
+  r.Respuestas({Respuesta::Si});
+  f->ImprimirFactura(false, false);
+  EXPECT_TRUE(r.Contiene("¿ Está seguro que desea Facturar esta Venta ?")) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(r.Textos().count("No puede Facturar una Venta Anulada"), 1) << "a return is not refused";
+}
+
 TEST_F(VentasImpresion, F9OnAnUninvoicedSaleAsksToInvoiceIt) {
   Series();
   Config("CFG_TICKETS_CONTABILIZAR", 1);
@@ -189,6 +226,21 @@ TEST_F(VentasImpresion, F9OnAnUninvoicedSaleAsksToInvoiceIt) {
 }
 
 TEST_F(VentasImpresion, ATicketFailureShowsItsCauseAndTheDrawerStillOpens) {
+  {
+    // A start byte that is no number is the cause.
+    Ini("Tickets", "Port", Puerto());
+    Ini("Tickets", "Inicializacion", "27,x");
+    TfrmVentas* f = Abrir();
+    ASSERT_NE(f, nullptr);
+    QTest::keyClick(f, Qt::Key_F9);
+    ASSERT_EQ(r.Mensajes().size(), 1u);
+    EXPECT_TRUE(r.Mensajes()[0].texto.contains("[Tickets] Inicializacion = 27,x")) << r.Mensajes()[0].texto.toStdString();
+    EXPECT_EQ(Contenido(dir.filePath("ticket.prn")), QByteArray());
+    f->CerrarConfirmando(false, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Ini("Tickets", "Inicializacion", "");
+  }
+  TRespondedorPrueba r;
   Ini("Tickets", "Port", dir.filePath("apagada/lpt1"));
   Config("CFG_VTA_ABRIR_CAJA_AL_TICKET", 1);
   TfrmVentas* f = Abrir();

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -12,6 +14,7 @@
 #include "frame/admin/DatosOptica.h"
 #include "frame/admin/Ventanas_Marco.h"
 #include "frame/data/Aperturas.h"
+#include "frame/data/Lentora_Ini.h"
 #include "frame/forms/Ficha.h"
 #include "frame/forms/Gestion.h"
 #include "frame/forms/Grid.h"
@@ -121,4 +124,47 @@ TEST(VentanasMarco, ChangeOfShopOnACardPicksOneOfTheShopsInUse) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   VaciarAperturas();
   EXPECT_FALSE(Servicios().Marco.ElegirOptica);
+}
+
+// The main window's "Abrir Cajón Portamonedas" through the frame's service: the bytes reach the
+// drawer's device; a drawer that is set up and does not open says why; none set up says nothing.
+TEST(VentanasMarco, TheDrawerServiceOpensItOrShowsWhyNot) {
+  TSesionPrueba s;
+  ASSERT_TRUE(s.Iniciar());
+  VaciarAperturas();
+  RegistrarVentanasMarco();
+  ASSERT_TRUE(Servicios().Marco.AbrirCajon);
+  TLentoraIni ini;
+  QTemporaryDir dir;
+  const QString dispositivo = dir.filePath("cajon");
+  {
+    QFile f(dispositivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  ASSERT_TRUE(ini.SetBytesCajon("27,112,48"));
+  ASSERT_TRUE(ini.SetPuertoCajon(dispositivo));
+  {
+    TRespondedorPrueba r;
+    Servicios().Marco.AbrirCajon();
+    EXPECT_TRUE(r.Mensajes().empty());
+    QFile f(dispositivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\x1b\x70\x30"));
+  }
+  {
+    ASSERT_TRUE(ini.SetPuertoCajon(dir.filePath("desenchufado")));
+    TRespondedorPrueba r;
+    Servicios().Marco.AbrirCajon();
+    ASSERT_EQ(r.Mensajes().size(), 1u);
+    EXPECT_EQ(r.Mensajes()[0].tipo, TipoMensaje::Error);
+    EXPECT_TRUE(r.Mensajes()[0].texto.contains("desenchufado")) << r.Mensajes()[0].texto.toStdString();
+  }
+  {
+    ASSERT_TRUE(ini.SetPuertoCajon("(ninguno)"));
+    ASSERT_TRUE(ini.SetColaCajon("(ninguna)"));
+    TRespondedorPrueba r;
+    Servicios().Marco.AbrirCajon();
+    EXPECT_TRUE(r.Mensajes().empty());
+  }
+  VaciarAperturas();
 }
