@@ -25,6 +25,7 @@
 #include "sales/Ventanas_Ventas.h"
 #include "sales/Ventas.h"
 #include "tests/support/Respondedor.h"
+#include "tests/support/ServidorCups.h"
 #include "tests/support/SesionPrueba.h"
 #include "tests/support/Terminal.h"
 
@@ -181,6 +182,21 @@ TEST_F(VentasImpresion, TheTicketOnASerialPortGoesThroughTheDrawersPort) {
   EXPECT_TRUE(b.contains("TOTAL :      90,00\r\n")) << b.toStdString();
   EXPECT_EQ(dmData->ComPortCaixa().Numero(), 4);
   EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join("|").toStdString();
+}
+
+TEST_F(VentasImpresion, TheTicketOnPrnGoesToItsPrintQueue) {
+  TServidorCups cups;
+  QString error;
+  ASSERT_TRUE(cups.Iniciar("Tickets", &error)) << error.toStdString();
+  Ini("Dispositivos", "PRN", "Tickets");
+  Ini("Tickets", "Port", "PRN");
+  TfrmVentas* f = Abrir();
+  ASSERT_NE(f, nullptr);
+  QTest::keyClick(f, Qt::Key_F9);
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join("|").toStdString();
+  const QByteArray b = cups.Esperar(400);
+  EXPECT_TRUE(b.startsWith("\xE0ptica Pe\xA4" "a\r\n")) << b.toStdString();
+  EXPECT_TRUE(b.contains("\r\nVENTA n.    : 300\r\n")) << b.toStdString();
 }
 
 TEST_F(VentasImpresion, AnInvoiceOfACancelledSaleOnlyForAReturn) {

@@ -13,6 +13,7 @@
 #include "frame/data/IniFile.h"
 #include "frame/data/Lentora_Ini.h"
 #include "tests/support/Respondedor.h"
+#include "tests/support/ServidorCups.h"
 #include "tests/support/Terminal.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -156,4 +157,23 @@ TEST_F(Dispositivos, VisorMalConfiguradoAvisaNombrandoLaClaveYSigue) {
   Ini("Visor", "Port", "(ninguno)");
   dm_.IniciarVisor();
   EXPECT_TRUE(r.Mensajes().empty());
+}
+
+// A queue receives every value in use, an unused one in the middle skipped.
+TEST_F(Dispositivos, CajonEnUnaColaDeImpresion) {
+  TServidorCups cups;
+  QString error;
+  ASSERT_TRUE(cups.Iniciar("Cajon", &error)) << error.toStdString();
+  Ini("Calaix", "Port", "(ninguno)");
+  Ini("Calaix", "Cola", "Cajon");
+  Bytes({"27", "-1", "7"});
+  QString motivo;
+  EXPECT_TRUE(dm_.AbrirCajon(&motivo)) << motivo.toStdString();
+  EXPECT_EQ(cups.Esperar(2), QByteArray("\x1b\x07")) << cups.Registro().right(3000).toStdString();
+
+  // A queue that does not exist is a failure that says so.
+  Ini("Calaix", "Cola", "NoExiste");
+  motivo.clear();
+  EXPECT_FALSE(dm_.AbrirCajon(&motivo));
+  EXPECT_TRUE(motivo.contains("NoExiste")) << motivo.toStdString();
 }
