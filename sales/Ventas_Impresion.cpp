@@ -85,19 +85,60 @@ const char* const SqlResguardoOtros =
     "SELECT P.VPR_NOMBRE, P.VPR_UNIDADES, P.VPR_PVP, P.VPR_DTO, P.VPR_IVA, P.VPR_REC_EQ, P.VPR_IMPORTE_TOTAL "
     "FROM VT_PRODUCTOS P WHERE P.VPR_VTA_ID = :VTA_ID AND P.VPR_GAF_ID IS NULL ORDER BY P.ID_LINEA";
 
-const char* const SqlInformeGafas =
-    "SELECT V.ID, V.VTA_FECHA, V.VTA_IMPORTE_TOTAL, V.VTA_ENCARGO_COMENTARIOS, C.CLI_NOMBRE_COMPLETO, "
-    "C.CLI_NIF, E.EPL_NOMBRE_COMPLETO AS ATENDIDO_POR, E.EPL_NOMBRE_COMPLETO AS MONTADOR, "
-    "(SELECT FIRST 1 X.VPR_NOMBRE FROM VT_PRODUCTOS X JOIN VT_GAFAS G ON G.GAF_ID = X.VPR_GAF_ID "
-    " WHERE X.VPR_VTA_ID = V.ID AND G.GAF_GTP_ID = 1 AND X.VPR_PRG_ID = 2 AND X.VPR_DERECHO = 1 ORDER BY G.GAF_ID) "
-    " AS CRISTAL_OD_LEJOS_TIPO, "
-    "(SELECT FIRST 1 X.VPR_NOMBRE FROM VT_PRODUCTOS X JOIN VT_GAFAS G ON G.GAF_ID = X.VPR_GAF_ID "
-    " WHERE X.VPR_VTA_ID = V.ID AND G.GAF_GTP_ID = 1 AND X.VPR_PRG_ID = 2 AND X.VPR_IZQUIERDO = 1 ORDER BY G.GAF_ID) "
-    " AS CRISTAL_OI_LEJOS_TIPO, "
-    "(SELECT FIRST 1 X.VPR_NOMBRE FROM VT_PRODUCTOS X JOIN VT_GAFAS G ON G.GAF_ID = X.VPR_GAF_ID "
-    " WHERE X.VPR_VTA_ID = V.ID AND G.GAF_GTP_ID = 1 AND X.VPR_PRG_ID = 1 ORDER BY G.GAF_ID) AS MONTURA_LEJOS_MODELO "
-    "FROM VT_VENTAS V LEFT JOIN CL_CLIENTES C ON C.ID = V.VTA_CLI_ID LEFT JOIN AX_EMPLEADOS E ON E.ID = V.VTA_EPL_ID "
-    "WHERE V.ID = :VTA_ID";
+// One row for the sale: its customer and examination, and the lenses and frames of its first
+// far, near and sun pairs in column groups named by eye and kind (each group one joined line).
+QString SqlInformeGafas() {
+  QStringList cols, joins;
+  int n = 0;
+  auto linea = [&](const QString& condicion) {
+    const QString x = S("X%1").arg(++n);
+    joins << S("LEFT JOIN VT_PRODUCTOS %1 ON %1.ID_LINEA = (SELECT FIRST 1 X.ID_LINEA FROM VT_PRODUCTOS X "
+               "JOIN VT_GAFAS G ON G.GAF_ID = X.VPR_GAF_ID WHERE X.VPR_VTA_ID = V.ID AND %2 ORDER BY G.GAF_ID, X.ID_LINEA) "
+               "LEFT JOIN VT_GAFAS G%3 ON G%3.GAF_ID = %1.VPR_GAF_ID")
+                 .arg(x, condicion)
+                 .arg(n);
+    return x;
+  };
+  const std::pair<const char*, const char*> lente[] = {
+      {"VPR_CRIS_TRATAMIENTO", "TRATAMIENTO"}, {"VPR_CRIS_COLOR", "COLOR"}, {"VPR_CRIS_DIAMETRO", "DIAMETRO"},
+      {"VPR_IMPORTE_TOTAL", "IMPORTE"}, {"VPR_PVP", "PVP"}, {"VPR_DTO", "DTO"}, {"VPR_IVA", "IVA"}, {"VPR_REC_EQ", "REC_EQ"}};
+  for (const auto& [tipo, pareja] : {std::pair{"1", "LEJOS"}, std::pair{"2", "CERCA"}})
+    for (const auto& [ojo, lado, altura] : {std::tuple{"OD", "VPR_DERECHO", "GAF_ALTURA_LD"},
+                                            std::tuple{"OI", "VPR_IZQUIERDO", "GAF_ALTURA_LI"}}) {
+      const QString x = linea(S("G.GAF_GTP_ID = %1 AND X.VPR_PRG_ID = 2 AND X.%2 = 1").arg(S(tipo), S(lado)));
+      const QString grupo = S("CRISTAL_%1_%2_").arg(S(ojo), S(pareja));
+      joins << S("LEFT JOIN PR_SUBGRUPOS S%1 ON S%1.ID = %2.VPR_PRS_ID LEFT JOIN PR_CRIS_MATERIALES M%1 ON M%1.ID = "
+                 "%2.VPR_CRIS_MAT_ID")
+                   .arg(n)
+                   .arg(x);
+      cols << S("S%1.PRS_SUBGRUPO AS %2TIPO").arg(n).arg(grupo) << S("M%1.PCM_MATERIAL AS %2MATERIAL").arg(n).arg(grupo);
+      for (const auto& [campo, nombre] : lente) cols << S("%1.%2 AS %3%4").arg(x, S(campo), grupo, S(nombre));
+      cols << S("G%1.%2 AS %3ALTURA").arg(n).arg(S(altura), grupo);
+    }
+  const std::pair<const char*, const char*> montura[] = {
+      {"VPR_PRD_ID", "PRD_ID"}, {"VPR_MODELO", "MODELO"}, {"VPR_MONT_COLOR", "COLOR"}, {"VPR_MONT_PUENTE", "PUENTE"},
+      {"VPR_MONT_FRENTE", "FRENTE"}, {"VPR_IMPORTE_TOTAL", "IMPORTE"}, {"VPR_PVP", "PVP"}, {"VPR_DTO", "DTO"},
+      {"VPR_IVA", "IVA"}, {"VPR_REC_EQ", "REC_EQ"}};
+  for (const auto& [condicion, pareja] : {std::pair{"G.GAF_GTP_ID = 1", "LEJOS"}, std::pair{"G.GAF_GTP_ID = 2", "CERCA"},
+                                          std::pair{"(G.GAF_GTP_ID = 3 OR X.VPR_PRS_ID = 2)", "SOL"}}) {
+    const QString x = linea(S("X.VPR_PRG_ID = 1 AND ") + S(condicion));
+    const QString grupo = S("MONTURA_%1_").arg(S(pareja));
+    joins << S("LEFT JOIN PR_MARCAS MA%1 ON MA%1.ID = %2.VPR_MAR_ID").arg(n).arg(x);
+    cols << S("MA%1.MAR_MARCA AS %2MARCA").arg(n).arg(grupo);
+    for (const auto& [campo, nombre] : montura) cols << S("%1.%2 AS %3%4").arg(x, S(campo), grupo, S(nombre));
+  }
+  QStringList optometria;
+  for (const char* ojo : {"OD", "OI"})
+    for (const char* c : {"EJE", "CILINDRO", "LEJOS", "CERCA", "MEDIA", "PRISMA"})
+      optometria << S("OP.OPT_%1_%2").arg(S(ojo), S(c));
+  return S("SELECT V.ID, V.VTA_FECHA, V.VTA_IMPORTE_TOTAL, V.VTA_ENCARGO_COMENTARIOS, C.CLI_NOMBRE_COMPLETO, "
+           "C.CLI_DIRECCION, C.CLI_POBLACION, C.CLI_PROVINCIA, C.CLI_CP, C.CLI_TELF1, C.CLI_EMAIL, C.CLI_NIF, O.OFT_NOMBRE, "
+           "E.EPL_NOMBRE_COMPLETO AS ATENDIDO_POR, E.EPL_NOMBRE_COMPLETO AS MONTADOR, ") +
+         optometria.join(S(", ")) + S(", ") + cols.join(S(", ")) +
+         S(" FROM VT_VENTAS V LEFT JOIN CL_CLIENTES C ON C.ID = V.VTA_CLI_ID LEFT JOIN AX_EMPLEADOS E ON E.ID = V.VTA_EPL_ID "
+           "LEFT JOIN AX_OFTALMOLOGOS O ON O.OFT_ID = V.VTA_OFT_ID LEFT JOIN CL_OPTOMETRIAS OP ON OP.ID = V.VTA_OPT_ID ") +
+         joins.join(S(" ")) + S(" WHERE V.ID = :VTA_ID");
+}
 
 const char* const SqlInformePagos =
     "SELECT V.VTA_FECHA AS FECHA, E.EPL_NOMBRE_COMPLETO, F.FPA_FORMA_PAGO, V.VTA_A_CTA_IMPORTE AS IMPORTE, C.CUE_ALIAS "
@@ -123,7 +164,7 @@ void TfrmVentas::ConectarImpresion() {
   cdsReport = nuevo("cdsReport", S(SqlReport));
   qryResguardo_Gafas = nuevo("qryResguardo_Gafas", SqlResguardoGafas());
   qryResguardo_Otros = nuevo("qryResguardo_Otros", S(SqlResguardoOtros));
-  qryInformeGafas = nuevo("qryInformeGafas", S(SqlInformeGafas));
+  qryInformeGafas = nuevo("qryInformeGafas", SqlInformeGafas());
   cdsInformePagos = nuevo("cdsInformePagos", S(SqlInformePagos));
   qryFacturas = nuevo("qryFacturas",
                       S("SELECT DISTINCT F.FAC_ID AS ID, F.FAC_NUMERO, F.FAC_FECHA FROM VT_FACTURA F "

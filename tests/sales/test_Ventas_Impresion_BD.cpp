@@ -272,7 +272,7 @@ TEST_F(VentasImpresion, ATicketFailureShowsItsCauseAndTheDrawerStillOpens) {
 TEST_F(VentasImpresion, EachPrintShowsItsTemplateWithTheSalesValues) {
   s.bd.Ejecutar("INSERT INTO VT_GAFAS (GAF_ID, GAF_VTA_ID, GAF_GTP_ID) VALUES (41, ?, 1)", {kVenta});
   s.bd.Ejecutar("INSERT INTO VT_PRODUCTOS (ID_LINEA, ID_EMPRESA, VPR_VTA_ID, VPR_GAF_ID, VPR_PRG_ID, VPR_NOMBRE, VPR_UNIDADES, "
-                "VPR_PVP, VPR_IMPORTE_TOTAL, VPR_SUPLEMENTO) VALUES (3002, ?, ?, 41, 1, 'Montura Rayo', 1, 0, 0, 'Biselado')",
+                "VPR_PVP, VPR_IMPORTE_TOTAL, VPR_SUPLEMENTO, VPR_MODELO) VALUES (3002, ?, ?, 41, 1, 'Montura Rayo', 1, 0, 0, 'Biselado', 'RB-3025')",
                 {optica, kVenta});
   s.bd.Ejecutar("INSERT INTO VT_PRODUCTOS (ID_LINEA, ID_EMPRESA, VPR_VTA_ID, VPR_GAF_ID, VPR_PRG_ID, VPR_NOMBRE, VPR_UNIDADES, "
                 "VPR_PVP, VPR_IMPORTE_TOTAL, VPR_DERECHO, VPR_CRIS_COLOR) "
@@ -290,7 +290,7 @@ TEST_F(VentasImpresion, EachPrintShowsItsTemplateWithTheSalesValues) {
        {"Óptica Peña", "Resguardo de Venta", "Nº 300", "Cliente: Marta Soler", "Montura: Montura Rayo",
         "Suplementos: GL Mont Biselado, Color OD Marrón", "Estuche rígido"}},
       {"Ticket de Venta            (F9)", {"Óptica Peña", "Venta Nº 300", "Estuche rígido", "Fecha: 05/03/2026"}},
-      {"Informe de Gafas", {"Informe de Gafas", "Cliente: Marta Soler", "Atendido por: Pau Prueba", "Montura lejos: Montura Rayo"}},
+      {"Informe de Gafas", {"Informe de Gafas", "Cliente: Marta Soler", "Atendido por: Pau Prueba", "Montura lejos:  RB-3025", "Cristal OD lejos:    Marrón"}},
       {"Listado de Pagos", {"Listado de Pagos", "Venta Nº 300", "05/03/2026", "06/03/2026", "Caja", "20,00", "15,00"}},
   };
   for (const Caso& c : casos) {
