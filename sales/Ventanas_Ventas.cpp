@@ -1,6 +1,7 @@
 #include "sales/Ventanas_Ventas.h"
 
 #include "frame/data/Aperturas.h"
+#include "frame/data/Rutines.h"
 #include "sales/Factura.h"
 #include "sales/Ventas.h"
 #include "sales/Ventas_Cobro.h"
@@ -42,7 +43,7 @@ void RegistrarVentanasVentas() {
   Servicios().Ventas.ImprimirTicketVenta = [](qint64 idVenta) {
     TfrmVentas* f = TfrmFicha::CreateConId<TfrmVentas>(nullptr, idVenta);
     if (!f) return;
-    f->ImprimirTicketVenta(false, true);
+    EjecutarProtegido([f] { f->ImprimirTicketVenta(false, true); });
     f->CerrarConfirmando(false, false);
   };
 }

@@ -49,36 +49,45 @@ const char* const SqlReport =
     "LEFT JOIN CL_CLIENTES CV ON CV.ID = V.VTA_CLI_ID LEFT JOIN CL_CLIENTES CF ON CF.ID = F.FAC_CLI_ID "
     "WHERE F.FAC_ID = :FAC_ID ORDER BY CV.CLI_NOMBRE_COMPLETO, V.VTA_FECHA, L.FLI_ID";
 
-// A lens line of a pair (right or left eye) as the receipt's columns.
-QString LenteResguardo(const char* ojo, const char* lado) {
-  const QString p = S(ojo), l = S(lado);
-  return S("(SELECT FIRST 1 X.%2 FROM VT_PRODUCTOS X WHERE X.VPR_GAF_ID = G.GAF_ID AND X.VPR_PRG_ID = 2 AND X.%3 = 1 "
-           "ORDER BY X.ID_LINEA) AS %1_")
-      .arg(p, S("%1"), l);
-}
-
+// One row per pair of glasses: its kind, the sale's examination, its frame line (MONT_) and its
+// right and left lens lines (OD_, OI_), each line joined once with its supplier and brand.
 QString SqlResguardoGafas() {
-  QStringList cols;
+  QStringList cols, joins;
+  auto linea = [&](const char* prefijo, const QString& condicion) {
+    const QString x = S(prefijo);
+    joins << S("LEFT JOIN VT_PRODUCTOS %1 ON %1.ID_LINEA = (SELECT FIRST 1 X.ID_LINEA FROM VT_PRODUCTOS X "
+               "WHERE X.VPR_GAF_ID = G.GAF_ID AND %2 ORDER BY X.ID_LINEA) "
+               "LEFT JOIN PR_PROVEEDORES P%1 ON P%1.ID = %1.VPR_PRV_ID LEFT JOIN PR_MARCAS B%1 ON B%1.ID = %1.VPR_MAR_ID")
+                 .arg(x, condicion);
+    return x;
+  };
+  const QString m = linea("MONT", S("X.VPR_PRG_ID = 1"));
+  for (const auto& [campo, nombre] : {std::pair{"VPR_NOMBRE", "NOMBRE"}, std::pair{"VPR_PVP", "PVP"},
+                                      std::pair{"VPR_DTO", "DTO"}, std::pair{"VPR_IVA", "IVA"},
+                                      std::pair{"VPR_REC_EQ", "REC_EQ"}, std::pair{"VPR_IMPORTE_TOTAL", "IMPORTE"},
+                                      std::pair{"VPR_SUPLEMENTO", "SUPLEMENTO"}})
+    cols << S("%1.%2 AS MONT_%3").arg(m, S(campo), S(nombre));
+  cols << S("PMONT.PRV_NOMBRE_COMERCIAL AS MONT_PROVEEDOR");
   const std::pair<const char*, const char*> lente[] = {
       {"VPR_CRIS_EJE", "EJE"}, {"VPR_CRIS_CILINDRO", "CILINDRO"}, {"VPR_CRIS_ESFERA", "ESFERA"},
       {"VPR_CRIS_ADICION", "ADICION"}, {"VPR_NOMBRE", "NOMBRE"}, {"VPR_PVP", "PVP"}, {"VPR_DTO", "DTO"},
       {"VPR_IVA", "IVA"}, {"VPR_REC_EQ", "REC_EQ"}, {"VPR_IMPORTE_TOTAL", "IMPORTE"},
       {"VPR_CRIS_DIAMETRO", "DIAMETRO"}, {"VPR_MODELO", "MODELO"}, {"VPR_SUPLEMENTO", "SUPLEMENTO"},
       {"VPR_CRIS_COLOR", "COLOR"}};
-  for (const auto& [ojo, lado] : {std::pair{"OD", "VPR_DERECHO"}, std::pair{"OI", "VPR_IZQUIERDO"}})
-    for (const auto& [campo, nombre] : lente) cols << LenteResguardo(ojo, lado).arg(S(campo)) + S(nombre);
-  const std::pair<const char*, const char*> montura[] = {
-      {"VPR_NOMBRE", "NOMBRE"}, {"VPR_PVP", "PVP"}, {"VPR_DTO", "DTO"}, {"VPR_IVA", "IVA"},
-      {"VPR_REC_EQ", "REC_EQ"}, {"VPR_IMPORTE_TOTAL", "IMPORTE"}, {"VPR_SUPLEMENTO", "SUPLEMENTO"}};
-  for (const auto& [campo, nombre] : montura)
-    cols << S("(SELECT FIRST 1 X.%1 FROM VT_PRODUCTOS X WHERE X.VPR_GAF_ID = G.GAF_ID AND X.VPR_PRG_ID = 1 "
-              "ORDER BY X.ID_LINEA) AS MONT_%2")
-                .arg(S(campo), S(nombre));
+  for (const auto& [ojo, lado] : {std::pair{"OD", "VPR_DERECHO"}, std::pair{"OI", "VPR_IZQUIERDO"}}) {
+    const QString x = linea(ojo, S("X.VPR_PRG_ID = 2 AND X.%1 = 1").arg(S(lado)));
+    for (const auto& [campo, nombre] : lente) cols << S("%1.%2 AS %1_%3").arg(x, S(campo), S(nombre));
+    cols << S("P%1.PRV_NOMBRE_COMERCIAL AS %1_PROVEEDOR").arg(x) << S("B%1.MAR_MARCA AS %1_MARCA").arg(x);
+  }
+  for (const char* ojo : {"OD", "OI"})
+    for (const char* c : {"EJE", "CILINDRO", "LEJOS", "CERCA", "MEDIA", "ADICION"})
+      cols << S("OP.OPT_%1_%2").arg(S(ojo), S(c));
   return S("SELECT G.GAF_ID, G.GAF_GTP_ID AS GTP_ID, T.GTP_TIPO, G.GAF_ALTURA_LD, G.GAF_ALTURA_LI, G.GAF_DIP, "
            "G.GAF_DNP_DERECHA, G.GAF_DNP_IZQUIERDA, ") +
          cols.join(S(", ")) +
-         S(" FROM VT_GAFAS G LEFT JOIN VT_GAFAS_TIPOS T ON T.GTP_ID = G.GAF_GTP_ID WHERE G.GAF_VTA_ID = :VTA_ID "
-           "ORDER BY G.GAF_GTP_ID, G.GAF_ID");
+         S(" FROM VT_GAFAS G JOIN VT_VENTAS V ON V.ID = G.GAF_VTA_ID LEFT JOIN VT_GAFAS_TIPOS T ON T.GTP_ID = G.GAF_GTP_ID "
+           "LEFT JOIN CL_OPTOMETRIAS OP ON OP.ID = V.VTA_OPT_ID ") +
+         joins.join(S(" ")) + S(" WHERE G.GAF_VTA_ID = :VTA_ID ORDER BY G.GAF_GTP_ID, G.GAF_ID");
 }
 
 const char* const SqlResguardoOtros =
