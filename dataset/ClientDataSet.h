@@ -113,6 +113,10 @@ class TClientDataSet : public QObject {
   // a failure marks the scope to roll back. A second apply in the same scope is refused, and
   // so is any change to its rows until the scope ends.
   int ApplyUpdates(int maxErrors = 0);
+  // After a conflict on a row that still exists (EReconcileError::CamposCambiados): takes the
+  // other user's values as the values read, keeping this user's, so that the next apply
+  // replaces them knowingly. False when the row is not in this dataset's tree or not pending.
+  bool AceptarValoresActuales(const EReconcileError& conflicto);
 
   // --- clones, filter, order ---------------------------------------------------------------
   void CloneCursor(TClientDataSet* source, bool reset = false, bool keepSettings = false);

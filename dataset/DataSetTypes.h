@@ -46,10 +46,25 @@ class EReconcileError : public EDatabaseError {
   // True when the row was changed or removed by someone else since it was read.
   bool IsConflict() const { return conflict_; }
 
+  // A conflict on a row that still exists: the key of the row (as read) and, for each column
+  // the other user changed, the value it holds now.
+  struct TCampoCambiado {
+    QString campo;
+    QVariant actual;
+  };
+  QVariantList Clave() const { return clave_; }
+  const std::vector<TCampoCambiado>& CamposCambiados() const { return cambiados_; }
+  void AnotarFila(const QVariantList& clave, std::vector<TCampoCambiado> cambiados) {
+    clave_ = clave;
+    cambiados_ = std::move(cambiados);
+  }
+
  private:
   QString table_;
   TUpdateStatus kind_;
   bool conflict_;
+  QVariantList clave_;
+  std::vector<TCampoCambiado> cambiados_;
 };
 
 // One stored row. Calculated and lookup values sit in the same vector after the data columns.

@@ -34,7 +34,56 @@ QVariant BindValue(const QVariant& v) {
 
 bool Differs(const QVariant& a, const QVariant& b) {
   if (a.isNull() != b.isNull()) return true;
+  // Bytes as bytes: as text two different pictures could read alike.
+  if (a.typeId() == QMetaType::QByteArray || b.typeId() == QMetaType::QByteArray)
+    return a.toByteArray() != b.toByteArray();
   return !a.isNull() && DataSetValues::Compare(a, b) != 0;
+}
+
+// The condition that a column still holds the value read. The driver reads times to the
+// millisecond while Firebird keeps tenths of one: a time read back is the whole millisecond
+// that holds the stored one, so it is compared as that range, never as an equality.
+void StillHolds(const QString& col, const QVariant& read, QStringList& where, QVariantList& values) {
+  if (read.isNull()) {
+    where << col + QStringLiteral(" IS NULL");
+    return;
+  }
+  if (read.typeId() == QMetaType::QDateTime) {
+    const QDateTime t = read.toDateTime();
+    where << QStringLiteral("(%1 >= ? AND %1 < ?)").arg(col);
+    values << t << t.addMSecs(1);
+    return;
+  }
+  if (read.typeId() == QMetaType::QTime) {
+    const QTime t = read.toTime();
+    if (t.msecsSinceStartOfDay() == 24 * 3600 * 1000 - 1) {  // the day's last millisecond
+      where << col + QStringLiteral(" >= ?");
+      values << t;
+    } else {
+      where << QStringLiteral("(%1 >= ? AND %1 < ?)").arg(col);
+      values << t << t.addMSecs(1);
+    }
+    return;
+  }
+  where << col + QStringLiteral(" = ?");
+  values << read;
+}
+
+// A value as the conflict message shows it.
+QString Mostrable(const TField& f, const QVariant& v) {
+  if (v.isNull()) return QStringLiteral("(vacío)");
+  if (v.typeId() == QMetaType::QByteArray && f.DataType() != TFieldType::ftMemo) {
+    const QByteArray b = v.toByteArray();
+    // A text column the driver hands over as bytes reads as text; anything else is binary.
+    const QString t = QString::fromUtf8(b);
+    if (!b.contains('\0') && t.toUtf8() == b) return QStringLiteral("«%1»").arg(t.size() > 200 ? t.left(200) + QStringLiteral("…") : t);
+    return QStringLiteral("(datos binarios, %1 bytes)").arg(b.size());
+  }
+  QString t = f.DataType() == TFieldType::ftDateTime || f.DataType() == TFieldType::ftTime || f.DataType() == TFieldType::ftDate
+                  ? DataSetValues::ToText(v)
+                  : v.toString();
+  if (t.size() > 200) t = t.left(200) + QStringLiteral("…");
+  return QStringLiteral("«%1»").arg(t);
 }
 
 struct Writer {
@@ -49,14 +98,17 @@ struct Writer {
     return *prepared.insert(sql, q);
   }
 
-  void Run(QSqlQuery& q, const QVariantList& values, const QString& table, TUpdateStatus kind, bool mustTouch) {
+  // Whether the statement touched a row. mustTouch: none touched is a conflict.
+  bool Run(QSqlQuery& q, const QVariantList& values, const QString& table, TUpdateStatus kind, bool mustTouch) {
     for (int i = 0; i < values.size(); ++i) q.bindValue(i, BindValue(values[i]));
     if (!q.exec()) throw EReconcileError(MensajeServidor(q.lastError()), table, kind, false);
-    if (mustTouch && q.numRowsAffected() == 0)
+    if (q.numRowsAffected() != 0) return true;
+    if (mustTouch)
       throw EReconcileError(
           QStringLiteral("El registro de %1 ha sido modificado o eliminado por otro usuario desde que se leyó; "
                          "vuelva a abrirlo para ver los datos actuales.").arg(table),
           table, kind, true);
+    return false;
   }
 };
 
@@ -79,6 +131,56 @@ struct TClientDataSet::Provider {
       throw EReconcileError(QStringLiteral("La tabla %1 no tiene campos clave para actualizar.").arg(s.updateTable),
                             s.updateTable, kind, false);
     return keys;
+  }
+
+  // An update that touched no row: reads the row as it is now to say what the other user
+  // changed. The error carries the current values so the card can keep the user's own and
+  // let a second save replace the other user's knowingly (AceptarValoresActuales).
+  static EReconcileError Conflicto(Writer& w, TDataStore& s, const QString& table, const QStringList& keyWhere,
+                                   const QVariantList& keyValues, const std::vector<TField*>& checked, const TRecord& r) {
+    const TUpdateStatus kind = TUpdateStatus::usModified;
+    const QString borrado =
+        QStringLiteral("El registro de %1 ha sido eliminado por otro usuario desde que se leyó.").arg(s.updateTable);
+    if (checked.empty()) return EReconcileError(borrado, s.updateTable, kind, true);
+    QStringList cols;
+    for (TField* f : checked) cols << Ident(f->FieldName());
+    QSqlQuery q(w.db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(cols.join(QStringLiteral(", ")), table,
+                                                                  keyWhere.join(QStringLiteral(" AND ")))))
+      throw EReconcileError(MensajeServidor(q.lastError()), s.updateTable, kind, false);
+    for (int i = 0; i < keyValues.size(); ++i) q.bindValue(i, BindValue(keyValues[i]));
+    if (!q.exec()) throw EReconcileError(MensajeServidor(q.lastError()), s.updateTable, kind, false);
+    if (!q.next()) return EReconcileError(borrado, s.updateTable, kind, true);
+    std::vector<EReconcileError::TCampoCambiado> cambiados;
+    QStringList lineas;
+    for (size_t c = 0; c < checked.size(); ++c) {
+      TField* f = checked[c];
+      QVariant actual = q.value(int(c));
+      if (actual.isNull()) actual = QVariant();
+      else {
+        try {
+          actual = DataSetValues::ConvertTo(f->DataType(), actual, f->FieldName());
+        } catch (const EDatabaseError&) {
+        }
+      }
+      const QVariant& leido = r.original[size_t(f->Index())];
+      if (!Differs(actual, leido)) continue;
+      cambiados.push_back({f->FieldName(), actual});
+      lineas << QStringLiteral("%1: %2").arg(f->DisplayLabel(), Mostrable(*f, actual));
+    }
+    if (cambiados.empty())  // changed and changed back: the row is as read, but not the same version
+      lineas << QStringLiteral("(los valores coinciden con los leídos)");
+    QVariantList clave;
+    for (const QString& k : s.keyFields) {
+      const int idx = s.IndexOf(k);
+      if (idx >= 0) clave << r.original[size_t(idx)];
+    }
+    EReconcileError e(QStringLiteral("El registro de %1 ha sido modificado por otro usuario desde que se leyó. Ahora contiene:\n%2")
+                          .arg(s.updateTable, lineas.join(QLatin1Char('\n'))),
+                      s.updateTable, kind, true);
+    e.AnotarFila(clave, std::move(cambiados));
+    return e;
   }
 
   static void WriteInsertsAndUpdates(TClientDataSet* ds, Writer& w) {
@@ -105,16 +207,18 @@ struct TClientDataSet::Provider {
       } else if (r.status == TUpdateStatus::usModified) {
         QStringList sets, where;
         QVariantList values, whereValues;
+        std::vector<TField*> checked;
         for (const auto& f : ds->fields_) {
           if (!f->InUpdate()) continue;
           const size_t i = size_t(f->Index());
           if (!Differs(r.values[i], r.original[i])) continue;
           sets << Ident(f->FieldName()) + QStringLiteral(" = ?");
           values << r.values[i];
-          // The changed columns must still hold what was read: else someone changed them.
-          if (f->DataType() == TFieldType::ftBlob || f->DataType() == TFieldType::ftMemo || f->IsKey()) continue;
-          if (r.original[i].isNull()) where << Ident(f->FieldName()) + QStringLiteral(" IS NULL");
-          else { where << Ident(f->FieldName()) + QStringLiteral(" = ?"); whereValues << r.original[i]; }
+          // The changed columns must still hold what was read: else someone changed them. Text
+          // and binary columns too: a second user's comments or photo are not silently replaced.
+          if (f->IsKey()) continue;
+          StillHolds(Ident(f->FieldName()), r.original[i], where, whereValues);
+          checked.push_back(f.get());
         }
         if (sets.isEmpty()) continue;
         QStringList keyWhere;
@@ -124,7 +228,9 @@ struct TClientDataSet::Provider {
           keyValues << r.original[size_t(k)];
         }
         const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), (keyWhere + where).join(QStringLiteral(" AND ")));
-        w.Run(w.Prepare(sql, s.updateTable, r.status), values + keyValues + whereValues, s.updateTable, r.status, true);
+        QSqlQuery& q = w.Prepare(sql, s.updateTable, r.status);
+        if (!w.Run(q, values + keyValues + whereValues, s.updateTable, r.status, false))
+          throw Conflicto(w, s, table, keyWhere, keyValues, checked, r);
       }
     }
   }
@@ -195,4 +301,32 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
   }
   else MergeChangeLog();
   return 0;
+}
+
+bool TClientDataSet::AceptarValoresActuales(const EReconcileError& conflicto) {
+  if (master_) return Root()->AceptarValoresActuales(conflicto);
+  if (!conflicto.IsConflict() || conflicto.Clave().isEmpty()) return false;
+  std::vector<TClientDataSet*> tree;
+  CollectTree(tree);
+  for (TClientDataSet* ds : tree) {
+    TDataStore& s = *ds->store_;
+    if (s.updateTable.compare(conflicto.TableName(), Qt::CaseInsensitive) != 0 || s.inTransaction) continue;
+    std::vector<int> keys;
+    for (const QString& k : s.keyFields)
+      if (int idx = s.IndexOf(k); idx >= 0) keys.push_back(idx);
+    if (int(keys.size()) != conflicto.Clave().size()) continue;
+    for (auto& up : s.rows) {
+      TRecord& r = *up;
+      if (r.status != TUpdateStatus::usModified) continue;
+      bool mismo = true;
+      for (size_t k = 0; k < keys.size() && mismo; ++k) mismo = !Differs(r.original[size_t(keys[k])], conflicto.Clave()[int(k)]);
+      if (!mismo) continue;
+      for (const auto& c : conflicto.CamposCambiados()) {
+        const int idx = s.IndexOf(c.campo);
+        if (idx >= 0) r.original[size_t(idx)] = c.actual;
+      }
+      return true;
+    }
+  }
+  return false;
 }

@@ -284,7 +284,12 @@ void TfrmFicha::cdsDatosBeforeEdit() {
 void TfrmFicha::cdsDatosAfterEdit() { setWindowTitle(TituloFicha + _(" (Modificando)")); }
 
 void TfrmFicha::cdsDatosReconcileError(const EReconcileError& error) {
-  MostrarAviso(_("No se han podido guardar los Datos.") + SaltosLinea(2) + _("Error: ") + error.Message());
+  QString mensaje = _("No se han podido guardar los Datos.") + SaltosLinea(2) + _("Error: ") + error.Message();
+  // The card stays open with what the user typed; having seen the other user's values, a
+  // second save replaces them.
+  if (error.IsConflict() && cdsDatos->AceptarValoresActuales(error))
+    mensaje += SaltosLinea(2) + _("Sus datos siguen en la ficha: si vuelve a guardar, sustituirán a los del otro usuario.");
+  MostrarAviso(mensaje);
 }
 
 // --- operations -----------------------------------------------------------------------------------
