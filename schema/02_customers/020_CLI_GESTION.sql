@@ -188,16 +188,28 @@ END^
    added later is merged as long as its customer column has its key. A relationship between the
    two customers themselves is deleted (it would relate the destination to itself); the origin
    is hidden (CLI_OCULTO = 1) and keeps its own data.
-   Raises CLI_FUSION_INVALIDA when the two keys are equal, null, or not both visible customers. */
+   Raises CLI_FUSION_INVALIDA when the two keys are equal, null, or not both visible customers.
+   Both customer rows are locked first, the lower key first: two workstations merging crossed
+   or chained pairs at once wait for each other and the later one fails whole with
+   CLI_FUSION_OCUPADA (a deadlock cannot form, and neither can two hidden customers). */
 CREATE EXCEPTION CLI_FUSION_INVALIDA 'No se pueden fusionar estos clientes'^
+CREATE EXCEPTION CLI_FUSION_OCUPADA 'Otro puesto está modificando o fusionando uno de estos clientes; vuelva a intentarlo'^
 
 CREATE OR ALTER PROCEDURE CLI_Fusionar (CLI_ID_ORIGEN BIGINT, CLI_ID_DESTINO BIGINT)
 AS
 DECLARE TABLA VARCHAR(63);
 DECLARE COLUMNA VARCHAR(63);
+DECLARE BLOQUEADO BIGINT;
 BEGIN
   IF (CLI_ID_ORIGEN IS NULL OR CLI_ID_DESTINO IS NULL OR CLI_ID_ORIGEN = CLI_ID_DESTINO) THEN
     EXCEPTION CLI_FUSION_INVALIDA;
+  BEGIN
+    SELECT ID FROM CL_CLIENTES WHERE ID = MINVALUE(:CLI_ID_ORIGEN, :CLI_ID_DESTINO) WITH LOCK INTO :BLOQUEADO;
+    SELECT ID FROM CL_CLIENTES WHERE ID = MAXVALUE(:CLI_ID_ORIGEN, :CLI_ID_DESTINO) WITH LOCK INTO :BLOQUEADO;
+    WHEN GDSCODE update_conflict, GDSCODE deadlock, GDSCODE lock_conflict DO
+      EXCEPTION CLI_FUSION_OCUPADA;
+  END
+  /* read after the locks: what another merge committed is seen here */
   IF ((SELECT COUNT(*) FROM CL_CLIENTES WHERE ID IN (:CLI_ID_ORIGEN, :CLI_ID_DESTINO)
                                         AND COALESCE(CLI_OCULTO, 0) = 0) <> 2) THEN
     EXCEPTION CLI_FUSION_INVALIDA;

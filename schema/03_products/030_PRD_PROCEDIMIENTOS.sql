@@ -2,6 +2,7 @@
    the merge of two products. */
 
 CREATE EXCEPTION PRD_FUSION_INVALIDA 'No se pueden fusionar estos productos';
+CREATE EXCEPTION PRD_FUSION_OCUPADA 'Otro puesto está modificando o fusionando uno de estos productos; vuelva a intentarlo';
 COMMIT;
 
 SET TERM ^ ;
@@ -326,14 +327,24 @@ END^
    to PR_PRODUCTOS, and every column of a table whose name ends in _PRD_ID. The origin's
    price in a tariff, or cost for a supplier, that the destination already has is dropped:
    the destination keeps its own.
-   Raises PRD_FUSION_INVALIDA when the keys are equal, null, or not both visible products. */
+   Raises PRD_FUSION_INVALIDA when the keys are equal, null, or not both visible products.
+   Both product rows are locked first, the lower key first: of two merges of crossed or
+   chained pairs at once the later fails whole with PRD_FUSION_OCUPADA. */
 CREATE OR ALTER PROCEDURE PRD_Fusionar (PRD_ID_ORIGEN BIGINT, PRD_ID_DESTINO BIGINT)
 AS
 DECLARE TABLA VARCHAR(63);
 DECLARE COLUMNA VARCHAR(63);
+DECLARE BLOQUEADO BIGINT;
 BEGIN
   IF (PRD_ID_ORIGEN IS NULL OR PRD_ID_DESTINO IS NULL OR PRD_ID_ORIGEN = PRD_ID_DESTINO) THEN
     EXCEPTION PRD_FUSION_INVALIDA;
+  BEGIN
+    SELECT ID FROM PR_PRODUCTOS WHERE ID = MINVALUE(:PRD_ID_ORIGEN, :PRD_ID_DESTINO) WITH LOCK INTO :BLOQUEADO;
+    SELECT ID FROM PR_PRODUCTOS WHERE ID = MAXVALUE(:PRD_ID_ORIGEN, :PRD_ID_DESTINO) WITH LOCK INTO :BLOQUEADO;
+    WHEN GDSCODE update_conflict, GDSCODE deadlock, GDSCODE lock_conflict DO
+      EXCEPTION PRD_FUSION_OCUPADA;
+  END
+  /* read after the locks: what another merge committed is seen here */
   IF ((SELECT COUNT(*) FROM PR_PRODUCTOS WHERE ID IN (:PRD_ID_ORIGEN, :PRD_ID_DESTINO) AND PRD_OCULTO = 0) <> 2) THEN
     EXCEPTION PRD_FUSION_INVALIDA;
 
