@@ -1,5 +1,6 @@
 #include "dataset/ClientDataSet.h"
 
+#include <QCollator>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -7,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <optional>
 
 #include "dataset/DataStore.h"
 #include "dataset/Filter.h"
@@ -599,13 +601,42 @@ void TClientDataSet::RebuildView() const {
     view_.push_back(r);
   }
   if (!index_.empty()) {
-    std::stable_sort(view_.begin(), view_.end(), [this](const TRecord* a, const TRecord* b) {
+    // Texts in Spanish order without regard to case ("María" beside "Marta", "Ñandú" after
+    // "Nuria"); each row's keys are built once, not for every comparison.
+    thread_local const QCollator orden = [] {
+      QCollator c(QLocale(QLocale::Spanish, QLocale::Spain));
+      c.setCaseSensitivity(Qt::CaseInsensitive);
+      return c;
+    }();
+    struct Clave {
+      const QVariant* valor;
+      std::optional<QCollatorSortKey> texto;
+    };
+    const size_t nk = index_.size();
+    std::vector<Clave> claves;
+    claves.reserve(view_.size() * nk);
+    for (const TRecord* r : view_)
       for (const IndexKey& k : index_) {
-        int c = DataSetValues::Compare(a->values[size_t(k.field)], b->values[size_t(k.field)]);
-        if (c != 0) return k.desc ? c > 0 : c < 0;
+        const QVariant& v = r->values[size_t(k.field)];
+        claves.push_back({&v, v.typeId() == QMetaType::QString && !v.isNull()
+                                  ? std::optional<QCollatorSortKey>(orden.sortKey(v.toString()))
+                                  : std::nullopt});
+      }
+    std::vector<size_t> filas(view_.size());
+    for (size_t i = 0; i < filas.size(); ++i) filas[i] = i;
+    std::stable_sort(filas.begin(), filas.end(), [&](size_t a, size_t b) {
+      for (size_t k = 0; k < nk; ++k) {
+        const Clave& x = claves[a * nk + k];
+        const Clave& y = claves[b * nk + k];
+        const int c = x.texto && y.texto ? x.texto->compare(*y.texto) : DataSetValues::Compare(*x.valor, *y.valor);
+        if (c != 0) return index_[k].desc ? c > 0 : c < 0;
       }
       return false;
     });
+    std::vector<TRecord*> ordenada;
+    ordenada.reserve(view_.size());
+    for (size_t i : filas) ordenada.push_back(view_[i]);
+    view_.swap(ordenada);
   }
   viewDirty_ = false;
   TRecord* before = cursorRecord_;

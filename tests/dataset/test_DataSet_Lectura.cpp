@@ -149,7 +149,9 @@ TEST_F(DataSetLectura, ClonesShareRowsWithTheirOwnCursorFilterAndOrder) {
   visibles.SetIndexFieldNames("CLI_NOMBRE DESC");
   EXPECT_EQ(visibles.RecordCount(), 4);
   visibles.First();
-  EXPECT_EQ(visibles.FieldByName("CLI_NOMBRE")->AsString(), "ana maria");  // lower case sorts last ascending
+  EXPECT_EQ(visibles.FieldByName("CLI_NOMBRE")->AsString(), "Dario 100% Lopez");  // case does not order
+  visibles.Last();
+  EXPECT_EQ(visibles.FieldByName("CLI_NOMBRE")->AsString(), "ana maria");
   EXPECT_EQ(ds.RecordCount(), 5);
   ds.Last();
   visibles.First();
