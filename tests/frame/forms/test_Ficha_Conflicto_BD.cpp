@@ -73,7 +73,7 @@ TEST_F(FichaConflicto, TheOtherUsersNotesAreShownAndTheTypedNotesAreSavedOnTheSe
 
   f->memNotas->setFocus();
   QTest::keyClick(f->memNotas, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(f->memNotas, "Revisión en junio");
+  QTest::keyClicks(f->memNotas, "Revision en junio");
   QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
 
   ASSERT_EQ(r.Mensajes().size(), 1u);
@@ -81,13 +81,13 @@ TEST_F(FichaConflicto, TheOtherUsersNotesAreShownAndTheTypedNotesAreSavedOnTheSe
   EXPECT_TRUE(aviso.contains("otro usuario")) << aviso.toStdString();
   EXPECT_TRUE(aviso.contains("Toma sintrom desde marzo")) << aviso.toStdString();
   EXPECT_TRUE(aviso.contains("si vuelve a guardar")) << aviso.toStdString();
-  EXPECT_EQ(f->memNotas->toPlainText(), "Revisión en junio");
+  EXPECT_EQ(f->memNotas->toPlainText(), "Revision en junio");
   EXPECT_TRUE(f->HayCambios());
   EXPECT_EQ(bd.Valor("SELECT PAC_NOTAS FROM TS_PACIENTES WHERE ID = 5").toString(), "Toma sintrom desde marzo");
 
   QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
   EXPECT_EQ(r.Mensajes().size(), 1u);
-  EXPECT_EQ(bd.Valor("SELECT PAC_NOTAS FROM TS_PACIENTES WHERE ID = 5").toString(), "Revisión en junio");
+  EXPECT_EQ(bd.Valor("SELECT PAC_NOTAS FROM TS_PACIENTES WHERE ID = 5").toString(), "Revision en junio");
   EXPECT_FALSE(f->HayCambios());
   f->Cerrar();
 }
