@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlField>
@@ -577,6 +578,20 @@ bool TClientDataSet::RowVisible(const TRecord* r) const {
 }
 
 void TClientDataSet::RebuildView() const {
+  // Only the filter changed since the last sort of every row: the order is still right, so
+  // the view is that order filtered (a stable sort of a subset keeps the subset's order).
+  const bool reuse = reuseOrder_ && orderValid_ && !index_.empty() && Active();
+  orderValid_ = false;
+  if (reuse) {
+    view_.clear();
+    view_.reserve(ordered_.size());
+    for (TRecord* r : ordered_)
+      if (!filtered_ || RowVisible(r)) view_.push_back(r);
+    orderValid_ = true;
+    FinishView();
+    return;
+  }
+  ordered_.clear();
   view_.clear();
   if (!Active()) { viewDirty_ = false; return; }
   std::vector<QVariant> range;
@@ -597,7 +612,9 @@ void TClientDataSet::RebuildView() const {
         match = DataSetValues::Compare(r->values[size_t(detailFields_[i])], range[i]) == 0;
       if (!match) continue;
     }
-    if (filtered_ && !RowVisible(r)) continue;
+    // With an order, every row is sorted and the filter applied after, so that switching the
+    // filter off and on does not sort again.
+    if (index_.empty() && filtered_ && !RowVisible(r)) continue;
     view_.push_back(r);
   }
   if (!index_.empty()) {
@@ -633,11 +650,17 @@ void TClientDataSet::RebuildView() const {
       }
       return false;
     });
-    std::vector<TRecord*> ordenada;
-    ordenada.reserve(view_.size());
-    for (size_t i : filas) ordenada.push_back(view_[i]);
-    view_.swap(ordenada);
+    ordered_.reserve(view_.size());
+    for (size_t i : filas) ordered_.push_back(view_[i]);
+    orderValid_ = true;
+    view_.clear();
+    for (TRecord* r : ordered_)
+      if (!filtered_ || RowVisible(r)) view_.push_back(r);
   }
+  FinishView();
+}
+
+void TClientDataSet::FinishView() const {
   viewDirty_ = false;
   TRecord* before = cursorRecord_;
   int found = -1;
@@ -657,7 +680,16 @@ void TClientDataSet::EnsureView() const {
   if (viewDirty_) RebuildView();
 }
 
+void TClientDataSet::MarkFilterDirty() {
+  const bool orden = orderValid_;
+  MarkDirty();
+  orderValid_ = orden;  // whatever else changed since the last sort has already cleared it
+  QScopedValueRollback<bool> soloFiltro(reuseOrder_, true);
+  EnsureView();
+}
+
 void TClientDataSet::MarkDirty() {
+  orderValid_ = false;
   viewDirty_ = true;
   for (auto& a : aggregates_) a->dirty_ = true;
   for (TClientDataSet* d : details_) d->MarkDirty();
@@ -1318,8 +1350,7 @@ void TClientDataSet::SetFilter(const QString& filter) {
   if (Active() && filtered_) {
     try { PrepareFilter(); } catch (...) { filterText_ = old; PrepareFilter(); throw; }
     CheckBrowseMode();
-    MarkDirty();
-    EnsureView();
+    MarkFilterDirty();
     RecalcAggregates(true);
     EmitChanged();
     SetCursor(cursor_, false);
@@ -1332,8 +1363,7 @@ void TClientDataSet::SetFiltered(bool on) {
   if (Active()) {
     try { PrepareFilter(); } catch (...) { filtered_ = false; filter_.reset(); throw; }
     CheckBrowseMode();
-    MarkDirty();
-    EnsureView();
+    MarkFilterDirty();
     RecalcAggregates(true);
     EmitChanged();
     SetCursor(cursor_, false);

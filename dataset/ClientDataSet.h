@@ -196,6 +196,8 @@ class TClientDataSet : public QObject {
   void LoadFromQuery(bool keepCursorKey);
   void EnsureView() const;
   void RebuildView() const;
+  void FinishView() const;  // the cursor and aggregates after the view was rebuilt
+  void MarkFilterDirty();   // only the filter changed: rebuilt from the last order, not sorted
   bool RowVisible(const TRecord* r) const;
   void MarkDirty();  // store changed under this view
   void NotifyStoreChanged(bool structural, TRecord* changed);
@@ -230,6 +232,11 @@ class TClientDataSet : public QObject {
 
   // The view: the rows this cursor sees, in its order.
   mutable std::vector<TRecord*> view_;
+  // Every row of the view's range in the index's order, before the filter; valid until
+  // anything but the filter changes.
+  mutable std::vector<TRecord*> ordered_;
+  mutable bool orderValid_ = false;
+  mutable bool reuseOrder_ = false;
   mutable bool viewDirty_ = true;
   mutable int cursor_ = -1;
   mutable TRecord* cursorRecord_ = nullptr;

@@ -2,15 +2,19 @@
 //   load      Open() of N rows / raw forward-only QSqlQuery iteration reading every column
 //   apply     ApplyUpdates() of 1,000 inserted rows / raw prepared inserts in one transaction
 //   filter    filtering an N-row clone / one raw pass over the same query
+//   sort      ordering N rows by a text column / the bare in-memory sort of the same texts
+//   reload    a sorted list's filter switched off and on / one sort
 // Rows default to 100,000; LENTORA_BENCH_ROWS changes it.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/Medidas.h"
 
+#include <QCollator>
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cstdio>
 
 #include "TestDatabase.h"
@@ -133,6 +137,69 @@ void BM_ApplyDataSet(benchmark::State& st) {
   }
 }
 
+// A list sort: the dataset's order on a text column against the bare in-memory sort of the
+// same texts with the same collation and keys built once per row.
+void BM_SortBaseline(benchmark::State& st) {
+  TClientDataSet ds;
+  ds.SetConnectionName(gDb->ConnectionName());
+  ds.SetCommandText(kSelect);
+  ds.Open();
+  std::vector<QString> textos;
+  textos.reserve(size_t(ds.RecordCount()));
+  const int col = ds.FieldByName("ART_NOMBRE")->Index();
+  for (int r = 0; r < ds.RecordCount(); ++r) textos.push_back(ds.ValueAt(r, col).toString());
+  QCollator orden(QLocale(QLocale::Spanish, QLocale::Spain));
+  orden.setCaseSensitivity(Qt::CaseInsensitive);
+  for (auto _ : st) {
+    gMedidas.Tiempo("sort_baseline", [&] {
+      std::vector<QCollatorSortKey> claves;
+      claves.reserve(textos.size());
+      for (const QString& t : textos) claves.push_back(orden.sortKey(t));
+      std::vector<size_t> filas(textos.size());
+      for (size_t i = 0; i < filas.size(); ++i) filas[i] = i;
+      std::stable_sort(filas.begin(), filas.end(), [&](size_t a, size_t b) { return claves[a].compare(claves[b]) < 0; });
+      benchmark::DoNotOptimize(filas.data());
+    });
+  }
+}
+
+void BM_SortDataSet(benchmark::State& st) {
+  TClientDataSet ds;
+  ds.SetConnectionName(gDb->ConnectionName());
+  ds.SetCommandText(kSelect);
+  ds.Open();
+  for (auto _ : st) {
+    ds.SetIndexFieldNames(QString());
+    ds.RecordCount();
+    gMedidas.Tiempo("sort_dataset", [&] {
+      ds.SetIndexFieldNames("ART_NOMBRE DESC");
+      benchmark::DoNotOptimize(ds.RecordCount());
+    });
+  }
+}
+
+// A list reloaded the way the browse window applies its filters after opening: the filter
+// switched off, changed and on again, over a sorted view.
+void BM_ReloadFilters(benchmark::State& st) {
+  TClientDataSet ds;
+  ds.SetConnectionName(gDb->ConnectionName());
+  ds.SetCommandText(kSelect);
+  ds.Open();
+  int n = 0;
+  for (auto _ : st) {
+    ds.SetIndexFieldNames(QString());
+    ds.RecordCount();
+    gMedidas.Tiempo("reload_filters", [&] {
+      ds.SetIndexFieldNames("ART_NOMBRE DESC");
+      ds.SetFiltered(false);
+      ds.SetFilter(QStringLiteral("ART_GRUPO <> %1").arg(++n % 10));
+      ds.SetFiltered(true);
+      benchmark::DoNotOptimize(ds.RecordCount());
+    });
+    ds.SetFiltered(false);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,6 +214,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("FilterClone", BM_FilterClone)->Iterations(reps)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ApplyRaw", BM_ApplyRaw)->Iterations(reps)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ApplyDataSet", BM_ApplyDataSet)->Iterations(reps)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("SortBaseline", BM_SortBaseline)->Iterations(reps)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("SortDataSet", BM_SortDataSet)->Iterations(reps)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ReloadFilters", BM_ReloadFilters)->Iterations(reps)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -154,6 +224,10 @@ int main(int argc, char** argv) {
   std::printf("load %d rows dataset/raw ratio: %.2f (goal <= 1.5)\n", gRows, ratio("load_dataset", "load_raw"));
   std::printf("apply %d inserts dataset/raw ratio: %.2f (goal <= 1.5)\n", kApplyRows, ratio("apply_dataset", "apply_raw"));
   std::printf("filter %d-row clone / raw pass ratio: %.2f\n", gRows, ratio("filter_clone", "load_raw"));
+  std::printf("sort %d rows by text dataset / in-memory sort ratio: %.2f (goal <= 1.5)\n", gRows,
+              ratio("sort_dataset", "sort_baseline"));
+  std::printf("sorted list with its filter switched off and on / one sort ratio: %.2f (goal <= 1.5)\n",
+              ratio("reload_filters", "sort_dataset"));
   gDb = nullptr;
   return 0;
 }

@@ -85,4 +85,33 @@ TEST(DataSetOrden, NumbersAndTieBreakersKeepTheirOrder) {
   EXPECT_EQ(Nombres(ds), (QStringList{"a", "b", "B", "A"}));  // 10 a, 10 b, 3 B, -2 A
 }
 
+TEST(DataSetOrden, SwitchingTheFilterKeepsTheOrderAndSeesEveryChangeMadeMeanwhile) {
+  TClientDataSet ds;
+  Rellenar(ds, {"Zoe", "Ángel", "marta", "María", "Bruno"});
+  TClientDataSet lista;
+  lista.CloneCursor(&ds);
+  lista.SetIndexFieldNames("NOMBRE");
+  lista.SetFilter("ID <> 2");
+  lista.SetFiltered(true);
+  EXPECT_EQ(Nombres(lista), (QStringList{"Bruno", "María", "marta", "Zoe"}));
+  lista.SetFiltered(false);
+  EXPECT_EQ(Nombres(lista), (QStringList{"Ángel", "Bruno", "María", "marta", "Zoe"}));
+
+  // Changed through the other cursor while this one is not looking, then the filter switched.
+  ds.DisableControls();
+  ASSERT_TRUE(ds.Locate("NOMBRE", "Zoe"));
+  ds.Edit();
+  ds.FieldByName("NOMBRE")->SetValue("Abel");
+  ds.Post();
+  ASSERT_TRUE(ds.Locate("NOMBRE", "Bruno"));
+  ds.Delete();
+  ds.EnableControls();
+  lista.SetFiltered(true);
+  EXPECT_EQ(Nombres(lista), (QStringList{"Abel", "María", "marta"}));
+  lista.SetFilter("ID <> 3");
+  EXPECT_EQ(Nombres(lista), (QStringList{"Abel", "Ángel", "María"}));
+  lista.SetFiltered(false);
+  EXPECT_EQ(Nombres(lista), (QStringList{"Abel", "Ángel", "María", "marta"}));
+}
+
 }  // namespace
