@@ -25,6 +25,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,6 +41,7 @@
 #include "frame/forms/Gestion.h"
 #include "products/Productos_Gestion.h"
 #include "products/Productos_Rutinas.h"
+#include "sales/Ventas_As_Gafas.h"
 #include "sales/Ventas_Calculos.h"
 
 namespace {
@@ -403,6 +405,7 @@ void TfrmVentas::CrearControles() {
   connect(btnAsistente, &QToolButton::clicked, this, [this] { EjecutarProtegido([this] { AbrirAsistenteVenta(); }); });
   // Their dialogs and procedures come with the document's actions.
   for (QToolButton* b : {btnAnular, btnPasarAVenta, btnEntregar, btnAsistente}) b->setEnabled(false);
+  btnAsistente->setEnabled(true);  // glasses assistant
   for (QToolButton* b : {btnCerrarVenta, btnAnular, btnPasarAVenta, btnEntregar, btnAsistente}) titulo->addWidget(b);
   raiz->addLayout(titulo);
 
@@ -1048,11 +1051,17 @@ void TfrmVentas::AbrirAsistenteVenta() {
   }
 }
 
-// The glasses and contact-lens assistants are not built yet; btnAsistente stays disabled.
-void TfrmVentas::AbrirAsistenteGafas(qint64) {}
+// The contact-lens assistant is not built yet.
 void TfrmVentas::AbrirAsistenteLentillas(qint64) {}
 
 // AbrirCobroVenta and EliminarCobroVenta are in Ventas_Acciones.cpp.
+// --- glasses assistant (sales/Ventas_As_Gafas) ---
+void TfrmVentas::AbrirAsistenteGafas(qint64 idGafas) {
+  // Opened once the sale is on screen: a new sale asks for it while its row is being inserted.
+  QTimer::singleShot(0, this, [v = QPointer<TfrmVentas>(this), idGafas] {
+    if (v) EjecutarProtegido([&] { TfrmVentas_As_Gafas::CreateAsistente(v, idGafas); });
+  });
+}
 
 void TfrmVentas::MostrarBloqueo() {
   const bool cerrada = Valor("VTA_CERRADA").toInt() != 0;

@@ -1,0 +1,1573 @@
+#include "sales/Ventas_As_Gafas.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <map>
+
+#include "customers/Clientes_Gestion.h"
+#include "dataset/Field.h"
+#include "frame/data/Config_Row.h"
+#include "frame/data/Data.h"
+#include "frame/data/Globales.h"
+#include "frame/data/Rutines.h"
+#include "frame/data/Traduccion.h"
+#include "frame/forms/BuscarFitxa.h"
+#include "frame/forms/Gestion.h"
+#include "frame/forms/Grid.h"
+#include "frame/forms/Informe_Ganchos.h"
+#include "products/Productos_Gestion.h"
+#include "products/Productos_Rutinas.h"
+#include "products/Tarifas.h"
+#include "products/Tarifas_Tarifa.h"
+#include "report/ClientDataSetSource.h"
+#include "report/Preview.h"
+#include "report/Report.h"
+#include "sales/Ventas.h"
+#include "sales/Ventas_As_Gafas_Calculos.h"
+#include "sales/Ventas_Calculos.h"
+
+namespace {
+
+QString S(const char* s) { return QString::fromUtf8(s); }
+
+bool Editando(const TClientDataSet* ds) {
+  return ds->Active() && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
+}
+
+QVariant V(const TClientDataSet* ds, const char* campo) {
+  if (!ds->Active() || (ds->IsEmpty() && !Editando(ds))) return {};
+  return ds->FieldByName(S(campo))->Value();
+}
+
+bool HayFila(const TClientDataSet* ds) { return ds->Active() && (!ds->IsEmpty() || ds->State() == TDataSetState::dsInsert); }
+
+void Poner(TClientDataSet* ds, const char* campo, const QVariant& v) {
+  if (!Editando(ds)) ds->Edit();
+  ds->FieldByName(S(campo))->SetValue(v);
+}
+
+QVariant Medida(std::optional<double> v) { return v ? QVariant(*v) : QVariant(); }
+
+QToolButton* Boton(QWidget* padre, const char* nombre, const QString& texto) {
+  auto* b = new QToolButton(padre);
+  b->setObjectName(S(nombre));
+  b->setText(texto);
+  b->setToolTip(texto);
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  return b;
+}
+
+template <class T>
+T* Control(QWidget* padre, const char* nombre, TDataSource* ds, const char* campo) {
+  auto* c = new T(padre);
+  c->setObjectName(S(nombre));
+  if (ds) c->SetDataSource(ds, S(campo));
+  return c;
+}
+
+QLineEdit* Figura(QWidget* padre, const char* nombre) {
+  auto* e = new QLineEdit(padre);
+  e->setObjectName(S(nombre));
+  e->setReadOnly(true);
+  return e;
+}
+
+// A double click, or Enter while the name beside it is empty, opens a search.
+class TFiltroBusqueda : public QObject {
+ public:
+  TFiltroBusqueda(QObject* padre, std::function<void()> buscar) : QObject(padre), buscar_(std::move(buscar)) {}
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonDblClick) {
+      EjecutarProtegido(buscar_);
+      return true;
+    }
+    if (e->type() == QEvent::KeyPress) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      auto* l = qobject_cast<QLineEdit*>(o);
+      if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && l && l->text().isEmpty()) {
+        EjecutarProtegido(buscar_);
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> buscar_;
+};
+
+void AlBuscar(QWidget* w, std::function<void()> buscar) { w->installEventFilter(new TFiltroBusqueda(w, std::move(buscar))); }
+
+// A lookup list of the data module cloned with its own filter.
+void Clonar(TClientDataSet* destino, const char* lista, const QString& filtro) {
+  TClientDataSet* origen = dmData ? dmData->Lookup(S(lista)) : nullptr;
+  if (!origen || !origen->Active()) return;
+  destino->CloneCursor(origen, true);
+  if (!filtro.isEmpty()) {
+    destino->SetFilter(filtro);
+    destino->SetFiltered(true);
+  }
+}
+
+}  // namespace
+
+// --- creation -------------------------------------------------------------------------------------
+
+TfrmVentas_As_Gafas::TfrmVentas_As_Gafas(QWidget* owner) : TfrmFicha(owner) {
+  setWindowTitle(_("Asistente Venta de Gafas"));
+  auto nuevo = [this](const char* nombre) {
+    auto* ds = new TClientDataSet(this);
+    ds->setObjectName(S(nombre));
+    return ds;
+  };
+  cdsGafas = nuevo("cdsGafas");
+  cdsMonturas = nuevo("cdsMonturas");
+  cdsLentesOD = nuevo("cdsLentesOD");
+  cdsLentesOI = nuevo("cdsLentesOI");
+  cdsSuplementosOD = nuevo("cdsSuplementosOD");
+  cdsSuplementosOI = nuevo("cdsSuplementosOI");
+  qryOptometria = nuevo("qryOptometria");
+  cdsCategorias_Monturas = nuevo("cdsCategorias_Monturas");
+  cdsCategorias_Cristales = nuevo("cdsCategorias_Cristales");
+  cdsProveedores_Monturas = nuevo("cdsProveedores_Monturas");
+  cdsProveedores_Cristales = nuevo("cdsProveedores_Cristales");
+  cdsMarcas = nuevo("cdsMarcas");
+  cdsOD_Diametros = nuevo("cdsOD_Diametros");
+  cdsOI_Diametros = nuevo("cdsOI_Diametros");
+  cdsOD_Suplementos_Marca = nuevo("cdsOD_Suplementos_Marca");
+  cdsOI_Suplementos_Marca = nuevo("cdsOI_Suplementos_Marca");
+  cdsCristales_EnStock = nuevo("cdsCristales_EnStock");
+  qryHojaTaller = nuevo("qryHojaTaller");
+  dsGafas = new TDataSource(cdsGafas, this);
+  dsMonturas = new TDataSource(cdsMonturas, this);
+  dsLentesOD = new TDataSource(cdsLentesOD, this);
+  dsLentesOI = new TDataSource(cdsLentesOI, this);
+  btnImprimir->show();
+  CrearControles();
+}
+
+TfrmVentas_As_Gafas* TfrmVentas_As_Gafas::CreateAsistente(TfrmVentas* venta, qint64 id) {
+  if (!venta) return nullptr;
+  TRelojEspera reloj;
+  TfrmVentas_As_Gafas* a = TfrmFicha::Create<TfrmVentas_As_Gafas>(venta);
+  try {
+    a->Preparar(venta, id);
+  } catch (...) {
+    a->terminado_ = true;
+    a->deleteLater();
+    throw;
+  }
+  return a;
+}
+
+qint64 TfrmVentas_As_Gafas::NuevaClave(const char* procedimiento) const {
+  TProcedimientoClave p;
+  p.StoredProcName = S(procedimiento);
+  return p.Ejecutar(cdsVenta->ConnectionName()) * MaxUbicaciones + IdUbicacion;
+}
+
+void TfrmVentas_As_Gafas::Preparar(TfrmVentas* venta, qint64 id) {
+  Venta = venta;
+  cdsVenta = venta->cdsDatos;
+  qryCliente = venta->qryCliente;
+  const QString cn = cdsVenta->ConnectionName();
+  for (TClientDataSet* ds : {qryOptometria, cdsOD_Diametros, cdsOI_Diametros, cdsOD_Suplementos_Marca,
+                             cdsOI_Suplementos_Marca, cdsCristales_EnStock, qryHojaTaller})
+    ds->SetConnectionName(cn);
+
+  // What the sale holds now: "No" at the end puts back only what the assistant changed.
+  ventaEnInsercionAlAbrir_ = cdsVenta->State() == TDataSetState::dsInsert;
+
+  cdsGafas->CloneCursor(venta->cdsGafas, true);
+  cdsTodasLineas_ = new TClientDataSet(this);
+  cdsTodasLineas_->CloneCursor(venta->cdsProductos, true);
+  cdsTodosSuplementos_ = new TClientDataSet(this);
+  cdsTodosSuplementos_->CloneCursor(venta->cdsSuplementos, true);
+  cdsTodosSuplementos_->SetMasterSource(nullptr, {}, {});
+  Fotografiar();
+  for (TClientDataSet* ds : {cdsMonturas, cdsLentesOD, cdsLentesOI}) ds->CloneCursor(venta->cdsProductos, true);
+  cdsSuplementosOD->CloneCursor(venta->cdsSuplementos, true);
+  cdsSuplementosOD->SetMasterSource(cdsLentesOD, S("ID_LINEA"), S("VSP_VPR_ID"));
+  cdsSuplementosOI->CloneCursor(venta->cdsSuplementos, true);
+  cdsSuplementosOI->SetMasterSource(cdsLentesOI, S("ID_LINEA"), S("VSP_VPR_ID"));
+  for (TClientDataSet* s : {cdsSuplementosOD, cdsSuplementosOI}) s->AddAggregate(S("Total"), S("SUM(VSP_PVP)"));
+
+  Clonar(cdsCategorias_Monturas, "cdsProductosSubgrupos", S("PRS_OCULTO = 0 and PRS_PRG_ID = 1"));
+  Clonar(cdsCategorias_Cristales, "cdsProductosSubgrupos", S("PRS_OCULTO = 0 and PRS_PRG_ID = 2"));
+  Clonar(cdsProveedores_Monturas, "cdsProveedores", S("PRV_OCULTO = 0 AND PRV_MONT > 0"));
+  Clonar(cdsProveedores_Cristales, "cdsProveedores", S("PRV_OCULTO = 0 AND PRV_CRIS > 0"));
+  Clonar(cdsMarcas, "cdsMarcas", {});
+  if (cdsCategorias_Cristales->Active()) {
+    OD.cmbCategoria->SetLista(cdsCategorias_Cristales, S("ID"), S("PRS_SUBGRUPO"));
+    OI.cmbCategoria->SetLista(cdsCategorias_Cristales, S("ID"), S("PRS_SUBGRUPO"));
+  }
+  if (TClientDataSet* t = dmData ? dmData->Lookup(S("cdsGafasTipos")) : nullptr; t && t->Active())
+    cmbTipoGafas->SetLista(t, S("GTP_ID"), S("GTP_TIPO"));
+
+  // The frame panel is typed into only from the level that creates products.
+  const QVariant alta = dmData ? dmData->Config().CFG_PRODUCTOS_ALTA_NIV_ID() : QVariant();
+  const bool nivel = alta.isNull() || NivelSeguridad >= alta.toInt();
+  dsMonturas->SetAutoEdit(nivel);
+  txtMontura_IdProveedor->setEnabled(nivel);
+  txtMontura_IdMarca->setEnabled(nivel);
+
+  // The pair and its lines are nested rows of the sale.
+  for (TClientDataSet* ds : {cdsGafas, cdsMonturas, cdsLentesOD, cdsLentesOI}) {
+    ds->BeforeInsert = [this](TClientDataSet&) { Venta_EnEdicio(); };
+    ds->BeforeEdit = [this](TClientDataSet&) { Venta_EnEdicio(); };
+    ds->BeforeDelete = [this](TClientDataSet&) { Venta_EnEdicio(); };
+  }
+  cdsGafas->AfterInsert = [this](TClientDataSet& ds) {
+    ds.FieldByName(S("GAF_ID"))->SetValue(NuevaClave("VT_GAFAS_AutoInc"));
+    ds.FieldByName(S("GAF_PVP"))->SetValue(0);
+    ds.FieldByName(S("GAF_EMP_ID_MONTAJE"))->SetValue(cdsVenta->FieldByName(S("ID_EMPRESA"))->Value());
+  };
+  cdsGafas->FieldByName(S("GAF_GTP_ID"))->OnChange = [this](TField&) { Taller_Optometria(); };
+  for (const char* c : {"GAF_PUENTE", "GAF_FRENTE", "GAF_DIP", "GAF_DNP_DERECHA", "GAF_DNP_IZQUIERDA"})
+    cdsGafas->FieldByName(S(c))->OnChange = [this](TField&) { Taller_CalcularDatos(); };
+  cdsGafas->FieldByName(S("GAF_PVP"))->OnChange = [this](TField&) { PintarTotal(); };
+
+  for (TClientDataSet* ds : {cdsMonturas, cdsLentesOD, cdsLentesOI}) {
+    ds->AfterInsert = [this](TClientDataSet& d) { InicializarLineaGafas(d); };
+    for (const char* c : {"VPR_PVP_SIN_SUPLEMENTOS", "VPR_SUPLEMENTO_IMPORTE"})
+      ds->FieldByName(S(c))->OnChange = [this](TField&) { RefrescarTotal(); };
+    ds->FieldByName(S("VPR_PRG_ID"))->OnChange = [](TField& f) {
+      if (IvaPorTipoCliente || !dmData || f.IsNull()) return;
+      TClientDataSet* g = dmData->Lookup(S("cdsProductosGrupos"));
+      if (!g || !g->Active() || !g->Locate(S("ID"), f.Value())) return;
+      f.DataSet()->FieldByName(S("VPR_IVA"))->SetValue(g->FieldByName(S("PRG_IVA"))->Value());
+      f.DataSet()->FieldByName(S("VPR_REC_EQ"))->SetValue(g->FieldByName(S("PRG_REC_EQ"))->Value());
+    };
+  }
+  auto ivaCategoria = [](TField& f) {
+    if (IvaPorTipoCliente || !dmData || f.IsNull()) return;
+    TClientDataSet* sub = dmData->Lookup(S("cdsProductosSubgrupos"));
+    if (!sub || !sub->Active() || !sub->Locate(S("ID"), f.Value())) return;
+    f.DataSet()->FieldByName(S("VPR_IVA"))->SetValue(sub->FieldByName(S("PRS_IVA"))->Value());
+    f.DataSet()->FieldByName(S("VPR_REC_EQ"))->SetValue(sub->FieldByName(S("PRS_REC_EQ"))->Value());
+  };
+  cdsMonturas->FieldByName(S("VPR_PRS_ID"))->OnChange = [this, ivaCategoria](TField& f) {
+    const bool sol = f.AsInteger() == 2;
+    txtCristalesSol->setVisible(sol);
+    lblCristalesSol->setVisible(sol);
+    ivaCategoria(f);
+  };
+  for (const char* c : {"VPR_MONT_PUENTE", "VPR_MONT_FRENTE"})
+    cdsMonturas->FieldByName(S(c))->OnChange = [this](TField&) { Taller_Montura(); };
+  cdsMonturas->FieldByName(S("VPR_PRV_ID"))->OnChange = [](TField& f) {
+    TField* m = f.DataSet()->FieldByName(S("VPR_MAR_ID"));
+    if (!m->IsNull()) m->SetValue(QVariant());
+  };
+  cdsMonturas->FieldByName(S("VPR_MAR_ID"))->OnChange = [](TField& f) {
+    if (!dmProductos_Rutinas || f.IsNull()) return;
+    TClientDataSet& l = *f.DataSet();
+    Money pvc, pvp;
+    int margen = 0;
+    std::optional<Money> iva;
+    if (!l.FieldByName(S("VPR_IVA"))->IsNull()) iva = l.FieldByName(S("VPR_IVA"))->AsMoney();
+    if (!dmProductos_Rutinas->AplicarPreusMarca(f.AsLargeInt(), iva, pvc, pvp, margen)) return;
+    if (!pvc.IsZero()) {
+      l.FieldByName(S("VPR_PVO"))->SetAsMoney(pvc);
+      l.FieldByName(S("VPR_PVP_SIN_SUPLEMENTOS"))->SetAsMoney(pvp);
+    } else {
+      l.FieldByName(S("VPR_PVO"))->SetValue(QVariant());
+    }
+  };
+  cdsMonturas->BeforePost = [](TClientDataSet& l) {
+    const VentasGafas::TFigurasLinea f =
+        VentasGafas::FigurasLinea(l.FieldByName(S("VPR_PVP_SIN_SUPLEMENTOS"))->Value(),
+                                  l.FieldByName(S("VPR_SUPLEMENTO_IMPORTE"))->Value(), l.FieldByName(S("VPR_DTO"))->Value(),
+                                  l.FieldByName(S("VPR_UNIDADES"))->Value(), l.FieldByName(S("VPR_IVA"))->Value());
+    l.FieldByName(S("VPR_PVP"))->SetAsMoney(f.pvp);
+    l.FieldByName(S("VPR_IMPORTE_TOTAL"))->SetAsMoney(f.total);
+    l.FieldByName(S("VPR_IMPORTE_BASE"))->SetAsMoney(f.base);
+    if (!dmProductos_Rutinas) return;
+    auto v = [&](const char* c) { return l.FieldByName(S(c))->Value(); };
+    l.FieldByName(S("VPR_NOMBRE"))
+        ->SetValue(dmProductos_Rutinas->ComposarNomMontura(v("VPR_PRV_ID"), v("VPR_MAR_ID"), v("VPR_MODELO"),
+                                                           v("VPR_MONT_PUENTE"), v("VPR_MONT_FRENTE"), v("VPR_MONT_COLOR")));
+    l.FieldByName(S("VPR_NOMBRE_GENERICO"))
+        ->SetValue(dmProductos_Rutinas->ComposarDescripcioMontura(v("VPR_PRS_ID"), v("VPR_MONT_MAT_ID")));
+  };
+  ConectarLineas(cdsLentesOD, true);
+  ConectarLineas(cdsLentesOI, false);
+
+  // The pair: a new one, or the one asked for.
+  if (id == -1) {
+    cdsGafas->Append();
+    cdsGafas->Post();
+  } else {
+    cdsGafas->Locate(S("GAF_ID"), id);
+  }
+  IdGafas = V(cdsGafas, "GAF_ID").toLongLong();
+  MostrarGafas();
+
+  if (Venta->isVisible()) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(Venta->parentWidget())) sub->showMinimized();
+    else Venta->showMinimized();
+  }
+  if (V(cdsVenta, "VTA_CLI_ID").toLongLong() != 0) {
+    txtClient->setText(V(qryCliente, "CLI_NOMBRE_COMPLETO").toString());
+    if (V(cdsVenta, "VTA_OPT_ID").toLongLong() != 0) MostrarOptometria();
+    else CargarUltimaOptometria();
+  } else {
+    ElegirCliente();
+  }
+}
+
+void TfrmVentas_As_Gafas::ConectarLineas(TClientDataSet* ds, bool derecha) {
+  ds->FieldByName(S("VPR_PRS_ID"))->OnChange = [this, derecha](TField& f) {
+    if (!IvaPorTipoCliente && dmData && !f.IsNull()) {
+      TClientDataSet* sub = dmData->Lookup(S("cdsProductosSubgrupos"));
+      if (sub && sub->Active() && sub->Locate(S("ID"), f.Value())) {
+        f.DataSet()->FieldByName(S("VPR_IVA"))->SetValue(sub->FieldByName(S("PRS_IVA"))->Value());
+        f.DataSet()->FieldByName(S("VPR_REC_EQ"))->SetValue(sub->FieldByName(S("PRS_REC_EQ"))->Value());
+      }
+    }
+    // Category 4 carries no addition.
+    const bool adicion = f.AsInteger() != 4;
+    Panel(derecha).txtAdicion->setVisible(adicion);
+    f.DataSet()->FieldByName(S("VPR_CRIS_ADICION"))
+        ->SetValue(adicion ? Opt(derecha ? S("OPT_OD_ADICION") : S("OPT_OI_ADICION")) : QVariant());
+  };
+  for (const char* c : {"VPR_CRIS_DIA_TARIFA", "VPR_CRIS_CILINDRO", "VPR_CRIS_ESFERA"})
+    ds->FieldByName(S(c))->OnChange = [this](TField& f) { TarificarCristal(f); };
+  ds->FieldByName(S("VPR_PRV_ID"))->OnChange = [](TField& f) {
+    TField* m = f.DataSet()->FieldByName(S("VPR_MAR_ID"));
+    if (!m->IsNull()) m->SetValue(QVariant());
+  };
+  ds->FieldByName(S("VPR_MAR_ID"))->OnChange = [this, derecha](TField& f) {
+    if (f.IsNull() || f.AsLargeInt() == 0) return;
+    TClientDataSet& l = *f.DataSet();
+    {
+      const QScopedValueRollback<bool> sinPrecio(Tarificando, true);
+      l.FieldByName(S("VPR_PVP_SIN_SUPLEMENTOS"))->SetValue(0);
+      TClientDataSet* marcas = dmData ? dmData->Lookup(S("cdsMarcas")) : nullptr;
+      if (marcas && marcas->Active() && marcas->Locate(S("ID"), f.Value())) {
+        l.FieldByName(S("VPR_PRS_ID"))->SetValue(marcas->FieldByName(S("MAR_PRS_ID"))->Value());
+        l.FieldByName(S("VPR_CRIS_MAT_ID"))->SetValue(marcas->FieldByName(S("MAR_CRIS_PCM_ID"))->Value());
+        l.FieldByName(S("VPR_MODELO"))->SetValue(marcas->FieldByName(S("MAR_MARCA"))->Value());
+      }
+      AbrirListasMarca(derecha);
+      TClientDataSet* d = derecha ? cdsOD_Diametros : cdsOI_Diametros;
+      if (d->Active() && d->RecordCount() == 1)
+        l.FieldByName(S("VPR_CRIS_DIA_TARIFA"))->SetValue(d->FieldByName(S("TAR_DIA_DESDE"))->Value());
+    }
+    TarificarCristal(f);
+  };
+  ds->BeforePost = [this](TClientDataSet& l) { CalcularLineaLente(l); };
+  ds->AfterScroll = [this, derecha](TClientDataSet&) { AbrirListasMarca(derecha); };
+
+  TClientDataSet* s = Suplementos(derecha);
+  s->AfterInsert = [this](TClientDataSet& d) {
+    d.FieldByName(S("VSP_ID"))->SetValue(NuevaClave("VT_SUPLEMENTOS_AutoInc"));
+  };
+  s->BeforeInsert = [this, derecha](TClientDataSet&) {
+    TClientDataSet* l = Lentes(derecha);
+    if (!Editando(l)) l->Edit();
+  };
+  // An amount typed is posted at once and reaches the pair's price.
+  s->FieldByName(S("VSP_PVP"))->OnChange = [this](TField& f) {
+    QTimer::singleShot(0, this, [this, d = QPointer<TClientDataSet>(f.DataSet())] {
+      if (d && Editando(d)) EjecutarProtegido([&] { d->Post(); });
+    });
+  };
+  s->AfterPost = [this](TClientDataSet& d) { iRefrescarTotals(d); };
+  s->AfterDelete = [this](TClientDataSet& d) { iRefrescarTotals(d); };
+}
+
+// --- controls -------------------------------------------------------------------------------------
+
+void TfrmVentas_As_Gafas::CrearControles() {
+  auto* raiz = new QVBoxLayout(Cuerpo());
+  raiz->setContentsMargins(2, 2, 2, 2);
+
+  auto* barra = new QHBoxLayout();
+  btnAnadirGafas = Boton(Cuerpo(), "btnAnadirGafas", _("Añadir Ficha (F2)"));
+  btnGuardarGafas = Boton(Cuerpo(), "btnGuardarGafas", _("Guardar Cambios (F3)"));
+  btnEliminarGafas = Boton(Cuerpo(), "btnEliminarGafas", _("Eliminar Ficha (F4)"));
+  btnPrimero = Boton(Cuerpo(), "btnPrimero", _("Primero"));
+  btnAnteriorGafas = Boton(Cuerpo(), "btnAnteriorGafas", _("Anterior"));
+  btnSiguienteGafas = Boton(Cuerpo(), "btnSiguienteGafas", _("Siguiente"));
+  btnUltimo = Boton(Cuerpo(), "btnUltimo", _("Último"));
+  btnHojaTaller = Boton(Cuerpo(), "btnHojaTaller", _("Imprimir"));
+  auto conectar = [this](QToolButton* b, std::function<void()> f) {
+    connect(b, &QToolButton::clicked, this, [f = std::move(f)] { EjecutarProtegido(f); });
+  };
+  conectar(btnAnadirGafas, [this] { NuevasGafas(); });
+  conectar(btnGuardarGafas, [this] { Guardar(false); });
+  conectar(btnEliminarGafas, [this] { EliminarGafas(); });
+  conectar(btnPrimero, [this] { MoverGafas(0); });
+  conectar(btnAnteriorGafas, [this] { MoverGafas(1); });
+  conectar(btnSiguienteGafas, [this] { MoverGafas(2); });
+  conectar(btnUltimo, [this] { MoverGafas(3); });
+  conectar(btnHojaTaller, [this] { ImprimirHojaTaller(false); });
+  for (QToolButton* b : {btnAnadirGafas, btnGuardarGafas, btnEliminarGafas, btnPrimero, btnAnteriorGafas,
+                         btnSiguienteGafas, btnUltimo, btnHojaTaller})
+    barra->addWidget(b);
+  barra->addStretch();
+  raiz->addLayout(barra);
+
+  auto* cab = new QHBoxLayout();
+  cab->addWidget(new QLabel(_("Cliente"), Cuerpo()));
+  txtClient = new QLineEdit(Cuerpo());
+  txtClient->setObjectName(S("txtClient"));
+  txtClient->setReadOnly(true);
+  AlBuscar(txtClient, [this] { ElegirCliente(); });
+  cab->addWidget(txtClient, 1);
+  cab->addWidget(new QLabel(_("Tipo de GAFAS"), Cuerpo()));
+  cmbTipoGafas = Control<TWzLookupComboAvancat>(Cuerpo(), "cmbTipoGafas", dsGafas, "GAF_GTP_ID");
+  cab->addWidget(cmbTipoGafas);
+  cab->addWidget(new QLabel(_("TOTAL"), Cuerpo()));
+  txtImporteTotal = Control<TWzEditAvancat>(Cuerpo(), "txtImporteTotal", dsGafas, "GAF_PVP");
+  txtImporteTotal->setAutoFillBackground(true);
+  txtImporteTotal->installEventFilter(this);
+  connect(txtImporteTotal, &QLineEdit::editingFinished, this, [this] {
+    if (txtImporteTotal->property("lima").toBool())
+      MostrarAviso(_("Se va actualizar el Descuento de Venta para ajustar a este Importe"));
+  });
+  cab->addWidget(txtImporteTotal);
+  raiz->addLayout(cab);
+
+  grpOptometria = new QGroupBox(_("Última Optometría - "), Cuerpo());
+  grpOptometria->setObjectName(S("grpOptometria"));
+  auto* go = new QVBoxLayout(grpOptometria);
+  lblOD_Optometria = new QLabel(grpOptometria);
+  lblOD_Optometria->setObjectName(S("lblOD_Optometria"));
+  lblOI_Optometria = new QLabel(grpOptometria);
+  lblOI_Optometria->setObjectName(S("lblOI_Optometria"));
+  go->addWidget(lblOD_Optometria);
+  go->addWidget(lblOI_Optometria);
+  raiz->addWidget(grpOptometria);
+
+  pgcGafas = new QTabWidget(Cuerpo());
+  pgcGafas->setObjectName(S("pgcGafas"));
+  raiz->addWidget(pgcGafas, 1);
+
+  // Tab "GAFAS": frame and both lenses.
+  auto* tabGafas = new QWidget(pgcGafas);
+  tabGafas->setObjectName(S("tabGafas"));
+  auto* lg = new QVBoxLayout(tabGafas);
+  grpMontura = new QGroupBox(_("Montura"), tabGafas);
+  grpMontura->setObjectName(S("grpMontura"));
+  auto* gm = new QGridLayout(grpMontura);
+  btnMontura_Anadir = Boton(grpMontura, "btnMontura_Anadir", _("Añadir Montura Existente"));
+  btnMontura_CodigoBarras = Boton(grpMontura, "btnMontura_CodigoBarras", _("Añadir Montura por Código de Barras"));
+  btnMontura_CodigoBarras->setToolTip(_("F5 - Añadir Montura por Código de Barras"));
+  btnMontura_Excluir = Boton(grpMontura, "btnMontura_Excluir", _("Excluir Montura"));
+  conectar(btnMontura_Anadir, [this] { AnadirMonturaExistente(); });
+  conectar(btnMontura_CodigoBarras, [this] { AnadirMonturaCodigoBarras(); });
+  conectar(btnMontura_Excluir, [this] { ExcluirMontura(); });
+  gm->addWidget(btnMontura_Anadir, 0, 0);
+  gm->addWidget(btnMontura_CodigoBarras, 0, 1);
+  gm->addWidget(btnMontura_Excluir, 0, 2);
+  int fila = 1;
+  auto campo = [&](QGridLayout* g, QWidget* padre, const QString& etiqueta, QWidget* w) {
+    g->addWidget(new QLabel(etiqueta, padre), fila, 0);
+    g->addWidget(w, fila++, 1, 1, 2);
+  };
+  txtMontura_Modelo = Control<TWzEditAvancat>(grpMontura, "txtMontura_Modelo", dsMonturas, "VPR_MODELO");
+  campo(gm, grpMontura, _("Modelo"), txtMontura_Modelo);
+  txtMontura_IdProveedor = Control<TWzEditAvancat>(grpMontura, "txtMontura_IdProveedor", dsMonturas, "VPR_PRV_ID");
+  txtMontura_IdProveedor->setReadOnly(true);
+  AlBuscar(txtMontura_IdProveedor, [this] { BuscarProveedorMontura(); });
+  campo(gm, grpMontura, _("Proveedor"), txtMontura_IdProveedor);
+  txtMontura_IdMarca = Control<TWzEditAvancat>(grpMontura, "txtMontura_IdMarca", dsMonturas, "VPR_MAR_ID");
+  txtMontura_IdMarca->setReadOnly(true);
+  AlBuscar(txtMontura_IdMarca, [this] { BuscarMarcaMontura(); });
+  campo(gm, grpMontura, _("Marca"), txtMontura_IdMarca);
+  txtMontura_PVP = Control<TWzEditAvancat>(grpMontura, "txtMontura_PVP", dsMonturas, "VPR_PVP_SIN_SUPLEMENTOS");
+  campo(gm, grpMontura, _("Precio de Venta"), txtMontura_PVP);
+  txtMontura_Frente = Control<TWzEditAvancat>(grpMontura, "txtMontura_Frente", dsMonturas, "VPR_MONT_FRENTE");
+  campo(gm, grpMontura, _("Calibre"), txtMontura_Frente);
+  txtMontura_Puente = Control<TWzEditAvancat>(grpMontura, "txtMontura_Puente", dsMonturas, "VPR_MONT_PUENTE");
+  campo(gm, grpMontura, _("X"), txtMontura_Puente);
+  txtCristalesSol = Control<TWzEditAvancat>(grpMontura, "txtCristalesSol", dsMonturas, "VPR_MONT_COLOR_LENTE");
+  lblCristalesSol = new QLabel(_("Color Cristales Sol"), grpMontura);
+  gm->addWidget(lblCristalesSol, fila, 0);
+  gm->addWidget(txtCristalesSol, fila++, 1, 1, 2);
+  txtCristalesSol->hide();
+  lblCristalesSol->hide();
+  lg->addWidget(grpMontura);
+  auto* lentes = new QHBoxLayout();
+  lentes->addWidget(CrearPanelLente(tabGafas, true, OD));
+  lentes->addWidget(CrearPanelLente(tabGafas, false, OI));
+  lg->addLayout(lentes, 1);
+  pgcGafas->addTab(tabGafas, _("GAFAS"));
+
+  // Tab "Hoja Taller".
+  auto* tabTaller = new QWidget(pgcGafas);
+  tabTaller->setObjectName(S("tabTaller"));
+  auto* gt = new QGridLayout(tabTaller);
+  fila = 0;
+  txtTaller_Frente = Control<TWzEditAvancat>(tabTaller, "txtTaller_Frente", dsGafas, "GAF_FRENTE");
+  campo(gt, tabTaller, _("Aro Máximo Montura"), txtTaller_Frente);
+  txtTaller_Puente = Control<TWzEditAvancat>(tabTaller, "txtTaller_Puente", dsGafas, "GAF_PUENTE");
+  campo(gt, tabTaller, _("Puente Montura"), txtTaller_Puente);
+  txtTaller_DIP = Control<TWzEditAvancat>(tabTaller, "txtTaller_DIP", dsGafas, "GAF_DIP");
+  campo(gt, tabTaller, _("Dist. Interpupilar (DIN)"), txtTaller_DIP);
+  txtTaller_DNP_OD = Control<TWzEditAvancat>(tabTaller, "txtTaller_DNP_OD", dsGafas, "GAF_DNP_DERECHA");
+  campo(gt, tabTaller, _("Dist. Nasopupilar DNP OD"), txtTaller_DNP_OD);
+  txtTaller_DNP_OI = Control<TWzEditAvancat>(tabTaller, "txtTaller_DNP_OI", dsGafas, "GAF_DNP_IZQUIERDA");
+  campo(gt, tabTaller, _("Dist. Nasopupilar DNP OI"), txtTaller_DNP_OI);
+  txtTaller_Centros = Figura(tabTaller, "txtTaller_Centros");
+  campo(gt, tabTaller, _("Centros Montura"), txtTaller_Centros);
+  txtTaller_DiametroOD = Figura(tabTaller, "txtTaller_DiametroOD");
+  campo(gt, tabTaller, _("Diámetro Mínimo OD"), txtTaller_DiametroOD);
+  txtTaller_DiametroOI = Figura(tabTaller, "txtTaller_DiametroOI");
+  campo(gt, tabTaller, _("Diámetro Mínimo OI"), txtTaller_DiametroOI);
+  txtTaller_DespOD = Figura(tabTaller, "txtTaller_DespOD");
+  campo(gt, tabTaller, _("Lente Derecha"), txtTaller_DespOD);
+  txtTaller_DespOI = Figura(tabTaller, "txtTaller_DespOI");
+  campo(gt, tabTaller, _("Lente Izquierda"), txtTaller_DespOI);
+  txtTaller_AlturaLD = Control<TWzEditAvancat>(tabTaller, "txtTaller_AlturaLD", dsGafas, "GAF_ALTURA_LD");
+  campo(gt, tabTaller, _("Alturas de Montaje") + S(" - ") + _("Lente Derecha"), txtTaller_AlturaLD);
+  txtTaller_AlturaLI = Control<TWzEditAvancat>(tabTaller, "txtTaller_AlturaLI", dsGafas, "GAF_ALTURA_LI");
+  campo(gt, tabTaller, _("Alturas de Montaje") + S(" - ") + _("Lente Izquierda"), txtTaller_AlturaLI);
+  memTaller_Comentarios = Control<TWzMemoAvancat>(tabTaller, "memTaller_Comentarios", dsGafas, "GAF_COMENTARIOS");
+  campo(gt, tabTaller, _("Comentarios"), memTaller_Comentarios);
+  for (QLineEdit* e : {static_cast<QLineEdit*>(txtTaller_Frente), static_cast<QLineEdit*>(txtTaller_Puente),
+                       static_cast<QLineEdit*>(txtTaller_DNP_OD), static_cast<QLineEdit*>(txtTaller_DNP_OI)})
+    connect(e, &QLineEdit::textChanged, this, [this] { TallerCalcularMontDAtos(); });
+  pgcGafas->addTab(tabTaller, _("Hoja Taller"));
+  pgcGafas->setCurrentIndex(0);
+}
+
+QWidget* TfrmVentas_As_Gafas::CrearPanelLente(QWidget* padre, bool derecha, TPanelLente& p) {
+  TDataSource* ds = derecha ? dsLentesOD : dsLentesOI;
+  const char* o = derecha ? "OD" : "OI";
+  auto n = [&](const char* patron) { return QString::fromLatin1(patron).arg(QLatin1String(o)).toLatin1(); };
+  p.grp = new QGroupBox(derecha ? _("Lente Derecha") : _("Lente Izquierda"), padre);
+  p.grp->setObjectName(QString::fromLatin1(n("grpLente%1")));
+  auto* g = new QGridLayout(p.grp);
+  auto boton = [&](const char* patron, const QString& texto) { return Boton(p.grp, n(patron).constData(), texto); };
+  auto control = [&](const char* patron, const char* campo) {
+    return Control<TWzEditAvancat>(p.grp, n(patron).constData(), ds, campo);
+  };
+  auto conectar = [this](QToolButton* b, std::function<void()> f) {
+    connect(b, &QToolButton::clicked, this, [f = std::move(f)] { EjecutarProtegido(f); });
+  };
+  p.btnAnadir = boton("btnLente%1_Anadir", _("Añadir Lente Existente"));
+  p.btnExcluir = boton("btnLente%1_Excluir", _("Excluir Lente"));
+  p.btnTarifa = boton("btn%1_Tarifa", _("Consultar Tarifa"));
+  p.btnCopiar = Boton(p.grp, derecha ? "btnCopiar_OD_OI" : "btnCopiar_OI_OD", _("Copiar datos de la Lente"));
+  conectar(p.btnAnadir, [this, derecha] { AnadirLenteExistente(derecha); });
+  conectar(p.btnExcluir, [this, derecha] { ExcluirLente(derecha); });
+  conectar(p.btnTarifa, [this, derecha] { ConsultarTarifa(derecha); });
+  conectar(p.btnCopiar, [this, derecha] { CopiarLente(derecha); });
+  g->addWidget(p.btnAnadir, 0, 0);
+  g->addWidget(p.btnExcluir, 0, 1);
+  g->addWidget(p.btnTarifa, 0, 2);
+  g->addWidget(p.btnCopiar, 0, 3);
+  int fila = 1;
+  auto campo = [&](const QString& etiqueta, QWidget* w) {
+    g->addWidget(new QLabel(etiqueta, p.grp), fila, 0);
+    g->addWidget(w, fila++, 1, 1, 3);
+  };
+  p.txtIdProveedor = control(derecha ? "txtLente%1_IdProveedor" : "txtLente%1_IdProveedor", "VPR_PRV_ID");
+  p.txtIdProveedor->setReadOnly(true);
+  AlBuscar(p.txtIdProveedor, [this, derecha] { BuscarProveedorLente(derecha); });
+  campo(_("Proveedor"), p.txtIdProveedor);
+  p.txtMarca = control("txtLente%1_Marca", "VPR_MAR_ID");
+  p.txtMarca->setReadOnly(true);
+  AlBuscar(p.txtMarca, [this, derecha] { BuscarMarcaLente(derecha); });
+  campo(_("Marca"), p.txtMarca);
+  p.cmbCategoria = Control<TWzLookupComboAvancat>(p.grp, n("cmb%1_Categoria").constData(), ds, "VPR_PRS_ID");
+  campo(_("Categoría"), p.cmbCategoria);
+  p.txtModelo = control("txt%1_Modelo", "VPR_MODELO");
+  campo(_("Modelo"), p.txtModelo);
+  p.cmbDiametro = new QComboBox(p.grp);
+  p.cmbDiametro->setObjectName(QString::fromLatin1(n("cmb%1_Diametro")));
+  connect(p.cmbDiametro, &QComboBox::activated, this, [this, derecha](int i) {
+    EjecutarProtegido([&] {
+      TClientDataSet* d = derecha ? cdsOD_Diametros : cdsOI_Diametros;
+      if (i < 0 || !d->Active() || i >= d->RecordCount()) return;
+      d->SetRecNo(i + 1);
+      Poner(Lentes(derecha), "VPR_CRIS_DIA_TARIFA", d->FieldByName(S("TAR_DIA_DESDE"))->Value());
+    });
+  });
+  campo(_("Tarifa"), p.cmbDiametro);
+  p.txtEje = control("txt%1_Eje", "VPR_CRIS_EJE");
+  p.txtCilindro = control("txt%1_Cilindro", "VPR_CRIS_CILINDRO");
+  p.txtEsfera = control("txt%1_Esfera", "VPR_CRIS_ESFERA");
+  p.txtAdicion = control("txt%1_Adicion", "VPR_CRIS_ADICION");
+  for (TWzEditAvancat* e : {p.txtEje, p.txtCilindro, p.txtEsfera, p.txtAdicion}) {
+    e->SetIgnorarSimbolMes(true);
+    e->setAutoFillBackground(true);
+  }
+  auto* potencias = new QHBoxLayout();
+  // The order of the powers follows the setting: axis, cylinder, sphere or the reverse.
+  const bool esferaPrimero = dmData && dmData->Config().CFG_FORMATO_ESF_CIL_EJE() == 1;
+  if (esferaPrimero) for (QWidget* w : {p.txtEsfera, p.txtCilindro, p.txtEje}) potencias->addWidget(w);
+  else for (QWidget* w : {p.txtEje, p.txtCilindro, p.txtEsfera}) potencias->addWidget(w);
+  potencias->addWidget(p.txtAdicion);
+  g->addWidget(new QLabel(_("Potencia"), p.grp), fila, 0);
+  g->addLayout(potencias, fila++, 1, 1, 3);
+  p.txtPVP = control("txt%1_PVP", "VPR_PVP_SIN_SUPLEMENTOS");
+  campo(derecha ? _("Precio Lente Derecha") : _("Precio Lente Izquierda"), p.txtPVP);
+  p.btnBuscarSuplemento = boton("btn%1_BuscarSuplemento", _("Buscar Suplemento"));
+  p.btnNuevoSuplemento = boton("btn%1_NuevoSuplemento", _("Nuevo Suplemento"));
+  p.btnEliminarSuplemento = boton("btn%1_EliminarSuplemento", _("Eliminar Suplemento"));
+  conectar(p.btnBuscarSuplemento, [this, derecha] { BuscarSuplemento(derecha); });
+  conectar(p.btnNuevoSuplemento, [this, derecha] { NuevoSuplemento(derecha); });
+  conectar(p.btnEliminarSuplemento, [this, derecha] { EliminarSuplemento(derecha); });
+  g->addWidget(p.btnBuscarSuplemento, fila, 0);
+  g->addWidget(p.btnNuevoSuplemento, fila, 1);
+  g->addWidget(p.btnEliminarSuplemento, fila++, 2);
+  p.gridSuplementos = new TGridDatos(p.grp);
+  p.gridSuplementos->setObjectName(QString::fromLatin1(n("gridSuplementos%1")));
+  p.gridSuplementos->SetDataSet(Suplementos(derecha));
+  p.gridSuplementos->SetEditable(true);
+  g->addWidget(p.gridSuplementos, fila++, 0, 1, 4);
+  return p.grp;
+}
+
+void TfrmVentas_As_Gafas::keyPressEvent(QKeyEvent* e) {
+  // F5 adds a frame by bar code, as in the sales document.
+  if (e->key() == Qt::Key_F5) {
+    EjecutarProtegido([this] { AnadirMonturaCodigoBarras(); });
+    return;
+  }
+  TfrmFicha::keyPressEvent(e);
+}
+
+// --- examination ----------------------------------------------------------------------------------
+
+QVariant TfrmVentas_As_Gafas::Opt(const QString& columna) const {
+  if (!qryOptometria->Active() || qryOptometria->IsEmpty()) return {};
+  TField* f = qryOptometria->FindField(columna);
+  return f ? f->Value() : QVariant();
+}
+
+int TfrmVentas_As_Gafas::TipoGafas() const { return V(cdsGafas, "GAF_GTP_ID").toInt(); }
+
+void TfrmVentas_As_Gafas::ElegirCliente() {
+  TfrmGestion::CreateSeleccion<TfrmClientes_Gestion>(this, [a = QPointer<TfrmVentas_As_Gafas>(this)](qint64 id) {
+    if (!a) return;
+    EjecutarProtegido([&] {
+      Poner(a->cdsVenta, "VTA_CLI_ID", id);
+      if (a->qryCliente->FindParam(S("CLI_ID"))) {
+        a->qryCliente->Close();
+        a->qryCliente->ParamByName(S("CLI_ID")).SetValue(id);
+        a->qryCliente->Open();
+      }
+      a->txtClient->setText(V(a->qryCliente, "CLI_NOMBRE_COMPLETO").toString());
+      a->CargarUltimaOptometria();
+    });
+  });
+}
+
+void TfrmVentas_As_Gafas::CargarUltimaOptometria() {
+  QSqlQuery q(QSqlDatabase::database(cdsVenta->ConnectionName(), false));
+  q.prepare(S("SELECT ID FROM CLI_UltimaOptometria(?)"));
+  q.addBindValue(V(cdsVenta, "VTA_CLI_ID").toLongLong());
+  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+  const qint64 ultima = q.next() ? q.value(0).toLongLong() : 0;
+  q.finish();
+  if (ultima != V(cdsVenta, "VTA_OPT_ID").toLongLong()) Poner(cdsVenta, "VTA_OPT_ID", ultima);
+  MostrarOptometria();
+  if (V(cdsVenta, "VTA_OFT_ID").toLongLong() == 0 && !Opt(S("OPT_OFT_ID")).isNull())
+    Poner(cdsVenta, "VTA_OFT_ID", Opt(S("OPT_OFT_ID")));
+  Taller_Optometria();
+}
+
+void TfrmVentas_As_Gafas::MostrarOptometria() {
+  qryOptometria->Close();
+  qryOptometria->SetCommandText(
+      S("SELECT OPT_FECHA, OPT_OD_EJE, OPT_OD_CILINDRO, OPT_OD_LEJOS, OPT_OD_MEDIA, OPT_OD_CERCA, OPT_OD_ADICION, "
+        "OPT_OI_EJE, OPT_OI_CILINDRO, OPT_OI_LEJOS, OPT_OI_MEDIA, OPT_OI_CERCA, OPT_OI_ADICION, OPT_OD_NP_LEJOS, "
+        "OPT_OD_NP_CERCA, OPT_OI_NP_LEJOS, OPT_OI_NP_CERCA, OPT_IP_LEJOS, OPT_IP_CERCA, OPT_OFT_ID "
+        "FROM CL_OPTOMETRIAS WHERE ID = :ID"));
+  qryOptometria->ParamByName(S("ID")).SetValue(V(cdsVenta, "VTA_OPT_ID").toLongLong());
+  qryOptometria->Open();
+  const QDate fecha = Opt(S("OPT_FECHA")).toDate();
+  grpOptometria->setTitle(_("Ultima Optometría - ") + (fecha.isValid() ? fecha.toString(S("dd/MMM/yyyy")) : QString()));
+  auto ojo = [&](const char* o) {
+    const QString p = S("OPT_") + S(o) + S("_");
+    return _("EJE") + S(" ") + Opt(p + S("EJE")).toString() + S("º  ") + _("CILINDRO") + S(" ") +
+           VentasGafas::FormatoDioptrias(Opt(p + S("CILINDRO"))) + S("  ") + _("ESFERA") + S(" ") +
+           VentasGafas::FormatoDioptrias(Opt(p + S("LEJOS"))) + S("  ") + _("MEDIA") + S(" ") +
+           VentasGafas::FormatoDioptrias(Opt(p + S("MEDIA"))) + S("  ") + _("CERCA") + S(" ") +
+           VentasGafas::FormatoDioptrias(Opt(p + S("CERCA")));
+  };
+  lblOD_Optometria->setText(_("Ojo Derecho") + S(": ") + ojo("OD"));
+  lblOI_Optometria->setText(_("Ojo Izquierdo") + S(": ") + ojo("OI"));
+  // The far distances are offered while the pair has none, as if typed.
+  if (VentasGafas::Medida(V(cdsGafas, "GAF_DIP")).value_or(0) == 0 && HayFila(cdsGafas)) {
+    const QVariant ip = Opt(S("OPT_IP_LEJOS"));
+    Poner(cdsGafas, "GAF_DIP", ip.isNull() ? QVariant(0) : ip);
+    Poner(cdsGafas, "GAF_DNP_DERECHA", Medida(VentasGafas::DistanciaNasopupilar(Opt(S("OPT_OD_NP_LEJOS")), ip)));
+    Poner(cdsGafas, "GAF_DNP_IZQUIERDA", Medida(VentasGafas::DistanciaNasopupilar(Opt(S("OPT_OI_NP_LEJOS")), ip)));
+  }
+}
+
+// --- the pair -------------------------------------------------------------------------------------
+
+void TfrmVentas_As_Gafas::MostrarGafas() {
+  IdGafas = V(cdsGafas, "GAF_ID").toLongLong();
+  const QString id = QString::number(IdGafas);
+  cdsMonturas->SetFilter(S("VPR_PRG_ID = 1 and VPR_GAF_ID = ") + id);
+  cdsLentesOD->SetFilter(S("VPR_PRG_ID = 2 and VPR_DERECHO = 1 and VPR_GAF_ID = ") + id);
+  cdsLentesOI->SetFilter(S("VPR_PRG_ID = 2 and VPR_IZQUIERDO = 1 and VPR_GAF_ID = ") + id);
+  for (TClientDataSet* ds : {cdsMonturas, cdsLentesOD, cdsLentesOI}) {
+    ds->SetFiltered(true);
+    ds->First();
+  }
+  AbrirListasMarca(true);
+  AbrirListasMarca(false);
+  PintarTotal();
+  PintarPotencias(true, Qt::white);
+  PintarPotencias(false, Qt::white);
+  TallerCalcularMontDAtos();
+}
+
+void TfrmVentas_As_Gafas::Venta_EnEdicio() {
+  if (cdsVenta->State() == TDataSetState::dsInsert) cdsVenta->Post();
+  if (!Editando(cdsVenta)) cdsVenta->Edit();
+}
+
+void TfrmVentas_As_Gafas::InicializarLineaGafas(TClientDataSet& ds) {
+  const QScopedValueRollback<bool> sinPrecio(Tarificando, true);
+  auto set = [&](const char* c, const QVariant& v) { ds.FieldByName(S(c))->SetValue(v); };
+  set("ID_LINEA", NuevaClave("VT_PRODUCTOS_AutoInc"));
+  // The sale's shop, not the session's: the line belongs to the document.
+  set("ID_EMPRESA", V(cdsVenta, "ID_EMPRESA"));
+  set("VPR_VTA_ID", V(cdsVenta, "ID"));
+  set("VPR_GAF_ID", IdGafas);
+  set("VPR_UNIDADES", 1);
+  set("VPR_DTO", 0);
+  set("VPR_PVP_SIN_SUPLEMENTOS", 0);
+  set("VPR_VENTA", 1);
+  set("VPR_DEVUELTO", 0);
+  QVariant iva = 0, rec = 0;
+  if (IvaPorTipoCliente && dmData)
+    if (TClientDataSet* t = dmData->Lookup(S("cdsTiposFacturacion"));
+        t && t->Active() && !V(cdsVenta, "VTA_FAC_FTP_ID").isNull() && t->Locate(S("FTP_ID"), V(cdsVenta, "VTA_FAC_FTP_ID"))) {
+      iva = t->FieldByName(S("FTP_IVA"))->Value();
+      rec = t->FieldByName(S("FTP_REC_EQ"))->Value();
+    }
+  set("VPR_IVA", iva);
+  set("VPR_REC_EQ", rec);
+  set("VPR_PEDIR", dmData ? dmData->Config().CFG_PEDIR_PRODUCTOS_NO_STOCK() : 0);
+  set("VPR_LENT_DESHECHABLE", 0);
+  set("VPR_DERECHO", 0);
+  set("VPR_IZQUIERDO", 0);
+  if (&ds == cdsMonturas) {
+    set("VPR_PRG_ID", 1);
+    if (TipoGafas() == VentasGafas::Sol) set("VPR_PRS_ID", 2);
+    return;
+  }
+  const bool derecha = &ds == cdsLentesOD;
+  const QString o = derecha ? S("OD") : S("OI");
+  set("VPR_PRG_ID", 2);
+  set(derecha ? "VPR_DERECHO" : "VPR_IZQUIERDO", 1);
+  set("VPR_CRIS_EJE", Opt(S("OPT_") + o + S("_EJE")));
+  set("VPR_CRIS_CILINDRO", Opt(S("OPT_") + o + S("_CILINDRO")));
+  set("VPR_CRIS_ADICION", Opt(S("OPT_") + o + S("_ADICION")));
+  set("VPR_CRIS_ESFERA", Opt(VentasGafas::ColumnaEsfera(TipoGafas(), o)));
+}
+
+void TfrmVentas_As_Gafas::RefrescarTotal() {
+  if (!HayFila(cdsGafas)) return;
+  Poner(cdsGafas, "GAF_PVP", QVariant::fromValue(VentasGafas::PrecioGafas(
+                                 {V(cdsMonturas, "VPR_PVP_SIN_SUPLEMENTOS"), V(cdsMonturas, "VPR_SUPLEMENTO_IMPORTE"),
+                                  V(cdsLentesOD, "VPR_PVP_SIN_SUPLEMENTOS"),
+                                  HayFila(cdsLentesOD) ? cdsSuplementosOD->AggregateByName(S("Total")).Value() : QVariant(),
+                                  V(cdsLentesOI, "VPR_PVP_SIN_SUPLEMENTOS"),
+                                  HayFila(cdsLentesOI) ? cdsSuplementosOI->AggregateByName(S("Total")).Value() : QVariant()})));
+  PintarTotal();
+}
+
+void TfrmVentas_As_Gafas::iRefrescarTotals(TClientDataSet&) { RefrescarTotal(); }
+
+void TfrmVentas_As_Gafas::PintarTotal() {
+  const Money suma = VentasGafas::PrecioGafas(
+      {V(cdsMonturas, "VPR_PVP_SIN_SUPLEMENTOS"), V(cdsMonturas, "VPR_SUPLEMENTO_IMPORTE"),
+       V(cdsLentesOD, "VPR_PVP_SIN_SUPLEMENTOS"),
+       HayFila(cdsLentesOD) && cdsSuplementosOD->Active() ? cdsSuplementosOD->AggregateByName(S("Total")).Value() : QVariant(),
+       V(cdsLentesOI, "VPR_PVP_SIN_SUPLEMENTOS"),
+       HayFila(cdsLentesOI) && cdsSuplementosOI->Active() ? cdsSuplementosOI->AggregateByName(S("Total")).Value() : QVariant()});
+  const bool lima = VariantAMoneda(V(cdsGafas, "GAF_PVP")) != suma;
+  txtImporteTotal->setProperty("lima", lima);
+  QPalette p = txtImporteTotal->palette();
+  p.setColor(QPalette::Base, lima ? QColor(Qt::green) : QColor(Qt::yellow));
+  txtImporteTotal->setPalette(p);
+}
+
+void TfrmVentas_As_Gafas::PintarPotencias(bool derecha, const QColor& color) {
+  TPanelLente& p = Panel(derecha);
+  for (QLineEdit* e : {static_cast<QLineEdit*>(p.txtEje), static_cast<QLineEdit*>(p.txtCilindro),
+                       static_cast<QLineEdit*>(p.txtEsfera), static_cast<QLineEdit*>(p.txtAdicion)}) {
+    QPalette pal = e->palette();
+    pal.setColor(QPalette::Base, color);
+    e->setPalette(pal);
+  }
+}
+
+void TfrmVentas_As_Gafas::GuardarGafas() {
+  for (TClientDataSet* ds : {cdsMonturas, cdsLentesOD, cdsLentesOI})
+    if (Editando(ds)) ds->Post();
+  if (!HayFila(cdsGafas)) return;
+  const bool sinLineas = cdsMonturas->IsEmpty() && cdsLentesOD->IsEmpty() && cdsLentesOI->IsEmpty();
+  if (sinLineas) {
+    if (cdsGafas->State() == TDataSetState::dsInsert) {
+      cdsGafas->Cancel();
+    } else {
+      if (Editando(cdsGafas)) cdsGafas->Cancel();
+      cdsGafas->Delete();
+    }
+  } else if (Editando(cdsGafas)) {
+    cdsGafas->Post();
+  }
+}
+
+void TfrmVentas_As_Gafas::NuevasGafas() {
+  if (!Confirmar(_("¿ Desea añadir otras Gafas a la Venta ?"))) return;
+  GuardarGafas();
+  cdsGafas->Append();
+  cdsGafas->Post();
+  MostrarGafas();
+  Taller_Optometria();
+}
+
+void TfrmVentas_As_Gafas::MoverGafas(int como) {
+  GuardarGafas();
+  if (cdsGafas->IsEmpty()) return;
+  switch (como) {
+    case 0: cdsGafas->First(); break;
+    case 1: cdsGafas->Prior(); break;
+    case 2: cdsGafas->Next(); break;
+    default: cdsGafas->Last(); break;
+  }
+  if (V(cdsGafas, "GAF_ID").toLongLong() != IdGafas) MostrarGafas();
+}
+
+void TfrmVentas_As_Gafas::EliminarLinea(TClientDataSet* lineas, TClientDataSet* suplementos) {
+  if (!HayFila(lineas)) return;
+  // The supplements go with their lens: the cloned cursor does not take them along.
+  if (suplementos) {
+    if (Editando(suplementos)) suplementos->Cancel();
+    while (suplementos->Active() && !suplementos->IsEmpty()) suplementos->Delete();
+  }
+  if (Editando(lineas)) lineas->Cancel();
+  if (!lineas->IsEmpty()) lineas->Delete();
+}
+
+void TfrmVentas_As_Gafas::EliminarGafas() {
+  if (!Confirmar(_("¿ Desea borrar estas Gafas ?"))) return;
+  EliminarLinea(cdsMonturas, nullptr);
+  EliminarLinea(cdsLentesOD, cdsSuplementosOD);
+  EliminarLinea(cdsLentesOI, cdsSuplementosOI);
+  if (cdsGafas->State() == TDataSetState::dsInsert) cdsGafas->Cancel();
+  else if (HayFila(cdsGafas)) {
+    if (Editando(cdsGafas)) cdsGafas->Cancel();
+    cdsGafas->Delete();
+  }
+  // The sale's concept, discount and totals follow the pairs that remain.
+  Terminar(true);
+}
+
+QString ConceptoVenta(TfrmVentas_As_Gafas& a) {
+  return VentasGafas::Concepto(HayFila(a.cdsMonturas), V(a.cdsGafas, "GAF_GTP_ID").toInt(),
+                               V(a.cdsMonturas, "VPR_MODELO").toString(), HayFila(a.cdsLentesOD),
+                               V(a.cdsLentesOD, "VPR_MODELO").toString(), HayFila(a.cdsLentesOI),
+                               V(a.cdsLentesOI, "VPR_MODELO").toString());
+}
+
+void TfrmVentas_As_Gafas::Terminar(bool volverAVenta) {
+  if (Venta && volverAVenta) {
+    Venta->AsignarConcepto(HayFila(cdsGafas) ? ConceptoVenta(*this) : QString());
+    Venta->AjustarDescuentoGafas();
+    Venta->RecalcularTotales();
+  }
+  if (Venta) {
+    QWidget* w = qobject_cast<QMdiSubWindow*>(Venta->parentWidget()) ? Venta->parentWidget() : Venta.data();
+    w->showNormal();
+    w->raise();
+  }
+  terminado_ = true;
+  CerrarConfirmando(false, false);
+}
+
+bool TfrmVentas_As_Gafas::Guardar(bool preguntar) {
+  if (terminado_) return true;
+  const bool editando = Editando(cdsMonturas) || Editando(cdsLentesOD) || Editando(cdsLentesOI) || Editando(cdsGafas);
+  if (!editando) {
+    Terminar(false);
+    return true;
+  }
+  if (preguntar) {
+    const Respuesta r = ConfirmarCancelar(_("¿ Desea guardar los cambios ?"));
+    if (r == Respuesta::Cancelar) return false;
+    if (r == Respuesta::No) {
+      // Only what the assistant changed is dropped; the sale keeps its own pending changes.
+      for (TClientDataSet* ds : {cdsSuplementosOD, cdsSuplementosOI, cdsMonturas, cdsLentesOD, cdsLentesOI, cdsGafas})
+        if (Editando(ds)) ds->Cancel();
+      Restaurar();
+      if (Venta) Venta->RecalcularTotales();
+      Terminar(false);
+      return true;
+    }
+  }
+  GuardarGafas();
+  if (cdsGafas->Active() && !cdsGafas->IsEmpty() && V(cdsGafas, "GAF_ID").toLongLong() != IdGafas)
+    cdsGafas->Locate(S("GAF_ID"), IdGafas);
+  Terminar(true);
+  return true;
+}
+
+bool TfrmVentas_As_Gafas::Cerrar() { return Guardar(true); }
+
+namespace {
+const char* const kCabecera[] = {"VTA_CLI_ID", "VTA_OPT_ID", "VTA_OFT_ID"};
+}
+
+void TfrmVentas_As_Gafas::Fotografiar() {
+  fotos_ = {{cdsTodosSuplementos_, S("VSP_ID"), {}}, {cdsTodasLineas_, S("ID_LINEA"), {}}, {cdsGafas, S("GAF_ID"), {}}};
+  for (TFoto& f : fotos_) {
+    const int clave = f.cursor->FieldByName(f.clave)->Index();
+    for (int r = 0; r < f.cursor->RecordCount(); ++r) {
+      std::vector<QVariant> v;
+      for (int c = 0; c < f.cursor->FieldCount(); ++c) v.push_back(f.cursor->ValueAt(r, c));
+      f.filas[f.cursor->ValueAt(r, clave).toLongLong()] = v;
+    }
+  }
+  cabeceraAlAbrir_.clear();
+  for (const char* c : kCabecera) cabeceraAlAbrir_.push_back(V(cdsVenta, c));
+}
+
+void TfrmVentas_As_Gafas::Restaurar() {
+  // Rows the assistant added go; rows it changed get their values back.
+  for (TFoto& f : fotos_) {
+    TClientDataSet* ds = f.cursor;
+    if (ds == cdsGafas) {
+      ds->SetFiltered(false);
+    }
+    const int clave = ds->FieldByName(f.clave)->Index();
+    for (int r = ds->RecordCount() - 1; r >= 0; --r) {
+      const qint64 k = ds->ValueAt(r, clave).toLongLong();
+      auto it = f.filas.find(k);
+      ds->SetRecNo(r + 1);
+      if (it == f.filas.end()) {
+        ds->Delete();
+        continue;
+      }
+      bool cambiada = false;
+      for (int c = 0; c < ds->FieldCount() && !cambiada; ++c) cambiada = ds->ValueAt(r, c) != it->second[size_t(c)];
+      if (!cambiada) continue;
+      ds->Edit();
+      for (int c = 0; c < ds->FieldCount(); ++c) {
+        TField* campo = ds->Fields(c);
+        if (campo->Value() == it->second[size_t(c)]) continue;
+        const auto reaccion = campo->OnChange;
+        campo->OnChange = nullptr;
+        try {
+          campo->SetValue(it->second[size_t(c)]);
+        } catch (const std::exception&) {
+          // calculated columns follow the others
+        }
+        campo->OnChange = reaccion;
+      }
+      ds->Post();
+    }
+  }
+  size_t i = 0;
+  for (const char* c : kCabecera) {
+    const QVariant antes = cabeceraAlAbrir_[i++];
+    if (V(cdsVenta, c) != antes) Poner(cdsVenta, c, antes);
+  }
+}
+
+// --- frame ----------------------------------------------------------------------------------------
+
+void TfrmVentas_As_Gafas::AnadirMonturaExistente() {
+  if (HayFila(cdsMonturas)) {
+    if (!Confirmar(_("¿ Desea eliminar la Montura actual ?"))) return;
+    EliminarLinea(cdsMonturas, nullptr);
+  }
+  PredefinirGrup(1);
+  TfrmGestion::CreateSeleccion<TfrmProductos_Gestion>(this, [a = QPointer<TfrmVentas_As_Gafas>(this)](qint64 id) {
+    if (a) EjecutarProtegido([&] {
+        a->MonturaSeleccionada(id);
+        if (HayFila(a->cdsMonturas)) a->cdsMonturas->Edit();
+      });
+  });
+}
+
+void TfrmVentas_As_Gafas::AnadirMonturaCodigoBarras() {
+  if (!dmProductos_Rutinas) return;
+  if (HayFila(cdsMonturas)) {
+    if (!Confirmar(_("¿ Desea eliminar la Montura actual ?"))) return;
+    EliminarLinea(cdsMonturas, nullptr);
+  }
+  qint64 producto = 0;
+  int unidades = 1;
+  if (dmProductos_Rutinas->LlegirProducteCodiBarres(0, 1, 0, 0, 0, producto, unidades))
+    MonturaSeleccionada(producto, unidades);
+}
+
+void TfrmVentas_As_Gafas::AnadirLinea(qint64 idProducto, int unidades, int grupo, bool derecha) {
+  if (!Venta) return;
+  TClientDataSet* l = Venta->AnadirProducto(idProducto, unidades);
+  if (!l) return;
+  if (!Editando(l)) l->Edit();
+  l->FieldByName(S("VPR_GAF_ID"))->SetValue(IdGafas);
+  if (grupo == 2) l->FieldByName(S(derecha ? "VPR_DERECHO" : "VPR_IZQUIERDO"))->SetValue(1);
+  l->Post();
+  for (TClientDataSet* ds : {cdsMonturas, cdsLentesOD, cdsLentesOI}) ds->First();
+  RefrescarTotal();
+}
+
+void TfrmVentas_As_Gafas::MonturaSeleccionada(qint64 idProducto, int unidades) {
+  AnadirLinea(idProducto, unidades, 1, false);
+  if (!HayFila(cdsMonturas)) return;
+  Taller_Montura();
+}
+
+void TfrmVentas_As_Gafas::ExcluirMontura() {
+  if (!HayFila(cdsMonturas)) return;
+  if (!Confirmar(_("¿ Desea eliminar la Montura ?"))) return;
+  EliminarLinea(cdsMonturas, nullptr);
+  RefrescarTotal();
+}
+
+void TfrmVentas_As_Gafas::BuscarProveedorMontura() {
+  if (!txtMontura_IdProveedor->isEnabled() || !dsMonturas->AutoEdit()) return;
+  TWzBuscarFitxa b(this);
+  b.Titol = _("Buscar Proveedor");
+  b.Dades = cdsProveedores_Monturas;
+  QVariant v;
+  b.BuscarModal(v);
+  if (!v.isNull()) Poner(cdsMonturas, "VPR_PRV_ID", v);
+}
+
+void TfrmVentas_As_Gafas::BuscarMarcaMontura() {
+  if (!txtMontura_IdMarca->isEnabled() || !dsMonturas->AutoEdit() || !cdsMarcas->Active()) return;
+  cdsMarcas->SetFilter(S("MAR_OCULTO = 0 and MAR_PRV_ID = ") + QString::number(V(cdsMonturas, "VPR_PRV_ID").toLongLong()) +
+                       S(" and MAR_PRG_ID = 1"));
+  cdsMarcas->SetFiltered(true);
+  TWzBuscarFitxa b(this);
+  b.Titol = _("Buscar Marca");
+  b.Dades = cdsMarcas;
+  QVariant v;
+  b.BuscarModal(v);
+  if (!v.isNull()) Poner(cdsMonturas, "VPR_MAR_ID", v);
+}
+
+// --- lenses ---------------------------------------------------------------------------------------
+
+void TfrmVentas_As_Gafas::AnadirLenteExistente(bool derecha) {
+  TClientDataSet* l = Lentes(derecha);
+  if (HayFila(l)) {
+    if (!Confirmar(derecha ? _("¿ Desea eliminar la Lente Derecha actual ?") : _("¿ Desea eliminar la Lente Izquierda actual ?")))
+      return;
+    EliminarLinea(l, Suplementos(derecha));
+  }
+  PredefinirGrup(2);
+  PredefinirOptica(IdDepositoLentes);
+  auto alElegir = [a = QPointer<TfrmVentas_As_Gafas>(this), derecha](qint64 id) {
+    if (a) EjecutarProtegido([&] { derecha ? a->LenteODSeleccionada(id) : a->LenteOISeleccionada(id); });
+  };
+  auto* lista = TfrmGestion::CreateSeleccion<TfrmProductos_Gestion>(this, alElegir);
+  const QString o = derecha ? S("OD") : S("OI");
+  const double cil = Opt(S("OPT_") + o + S("_CILINDRO")).toDouble();
+  const double esf = Opt(VentasGafas::ColumnaEsfera(TipoGafas(), o)).toDouble();
+  if (lista) lista->FiltrarEsferaCilindre(cil, cil, esf, esf);
+}
+
+void TfrmVentas_As_Gafas::LenteODSeleccionada(qint64 idProducto) {
+  AnadirLinea(idProducto, 1, 2, true);
+  AbrirListasMarca(true);
+}
+
+void TfrmVentas_As_Gafas::LenteOISeleccionada(qint64 idProducto) {
+  AnadirLinea(idProducto, 1, 2, false);
+  AbrirListasMarca(false);
+}
+
+void TfrmVentas_As_Gafas::AbrirListasMarca(bool derecha) {
+  TClientDataSet* d = derecha ? cdsOD_Diametros : cdsOI_Diametros;
+  TClientDataSet* s = derecha ? cdsOD_Suplementos_Marca : cdsOI_Suplementos_Marca;
+  QComboBox* cmb = Panel(derecha).cmbDiametro;
+  const qint64 marca = V(Lentes(derecha), "VPR_MAR_ID").toLongLong();
+  d->Close();
+  s->Close();
+  cmb->clear();
+  if (marca == 0) return;
+  d->SetCommandText(S("SELECT TAR_DIA_DESDE, TAR_DIA_DESDE || COALESCE(' - ' || NULLIF(MAX(TAR_DIA_HASTA), ''), '') "
+                      "AS TAR_DIAMETRO FROM PR_CRIS_TARIFA WHERE TAR_MAR_ID = :MAR_ID GROUP BY TAR_DIA_DESDE "
+                      "ORDER BY TAR_DIA_DESDE"));
+  d->ParamByName(S("MAR_ID")).SetValue(marca);
+  d->Open();
+  const QString actual = V(Lentes(derecha), "VPR_CRIS_DIA_TARIFA").toString();
+  int elegido = -1;
+  for (d->First(); !d->Eof(); d->Next()) {
+    cmb->addItem(d->FieldByName(S("TAR_DIAMETRO"))->AsString());
+    if (d->FieldByName(S("TAR_DIA_DESDE"))->AsString() == actual) elegido = cmb->count() - 1;
+  }
+  cmb->setCurrentIndex(elegido);
+  if (!s->OnCalcFields) {
+    s->SetCommandText(S("SELECT DISTINCT S.SUP_ID, T.SUT_TIPO, S.SUP_SUPLEMENTO, S.SUP_DESCRIPCION, S.SUP_SUT_ID, "
+                        "X.SXP_PVO, X.SXP_PVP, X.SXP_PORCENTAJE FROM PR_CRIS_SUP_X_MAR X "
+                        "JOIN PR_CRIS_SUPLEMENTOS S ON S.SUP_ID = X.SXP_SUP_ID LEFT JOIN PR_CRIS_SUP_TIPOS T ON T.SUT_ID = S.SUP_SUT_ID "
+                        "WHERE X.SXP_MAR_ID = :MAR_ID ORDER BY S.SUP_SUT_ID, S.SUP_DESCRIPCION"));
+    s->AddCalcField(S("PVO"), TFieldType::ftMoney);
+    s->AddCalcField(S("PVP"), TFieldType::ftMoney);
+    s->OnCalcFields = [this, derecha](TClientDataSet& r) {
+      const Money pct = VariantAMoneda(r.FieldByName(S("SXP_PORCENTAJE"))->Value());
+      TClientDataSet* l = Lentes(derecha);
+      if (!pct.IsZero()) {
+        r.FieldByName(S("PVO"))->SetAsMoney(VentasGafas::ImportePorcentaje(VariantAMoneda(V(l, "VPR_PVO")), pct));
+        r.FieldByName(S("PVP"))->SetAsMoney(
+            VentasGafas::ImportePorcentaje(VariantAMoneda(V(l, "VPR_PVP_SIN_SUPLEMENTOS")), pct));
+      } else {
+        r.FieldByName(S("PVO"))->SetValue(r.FieldByName(S("SXP_PVO"))->Value());
+        r.FieldByName(S("PVP"))->SetValue(r.FieldByName(S("SXP_PVP"))->Value());
+      }
+    };
+  }
+  s->ParamByName(S("MAR_ID")).SetValue(marca);
+  s->Open();
+}
+
+void TfrmVentas_As_Gafas::TarificarCristal(TField& campo) {
+  if (Tarificando) return;
+  const QScopedValueRollback<bool> flag(Tarificando, true);
+  TClientDataSet& l = *campo.DataSet();
+  auto v = [&](const char* c) { return l.FieldByName(S(c))->Value(); };
+  std::unique_ptr<TdmTarifas> propio;
+  TdmTarifas* tarifas = dmTarifas;
+  if (!tarifas) {
+    propio = std::make_unique<TdmTarifas>();
+    tarifas = propio.get();
+  }
+  Money coste, pvp;
+  QVariant rango, diametro;
+  tarifas->TarificarLent(v("VPR_MAR_ID").toLongLong(), v("VPR_CRIS_DIA_TARIFA").toString(), v("VPR_CRIS_CILINDRO").toDouble(),
+                         v("VPR_CRIS_ESFERA").toDouble(), coste, pvp, rango, diametro, ElegirRangoEnVentana(this));
+  if (IvaPorTipoCliente && dmData) {
+    TClientDataSet* t = dmData->Lookup(S("cdsTiposFacturacion"));
+    TClientDataSet* sub = dmData->Lookup(S("cdsProductosSubgrupos"));
+    if (t && sub && t->Active() && sub->Active() && !V(cdsVenta, "VTA_FAC_FTP_ID").isNull() &&
+        t->Locate(S("FTP_ID"), V(cdsVenta, "VTA_FAC_FTP_ID")) && !v("VPR_PRS_ID").isNull() &&
+        sub->Locate(S("ID"), v("VPR_PRS_ID"))) {
+      const Money iva = VariantAMoneda(t->FieldByName(S("FTP_IVA"))->Value());
+      if (!Editando(&l)) l.Edit();
+      l.FieldByName(S("VPR_IVA"))->SetAsMoney(iva);
+      l.FieldByName(S("VPR_REC_EQ"))->SetValue(t->FieldByName(S("FTP_REC_EQ"))->Value());
+      const Money ivaCategoria = VariantAMoneda(sub->FieldByName(S("PRS_IVA"))->Value());
+      if (ivaCategoria != iva) pvp = Ventas::MoverIva(pvp, ivaCategoria, iva);
+    }
+  }
+  if (!Editando(&l)) l.Edit();
+  l.FieldByName(S("VPR_PVO"))->SetAsMoney(coste);
+  l.FieldByName(S("VPR_PVP_SIN_SUPLEMENTOS"))->SetAsMoney(pvp);
+  l.FieldByName(S("VPR_CRIS_DIA_TARIFA"))->SetValue(diametro.toString().isEmpty() ? QVariant() : diametro);
+  const bool derecha = &l == cdsLentesOD;
+  if (&l == cdsLentesOD || &l == cdsLentesOI) {
+    QComboBox* cmb = Panel(derecha).cmbDiametro;
+    TClientDataSet* d = derecha ? cdsOD_Diametros : cdsOI_Diametros;
+    int elegido = -1;
+    if (d->Active())
+      for (int i = 0; i < d->RecordCount(); ++i)
+        if (d->ValueAt(i, d->FieldByName(S("TAR_DIA_DESDE"))->Index()).toString() == diametro.toString()) elegido = i;
+    cmb->setCurrentIndex(elegido);
+  }
+}
+
+void TfrmVentas_As_Gafas::ConsultarTarifa(bool derecha) {
+  const qint64 marca = V(Lentes(derecha), "VPR_MAR_ID").toLongLong();
+  if (marca == 0) return;
+  auto* t = TfrmFicha::CreateConId<TfrmTarifas_Tarifa>(this, marca);
+  if (!t) return;
+  QPointer<TfrmVentas_As_Gafas> a(this);
+  t->EstablirRetornPreu([a, derecha](Money precio) {
+    if (a) derecha ? a->PrecioTarifaOD(precio) : a->PrecioTarifaOI(precio);
+  });
+  t->EstablirRetornSuplement([a, derecha](qint64 sxp, Money importe) {
+    if (a) derecha ? a->SuplementoTarifaOD(sxp, importe) : a->SuplementoTarifaOI(sxp, importe);
+  });
+}
+
+void TfrmVentas_As_Gafas::AplicarPrecioTarifa(bool derecha, Money precio) {
+  TClientDataSet* l = Lentes(derecha);
+  if (!HayFila(l)) return;
+  {
+    const QScopedValueRollback<bool> flag(Tarificando, true);
+    Poner(l, "VPR_PVP_SIN_SUPLEMENTOS", QVariant::fromValue(precio));
+  }
+  TClientDataSet* s = Suplementos(derecha);
+  if (Editando(s)) s->Cancel();
+  while (!s->IsEmpty()) s->Delete();
+  RefrescarTotal();
+}
+
+void TfrmVentas_As_Gafas::NuevoSuplementoDe(bool derecha, const QVariant& tipo, const QVariant& ref, const QVariant& desc,
+                                            const QVariant& pvo, const QVariant& pvp) {
+  TClientDataSet* l = Lentes(derecha);
+  if (!Editando(l)) l->Edit();
+  TClientDataSet* s = Suplementos(derecha);
+  if (Editando(s)) s->Post();
+  s->Append();
+  s->FieldByName(S("VSP_SUT_ID"))->SetValue(tipo);
+  s->FieldByName(S("VSP_REF_FABRICANTE"))->SetValue(ref);
+  s->FieldByName(S("VSP_SUPLEMENTO"))->SetValue(desc);
+  s->FieldByName(S("VSP_PVO"))->SetValue(pvo);
+  const auto aviso = s->FieldByName(S("VSP_PVP"))->OnChange;
+  s->FieldByName(S("VSP_PVP"))->OnChange = nullptr;
+  s->FieldByName(S("VSP_PVP"))->SetValue(pvp);
+  s->FieldByName(S("VSP_PVP"))->OnChange = aviso;
+  s->Post();
+}
+
+void TfrmVentas_As_Gafas::AnadirSuplementoTarifa(bool derecha, qint64 sxpId, Money importe) {
+  if (!HayFila(Lentes(derecha))) return;
+  // The brand's supplement as the main database holds it, by the key the price list returns.
+  QSqlQuery q(QSqlDatabase::database(cdsVenta->ConnectionName(), false));
+  q.prepare(S("SELECT S.SUP_SUT_ID, S.SUP_SUPLEMENTO, S.SUP_DESCRIPCION, X.SXP_PVO FROM PR_CRIS_SUP_X_MAR X "
+              "JOIN PR_CRIS_SUPLEMENTOS S ON S.SUP_ID = X.SXP_SUP_ID WHERE X.SXP_ID = ?"));
+  q.addBindValue(sxpId);
+  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+  QVariant tipo, ref, desc, pvo;
+  if (q.next()) {
+    tipo = q.value(0);
+    ref = q.value(1);
+    desc = q.value(2);
+    pvo = q.value(3);
+  }
+  q.finish();
+  NuevoSuplementoDe(derecha, tipo, ref, desc, pvo, QVariant::fromValue(importe));
+}
+
+void TfrmVentas_As_Gafas::BuscarSuplemento(bool derecha) {
+  if (V(Lentes(derecha), "ID_LINEA").toLongLong() == 0) {
+    MostrarAviso(_("Debe especificar primero la Lente"));
+    return;
+  }
+  TClientDataSet* m = derecha ? cdsOD_Suplementos_Marca : cdsOI_Suplementos_Marca;
+  if (!m->Active()) return;
+  TWzBuscarFitxa b(this);
+  b.Titol = _("Buscar Suplemento");
+  b.Dades = m;
+  b.CampID = S("SUP_ID");
+  b.MostrarCampID = true;
+  QVariant v;
+  b.BuscarModal(v);
+  if (v.isNull() || !m->Locate(S("SUP_ID"), v)) return;
+  NuevoSuplementoDe(derecha, m->FieldByName(S("SUP_SUT_ID"))->Value(), m->FieldByName(S("SUP_SUPLEMENTO"))->Value(),
+                    m->FieldByName(S("SUP_DESCRIPCION"))->Value(), m->FieldByName(S("PVO"))->Value(),
+                    m->FieldByName(S("PVP"))->Value());
+}
+
+void TfrmVentas_As_Gafas::NuevoSuplemento(bool derecha) {
+  if (V(Lentes(derecha), "ID_LINEA").toLongLong() == 0) {
+    MostrarAviso(_("Debe especificar primero la Lente"));
+    return;
+  }
+  TClientDataSet* l = Lentes(derecha);
+  if (!Editando(l)) l->Edit();
+  TClientDataSet* s = Suplementos(derecha);
+  if (Editando(s)) s->Post();
+  s->Append();
+  const auto aviso = s->FieldByName(S("VSP_PVP"))->OnChange;
+  s->FieldByName(S("VSP_PVP"))->OnChange = nullptr;
+  s->FieldByName(S("VSP_PVP"))->SetValue(0);
+  s->FieldByName(S("VSP_PVP"))->OnChange = aviso;
+  Panel(derecha).gridSuplementos->setFocus();
+}
+
+void TfrmVentas_As_Gafas::EliminarSuplemento(bool derecha) {
+  TClientDataSet* s = Suplementos(derecha);
+  if (!HayFila(s)) return;
+  TClientDataSet* l = Lentes(derecha);
+  if (!Editando(l)) l->Edit();
+  s->Delete();
+  RefrescarTotal();
+}
+
+void TfrmVentas_As_Gafas::CalcularLineaLente(TClientDataSet& l) {
+  TClientDataSet* s = &l == cdsLentesOD ? cdsSuplementosOD : cdsSuplementosOI;
+  if (Editando(s)) s->Post();
+  QList<QPair<QString, QString>> lista;
+  Money suma;
+  if (s->Active())
+    for (int r = 0; r < s->RecordCount(); ++r) {
+      lista.append({s->ValueAt(r, s->FieldByName(S("VSP_REF_FABRICANTE"))->Index()).toString(),
+                    s->ValueAt(r, s->FieldByName(S("VSP_SUPLEMENTO"))->Index()).toString()});
+      suma += VariantAMoneda(s->ValueAt(r, s->FieldByName(S("VSP_PVP"))->Index()));
+    }
+  auto poner = [&](const char* c, const QVariant& v) {
+    TField* f = l.FieldByName(S(c));
+    if (f->Value() != v) f->SetValue(v);
+  };
+  if (l.FieldByName(S("VPR_SUPLEMENTO_IMPORTE"))->AsMoney() != suma)
+    l.FieldByName(S("VPR_SUPLEMENTO_IMPORTE"))->SetAsMoney(suma);
+  poner("VPR_SUPLEMENTO", VentasGafas::TextoSuplementos(lista));
+  auto v = [&](const char* c) { return l.FieldByName(S(c))->Value(); };
+  const VentasGafas::TFigurasLinea f = VentasGafas::FigurasLinea(v("VPR_PVP_SIN_SUPLEMENTOS"), v("VPR_SUPLEMENTO_IMPORTE"),
+                                                                 v("VPR_DTO"), v("VPR_UNIDADES"), v("VPR_IVA"));
+  for (auto [c, m] : {std::pair{"VPR_PVP", f.pvp}, std::pair{"VPR_IMPORTE_TOTAL", f.total}, std::pair{"VPR_IMPORTE_BASE", f.base}})
+    if (l.FieldByName(S(c))->AsMoney() != m || l.FieldByName(S(c))->IsNull()) l.FieldByName(S(c))->SetAsMoney(m);
+  if (!dmProductos_Rutinas) return;
+  poner("VPR_NOMBRE", dmProductos_Rutinas->ComposarNomLent(v("VPR_PRV_ID"), v("VPR_MODELO"), v("VPR_DERECHO"),
+                                                           v("VPR_IZQUIERDO"), v("VPR_CRIS_DIAMETRO"), v("VPR_CRIS_EJE"),
+                                                           v("VPR_CRIS_CILINDRO"), v("VPR_CRIS_ESFERA"), v("VPR_CRIS_ADICION")));
+  poner("VPR_NOMBRE_GENERICO",
+        dmProductos_Rutinas->ComposarDescripcioLent(v("VPR_PRS_ID"), v("VPR_CRIS_MAT_ID"), v("VPR_CRIS_DIAMETRO"),
+                                                    v("VPR_CRIS_EJE"), v("VPR_CRIS_CILINDRO"), v("VPR_CRIS_ESFERA"),
+                                                    v("VPR_CRIS_ADICION")));
+}
+
+void TfrmVentas_As_Gafas::CopiarLente(bool deDerechaAIzquierda) {
+  TClientDataSet* origen = Lentes(deDerechaAIzquierda);
+  TClientDataSet* destino = Lentes(!deDerechaAIzquierda);
+  if (!HayFila(origen)) return;
+  if (Editando(origen)) origen->Post();
+  if (HayFila(destino)) {
+    if (!Confirmar(deDerechaAIzquierda ? _("¿ Desea sustituir el Cristal Izquierdo actual, por el Derecho ?")
+                                       : _("¿ Desea sustituir el Cristal Derecho actual, por el Izquierdo ?")))
+      return;
+    EliminarLinea(destino, Suplementos(!deDerechaAIzquierda));
+  }
+  TRelojEspera reloj;
+  destino->Append();
+  {
+    const QScopedValueRollback<bool> flag(Tarificando, true);
+    for (const char* c : {"VPR_MODELO", "VPR_PRG_ID", "VPR_PRV_ID", "VPR_MAR_ID", "VPR_PRS_ID", "VPR_CRIS_MAT_ID",
+                          "VPR_CRIS_TRATAMIENTO", "VPR_CRIS_COLOR", "VPR_CRIS_DIAMETRO", "VPR_CRIS_DIA_TARIFA",
+                          "VPR_SUPLEMENTO", "VPR_CRIS_INDICE", "VPR_CRIS_ABBE", "VPR_CRIS_DENSIDAD", "VPR_DESCRIPCION"})
+      destino->FieldByName(S(c))->SetValue(origen->FieldByName(S(c))->Value());
+  }
+  TarificarCristal(*destino->FieldByName(S("VPR_CRIS_ESFERA")));
+  TClientDataSet* so = Suplementos(deDerechaAIzquierda);
+  std::vector<std::vector<QVariant>> filas;
+  const char* columnas[] = {"VSP_SUT_ID", "VSP_REF_FABRICANTE", "VSP_SUPLEMENTO", "VSP_PVO", "VSP_PVP"};
+  for (int r = 0; r < so->RecordCount(); ++r) {
+    std::vector<QVariant> f;
+    for (const char* c : columnas) f.push_back(so->ValueAt(r, so->FieldByName(S(c))->Index()));
+    filas.push_back(f);
+  }
+  for (const auto& f : filas) NuevoSuplementoDe(!deDerechaAIzquierda, f[0], f[1], f[2], f[3], f[4]);
+  so->First();
+  Suplementos(!deDerechaAIzquierda)->First();
+  RefrescarTotal();
+}
+
+void TfrmVentas_As_Gafas::ExcluirLente(bool derecha) {
+  if (!HayFila(Lentes(derecha))) return;
+  if (!Confirmar(derecha ? _("¿ Desea eliminar el Cristal Derecho ?") : _("¿ Desea eliminar el Cristal Izquierdo ?"))) return;
+  EliminarLinea(Lentes(derecha), Suplementos(derecha));
+  Panel(derecha).grp->setEnabled(true);
+  RefrescarTotal();
+}
+
+void TfrmVentas_As_Gafas::BuscarProveedorLente(bool derecha) {
+  TWzBuscarFitxa b(this);
+  b.Titol = _("Buscar Proveedor");
+  b.Dades = cdsProveedores_Cristales;
+  QVariant v;
+  b.BuscarModal(v);
+  if (!v.isNull()) Poner(Lentes(derecha), "VPR_PRV_ID", v);
+}
+
+void TfrmVentas_As_Gafas::BuscarMarcaLente(bool derecha) {
+  if (!cdsMarcas->Active()) return;
+  TClientDataSet* l = Lentes(derecha);
+  QString f = S("MAR_OCULTO = 0 and MAR_PRV_ID = ") + QString::number(V(l, "VPR_PRV_ID").toLongLong()) + S(" and MAR_PRG_ID = 2");
+  if (V(l, "VPR_PRS_ID").toLongLong() != 0) f += S(" and MAR_PRS_ID = ") + QString::number(V(l, "VPR_PRS_ID").toLongLong());
+  if (V(l, "VPR_CRIS_MAT_ID").toLongLong() != 0)
+    f += S(" and MAR_CRIS_PCM_ID = ") + QString::number(V(l, "VPR_CRIS_MAT_ID").toLongLong());
+  cdsMarcas->SetFilter(f);
+  cdsMarcas->SetFiltered(true);
+  TWzBuscarFitxa b(this);
+  b.Titol = _("Buscar Marca");
+  b.Dades = cdsMarcas;
+  QVariant v;
+  b.BuscarModal(v);
+  if (!v.isNull()) Poner(l, "VPR_MAR_ID", v);
+}
+
+void TfrmVentas_As_Gafas::AsignarLentesEnStock() {
+  if (!dmData || dmData->Config().CFG_VTA_ANOTAR_CRISTALES_STOCK() == 0 || TipoGafas() == 0) return;
+  TRelojEspera reloj;
+  const int tipo = TipoGafas();
+  const QVariant cilOD = Opt(S("OPT_OD_CILINDRO")), cilOI = Opt(S("OPT_OI_CILINDRO"));
+  const QVariant esfOD = Opt(VentasGafas::ColumnaEsfera(tipo, S("OD"))), esfOI = Opt(VentasGafas::ColumnaEsfera(tipo, S("OI")));
+  PintarPotencias(true, Qt::white);
+  PintarPotencias(false, Qt::white);
+  cdsCristales_EnStock->Close();
+  cdsCristales_EnStock->SetCommandText(S("SELECT * FROM \"VTA_Buscar_LentesEnStock\"(:EMP_ID, :OD_CILINDRO, :OD_ESFERA, "
+                                         ":OI_CILINDRO, :OI_ESFERA)"));
+  cdsCristales_EnStock->ParamByName(S("EMP_ID")).SetValue(IdDepositoLentes);
+  cdsCristales_EnStock->ParamByName(S("OD_CILINDRO")).SetValue(cilOD.toDouble());
+  cdsCristales_EnStock->ParamByName(S("OD_ESFERA")).SetValue(esfOD.toDouble());
+  cdsCristales_EnStock->ParamByName(S("OI_CILINDRO")).SetValue(cilOI.toDouble());
+  cdsCristales_EnStock->ParamByName(S("OI_ESFERA")).SetValue(esfOI.toDouble());
+  cdsCristales_EnStock->Open();
+  if (cdsCristales_EnStock->IsEmpty()) return;
+  // A lens already there whose powers fit stays, and no stock lens is added for that eye.
+  auto encaja = [&](TClientDataSet* l, const QVariant& cil, const QVariant& esf) {
+    return HayFila(l) && VariantAMoneda(V(l, "VPR_CRIS_CILINDRO")) == VariantAMoneda(cil) &&
+           VariantAMoneda(V(l, "VPR_CRIS_ESFERA")) == VariantAMoneda(esf);
+  };
+  const bool quedaOD = encaja(cdsLentesOD, cilOD, esfOD), quedaOI = encaja(cdsLentesOI, cilOI, esfOI);
+  if (!quedaOD) EliminarLinea(cdsLentesOD, cdsSuplementosOD);
+  if (!quedaOI) EliminarLinea(cdsLentesOI, cdsSuplementosOI);
+  if (cdsCristales_EnStock->RecordCount() > 1) {
+    TWzBuscarFitxa b(this);
+    b.Titol = _("Asignar Lentes en Stock");
+    b.Dades = cdsCristales_EnStock;
+    b.CampID = S("MAR_ID");
+    QVariant v;
+    b.BuscarModal(v);
+    if (v.isNull() || !cdsCristales_EnStock->Locate(S("MAR_ID"), v)) return;
+  }
+  auto asignar = [&](bool derecha, bool queda) {
+    const char* o = derecha ? "OD" : "OI";
+    const qint64 prd = cdsCristales_EnStock->FieldByName(S(o) + S("_PRD_ID"))->AsLargeInt();
+    if (prd == 0 || queda) return;
+    PintarPotencias(derecha, cdsCristales_EnStock->FieldByName(S(o) + S("_BAJO_STOCK"))->AsInteger() == 1
+                                 ? QColor(Qt::green) : QColor(Qt::yellow));
+    derecha ? LenteODSeleccionada(prd) : LenteOISeleccionada(prd);
+    TClientDataSet* l = Lentes(derecha);
+    if (!HayFila(l)) return;
+    const QScopedValueRollback<bool> flag(Tarificando, true);
+    Poner(l, "VPR_CRIS_EJE", Opt(S("OPT_") + S(o) + S("_EJE")));
+    Panel(derecha).grp->setEnabled(false);
+  };
+  asignar(true, quedaOD);
+  asignar(false, quedaOI);
+}
+
+// --- workshop -------------------------------------------------------------------------------------
+
+void TfrmVentas_As_Gafas::Taller_Montura() {
+  if (!HayFila(cdsGafas)) return;
+  const bool hay = HayFila(cdsMonturas);
+  Poner(cdsGafas, "GAF_PUENTE", hay ? V(cdsMonturas, "VPR_MONT_PUENTE") : QVariant());
+  Poner(cdsGafas, "GAF_FRENTE", hay ? V(cdsMonturas, "VPR_MONT_FRENTE") : QVariant());
+  Taller_CalcularDatos();
+}
+
+void TfrmVentas_As_Gafas::Taller_Optometria() {
+  if (!HayFila(cdsGafas)) return;
+  const bool cerca = TipoGafas() == VentasGafas::Cerca;
+  const QVariant ip = Opt(cerca ? S("OPT_IP_CERCA") : S("OPT_IP_LEJOS"));
+  Poner(cdsGafas, "GAF_DIP", ip);
+  Poner(cdsGafas, "GAF_DNP_DERECHA",
+        Medida(VentasGafas::DistanciaNasopupilar(Opt(cerca ? S("OPT_OD_NP_CERCA") : S("OPT_OD_NP_LEJOS")), ip)));
+  Poner(cdsGafas, "GAF_DNP_IZQUIERDA",
+        Medida(VentasGafas::DistanciaNasopupilar(Opt(cerca ? S("OPT_OI_NP_CERCA") : S("OPT_OI_NP_LEJOS")), ip)));
+  Taller_CalcularDatos();
+  AsignarLentesEnStock();
+}
+
+void TfrmVentas_As_Gafas::Taller_CalcularDatos() {
+  if (!HayFila(cdsGafas)) return;
+  const VentasGafas::TDatosTaller d = VentasGafas::CalcularTaller(
+      VentasGafas::Medida(V(cdsGafas, "GAF_FRENTE")), VentasGafas::Medida(V(cdsGafas, "GAF_PUENTE")),
+      VentasGafas::Medida(V(cdsGafas, "GAF_DNP_DERECHA")), VentasGafas::Medida(V(cdsGafas, "GAF_DNP_IZQUIERDA")));
+  auto poner = [&](const char* c, std::optional<double> v) {
+    const QVariant n = Medida(v);
+    if (V(cdsGafas, c) != n || V(cdsGafas, c).isNull() != n.isNull()) Poner(cdsGafas, c, n);
+  };
+  poner("GAF_CENTROS_MONTURA", d.centros);
+  poner("GAF_DIAMETRO_MIN_OD", d.diametroOD);
+  poner("GAF_DIAMETRO_MIN_OI", d.diametroOI);
+  poner("GAF_DESP_H_LD", d.desplazamientoOD);
+  poner("GAF_DESP_H_LI", d.desplazamientoOI);
+}
+
+void TfrmVentas_As_Gafas::TallerCalcularMontDAtos() {
+  // The same figures as the stored columns, from what the edits hold now.
+  const VentasGafas::TDatosTaller d =
+      VentasGafas::CalcularTaller(VentasGafas::Medida(txtTaller_Frente->text()), VentasGafas::Medida(txtTaller_Puente->text()),
+                                  VentasGafas::Medida(txtTaller_DNP_OD->text()), VentasGafas::Medida(txtTaller_DNP_OI->text()));
+  txtTaller_Centros->setText(VentasGafas::TextoMedida(d.centros));
+  txtTaller_DiametroOD->setText(VentasGafas::TextoMedida(d.diametroOD));
+  txtTaller_DiametroOI->setText(VentasGafas::TextoMedida(d.diametroOI));
+  txtTaller_DespOD->setText(VentasGafas::TextoMedida(d.desplazamientoOD));
+  txtTaller_DespOI->setText(VentasGafas::TextoMedida(d.desplazamientoOI));
+}
+
+bool TfrmVentas_As_Gafas::ImprimirHojaTaller(bool disenar) {
+  if (!Venta) return false;
+  if (Editando(cdsVenta) || Venta->HayCambios()) {
+    if (!Confirmar(_("¿ Desea guardar los cambios ?"))) return false;
+    GuardarGafas();
+    // A sale that was not written prints nothing.
+    if (!Venta->Guardar(false) || Venta->HayCambios()) return false;
+    if (cdsGafas->Active() && !cdsGafas->IsEmpty()) cdsGafas->Locate(S("GAF_ID"), IdGafas);
+  }
+  TRelojEspera reloj;
+  qryHojaTaller->Close();
+  qryHojaTaller->SetCommandText(S(
+      "SELECT C.CLI_NOMBRE_COMPLETO, C.CLI_TELF1, C.CLI_MOVIL, V.ID AS VTA_ID, V.VTA_FECHA, "
+      "EV.EPL_NOMBRE_COMPLETO AS VTA_EMPLEADO, T.GTP_TIPO, "
+      "M.VPR_PRD_ID AS MONT_PRD_ID, M.VPR_NOMBRE AS MONT_NOMBRE, MM.MAR_MARCA AS MONT_MARCA, M.VPR_MODELO AS MONT_MODELO, "
+      "M.VPR_MONT_VARILLA, M.VPR_MONT_COLOR, MS.PMS_SEXO AS MONT_SEXO, MMA.PMM_MATERIAL AS MONT_MATERIAL, "
+      "M.VPR_PVP AS MONT_PVP, M.VPR_SUPLEMENTO AS MONT_SUPLEMENTO, "
+      "D.VPR_NOMBRE AS OD_NOMBRE, DM.MAR_MARCA AS OD_MARCA, D.VPR_MODELO AS OD_MODELO, D.VPR_CRIS_COLOR AS OD_COLOR, "
+      "D.VPR_CRIS_EJE AS OD_EJE, D.VPR_CRIS_CILINDRO AS OD_CILINDRO, D.VPR_CRIS_ESFERA AS OD_ESFERA, "
+      "D.VPR_CRIS_ADICION AS OD_ADICION, DS.PRS_SUBGRUPO AS OD_CATEGORIA, DMA.PCM_MATERIAL AS OD_MATERIAL, "
+      "D.VPR_PVP AS OD_PVP, D.VPR_SUPLEMENTO AS OD_SUPLEMENTO, "
+      "I.VPR_NOMBRE AS OI_NOMBRE, IM.MAR_MARCA AS OI_MARCA, I.VPR_MODELO AS OI_MODELO, I.VPR_CRIS_COLOR AS OI_COLOR, "
+      "I.VPR_CRIS_EJE AS OI_EJE, I.VPR_CRIS_CILINDRO AS OI_CILINDRO, I.VPR_CRIS_ESFERA AS OI_ESFERA, "
+      "I.VPR_CRIS_ADICION AS OI_ADICION, IS2.PRS_SUBGRUPO AS OI_CATEGORIA, IMA.PCM_MATERIAL AS OI_MATERIAL, "
+      "I.VPR_PVP AS OI_PVP, I.VPR_SUPLEMENTO AS OI_SUPLEMENTO, "
+      "G.GAF_DIP, G.GAF_DNP_DERECHA, G.GAF_DNP_IZQUIERDA, G.GAF_CENTROS_MONTURA, G.GAF_PUENTE, G.GAF_FRENTE, "
+      "G.GAF_ALTURA_LD, G.GAF_ALTURA_LI, G.GAF_DESP_H_LD, G.GAF_DESP_H_LI, EM.EPL_NOMBRE_COMPLETO AS GAF_EMPLEADO, "
+      "G.GAF_COMENTARIOS "
+      "FROM VT_GAFAS G JOIN VT_VENTAS V ON V.ID = G.GAF_VTA_ID "
+      "LEFT JOIN CL_CLIENTES C ON C.ID = V.VTA_CLI_ID "
+      "LEFT JOIN AX_EMPLEADOS EV ON EV.ID = V.VTA_EPL_ID "
+      "LEFT JOIN AX_EMPLEADOS EM ON EM.ID = G.GAF_USU_ID_MONTAJE "
+      "LEFT JOIN VT_GAFAS_TIPOS T ON T.GTP_ID = G.GAF_GTP_ID "
+      "LEFT JOIN VT_PRODUCTOS M ON M.ID_LINEA = (SELECT FIRST 1 X.ID_LINEA FROM VT_PRODUCTOS X "
+      "  WHERE X.VPR_GAF_ID = :GAF_ID AND X.VPR_PRG_ID = 1 ORDER BY X.ID_LINEA) "
+      "LEFT JOIN VT_PRODUCTOS D ON D.ID_LINEA = (SELECT FIRST 1 X.ID_LINEA FROM VT_PRODUCTOS X "
+      "  WHERE X.VPR_GAF_ID = :GAF_ID AND X.VPR_PRG_ID = 2 AND X.VPR_DERECHO = 1 ORDER BY X.ID_LINEA) "
+      "LEFT JOIN VT_PRODUCTOS I ON I.ID_LINEA = (SELECT FIRST 1 X.ID_LINEA FROM VT_PRODUCTOS X "
+      "  WHERE X.VPR_GAF_ID = :GAF_ID AND X.VPR_PRG_ID = 2 AND X.VPR_IZQUIERDO = 1 ORDER BY X.ID_LINEA) "
+      "LEFT JOIN PR_MARCAS MM ON MM.ID = M.VPR_MAR_ID LEFT JOIN PR_MARCAS DM ON DM.ID = D.VPR_MAR_ID "
+      "LEFT JOIN PR_MARCAS IM ON IM.ID = I.VPR_MAR_ID "
+      "LEFT JOIN PR_MONT_SEXO MS ON MS.ID = M.VPR_MONT_SEX_ID LEFT JOIN PR_MONT_MATERIALES MMA ON MMA.ID = M.VPR_MONT_MAT_ID "
+      "LEFT JOIN PR_SUBGRUPOS DS ON DS.ID = D.VPR_PRS_ID LEFT JOIN PR_SUBGRUPOS IS2 ON IS2.ID = I.VPR_PRS_ID "
+      "LEFT JOIN PR_CRIS_MATERIALES DMA ON DMA.ID = D.VPR_CRIS_MAT_ID LEFT JOIN PR_CRIS_MATERIALES IMA ON IMA.ID = I.VPR_CRIS_MAT_ID "
+      "WHERE G.GAF_ID = :GAF_ID"));
+  qryHojaTaller->ParamByName(S("GAF_ID")).SetValue(IdGafas);
+  qryHojaTaller->Open();
+  for (const char* c : {"OD_CILINDRO", "OD_ESFERA", "OD_ADICION", "OI_CILINDRO", "OI_ESFERA", "OI_ADICION"})
+    qryHojaTaller->FieldByName(S(c))->SetDisplayFormat(S("+ #0.00;- #0.00"));
+  const QString fichero = CarpetaInformes() + S("/Venta_HojaTaller.frf");
+  if (disenar) {
+    MostrarDisenador(fichero);
+    return true;
+  }
+  TfrxReport informe;
+  informe.CargarPlantilla(fichero);
+  TfrxClientDataSetSource datos(S("fdsReport"), qryHojaTaller);
+  informe.RegistrarDatos(&datos);
+  informe.antesDeImprimir = [](TfrxVista& v) {
+    if (!GanchosInforme().antesDeImprimir) TraducirVistaInforme(v);
+  };
+  TfrxPreview::Mostrar(informe.Preparar(), _("Hoja de Taller"), this);
+  qryHojaTaller->Close();
+  return true;
+}
