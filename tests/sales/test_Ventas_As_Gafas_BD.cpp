@@ -1,0 +1,367 @@
+// The glasses assistant driven like the optician on a real database: it opens from the sales
+// document, takes the customer's latest examination, a frame from the catalogue, lenses typed
+// with supplier and brand and priced from the lens lists, the copy to the other eye, the
+// price-list window's answers, the addition of category 4, and the three ways of finishing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "customers/Clientes_Gestion.h"
+#include "dataset/Field.h"
+#include "frame/data/Aperturas.h"
+#include "frame/data/Config_Row.h"
+#include "frame/data/Derechos.h"
+#include "frame/data/Globales.h"
+#include "frame/forms/BuscarFitxa.h"
+#include "frame/forms/Grid.h"
+#include "frame/forms/WzControles.h"
+#include "products/Productos_Gestion.h"
+#include "products/Productos_Rutinas.h"
+#include "sales/Ventanas_Ventas.h"
+#include "sales/Ventas.h"
+#include "sales/Ventas_As_Gafas.h"
+#include "tests/support/Respondedor.h"
+#include "tests/support/SesionPrueba.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+constexpr qint64 kCliente = 501;
+constexpr qint64 kEmpleado = 9001;
+Money M(const char* s) { return Money::FromString(QString::fromLatin1(s)); }
+
+class AsistenteGafas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(s.bd.Valida()) << s.bd.Error().toStdString();
+    auto& bd = s.bd;
+    optica = bd.Valor("SELECT MIN(ID) FROM AX_EMPRESAS").toLongLong();
+    bd.Ejecutar("UPDATE AX_CONFIG SET CFG_VTA_OPTOMETRIA_ALTA_VENTA = 0, CFG_TARIFICAR_PROPIAS = 1, "
+                "CFG_TARIFICAR_FABRICANTE = 1");
+    bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS, CLI_FECHA_ACT) "
+                "VALUES (?, ?, 'Marta', 'Soler', CURRENT_DATE)",
+                {kCliente, optica});
+    bd.Ejecutar("INSERT INTO AX_EMPLEADOS (ID, ID_EMPRESA, EPL_NOMBRE, EPL_APELLIDOS, EPL_OCULTO) VALUES (?, ?, 'Pau', 'Prueba', 0)",
+                {kEmpleado, optica});
+    bd.Ejecutar("INSERT INTO AX_OFTALMOLOGOS (OFT_ID, OFT_NOMBRE) VALUES (7, 'Dra. Vidal')");
+    // An older examination and the latest one, with its prescriber.
+    const char* opt =
+        "INSERT INTO CL_OPTOMETRIAS (ID, ID_EMPRESA, OPT_CLI_ID, OPT_FECHA, OPT_OFT_ID, OPT_OD_EJE, OPT_OD_CILINDRO, "
+        "OPT_OD_LEJOS, OPT_OD_MEDIA, OPT_OD_CERCA, OPT_OD_ADICION, OPT_OI_EJE, OPT_OI_CILINDRO, OPT_OI_LEJOS, "
+        "OPT_OI_MEDIA, OPT_OI_CERCA, OPT_OI_ADICION, OPT_IP_LEJOS, OPT_IP_CERCA, OPT_OD_NP_LEJOS) "
+        "VALUES (?, ?, ?, ?, ?, 90, -1, 0.5, 1.5, 2.5, 2, 80, -0.5, 1, 2, 3, 2.25, 62, 58, 31)";
+    bd.Ejecutar(opt, {601, optica, kCliente, QDateTime(QDate::currentDate().addDays(-30), QTime(10, 0)), QVariant()});
+    bd.Ejecutar(opt, {602, optica, kCliente, QDateTime(QDate::currentDate(), QTime(10, 0)), 7});
+    bd.Ejecutar("INSERT INTO PR_SUBGRUPOS (ID, PRS_PRG_ID, PRS_SUBGRUPO, PRS_IVA) VALUES (20, 2, 'Monofocal', 21)");
+    bd.Ejecutar("INSERT INTO PR_SUBGRUPOS (ID, PRS_PRG_ID, PRS_SUBGRUPO, PRS_IVA) VALUES (4, 2, 'Sin adición', 21)");
+    bd.Ejecutar("INSERT INTO PR_CRIS_TARIFA_RANGO (RAN_ID, RAN_RANGO) VALUES (1, 'Stock')");
+    // 9002: the maker's list with one diameter; 9001: its own price and two diameters.
+    const char* marca =
+        "INSERT INTO PR_MARCAS (ID, MAR_PRV_ID, MAR_PRG_ID, MAR_PRS_ID, MAR_MARCA, MAR_PVC_FIJO, MAR_PVP_FIJO) "
+        "VALUES (?, 100, 2, 20, ?, ?, ?)";
+    bd.Ejecutar(marca, {9001, "Propia", 20, 60});
+    bd.Ejecutar(marca, {9002, "Fabricante", 0, 0});
+    const char* fila =
+        "INSERT INTO PR_CRIS_TARIFA (TAR_ID, TAR_MAR_ID, TAR_RAN_ID, TAR_CIL_DESDE, TAR_CIL_HASTA, TAR_ESF_DESDE, "
+        "TAR_ESF_HASTA, TAR_DIA_DESDE, TAR_DIA_HASTA, TAR_PVO, TAR_PVP) VALUES (?, ?, 1, ?, ?, -6, 6, ?, ?, ?, ?)";
+    bd.Ejecutar(fila, {1, 9002, 0, -2, "65", "65", 18, 45});
+    bd.Ejecutar(fila, {2, 9002, -2.25, -4, "65", "65", 30, 80});
+    bd.Ejecutar(fila, {3, 9001, 0, -2, "65", "", 10, 30});
+    bd.Ejecutar(fila, {4, 9001, 0, -2, "70", "75", 10, 30});
+    // A brand supplement in the main database, keyed as the price-list window returns it.
+    bd.Ejecutar("INSERT INTO PR_CRIS_SUPLEMENTOS (SUP_ID, SUP_SUT_ID, SUP_SUPLEMENTO, SUP_DESCRIPCION) "
+                "VALUES (31, NULL, 'AR', 'Antirreflejante')");
+    bd.Ejecutar("INSERT INTO PR_CRIS_SUP_X_MAR (SXP_ID, SXP_MAR_ID, SXP_SUP_ID, SXP_PVO, SXP_PVP) VALUES (41, 9002, 31, 6, 15)");
+    bd.Ejecutar("INSERT INTO PR_PRODUCTOS (ID, ID_EMPRESA, PRD_PRG_ID, PRD_PRV_ID, PRD_NOMBRE, PRD_MODELO, PRD_PVP, PRD_IVA, "
+                "PRD_MONT_PUENTE, PRD_MONT_FRENTE) VALUES (2001, ?, 1, 100, 'Montura Sol', 'M-1', 80, 21, 18, 52)",
+                {optica});
+    ASSERT_TRUE(s.Iniciar());
+    AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
+    IdEmpleado = kEmpleado;
+    NivelSeguridad = 5;
+    RegistrarVentanasVentas();
+    CrearModuloProductosRutinas(nullptr);
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* b = dynamic_cast<TfrmBuscarFitxa*>(w)) b->Tancar();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* g = qobject_cast<TfrmGestion*>(w)) g->close();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = qobject_cast<TfrmFicha*>(w)) f->CerrarConfirmando(false, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    VaciarAperturas();
+    ProveedorDerechosFicha() = [] { return TDerechos::Todos(); };
+    IdEmpleado = 0;
+  }
+  QVariant Valor(const QString& sql, const QVariantList& v = {}) { return s.bd.Valor(sql, v); }
+
+  template <class T>
+  static T* Abierta() {
+    QApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
+    return nullptr;
+  }
+  // A glasses sale of the customer (or without one), with its assistant open.
+  TfrmVentas* Venta(QVariant cliente = kCliente) {
+    TfrmVentas* v = TfrmVentas::CreateVenta(nullptr, 1, cliente, {}, nullptr, -1, -1);
+    QApplication::processEvents();
+    return v;
+  }
+  static void Teclear(QWidget* w, const QString& texto) {
+    QApplication::setActiveWindow(w->window());
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w, texto);
+    QTest::keyClick(w, Qt::Key_Tab);
+    QApplication::processEvents();
+  }
+  // Picks the row with `id` in a list opened as a picker, after typing `texto` into its filter.
+  static void ElegirEnLista(TfrmGestion* l, QLineEdit* filtro, const QString& texto, qint64 id) {
+    ASSERT_NE(l, nullptr);
+    QApplication::setActiveWindow(filtro->window());
+    filtro->setFocus();
+    QTest::keyClicks(filtro, texto);
+    QTest::keyClick(filtro, Qt::Key_Return);
+    QApplication::processEvents();
+    int fila = -1;
+    for (int i = 0; i < l->cdsDatos->RecordCount(); ++i)
+      if (l->cdsDatos->ValueAt(i, 0).toLongLong() == id) fila = i;
+    ASSERT_GE(fila, 0) << l->cdsDatos->RecordCount();
+    l->gridResultats->SeleccionarFila(fila);
+    l->btnSeleccionar->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  static void Monturas(qint64 id) {
+    auto* l = Abierta<TfrmProductos_Gestion>();
+    ASSERT_NE(l, nullptr);
+    l->chkStock->click();  // the frame has no stock yet
+    ElegirEnLista(l, l->txtModelo, "M-1", id);
+  }
+  // The next search window chooses the row whose key is `id`.
+  void ElegirEnBusqueda(TClientDataSet* datos, const char* clave, qint64 id) {
+    r.AlDialogo([datos, clave, id](QDialog* d) {
+      auto* b = static_cast<TfrmBuscarFitxa*>(d);
+      for (int i = 0; i < datos->RecordCount(); ++i)
+        if (datos->ValueAt(i, datos->FieldByName(clave)->Index()).toLongLong() == id) b->gridDatos->SeleccionarFila(i);
+      QTest::mouseClick(b->btnAceptar, Qt::LeftButton);
+      return d->result();
+    });
+  }
+  // Supplier 100 and `marca` chosen in a lens panel the way the optician does: double clicks.
+  void LenteTecleada(TfrmVentas_As_Gafas* a, bool derecha, qint64 marca) {
+    TfrmVentas_As_Gafas::TPanelLente& p = derecha ? a->OD : a->OI;
+    ElegirEnBusqueda(a->cdsProveedores_Cristales, "ID", 100);
+    QTest::mouseDClick(p.txtIdProveedor, Qt::LeftButton);
+    ElegirEnBusqueda(a->cdsMarcas, "ID", marca);
+    QTest::mouseDClick(p.txtMarca, Qt::LeftButton);
+  }
+  static QString Texto(TClientDataSet* ds, const char* c) { return ds->FieldByName(c)->AsString(); }
+  static Money Dinero(TClientDataSet* ds, const char* c) { return ds->FieldByName(c)->AsMoney(); }
+
+  TSesionPrueba s;
+  TRespondedorPrueba r;
+  qint64 optica = 0;
+};
+
+TEST_F(AsistenteGafas, WithoutCustomerThePickerOpensAndTheLatestExaminationAndItsPrescriberAreTaken) {
+  TfrmVentas* v = Venta(QVariant());
+  ASSERT_NE(v, nullptr);
+  auto* a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(a->windowTitle(), "Asistente Venta de Gafas");
+  auto* clientes = Abierta<TfrmClientes_Gestion>();
+  ASSERT_NE(clientes, nullptr);
+  ElegirEnLista(clientes, clientes->txtApellidos, "Soler", kCliente);
+  EXPECT_EQ(v->cdsDatos->FieldByName("VTA_CLI_ID")->AsLargeInt(), kCliente);
+  EXPECT_EQ(v->cdsDatos->FieldByName("VTA_OPT_ID")->AsLargeInt(), 602);
+  EXPECT_EQ(v->cdsDatos->FieldByName("VTA_OFT_ID")->AsLargeInt(), 7);
+  EXPECT_TRUE(a->grpOptometria->title().startsWith(QString::fromUtf8("Ultima Optometría - "))) << a->grpOptometria->title().toStdString();
+  EXPECT_TRUE(a->lblOD_Optometria->text().contains("CILINDRO - 1.00")) << a->lblOD_Optometria->text().toStdString();
+  // The far distances reach the workshop tab.
+  EXPECT_EQ(a->txtTaller_DIP->text(), "62");
+  EXPECT_EQ(a->txtTaller_DNP_OD->text(), "31");
+  EXPECT_EQ(a->txtTaller_DNP_OI->text(), "31") << "half the interpupillary distance";
+}
+
+TEST_F(AsistenteGafas, FrameAndTwoLensesArePricedIntoTheSaleAndSavedWithIt) {
+  TfrmVentas* v = Venta();
+  auto* a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(v->cdsDatos->FieldByName("VTA_OPT_ID")->AsLargeInt(), 602);
+
+  // Frame from the catalogue: its sizes go to the workshop data.
+  QTest::mouseClick(a->btnMontura_Anadir, Qt::LeftButton);
+  Monturas(2001);
+  ASSERT_EQ(a->cdsMonturas->RecordCount(), 1);
+  EXPECT_EQ(a->cdsGafas->FieldByName("GAF_FRENTE")->AsInteger(), 52);
+  EXPECT_EQ(a->cdsGafas->FieldByName("GAF_CENTROS_MONTURA")->AsInteger(), 70);
+  EXPECT_EQ(a->cdsGafas->FieldByName("GAF_DIAMETRO_MIN_OD")->AsInteger(), 62);
+  EXPECT_EQ(a->cdsGafas->FieldByName("GAF_DESP_H_LD")->AsInteger(), -4);
+  EXPECT_EQ(a->txtTaller_Centros->text(), "70");
+
+  // Right lens typed with supplier and brand: the one diameter is filled and priced.
+  LenteTecleada(a, true, 9002);
+  TClientDataSet* od = a->cdsLentesOD;
+  ASSERT_EQ(od->RecordCount() + (od->State() == TDataSetState::dsInsert ? 1 : 0), 1) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(Texto(od, "VPR_MODELO"), "Fabricante");
+  EXPECT_EQ(Texto(od, "VPR_CRIS_DIA_TARIFA"), "65");
+  EXPECT_EQ(a->OD.cmbDiametro->currentText(), "65 - 65");
+  EXPECT_EQ(od->FieldByName("VPR_CRIS_CILINDRO")->AsFloat(), -1) << "the examination's powers";
+  EXPECT_EQ(od->FieldByName("VPR_CRIS_ESFERA")->AsFloat(), 0.5);
+  EXPECT_EQ(Dinero(od, "VPR_PVP_SIN_SUPLEMENTOS"), M("45"));
+  // Another cylinder typed: repriced from the other range.
+  Teclear(a->OD.txtCilindro, "-3");
+  EXPECT_EQ(Dinero(od, "VPR_PVP_SIN_SUPLEMENTOS"), M("80"));
+
+  // Left lens with the brand's own price: no diameter kept.
+  LenteTecleada(a, false, 9001);
+  TClientDataSet* oi = a->cdsLentesOI;
+  EXPECT_EQ(Dinero(oi, "VPR_PVP_SIN_SUPLEMENTOS"), M("60"));
+  EXPECT_TRUE(oi->FieldByName("VPR_CRIS_DIA_TARIFA")->IsNull());
+  EXPECT_EQ(Dinero(a->cdsGafas, "GAF_PVP"), M("220"));
+
+  // Copying right to left keeps the left powers and prices them.
+  r.Respuestas({Respuesta::Si});
+  QTest::mouseClick(a->OD.btnCopiar, Qt::LeftButton);
+  EXPECT_EQ(r.Textos().last(), QString::fromUtf8("¿ Desea sustituir el Cristal Izquierdo actual, por el Derecho ?"));
+  EXPECT_EQ(oi->FieldByName("VPR_MAR_ID")->AsLargeInt(), 9002);
+  EXPECT_EQ(Texto(oi, "VPR_MODELO"), "Fabricante");
+  EXPECT_EQ(oi->FieldByName("VPR_CRIS_CILINDRO")->AsFloat(), -0.5);
+  EXPECT_EQ(oi->FieldByName("VPR_CRIS_ESFERA")->AsFloat(), 1);
+  EXPECT_EQ(Dinero(oi, "VPR_PVP_SIN_SUPLEMENTOS"), M("45"));
+  EXPECT_EQ(Dinero(a->cdsGafas, "GAF_PVP"), M("205"));
+
+  // Finishing without a question hands the concept and totals to the sale.
+  QTest::mouseClick(a->btnGuardarGafas, Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Abierta<TfrmVentas_As_Gafas>(), nullptr);
+  EXPECT_EQ(v->cdsDatos->FieldByName("VTA_CONCEPTO")->AsString(), "Gafa M-1, Fabricante");
+  EXPECT_EQ(v->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), M("205"));
+  QTest::mouseClick(v->btnGuardar, Qt::LeftButton);
+  const qint64 id = v->Clave();
+  ASSERT_GT(id, 0) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(Valor("SELECT CAST(GAF_PVP AS VARCHAR(20)) FROM VT_GAFAS WHERE GAF_VTA_ID = ?", {id}).toString(), "205.00");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM VT_PRODUCTOS P JOIN VT_GAFAS G ON G.GAF_ID = P.VPR_GAF_ID WHERE G.GAF_VTA_ID = ?", {id})
+                .toInt(),
+            3);
+  EXPECT_EQ(Valor("SELECT CAST(VPR_IMPORTE_TOTAL AS VARCHAR(20)) FROM VT_PRODUCTOS WHERE VPR_VTA_ID = ? AND VPR_DERECHO = 1",
+                  {id}).toString(),
+            "80.00");
+  EXPECT_EQ(Valor("SELECT ID_EMPRESA FROM VT_PRODUCTOS WHERE VPR_VTA_ID = ? AND VPR_IZQUIERDO = 1", {id}).toLongLong(), optica);
+}
+
+TEST_F(AsistenteGafas, ThePriceListWindowsAnswersReplaceThePriceAndTheSupplements) {
+  Venta();
+  auto* a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr);
+  LenteTecleada(a, true, 9002);
+  TClientDataSet* od = a->cdsLentesOD;
+  // The surcharged grid: price, then the chosen supplement read from the main database.
+  a->PrecioTarifaOD(M("50"));
+  a->SuplementoTarifaOD(41, M("12.5"));
+  ASSERT_EQ(a->cdsSuplementosOD->RecordCount(), 1);
+  EXPECT_EQ(Texto(a->cdsSuplementosOD, "VSP_REF_FABRICANTE"), "AR");
+  EXPECT_EQ(Texto(a->cdsSuplementosOD, "VSP_SUPLEMENTO"), "Antirreflejante");
+  EXPECT_EQ(Dinero(a->cdsSuplementosOD, "VSP_PVO"), M("6"));
+  EXPECT_EQ(Dinero(a->cdsSuplementosOD, "VSP_PVP"), M("12.5"));
+  EXPECT_EQ(Dinero(a->cdsGafas, "GAF_PVP"), M("62.5"));
+  od->Post();
+  EXPECT_EQ(Texto(od, "VPR_SUPLEMENTO"), "(AR) Antirreflejante");
+  EXPECT_EQ(Dinero(od, "VPR_PVP"), M("62.5"));
+  // The price grid: the lens keeps the price alone.
+  a->PrecioTarifaOD(M("48"));
+  EXPECT_EQ(a->cdsSuplementosOD->RecordCount(), 0);
+  EXPECT_EQ(Dinero(a->cdsGafas, "GAF_PVP"), M("48"));
+  // A supplement before the lens exists is refused with its reason.
+  QTest::mouseClick(a->OI.btnNuevoSuplemento, Qt::LeftButton);
+  EXPECT_EQ(r.Textos().last(), "Debe especificar primero la Lente");
+  EXPECT_EQ(a->cdsSuplementosOI->RecordCount(), 0);
+}
+
+TEST_F(AsistenteGafas, CategoryFourHidesAndClearsTheAddition) {
+  Venta();
+  auto* a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr);
+  LenteTecleada(a, true, 9002);
+  TClientDataSet* od = a->cdsLentesOD;
+  EXPECT_EQ(od->FieldByName("VPR_CRIS_ADICION")->AsFloat(), 2);
+  a->show();
+  const int cuatro = a->OD.cmbCategoria->findText(QString::fromUtf8("Sin adición"));
+  ASSERT_GE(cuatro, 0);
+  a->OD.cmbCategoria->setCurrentIndex(cuatro);
+  QApplication::processEvents();
+  EXPECT_EQ(od->FieldByName("VPR_PRS_ID")->AsInteger(), 4);
+  EXPECT_TRUE(od->FieldByName("VPR_CRIS_ADICION")->IsNull());
+  EXPECT_TRUE(a->OD.txtAdicion->isHidden());
+  a->OD.cmbCategoria->setCurrentIndex(a->OD.cmbCategoria->findText("Monofocal"));
+  QApplication::processEvents();
+  EXPECT_EQ(od->FieldByName("VPR_CRIS_ADICION")->AsFloat(), 2) << "refilled from the examination";
+  EXPECT_FALSE(a->OD.txtAdicion->isHidden());
+}
+
+TEST_F(AsistenteGafas, FinishingWithYesNoAndCancel) {
+  struct Caso {
+    Respuesta respuesta;
+    bool asistenteAbierto;
+    int lineas;  // lines of the sale once answered
+  } casos[] = {{Respuesta::Cancelar, true, 1}, {Respuesta::No, false, 0}, {Respuesta::Si, false, 1}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(int(c.respuesta));
+    TfrmVentas* v = Venta();
+    // The sale's own pending change, made before the assistant opened, stays after No.
+    v->cdsDatos->FieldByName("VTA_ENCARGO_COMENTARIOS")->SetValue("Recoger el lunes");
+    auto* a = Abierta<TfrmVentas_As_Gafas>();
+    ASSERT_NE(a, nullptr);
+    QTest::mouseClick(a->btnMontura_Anadir, Qt::LeftButton);
+    Monturas(2001);
+    ASSERT_TRUE(a->cdsMonturas->State() == TDataSetState::dsEdit);
+    r.Respuestas({c.respuesta});
+    a->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(r.Textos().last(), QString::fromUtf8("¿ Desea guardar los cambios ?"));
+    EXPECT_EQ(Abierta<TfrmVentas_As_Gafas>() != nullptr, c.asistenteAbierto);
+    EXPECT_EQ(v->cdsProductos->RecordCount(), c.lineas);
+    EXPECT_TRUE(v->isVisible()) << "the sale stays open";
+    EXPECT_EQ(v->cdsDatos->FieldByName("VTA_ENCARGO_COMENTARIOS")->AsString(), "Recoger el lunes");
+    if (c.respuesta == Respuesta::No) {
+      EXPECT_EQ(v->cdsGafas->RecordCount(), 0) << "the new pair goes too";
+      EXPECT_EQ(v->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), M("0"));
+    }
+    if (c.respuesta == Respuesta::Si) EXPECT_EQ(v->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), M("80"));
+    if (c.asistenteAbierto) a->CerrarConfirmando(false, false);
+    v->CerrarConfirmando(false, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(AsistenteGafas, DeletingThePairRecomputesTheSale) {
+  TfrmVentas* v = Venta();
+  auto* a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr);
+  QTest::mouseClick(a->btnMontura_Anadir, Qt::LeftButton);
+  Monturas(2001);
+  a->cdsMonturas->Post();
+  r.Respuestas({Respuesta::Si});
+  QTest::keyClick(a, Qt::Key_F4);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Abierta<TfrmVentas_As_Gafas>(), nullptr);
+  EXPECT_EQ(v->cdsProductos->RecordCount(), 0);
+  EXPECT_EQ(v->cdsGafas->RecordCount(), 0);
+  EXPECT_EQ(v->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), M("0"));
+}
+
+}  // namespace
