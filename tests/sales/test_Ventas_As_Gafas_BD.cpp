@@ -25,6 +25,7 @@
 #include "frame/forms/Grid.h"
 #include "frame/forms/WzControles.h"
 #include "products/Productos_Gestion.h"
+#include "report/Preview.h"
 #include "products/Productos_Rutinas.h"
 #include "sales/Ventanas_Ventas.h"
 #include "sales/Ventas.h"
@@ -362,6 +363,46 @@ TEST_F(AsistenteGafas, DeletingThePairRecomputesTheSale) {
   EXPECT_EQ(v->cdsProductos->RecordCount(), 0);
   EXPECT_EQ(v->cdsGafas->RecordCount(), 0);
   EXPECT_EQ(v->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), M("0"));
+}
+
+TEST_F(AsistenteGafas, TheWorkshopSheetSavesTheSaleFirstAndPrintsTheSavedPair) {
+  struct Caso {
+    const char* caso;
+    Respuesta respuesta;
+    bool aCuentaSinCuenta;  // a save the sale refuses
+    bool impresa;
+  } casos[] = {{"yes", Respuesta::Si, false, true}, {"no", Respuesta::No, false, false},
+               {"refused save", Respuesta::Si, true, false}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.caso);
+    const int ventas = Valor("SELECT COUNT(*) FROM VT_VENTAS").toInt();
+    TfrmVentas* v = Venta();
+    if (c.aCuentaSinCuenta) Teclear(v->txtACuenta, "50");
+    auto* a = Abierta<TfrmVentas_As_Gafas>();
+    ASSERT_NE(a, nullptr);
+    QTest::mouseClick(a->btnMontura_Anadir, Qt::LeftButton);
+    Monturas(2001);
+    Teclear(a->txtTaller_DNP_OD, "31");
+    r.Respuestas({c.respuesta});
+    QTest::mouseClick(a->btnHojaTaller, Qt::LeftButton);
+    TfrxPreview* vista = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<TfrxPreview*>(w); p && p->isVisible()) vista = p;
+    EXPECT_EQ(vista != nullptr, c.impresa) << r.Textos().join("|").toStdString();
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM VT_VENTAS").toInt(), ventas + (c.impresa ? 1 : 0));
+    if (vista) {
+      const QString texto = vista->Informe().Textos(0).join('|');
+      EXPECT_TRUE(texto.contains("Hoja de Taller")) << texto.toStdString();
+      EXPECT_TRUE(texto.contains("Cliente: Marta Soler") || texto.contains("Cliente: Soler")) << texto.toStdString();
+      EXPECT_TRUE(texto.contains("Modelo: M-1")) << texto.toStdString();
+      EXPECT_TRUE(texto.contains("Centros: 70")) << texto.toStdString();
+      EXPECT_TRUE(texto.contains("DNP OD: 31")) << texto.toStdString();
+      vista->close();
+    }
+    a->CerrarConfirmando(false, false);
+    v->CerrarConfirmando(false, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 }  // namespace
