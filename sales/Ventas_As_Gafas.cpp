@@ -1373,8 +1373,18 @@ void TfrmVentas_As_Gafas::ExcluirLente(bool derecha) {
   if (!HayFila(Lentes(derecha))) return;
   if (!Confirmar(derecha ? _("¿ Desea eliminar el Cristal Derecho ?") : _("¿ Desea eliminar el Cristal Izquierdo ?"))) return;
   EliminarLinea(Lentes(derecha), Suplementos(derecha));
-  Panel(derecha).grp->setEnabled(true);
+  BloquearPanel(derecha, false);
   RefrescarTotal();
+}
+
+void TfrmVentas_As_Gafas::BloquearPanel(bool derecha, bool bloqueado) {
+  // The lens's own controls; "Excluir Lente" stays usable to open the panel again.
+  TPanelLente& p = Panel(derecha);
+  for (QWidget* w : std::initializer_list<QWidget*>{p.txtIdProveedor, p.txtMarca, p.cmbCategoria, p.txtModelo, p.cmbDiametro,
+                                                    p.txtEje, p.txtCilindro, p.txtEsfera, p.txtAdicion, p.txtPVP,
+                                                    p.btnAnadir, p.btnTarifa, p.btnBuscarSuplemento,
+                                                    p.btnNuevoSuplemento, p.btnEliminarSuplemento, p.gridSuplementos})
+    w->setEnabled(!bloqueado);
 }
 
 void TfrmVentas_As_Gafas::BuscarProveedorLente(bool derecha) {
@@ -1449,7 +1459,7 @@ void TfrmVentas_As_Gafas::AsignarLentesEnStock() {
     if (!HayFila(l)) return;
     const QScopedValueRollback<bool> flag(Tarificando, true);
     Poner(l, "VPR_CRIS_EJE", Opt(S("OPT_") + S(o) + S("_EJE")));
-    Panel(derecha).grp->setEnabled(false);
+    BloquearPanel(derecha, true);
   };
   asignar(true, quedaOD);
   asignar(false, quedaOI);

@@ -83,6 +83,8 @@ class TfrmVentas_As_Gafas : public TfrmFicha {
   void BuscarProveedorLente(bool derecha);
   void BuscarMarcaLente(bool derecha);
   void AbrirListasMarca(bool derecha);
+  // A stock lens locks its panel until it is excluded.
+  void BloquearPanel(bool derecha, bool bloqueado);
 
   // --- workshop ------------------------------------------------------------------------------
   void Taller_Montura();

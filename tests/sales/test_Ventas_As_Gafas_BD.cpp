@@ -405,4 +405,91 @@ TEST_F(AsistenteGafas, TheWorkshopSheetSavesTheSaleFirstAndPrintsTheSavedPair) {
   }
 }
 
+class AsistenteGafasStock : public AsistenteGafas {
+ protected:
+  void SetUp() override {
+    AsistenteGafas::SetUp();
+    if (HasFatalFailure()) return;
+    s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_VTA_ANOTAR_CRISTALES_STOCK = 1");
+    dmData->Config().Refrescar();
+    IdDepositoLentes = optica;
+    // 9002 holds both eyes of the examination's far powers (the right one below its minimum);
+    // 9001 only the right one.
+    Lente(3001, 9002, -1, 0.5, 2, 5);
+    Lente(3002, 9002, -0.5, 1, 10, 0);
+    Lente(3003, 9001, -1, 0.5, 4, 0);
+  }
+  void Lente(qint64 id, qint64 marca, double cil, double esf, int stock, int minimo) {
+    s.bd.Ejecutar("INSERT INTO PR_PRODUCTOS (ID, ID_EMPRESA, PRD_PRG_ID, PRD_PRS_ID, PRD_PRV_ID, PRD_MAR_ID, PRD_NOMBRE, "
+                  "PRD_MODELO, PRD_PVP, PRD_IVA, PRD_CRIS_CILINDRO, PRD_CRIS_ESFERA, PRD_STOCK_MINIMO) "
+                  "VALUES (?, ?, 2, 20, 100, ?, 'Lente', ?, 30, 21, ?, ?, ?)",
+                  {id, optica, marca, QString("L-%1").arg(id), cil, esf, minimo});
+    s.bd.Ejecutar("INSERT INTO PR_TRANSFERENCIAS (TRA_ID, TRA_FECHA, TRA_EMP_ID_DESTINO) VALUES (?, CURRENT_TIMESTAMP, ?)",
+                  {id, optica});
+    s.bd.Ejecutar("INSERT INTO PR_TRA_LINEAS (TLI_ID, TLI_TRA_ID, TLI_PRD_ID, TLI_UNIDADES, TLI_VALIDAR_STOCK_DESTINO) "
+                  "VALUES (?, ?, ?, ?, 0)",
+                  {id, id, id, stock});
+  }
+  static void ElegirTipo(TfrmVentas_As_Gafas* a, const char* tipo) {
+    a->show();
+    a->cmbTipoGafas->setCurrentIndex(a->cmbTipoGafas->findText(tipo));
+    QApplication::processEvents();
+  }
+  static QColor Fondo(QLineEdit* e) { return e->palette().color(QPalette::Base); }
+};
+
+TEST_F(AsistenteGafasStock, OneBrandAddsBothStockLensesWithoutAQuestion) {
+  // Only 9002 fits the left eye; the right eye's brand is 9002 as well once 9001 is hidden.
+  s.bd.Ejecutar("UPDATE PR_MARCAS SET MAR_OCULTO = 1 WHERE ID = 9001");
+  Venta();
+  auto* a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr);
+  const qsizetype mensajes = r.Textos().size();
+  ElegirTipo(a, "Lejos");
+  EXPECT_EQ(r.Textos().size(), mensajes) << r.Textos().join("|").toStdString();
+  ASSERT_EQ(a->cdsLentesOD->RecordCount(), 1);
+  ASSERT_EQ(a->cdsLentesOI->RecordCount(), 1);
+  EXPECT_EQ(a->cdsLentesOD->FieldByName("VPR_PRD_ID")->AsLargeInt(), 3001);
+  EXPECT_EQ(a->cdsLentesOI->FieldByName("VPR_PRD_ID")->AsLargeInt(), 3002);
+  EXPECT_EQ(a->cdsLentesOD->FieldByName("VPR_CRIS_EJE")->AsInteger(), 90) << "the examination's axis";
+  EXPECT_EQ(Fondo(a->OD.txtEsfera), QColor(Qt::green)) << "below its minimum";
+  EXPECT_EQ(Fondo(a->OI.txtEsfera), QColor(Qt::yellow));
+  EXPECT_FALSE(a->OD.txtEsfera->isEnabled());
+  EXPECT_FALSE(a->OI.txtMarca->isEnabled());
+  // Excluding a stock lens opens its panel again.
+  r.Respuestas({Respuesta::Si});
+  QTest::mouseClick(a->OD.btnExcluir, Qt::LeftButton);
+  EXPECT_EQ(a->cdsLentesOD->RecordCount(), 0);
+  EXPECT_TRUE(a->OD.txtEsfera->isEnabled());
+}
+
+TEST_F(AsistenteGafasStock, SeveralBrandsAreChosenFromAndAFittingLensAlreadyThereStays) {
+  Venta();
+  auto* a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr);
+  // A left lens typed with the examination's powers stays as it is.
+  LenteTecleada(a, false, 9001);
+  a->cdsLentesOI->Post();
+  const qint64 tecleada = a->cdsLentesOI->FieldByName("ID_LINEA")->AsLargeInt();
+  bool lista = false;
+  r.AlDialogo([&](QDialog* d) {
+    lista = d->windowTitle() == "Asignar Lentes en Stock";
+    auto* b = static_cast<TfrmBuscarFitxa*>(d);
+    TClientDataSet* filas = a->cdsCristales_EnStock;
+    for (int i = 0; i < filas->RecordCount(); ++i)
+      if (filas->ValueAt(i, filas->FieldByName("MAR_ID")->Index()).toLongLong() == 9001) b->gridDatos->SeleccionarFila(i);
+    QTest::mouseClick(b->btnAceptar, Qt::LeftButton);
+    return d->result();
+  });
+  ElegirTipo(a, "Lejos");
+  EXPECT_TRUE(lista);
+  EXPECT_EQ(a->cdsCristales_EnStock->RecordCount(), 2);
+  ASSERT_EQ(a->cdsLentesOD->RecordCount(), 1);
+  EXPECT_EQ(a->cdsLentesOD->FieldByName("VPR_PRD_ID")->AsLargeInt(), 3003);
+  ASSERT_EQ(a->cdsLentesOI->RecordCount(), 1) << "one lens line per eye";
+  EXPECT_EQ(a->cdsLentesOI->FieldByName("ID_LINEA")->AsLargeInt(), tecleada);
+  EXPECT_TRUE(a->OI.txtEsfera->isEnabled());
+  EXPECT_FALSE(a->OD.txtEsfera->isEnabled());
+}
+
 }  // namespace
