@@ -437,10 +437,12 @@ void TfrmVentas_As_Gafas::CrearControles() {
   cab->addWidget(new QLabel(_("TOTAL"), Cuerpo()));
   txtImporteTotal = Control<TWzEditAvancat>(Cuerpo(), "txtImporteTotal", dsGafas, "GAF_PVP");
   txtImporteTotal->setAutoFillBackground(true);
-  txtImporteTotal->installEventFilter(this);
+  // Checked once the edit has written its value into the pair.
   connect(txtImporteTotal, &QLineEdit::editingFinished, this, [this] {
-    if (txtImporteTotal->property("lima").toBool())
-      MostrarAviso(_("Se va actualizar el Descuento de Venta para ajustar a este Importe"));
+    QTimer::singleShot(0, this, [this] {
+      if (txtImporteTotal->property("lima").toBool())
+        MostrarAviso(_("Se va actualizar el Descuento de Venta para ajustar a este Importe"));
+    });
   });
   cab->addWidget(txtImporteTotal);
   raiz->addLayout(cab);

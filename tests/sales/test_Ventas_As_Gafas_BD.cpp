@@ -24,6 +24,7 @@
 #include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Grid.h"
 #include "frame/forms/WzControles.h"
+#include "products/Entrada_CodiBarres_AmbUnitats.h"
 #include "products/Productos_Gestion.h"
 #include "report/Preview.h"
 #include "products/Productos_Rutinas.h"
@@ -342,7 +343,9 @@ TEST_F(AsistenteGafas, FinishingWithYesNoAndCancel) {
       EXPECT_EQ(v->cdsGafas->RecordCount(), 0) << "the new pair goes too";
       EXPECT_EQ(v->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), M("0"));
     }
-    if (c.respuesta == Respuesta::Si) EXPECT_EQ(v->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), M("80"));
+    if (c.respuesta == Respuesta::Si) {
+      EXPECT_EQ(v->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), M("80"));
+    }
     if (c.asistenteAbierto) a->CerrarConfirmando(false, false);
     v->CerrarConfirmando(false, false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -403,6 +406,85 @@ TEST_F(AsistenteGafas, TheWorkshopSheetSavesTheSaleFirstAndPrintsTheSavedPair) {
     v->CerrarConfirmando(false, false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+TEST_F(AsistenteGafas, F5AddsAFrameByBarCodeAndATypedPairPriceMovesTheSaleDiscount) {
+  TfrmVentas* v = Venta();
+  auto* a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->btnMontura_CodigoBarras->toolTip(), QString::fromUtf8("F5 - Añadir Montura por Código de Barras"));
+  r.AlDialogo([](QDialog* d) {
+    auto* e = static_cast<TfrmEntrada_CodiBarres_AmbUnitats*>(d);
+    e->txtDada->setFocus();
+    QTest::keyClicks(e->txtDada, "2001");
+    QTest::keyClick(e->txtDada, Qt::Key_Return);
+    return d->result();
+  });
+  a->show();
+  QApplication::setActiveWindow(a);
+  QPointer<TfrmVentas_As_Gafas> vivo(a);
+  QTest::keyClick(a, Qt::Key_F5);
+  ASSERT_TRUE(vivo) << r.Textos().join("|").toStdString();
+  ASSERT_EQ(a->cdsMonturas->RecordCount(), 1) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(Dinero(a->cdsGafas, "GAF_PVP"), M("80"));
+  EXPECT_EQ(a->txtImporteTotal->palette().color(QPalette::Base), QColor(Qt::yellow));
+  // A lower price for the pair: lime, a warning on leaving, and the sale's discount at the end.
+  Teclear(a->txtImporteTotal, "72");
+  ASSERT_TRUE(vivo) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(a->txtImporteTotal->palette().color(QPalette::Base), QColor(Qt::green));
+  ASSERT_FALSE(r.Textos().isEmpty());
+  EXPECT_EQ(r.Textos().last(), "Se va actualizar el Descuento de Venta para ajustar a este Importe");
+  QTest::mouseClick(a->btnGuardarGafas, Qt::LeftButton);
+  EXPECT_EQ(v->cdsDatos->FieldByName("VTA_DTO")->AsMoney(), M("10"));
+  EXPECT_EQ(v->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), M("72"));
+}
+
+TEST_F(AsistenteGafas, BelowTheProductLevelTheFramesSearchesAreDisabledButCatalogueFramesAreAdded) {
+  s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_PRODUCTOS_ALTA_NIV_ID = 4");
+  dmData->Config().Refrescar();
+  NivelSeguridad = 3;
+  Venta();
+  auto* a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr);
+  EXPECT_FALSE(a->txtMontura_IdProveedor->isEnabled());
+  EXPECT_FALSE(a->txtMontura_IdMarca->isEnabled());
+  QTest::mouseClick(a->btnMontura_Anadir, Qt::LeftButton);
+  Monturas(2001);
+  EXPECT_EQ(a->cdsMonturas->RecordCount(), 1);
+  NivelSeguridad = 5;
+}
+
+TEST_F(AsistenteGafas, SeveralPairsOfOneSaleAndAnEmptyPairDroppedOnMoving) {
+  TfrmVentas* v = Venta();
+  auto* a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr);
+  QTest::mouseClick(a->btnMontura_Anadir, Qt::LeftButton);
+  Monturas(2001);
+  const qint64 primera = a->IdGafas;
+  r.Respuestas({Respuesta::Si});
+  a->show();
+  QApplication::setActiveWindow(a);
+  QTest::keyClick(a, Qt::Key_F2);
+  EXPECT_EQ(r.Textos().last(), QString::fromUtf8("¿ Desea añadir otras Gafas a la Venta ?"));
+  EXPECT_NE(a->IdGafas, primera);
+  EXPECT_EQ(a->cdsGafas->RecordCount(), 2);
+  EXPECT_EQ(a->cdsMonturas->RecordCount(), 0) << "the new pair shows its own lines";
+  LenteTecleada(a, true, 9002);
+  const qint64 segunda = a->IdGafas;
+  QTest::mouseClick(a->btnPrimero, Qt::LeftButton);
+  EXPECT_EQ(a->IdGafas, primera);
+  EXPECT_EQ(a->cdsMonturas->RecordCount(), 1);
+  EXPECT_EQ(a->cdsLentesOD->RecordCount(), 0);
+  QTest::mouseClick(a->btnUltimo, Qt::LeftButton);
+  EXPECT_EQ(a->IdGafas, segunda);
+  EXPECT_EQ(a->cdsLentesOD->RecordCount(), 1);
+  // A third pair left without lines goes when the optician moves away.
+  r.Respuestas({Respuesta::Si});
+  QTest::mouseClick(a->btnAnadirGafas, Qt::LeftButton);
+  EXPECT_EQ(a->cdsGafas->RecordCount(), 3);
+  QTest::mouseClick(a->btnPrimero, Qt::LeftButton);
+  EXPECT_EQ(a->cdsGafas->RecordCount(), 2);
+  EXPECT_EQ(v->cdsGafas->RecordCount(), 2);
 }
 
 class AsistenteGafasStock : public AsistenteGafas {
