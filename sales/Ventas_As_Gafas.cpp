@@ -1565,8 +1565,6 @@ bool TfrmVentas_As_Gafas::ImprimirHojaTaller(bool disenar) {
       "WHERE G.GAF_ID = :GAF_ID"));
   qryHojaTaller->ParamByName(S("GAF_ID")).SetValue(IdGafas);
   qryHojaTaller->Open();
-  for (const char* c : {"OD_CILINDRO", "OD_ESFERA", "OD_ADICION", "OI_CILINDRO", "OI_ESFERA", "OI_ADICION"})
-    qryHojaTaller->FieldByName(S(c))->SetDisplayFormat(S("+ #0.00;- #0.00"));
   const QString fichero = CarpetaInformes() + S("/Venta_HojaTaller.frf");
   if (disenar) {
     MostrarDisenador(fichero);

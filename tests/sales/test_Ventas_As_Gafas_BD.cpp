@@ -386,6 +386,7 @@ TEST_F(AsistenteGafas, TheWorkshopSheetSavesTheSaleFirstAndPrintsTheSavedPair) {
     QTest::mouseClick(a->btnMontura_Anadir, Qt::LeftButton);
     Monturas(2001);
     Teclear(a->txtTaller_DNP_OD, "31");
+    LenteTecleada(a, true, 9002);
     r.Respuestas({c.respuesta});
     QTest::mouseClick(a->btnHojaTaller, Qt::LeftButton);
     TfrxPreview* vista = nullptr;
@@ -400,6 +401,7 @@ TEST_F(AsistenteGafas, TheWorkshopSheetSavesTheSaleFirstAndPrintsTheSavedPair) {
       EXPECT_TRUE(texto.contains("Modelo: M-1")) << texto.toStdString();
       EXPECT_TRUE(texto.contains("Centros: 70")) << texto.toStdString();
       EXPECT_TRUE(texto.contains("DNP OD: 31")) << texto.toStdString();
+      EXPECT_TRUE(texto.contains("|- 1,00|+ 0,50|+ 2,00")) << "the right lens's powers" << texto.toStdString();
       vista->close();
     }
     a->CerrarConfirmando(false, false);
