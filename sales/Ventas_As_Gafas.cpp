@@ -1264,6 +1264,9 @@ void TfrmVentas_As_Gafas::BuscarSuplemento(bool derecha) {
   }
   TClientDataSet* m = derecha ? cdsOD_Suplementos_Marca : cdsOI_Suplementos_Marca;
   if (!m->Active()) return;
+  // Read again so the listed percentage prices follow the lens's price now.
+  m->Close();
+  m->Open();
   TWzBuscarFitxa b(this);
   b.Titol = _("Buscar Suplemento");
   b.Dades = m;
@@ -1272,9 +1275,16 @@ void TfrmVentas_As_Gafas::BuscarSuplemento(bool derecha) {
   QVariant v;
   b.BuscarModal(v);
   if (v.isNull() || !m->Locate(S("SUP_ID"), v)) return;
+  // A percentage is taken of the lens's cost and price as they stand now.
+  QVariant pvo = m->FieldByName(S("SXP_PVO"))->Value(), pvp = m->FieldByName(S("SXP_PVP"))->Value();
+  const Money pct = VariantAMoneda(m->FieldByName(S("SXP_PORCENTAJE"))->Value());
+  if (!pct.IsZero()) {
+    TClientDataSet* l = Lentes(derecha);
+    pvo = QVariant::fromValue(VentasGafas::ImportePorcentaje(VariantAMoneda(V(l, "VPR_PVO")), pct));
+    pvp = QVariant::fromValue(VentasGafas::ImportePorcentaje(VariantAMoneda(V(l, "VPR_PVP_SIN_SUPLEMENTOS")), pct));
+  }
   NuevoSuplementoDe(derecha, m->FieldByName(S("SUP_SUT_ID"))->Value(), m->FieldByName(S("SUP_SUPLEMENTO"))->Value(),
-                    m->FieldByName(S("SUP_DESCRIPCION"))->Value(), m->FieldByName(S("PVO"))->Value(),
-                    m->FieldByName(S("PVP"))->Value());
+                    m->FieldByName(S("SUP_DESCRIPCION"))->Value(), pvo, pvp);
 }
 
 void TfrmVentas_As_Gafas::NuevoSuplemento(bool derecha) {

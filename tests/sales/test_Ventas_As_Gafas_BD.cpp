@@ -86,6 +86,10 @@ class AsistenteGafas : public ::testing::Test {
     bd.Ejecutar("INSERT INTO PR_CRIS_SUPLEMENTOS (SUP_ID, SUP_SUT_ID, SUP_SUPLEMENTO, SUP_DESCRIPCION) "
                 "VALUES (31, NULL, 'AR', 'Antirreflejante')");
     bd.Ejecutar("INSERT INTO PR_CRIS_SUP_X_MAR (SXP_ID, SXP_MAR_ID, SXP_SUP_ID, SXP_PVO, SXP_PVP) VALUES (41, 9002, 31, 6, 15)");
+    bd.Ejecutar("INSERT INTO PR_CRIS_SUPLEMENTOS (SUP_ID, SUP_SUT_ID, SUP_SUPLEMENTO, SUP_DESCRIPCION) "
+                "VALUES (32, NULL, 'TI', 'Tintado')");
+    bd.Ejecutar("INSERT INTO PR_CRIS_SUP_X_MAR (SXP_ID, SXP_MAR_ID, SXP_SUP_ID, SXP_PVO, SXP_PVP, SXP_PORCENTAJE) "
+                "VALUES (42, 9002, 32, 0, 0, 10)");
     bd.Ejecutar("INSERT INTO PR_PRODUCTOS (ID, ID_EMPRESA, PRD_PRG_ID, PRD_PRV_ID, PRD_NOMBRE, PRD_MODELO, PRD_PVP, PRD_IVA, "
                 "PRD_MONT_PUENTE, PRD_MONT_FRENTE) VALUES (2001, ?, 1, 100, 'Montura Sol', 'M-1', 80, 21, 18, 52)",
                 {optica});
@@ -292,6 +296,28 @@ TEST_F(AsistenteGafas, ThePriceListWindowsAnswersReplaceThePriceAndTheSupplement
   QTest::mouseClick(a->OI.btnNuevoSuplemento, Qt::LeftButton);
   EXPECT_EQ(r.Textos().last(), "Debe especificar primero la Lente");
   EXPECT_EQ(a->cdsSuplementosOI->RecordCount(), 0);
+}
+
+TEST_F(AsistenteGafas, APercentageSupplementTakesItsShareWhenChosenAndKeepsItOnRepricing) {
+  Venta();
+  auto* a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr);
+  LenteTecleada(a, true, 9002);
+  ASSERT_EQ(Dinero(a->cdsLentesOD, "VPR_PVP_SIN_SUPLEMENTOS"), M("45"));
+  ElegirEnBusqueda(a->cdsOD_Suplementos_Marca, "SUP_ID", 32);
+  QTest::mouseClick(a->OD.btnBuscarSuplemento, Qt::LeftButton);
+  ASSERT_EQ(a->cdsSuplementosOD->RecordCount(), 1) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(Texto(a->cdsSuplementosOD, "VSP_SUPLEMENTO"), "Tintado");
+  EXPECT_EQ(Dinero(a->cdsSuplementosOD, "VSP_PVP"), M("4.5"));
+  EXPECT_EQ(Dinero(a->cdsGafas, "GAF_PVP"), M("49.5"));
+  Teclear(a->OD.txtCilindro, "-3");
+  EXPECT_EQ(Dinero(a->cdsLentesOD, "VPR_PVP_SIN_SUPLEMENTOS"), M("80"));
+  EXPECT_EQ(Dinero(a->cdsSuplementosOD, "VSP_PVP"), M("4.5")) << "chosen once, kept";
+  EXPECT_EQ(Dinero(a->cdsGafas, "GAF_PVP"), M("84.5"));
+  // Removing it takes it out of the pair's price.
+  QTest::mouseClick(a->OD.btnEliminarSuplemento, Qt::LeftButton);
+  EXPECT_EQ(a->cdsSuplementosOD->RecordCount(), 0);
+  EXPECT_EQ(Dinero(a->cdsGafas, "GAF_PVP"), M("80"));
 }
 
 TEST_F(AsistenteGafas, CategoryFourHidesAndClearsTheAddition) {
