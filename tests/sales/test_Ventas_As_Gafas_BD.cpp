@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <set>
 
 #include "customers/Clientes_Gestion.h"
 #include "dataset/Field.h"
@@ -600,6 +601,30 @@ TEST_F(AsistenteGafasStock, SeveralBrandsAreChosenFromAndAFittingLensAlreadyTher
   EXPECT_EQ(a->cdsLentesOI->FieldByName("ID_LINEA")->AsLargeInt(), tecleada);
   EXPECT_TRUE(a->OI.txtEsfera->isEnabled());
   EXPECT_FALSE(a->OD.txtEsfera->isEnabled());
+}
+
+TEST_F(AsistenteGafasStock, ALensFromTheCatalogueIsSoughtByTheExaminationsPowers) {
+  Venta();
+  auto* a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr);
+  QTest::mouseClick(a->OI.btnAnadir, Qt::LeftButton);
+  auto* l = Abierta<TfrmProductos_Gestion>();
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->txtCilDesde->text().replace(',', '.').toDouble(), -0.5);
+  EXPECT_EQ(l->txtCilHasta->text().replace(',', '.').toDouble(), -0.5);
+  EXPECT_EQ(l->txtEsfDesde->text().replace(',', '.').toDouble(), 1);
+  EXPECT_EQ(l->txtEsfHasta->text().replace(',', '.').toDouble(), 1);
+  std::set<qint64> filas;
+  for (int i = 0; i < l->cdsDatos->RecordCount(); ++i) filas.insert(l->cdsDatos->ValueAt(i, 0).toLongLong());
+  EXPECT_EQ(filas, std::set<qint64>{3002});
+  l->gridResultats->SeleccionarFila(0);
+  l->btnSeleccionar->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(a->cdsLentesOI->RecordCount(), 1);
+  EXPECT_EQ(a->cdsLentesOI->FieldByName("VPR_PRD_ID")->AsLargeInt(), 3002);
+  EXPECT_EQ(a->cdsLentesOI->FieldByName("VPR_IZQUIERDO")->AsInteger(), 1);
+  EXPECT_EQ(a->cdsLentesOD->RecordCount(), 0);
+  EXPECT_EQ(Dinero(a->cdsGafas, "GAF_PVP"), M("30"));
 }
 
 }  // namespace
