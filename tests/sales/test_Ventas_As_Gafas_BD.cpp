@@ -220,7 +220,10 @@ TEST_F(AsistenteGafas, FrameAndTwoLensesArePricedIntoTheSaleAndSavedWithIt) {
   EXPECT_EQ(a->cdsGafas->FieldByName("GAF_DESP_H_LD")->AsInteger(), -4);
   EXPECT_EQ(a->txtTaller_Centros->text(), "70");
 
-  // Right lens typed with supplier and brand: the one diameter is filled and priced.
+  // Right lens typed with supplier and brand: the one diameter is filled and priced. The
+  // session's shop is another one now: typed lines still take the sale's.
+  const qint64 sesion = IdOptica;
+  IdOptica = optica + 1000;
   LenteTecleada(a, true, 9002);
   TClientDataSet* od = a->cdsLentesOD;
   ASSERT_EQ(od->RecordCount() + (od->State() == TDataSetState::dsInsert ? 1 : 0), 1) << r.Textos().join("|").toStdString();
@@ -252,6 +255,7 @@ TEST_F(AsistenteGafas, FrameAndTwoLensesArePricedIntoTheSaleAndSavedWithIt) {
   EXPECT_EQ(Dinero(oi, "VPR_PVP_SIN_SUPLEMENTOS"), M("45"));
   EXPECT_EQ(Dinero(a->cdsGafas, "GAF_PVP"), M("205"));
 
+  IdOptica = sesion;
   // Finishing without a question hands the concept and totals to the sale.
   QTest::mouseClick(a->btnGuardarGafas, Qt::LeftButton);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -328,6 +332,9 @@ TEST_F(AsistenteGafas, CategoryFourHidesAndClearsTheAddition) {
   LenteTecleada(a, true, 9002);
   TClientDataSet* od = a->cdsLentesOD;
   EXPECT_EQ(od->FieldByName("VPR_CRIS_ADICION")->AsFloat(), 2);
+  // A typed "+" is dropped from a power.
+  Teclear(a->OD.txtEsfera, "+1,25");
+  EXPECT_EQ(od->FieldByName("VPR_CRIS_ESFERA")->AsFloat(), 1.25);
   a->show();
   const int cuatro = a->OD.cmbCategoria->findText(QString::fromUtf8("Sin adición"));
   ASSERT_GE(cuatro, 0);
