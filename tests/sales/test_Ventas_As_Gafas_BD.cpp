@@ -176,6 +176,10 @@ class AsistenteGafas : public ::testing::Test {
     ElegirEnBusqueda(a->cdsMarcas, "ID", marca);
     QTest::mouseDClick(p.txtMarca, Qt::LeftButton);
   }
+  static void Poner(TClientDataSet* ds, const char* c, const QVariant& v) {
+    if (ds->State() == TDataSetState::dsBrowse) ds->Edit();
+    ds->FieldByName(c)->SetValue(v);
+  }
   static QString Texto(TClientDataSet* ds, const char* c) { return ds->FieldByName(c)->AsString(); }
   static Money Dinero(TClientDataSet* ds, const char* c) { return ds->FieldByName(c)->AsMoney(); }
 
@@ -323,6 +327,22 @@ TEST_F(AsistenteGafas, APercentageSupplementTakesItsShareWhenChosenAndKeepsItOnR
   QTest::mouseClick(a->OD.btnEliminarSuplemento, Qt::LeftButton);
   EXPECT_EQ(a->cdsSuplementosOD->RecordCount(), 0);
   EXPECT_EQ(Dinero(a->cdsGafas, "GAF_PVP"), M("80"));
+}
+
+TEST_F(AsistenteGafas, ByTheInvoicingTypesTaxAListPriceMovesToThatTax) {
+  s.bd.Ejecutar("INSERT INTO AX_TIPO_FACTURACION (FTP_ID, FTP_TIPO_FACTURACION, FTP_IVA, FTP_REC_EQ) VALUES (77, 'Reducido', 10, 1)");
+  s.bd.Ejecutar("UPDATE PR_CRIS_TARIFA SET TAR_PVP = 121 WHERE TAR_ID = 1");
+  dmData->Lookup("cdsTiposFacturacion")->Refresh();
+  TfrmVentas* v = Venta();
+  auto* a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr);
+  Poner(v->cdsDatos, "VTA_FAC_FTP_ID", 77);
+  IvaPorTipoCliente = true;
+  LenteTecleada(a, true, 9002);
+  IvaPorTipoCliente = false;
+  EXPECT_EQ(Dinero(a->cdsLentesOD, "VPR_PVP_SIN_SUPLEMENTOS"), M("110"));
+  EXPECT_EQ(Dinero(a->cdsLentesOD, "VPR_IVA"), M("10"));
+  EXPECT_EQ(Dinero(a->cdsLentesOD, "VPR_REC_EQ"), M("1"));
 }
 
 TEST_F(AsistenteGafas, CategoryFourHidesAndClearsTheAddition) {
