@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -110,6 +111,46 @@ class TFiltroBusqueda : public QObject {
 
  private:
   std::function<void()> buscar_;
+};
+
+// A power edit shows its value signed ("+ 1,25") while it is not being edited, and the plain
+// number while it has the focus.
+class TFiltroDioptrias : public QObject {
+ public:
+  TFiltroDioptrias(QLineEdit* e, TDataSource* ds, const char* campo) : QObject(e), edit_(e), ds_(ds), campo_(campo) {
+    connect(ds, &TDataSource::FilaCambiada, this, [this] { Formatear(); });
+    connect(ds, &TDataSource::ValoresCambiados, this, [this] { Formatear(); });
+    connect(ds, &TDataSource::EstadoCambiado, this, [this] { Formatear(); });
+  }
+  void Formatear() {
+    if (edit_->hasFocus() || edit_->isModified()) return;
+    TField* f = Campo();
+    edit_->setText(f ? VentasGafas::FormatoDioptrias(f->Value()) : QString());
+    edit_->setModified(false);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::FocusIn && !edit_->isModified()) {
+      TField* f = Campo();
+      QString t = f && !f->IsNull() ? f->AsString() : QString();
+      edit_->setText(t.replace(QLatin1Char('.'), QLocale().decimalPoint()));
+      edit_->setModified(false);
+    } else if (e->type() == QEvent::FocusOut) {
+      QTimer::singleShot(0, this, [this] { Formatear(); });
+    }
+    return false;
+  }
+
+ private:
+  TField* Campo() const {
+    TClientDataSet* d = ds_ ? ds_->DataSet() : nullptr;
+    if (!d || !d->Active() || (d->IsEmpty() && d->State() != TDataSetState::dsInsert)) return nullptr;
+    return d->FindField(S(campo_));
+  }
+  QLineEdit* edit_;
+  QPointer<TDataSource> ds_;
+  const char* campo_;
 };
 
 void AlBuscar(QWidget* w, std::function<void()> buscar) { w->installEventFilter(new TFiltroBusqueda(w, std::move(buscar))); }
@@ -613,6 +654,9 @@ QWidget* TfrmVentas_As_Gafas::CrearPanelLente(QWidget* padre, bool derecha, TPan
     e->SetIgnorarSimbolMes(true);
     e->setAutoFillBackground(true);
   }
+  for (auto [e, c] : {std::pair{p.txtCilindro, "VPR_CRIS_CILINDRO"}, std::pair{p.txtEsfera, "VPR_CRIS_ESFERA"},
+                      std::pair{p.txtAdicion, "VPR_CRIS_ADICION"}})
+    e->installEventFilter(new TFiltroDioptrias(e, ds, c));
   auto* potencias = new QHBoxLayout();
   // The order of the powers follows the setting: axis, cylinder, sphere or the reverse.
   const bool esferaPrimero = dmData && dmData->Config().CFG_FORMATO_ESF_CIL_EJE() == 1;

@@ -82,7 +82,7 @@ TFigurasLinea FigurasLinea(const QVariant& pvpSinSuplementos, const QVariant& su
 QString FormatoDioptrias(const QVariant& v) {
   if (v.isNull() || !v.isValid()) return {};
   const double d = VariantAMoneda(v).ToDouble();
-  return (d < 0 ? QStringLiteral("- ") : QStringLiteral("+ ")) + QString::number(std::fabs(d), 'f', 2);
+  return (d < 0 ? QStringLiteral("- ") : QStringLiteral("+ ")) + QLocale().toString(std::fabs(d), 'f', 2);
 }
 
 QString EliminarMes(const QString& texto) {

@@ -45,7 +45,7 @@ struct TFigurasLinea {
 TFigurasLinea FigurasLinea(const QVariant& pvpSinSuplementos, const QVariant& suplementos, const QVariant& dto,
                            const QVariant& unidades, const QVariant& iva);
 
-// "+ 1.25", "- 0.50"; empty for a null value.
+// "+ 1.25", "- 0.50" (the locale's decimal separator); empty for a null value.
 QString FormatoDioptrias(const QVariant& v);
 // A typed "+" is dropped from power texts.
 QString EliminarMes(const QString& texto);

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTest>
@@ -237,9 +238,17 @@ TEST_F(AsistenteGafas, FrameAndTwoLensesArePricedIntoTheSaleAndSavedWithIt) {
   EXPECT_EQ(od->FieldByName("VPR_CRIS_CILINDRO")->AsFloat(), -1) << "the examination's powers";
   EXPECT_EQ(od->FieldByName("VPR_CRIS_ESFERA")->AsFloat(), 0.5);
   EXPECT_EQ(Dinero(od, "VPR_PVP_SIN_SUPLEMENTOS"), M("45"));
+  // Powers read signed, and plain while typed into.
+  const QString coma = QLocale().decimalPoint();
+  EXPECT_EQ(a->OD.txtCilindro->text(), "- 1" + coma + "00");
+  EXPECT_EQ(a->OD.txtEsfera->text(), "+ 0" + coma + "50");
   // Another cylinder typed: repriced from the other range.
   Teclear(a->OD.txtCilindro, "-3");
   EXPECT_EQ(Dinero(od, "VPR_PVP_SIN_SUPLEMENTOS"), M("80"));
+  EXPECT_EQ(a->OD.txtCilindro->text(), "- 3" + coma + "00");
+  a->OD.txtEsfera->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(a->OD.txtEsfera->text(), "0" + coma + "5");
 
   // Left lens with the brand's own price: no diameter kept.
   LenteTecleada(a, false, 9001);

@@ -1,6 +1,8 @@
 // The glasses assistant's figures and texts, case by case.
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include "sales/Ventas_As_Gafas_Calculos.h"
 
 using namespace VentasGafas;
@@ -73,9 +75,10 @@ TEST(VentasGafasCalculos, SupplementTextFiguresAndPercentages) {
   const TFigurasLinea vacia = FigurasLinea({}, {}, {}, 1, {});
   EXPECT_EQ(vacia.pvp, M("0"));
   EXPECT_EQ(FormatoDioptrias(QVariant()), "");
-  EXPECT_EQ(FormatoDioptrias(1.25), "+ 1.25");
-  EXPECT_EQ(FormatoDioptrias(-0.5), "- 0.50");
-  EXPECT_EQ(FormatoDioptrias(0), "+ 0.00");
+  const QString coma = QLocale().decimalPoint();
+  EXPECT_EQ(FormatoDioptrias(1.25), "+ 1" + coma + "25");
+  EXPECT_EQ(FormatoDioptrias(-0.5), "- 0" + coma + "50");
+  EXPECT_EQ(FormatoDioptrias(0), "+ 0" + coma + "00");
   EXPECT_EQ(EliminarMes("+1,25"), "1,25");
 }
 
