@@ -585,6 +585,14 @@ void TfrmVentas_As_Gafas::CrearControles() {
   campo(gt, tabTaller, _("Alturas de Montaje") + S(" - ") + _("Lente Izquierda"), txtTaller_AlturaLI);
   memTaller_Comentarios = Control<TWzMemoAvancat>(tabTaller, "memTaller_Comentarios", dsGafas, "GAF_COMENTARIOS");
   campo(gt, tabTaller, _("Comentarios"), memTaller_Comentarios);
+  cmbTaller_Empleado = Control<TWzLookupComboAvancat>(tabTaller, "cmbTaller_Empleado", dsGafas, "GAF_USU_ID_MONTAJE");
+  if (dmData && dmData->cdsEmpleados_Activos)
+    cmbTaller_Empleado->SetLista(dmData->cdsEmpleados_Activos, S("ID"), S("EPL_NOMBRE_COMPLETO"));
+  campo(gt, tabTaller, _("Montaje") + S(" - ") + _("Empleado"), cmbTaller_Empleado);
+  cmbTaller_Optica = Control<TWzLookupComboAvancat>(tabTaller, "cmbTaller_Optica", dsGafas, "GAF_EMP_ID_MONTAJE");
+  if (dmData && dmData->cdsEmpresas_Activas)
+    cmbTaller_Optica->SetLista(dmData->cdsEmpresas_Activas, S("ID"), S("EMP_NOMBRE_COMERCIAL"));
+  campo(gt, tabTaller, _("Montaje") + S(" - ") + _("Óptica"), cmbTaller_Optica);
   for (QLineEdit* e : {static_cast<QLineEdit*>(txtTaller_Frente), static_cast<QLineEdit*>(txtTaller_Puente),
                        static_cast<QLineEdit*>(txtTaller_DNP_OD), static_cast<QLineEdit*>(txtTaller_DNP_OI)})
     connect(e, &QLineEdit::textChanged, this, [this] { TallerCalcularMontDAtos(); });

@@ -145,6 +145,7 @@ class TfrmVentas_As_Gafas : public TfrmFicha {
   TWzEditAvancat *txtTaller_Frente, *txtTaller_Puente, *txtTaller_DIP, *txtTaller_DNP_OD, *txtTaller_DNP_OI,
       *txtTaller_AlturaLD, *txtTaller_AlturaLI;
   TWzMemoAvancat* memTaller_Comentarios;
+  TWzLookupComboAvancat *cmbTaller_Empleado, *cmbTaller_Optica;
   QLineEdit *txtTaller_Centros, *txtTaller_DiametroOD, *txtTaller_DiametroOI, *txtTaller_DespOD, *txtTaller_DespOI;
 
  protected:

@@ -224,6 +224,8 @@ TEST_F(AsistenteGafas, FrameAndTwoLensesArePricedIntoTheSaleAndSavedWithIt) {
   EXPECT_EQ(a->cdsGafas->FieldByName("GAF_DIAMETRO_MIN_OD")->AsInteger(), 62);
   EXPECT_EQ(a->cdsGafas->FieldByName("GAF_DESP_H_LD")->AsInteger(), -4);
   EXPECT_EQ(a->txtTaller_Centros->text(), "70");
+  EXPECT_EQ(a->cdsGafas->FieldByName("GAF_EMP_ID_MONTAJE")->AsLargeInt(), optica) << "mounted by the sale's shop";
+  EXPECT_FALSE(a->cmbTaller_Optica->currentText().isEmpty());
 
   // Right lens typed with supplier and brand: the one diameter is filled and priced. The
   // session's shop is another one now: typed lines still take the sale's.
