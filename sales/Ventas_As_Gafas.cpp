@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <map>
+#include <set>
 
 #include "customers/Clientes_Gestion.h"
 #include "dataset/Field.h"
@@ -1033,6 +1034,29 @@ void TfrmVentas_As_Gafas::Restaurar() {
         campo->OnChange = nullptr;
         try {
           campo->SetValue(it->second[size_t(c)]);
+        } catch (const std::exception&) {
+          // calculated columns follow the others
+        }
+        campo->OnChange = reaccion;
+      }
+      ds->Post();
+    }
+  }
+  // Rows the assistant deleted come back, parents first.
+  for (auto f = fotos_.rbegin(); f != fotos_.rend(); ++f) {
+    TClientDataSet* ds = f->cursor;
+    const int clave = ds->FieldByName(f->clave)->Index();
+    std::set<qint64> presentes;
+    for (int r = 0; r < ds->RecordCount(); ++r) presentes.insert(ds->ValueAt(r, clave).toLongLong());
+    for (const auto& [k, valores] : f->filas) {
+      if (presentes.count(k)) continue;
+      ds->Append();
+      for (int c = 0; c < ds->FieldCount(); ++c) {
+        TField* campo = ds->Fields(c);
+        const auto reaccion = campo->OnChange;
+        campo->OnChange = nullptr;
+        try {
+          campo->SetValue(valores[size_t(c)]);
         } catch (const std::exception&) {
           // calculated columns follow the others
         }

@@ -417,6 +417,36 @@ TEST_F(AsistenteGafas, FinishingWithYesNoAndCancel) {
   }
 }
 
+TEST_F(AsistenteGafas, NoAfterExcludingAStoredFrameKeepsTheFrame) {
+  // A saved sale with its pair and frame, opened again.
+  TfrmVentas* v = Venta();
+  auto* a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr);
+  QTest::mouseClick(a->btnMontura_Anadir, Qt::LeftButton);
+  Monturas(2001);
+  QTest::mouseClick(a->btnGuardarGafas, Qt::LeftButton);
+  QTest::mouseClick(v->btnGuardar, Qt::LeftButton);
+  const qint64 id = v->Clave();
+  ASSERT_GT(id, 0);
+  ASSERT_EQ(Valor("SELECT COUNT(*) FROM VT_PRODUCTOS WHERE VPR_VTA_ID = ?", {id}).toInt(), 1);
+  QTest::mouseClick(v->btnAsistente, Qt::LeftButton);
+  a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->cdsMonturas->RecordCount(), 1);
+  r.Respuestas({Respuesta::Si});
+  QTest::mouseClick(a->btnMontura_Excluir, Qt::LeftButton);
+  EXPECT_EQ(a->cdsMonturas->RecordCount(), 0);
+  Teclear(a->txtTaller_DNP_OD, "30");
+  r.Respuestas({Respuesta::No});
+  a->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(v->cdsProductos->RecordCount(), 1);
+  QTest::mouseClick(v->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM VT_PRODUCTOS WHERE VPR_VTA_ID = ?", {id}).toInt(), 1) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(Valor("SELECT VPR_PRD_ID FROM VT_PRODUCTOS WHERE VPR_VTA_ID = ?", {id}).toLongLong(), 2001);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM VT_GAFAS WHERE GAF_VTA_ID = ?", {id}).toInt(), 1);
+}
+
 TEST_F(AsistenteGafas, DeletingThePairRecomputesTheSale) {
   TfrmVentas* v = Venta();
   auto* a = Abierta<TfrmVentas_As_Gafas>();
