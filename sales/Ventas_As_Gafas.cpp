@@ -753,12 +753,15 @@ void TfrmVentas_As_Gafas::MostrarOptometria() {
   qryOptometria->Open();
   const QDate fecha = Opt(S("OPT_FECHA")).toDate();
   grpOptometria->setTitle(_("Ultima Optometría - ") + (fecha.isValid() ? fecha.toString(S("dd/MMM/yyyy")) : QString()));
+  // Axis, cylinder, sphere, or sphere first when the setting says so.
+  const bool esferaPrimero = dmData && dmData->Config().CFG_FORMATO_ESF_CIL_EJE() == 1;
   auto ojo = [&](const char* o) {
     const QString p = S("OPT_") + S(o) + S("_");
-    return _("EJE") + S(" ") + Opt(p + S("EJE")).toString() + S("º  ") + _("CILINDRO") + S(" ") +
-           VentasGafas::FormatoDioptrias(Opt(p + S("CILINDRO"))) + S("  ") + _("ESFERA") + S(" ") +
-           VentasGafas::FormatoDioptrias(Opt(p + S("LEJOS"))) + S("  ") + _("MEDIA") + S(" ") +
-           VentasGafas::FormatoDioptrias(Opt(p + S("MEDIA"))) + S("  ") + _("CERCA") + S(" ") +
+    const QString eje = _("EJE") + S(" ") + Opt(p + S("EJE")).toString() + S("º");
+    const QString cil = _("CILINDRO") + S(" ") + VentasGafas::FormatoDioptrias(Opt(p + S("CILINDRO")));
+    const QString esf = _("ESFERA") + S(" ") + VentasGafas::FormatoDioptrias(Opt(p + S("LEJOS")));
+    return (esferaPrimero ? esf + S("  ") + cil + S("  ") + eje : eje + S("  ") + cil + S("  ") + esf) + S("  ") +
+           _("MEDIA") + S(" ") + VentasGafas::FormatoDioptrias(Opt(p + S("MEDIA"))) + S("  ") + _("CERCA") + S(" ") +
            VentasGafas::FormatoDioptrias(Opt(p + S("CERCA")));
   };
   lblOD_Optometria->setText(_("Ojo Derecho") + S(": ") + ojo("OD"));
