@@ -2,6 +2,8 @@
 
 #include "frame/data/Aperturas.h"
 #include "frame/data/Rutines.h"
+#include "frame/forms/Gestion.h"
+#include "sales/Encargos_Gestion.h"
 #include "sales/Factura.h"
 #include "sales/Ventas.h"
 #include "sales/Ventas_Cobro.h"
@@ -46,4 +48,7 @@ void RegistrarVentanasVentas() {
     EjecutarProtegido([f] { f->ImprimirTicketVenta(false, true); });
     f->CerrarConfirmando(false, false);
   };
+  // Job board: one at a time.
+  RegistrarApertura("actVentas_SeguimientoEncargos",
+                    [] { TfrmGestion::MostrarGestion<TfrmEncargos_Gestion>(nullptr); });
 }

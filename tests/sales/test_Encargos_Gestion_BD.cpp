@@ -1,0 +1,391 @@
+// The job board driven like a person: tabs and their buttons, the shop filter, the marks
+// that move a job to the next tab, the level refusals, the job-ready mail on the local SMTP
+// server and the CSV export.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QLabel>
+#include <QSettings>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <set>
+#include <tuple>
+
+#include "dataset/Field.h"
+#include "frame/data/Aperturas.h"
+#include "frame/data/Data.h"
+#include "frame/data/Globales.h"
+#include "frame/forms/Ficha.h"
+#include "frame/forms/Grid.h"
+#include "sales/Encargos_Gestion.h"
+#include "sales/Ventanas_Ventas.h"
+#include "tests/support/Respondedor.h"
+#include "tests/support/ServidorSmtp.h"
+#include "tests/support/SesionPrueba.h"
+
+namespace {
+
+using TLlamada = std::tuple<QString, qint64, qint64, qint64>;
+
+class Encargos : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ajustes_.path());
+    ASSERT_TRUE(s.bd.Valida()) << s.bd.Error().toStdString();
+    optica = s.bd.Valor("SELECT MIN(ID) FROM AX_EMPRESAS").toLongLong();
+    otra = optica + 9000;
+    s.bd.Ejecutar("INSERT INTO AX_EMPRESAS (ID, EMP_NOMBRE_COMERCIAL) VALUES (?, 'Otra')", {otra});
+    s.bd.Ejecutar("UPDATE AX_EMPRESAS SET EMP_NOMBRE_COMERCIAL = 'Óptica Sol', EMP_E_MAIL = 'tienda@sol.test', "
+                  "EMP_TELF_1 = '911222333', EMP_DIRECCION = 'Calle Mayor 1', EMP_CODIGO_POSTAL = '28001', "
+                  "EMP_POBLACION = 'Madrid' WHERE ID = ?", {optica});
+    s.bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS, CLI_EMAIL) "
+                  "VALUES (500, ?, 'Ana', 'Ruiz', 'ana@cliente.test')", {optica});
+    s.bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS, CLI_EMAIL) "
+                  "VALUES (501, ?, 'Luis', 'Gil', 'luis@cliente.test')", {optica});
+    s.bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS) VALUES (502, ?, 'Eva', 'Sanz')", {optica});
+    s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_STOCK_MODIFICAR_NIV_ID = 4");
+    ASSERT_TRUE(s.Iniciar());
+    nivelPrevio_ = NivelSeguridad;
+    NivelSeguridad = 5;
+    VaciarAperturas();
+    RegistrarVentanasVentas();
+    auto& c = Servicios().Compras;
+    c.PedirProductosVenta = [this](QWidget*, qint64 v, qint64 p, qint64 g, std::function<void()>) -> QWidget* {
+      llamadas.emplace_back("PedirProductosVenta", v, p, g);
+      return nullptr;
+    };
+    c.PedirProductosPendientes = [this](QWidget*, qint64 p, qint64 g, std::function<void()>) -> QWidget* {
+      llamadas.emplace_back("PedirProductosPendientes", 0, p, g);
+      return nullptr;
+    };
+    c.RecibirPedido = [this](QWidget*, qint64 ped, std::function<void()>) -> QWidget* {
+      llamadas.emplace_back("RecibirPedido", ped, 0, 0);
+      return nullptr;
+    };
+    c.RecibirPedidosPendientes = [this](QWidget*, qint64 p, qint64 g, std::function<void()>) -> QWidget* {
+      llamadas.emplace_back("RecibirPedidosPendientes", 0, p, g);
+      return nullptr;
+    };
+    c.DevolverAlbaran = [this](QWidget*, qint64 alb) -> QWidget* {
+      llamadas.emplace_back("DevolverAlbaran", alb, 0, 0);
+      return nullptr;
+    };
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = qobject_cast<TfrmFicha*>(w)) f->CerrarConfirmando(false, false);
+    for (TfrmGestion* l : TfrmGestion::ListasAbiertas()) l->Cerrar();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Servicios().Compras = TServiciosCompras{};
+    VaciarAperturas();
+    NivelSeguridad = nivelPrevio_;
+  }
+
+  void Venta(qint64 id, qint64 emp, qint64 cliente = 500, const QString& extra = {}) {
+    s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, ID_EMPRESA, VTA_CLI_ID, VTA_VTP_ID, VTA_VENTA, VTA_FECHA, VTA_IMPORTE_TOTAL, "
+                  "VTA_A_CTA_IMPORTE) VALUES (?, ?, ?, 1, 1, CURRENT_DATE, 100, 60)", {id, emp, cliente});
+    if (!extra.isEmpty()) s.bd.Ejecutar(QString("UPDATE VT_VENTAS SET %1 WHERE ID = ?").arg(extra), {id});
+  }
+  void Linea(qint64 id, qint64 venta, qint64 prv, int grupo, int pedir = 1) {
+    s.bd.Ejecutar("INSERT INTO VT_PRODUCTOS (ID_LINEA, ID_EMPRESA, VPR_VTA_ID, VPR_PEDIR, VPR_PRV_ID, VPR_PRG_ID) "
+                  "VALUES (?, ?, ?, ?, ?, ?)", {id, optica, venta, pedir, prv, grupo});
+  }
+  void Pedido(qint64 ped, qint64 pli, qint64 linea) {
+    s.bd.Ejecutar("UPDATE OR INSERT INTO CO_PEDIDOS (PED_ID, PED_EMP_ID, PED_PRV_ID, PED_PRG_ID, PED_NUMERO) "
+                  "VALUES (?, ?, 100, 1, 'P-1') MATCHING (PED_ID)", {ped, optica});
+    s.bd.Ejecutar("INSERT INTO CO_PED_LINEAS (PLI_ID, PLI_PED_ID, PLI_VPR_ID, PLI_PRG_ID) VALUES (?, ?, ?, 1)", {pli, ped, linea});
+  }
+  void Albaran(qint64 alb, qint64 ali, qint64 pli) {
+    s.bd.Ejecutar("UPDATE OR INSERT INTO CO_ALBARANES (ALB_ID, ALB_EMP_ID, ALB_PRV_ID, ALB_PRG_ID) VALUES (?, ?, 100, 1) "
+                  "MATCHING (ALB_ID)", {alb, optica});
+    s.bd.Ejecutar("INSERT INTO CO_ALB_LINEAS (ALI_ID, ALI_ALB_ID, ALI_PLI_ID, ALI_UNIDADES) VALUES (?, ?, ?, 1)", {ali, alb, pli});
+  }
+  // One job on each tab of the current shop, and one of another shop still to order.
+  void Cadena() {
+    Venta(1, optica); Linea(11, 1, 100, 1); Linea(12, 1, 100, 2); Linea(13, 1, 200, 1);
+    Venta(2, optica); Linea(21, 2, 100, 1); Pedido(50, 501, 21);
+    Venta(3, optica); Linea(31, 3, 100, 1); Pedido(51, 511, 31); Albaran(70, 701, 511);
+    Venta(4, optica, 500, "VTA_ENCARGO_FECHA_PROCESADO = CURRENT_DATE");
+    Venta(5, optica, 500, "VTA_ENCARGO_FECHA_ENTREGA = CURRENT_DATE");
+    Venta(6, otra); Linea(61, 6, 100, 1);
+  }
+
+  TfrmEncargos_Gestion* Abrir() {
+    EXPECT_TRUE(AbrirVentana("actVentas_SeguimientoEncargos"));
+    for (TfrmGestion* l : TfrmGestion::ListasAbiertas())
+      if (auto* e = dynamic_cast<TfrmEncargos_Gestion*>(l)) return e;
+    return nullptr;
+  }
+  void Pestana(TfrmEncargos_Gestion* e, int i) {
+    QTabBar* bar = e->tabEncargos->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+    QApplication::processEvents();
+  }
+  // Sales listed on the active tab, in the dataset's order.
+  static std::vector<qint64> Ventas(TfrmEncargos_Gestion* e) {
+    std::vector<qint64> v;
+    TClientDataSet* ds = e->DatosActivos();
+    if (!ds->Active()) return v;
+    const int c = ds->FieldByName("VTA_ID")->Index();
+    for (int r = 0; r < ds->RecordCount(); ++r) v.push_back(ds->ValueAt(r, c).toLongLong());
+    return v;
+  }
+  // Clicks the row of the sale on the active tab (with Ctrl to add it to the selection).
+  // With a supplier, the sale's row of that supplier.
+  static void Fila(TfrmEncargos_Gestion* e, qint64 venta, bool anadir = false, qint64 proveedor = 0) {
+    TGridDatos* g = e->Grid(e->PestanaActiva());
+    TClientDataSet* ds = e->DatosActivos();
+    const int c = ds->FieldByName("VTA_ID")->Index();
+    TField* prv = ds->FindField("VPR_PRV_ID");
+    for (int r = 0; r < ds->RecordCount(); ++r)
+      if (ds->ValueAt(r, c).toLongLong() == venta && (!proveedor || ds->ValueAt(r, prv->Index()).toLongLong() == proveedor)) {
+        const QRect rect = g->Vista()->visualRect(g->Modelo()->IndiceDeFila(r, g->Columna("VTA_ID")));
+        QTest::mouseClick(g->Vista()->viewport(), Qt::LeftButton, anadir ? Qt::ControlModifier : Qt::NoModifier,
+                          rect.center());
+        QApplication::processEvents();
+        return;
+      }
+    ADD_FAILURE() << "sale " << venta << " not on the tab";
+  }
+  static void Pulsar(QToolButton* b) {
+    QTest::mouseClick(b, Qt::LeftButton);
+    QApplication::processEvents();
+  }
+  // The optional buttons visible on the active tab.
+  static std::set<QString> Visibles(TfrmEncargos_Gestion* e) {
+    std::set<QString> v;
+    for (QToolButton* b : {e->btnPedir, e->btnPedirTodos, e->btnTransferencia, e->btnRecibir, e->btnRecibirTodos,
+                           e->btnValidar, e->btnEditar_Pedido, e->btnProcesar, e->btnEditar_Albaran, e->btnDevolver,
+                           e->btnEntregar, e->btnCobrar, e->btnImposibleCobrar, e->btnNoSeguimiento})
+      if (b->isVisibleTo(e)) v.insert(b->objectName());
+    return v;
+  }
+  void TodasLasOpticas(TfrmEncargos_Gestion* e) {
+    e->cmbOptica->setFocus();
+    QTest::keyClick(e->cmbOptica, Qt::Key_Home);
+    QApplication::processEvents();
+    ASSERT_EQ(e->cmbOptica->currentText(), "(Todas)");
+  }
+
+  QTemporaryDir ajustes_;
+  int nivelPrevio_ = 0;
+  TRespondedorPrueba r;
+  TSesionPrueba s;
+  qint64 optica = 0, otra = 0;
+  std::vector<TLlamada> llamadas;
+};
+
+TEST_F(Encargos, EachTabListsItsJobsWithItsButtons) {
+  Cadena();
+  TfrmEncargos_Gestion* e = Abrir();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->windowTitle(), QString::fromUtf8("Gestión de Encargos"));
+  EXPECT_EQ(e->cmbOptica->currentData().toLongLong(), optica);
+  EXPECT_EQ(e->PestanaActiva(), 0);
+  struct Caso {
+    int pestana;
+    const char* caption;
+    std::vector<qint64> ventas;
+    std::set<QString> botones;
+  };
+  const Caso casos[] = {
+      {0, "Pedir", {1, 1, 1}, {"btnPedir", "btnPedirTodos", "btnNoSeguimiento"}},
+      {1, "Recepción", {2}, {"btnRecibir", "btnRecibirTodos", "btnEditar_Pedido", "btnNoSeguimiento"}},
+      {2, "Taller", {3}, {"btnProcesar", "btnEditar_Albaran", "btnDevolver", "btnNoSeguimiento"}},
+      {3, "Entregar", {4}, {"btnEditar_Albaran", "btnDevolver", "btnEntregar"}},
+      {4, "Cobrar", {5}, {"btnCobrar", "btnImposibleCobrar"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.caption);
+    Pestana(e, c.pestana);
+    EXPECT_EQ(e->tabEncargos->tabText(c.pestana), QString::fromUtf8(c.caption));
+    EXPECT_EQ(Ventas(e), c.ventas);
+    EXPECT_EQ(Visibles(e), c.botones);
+    EXPECT_EQ(e->Cuenta(c.pestana)->text(), QString("Encargos %1").arg(c.ventas.size()));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(e->Datos(i)->Active(), i == c.pestana);  // only the tab shown is read
+  }
+  // All shops: the other shop's job, and the transfer buttons, shown and off until transfers exist.
+  Pestana(e, 0);
+  TodasLasOpticas(e);
+  EXPECT_EQ(Ventas(e), (std::vector<qint64>{1, 1, 1, 6}));
+  EXPECT_TRUE(e->btnTransferencia->isVisibleTo(e));
+  EXPECT_FALSE(e->btnTransferencia->isEnabled());
+  Pestana(e, 1);
+  EXPECT_TRUE(e->btnValidar->isVisibleTo(e));
+  EXPECT_FALSE(e->btnValidar->isEnabled());
+}
+
+TEST_F(Encargos, OrderingAndReceivingOpenOneWindowPerSupplierAndGroup) {
+  Cadena();
+  TfrmEncargos_Gestion* e = Abrir();
+  ASSERT_NE(e, nullptr);
+  Fila(e, 1);
+  Pulsar(e->btnPedir);
+  std::set<TLlamada> pedidos(llamadas.begin(), llamadas.end());
+  EXPECT_EQ(pedidos, (std::set<TLlamada>{{"PedirProductosVenta", 1, 100, 1}, {"PedirProductosVenta", 1, 100, 2},
+                                         {"PedirProductosVenta", 1, 200, 1}}));
+  // Everything pending from the row's supplier, in every shop.
+  llamadas.clear();
+  Fila(e, 1, false, 100);
+  Pulsar(e->btnPedirTodos);
+  pedidos = std::set<TLlamada>(llamadas.begin(), llamadas.end());
+  EXPECT_EQ(pedidos, (std::set<TLlamada>{{"PedirProductosPendientes", 0, 100, 1}, {"PedirProductosPendientes", 0, 100, 2}}));
+  llamadas.clear();
+  Fila(e, 1, false, 200);
+  Pulsar(e->btnPedirTodos);
+  EXPECT_EQ(llamadas, (std::vector<TLlamada>{{"PedirProductosPendientes", 0, 200, 1}}));
+  llamadas.clear();
+  Pestana(e, 1);
+  Fila(e, 2);
+  Pulsar(e->btnRecibir);
+  Pulsar(e->btnRecibirTodos);
+  EXPECT_EQ(llamadas, (std::vector<TLlamada>{{"RecibirPedido", 50, 0, 0}, {"RecibirPedidosPendientes", 0, 100, 1}}));
+  llamadas.clear();
+  Pestana(e, 2);
+  Fila(e, 3);
+  r.Respuestas({});
+  Pulsar(e->btnDevolver);
+  EXPECT_EQ(llamadas, (std::vector<TLlamada>{{"DevolverAlbaran", 70, 0, 0}}));
+}
+
+TEST_F(Encargos, BelowTheStockLevelOrderingReceivingAndReturningAreRefused) {
+  Cadena();
+  NivelSeguridad = 3;
+  TfrmEncargos_Gestion* e = Abrir();
+  ASSERT_NE(e, nullptr);
+  struct Caso {
+    int pestana;
+    qint64 venta;
+    QToolButton* TfrmEncargos_Gestion::*boton;
+    const char* mensaje;
+  };
+  const Caso casos[] = {
+      {0, 1, &TfrmEncargos_Gestion::btnPedir, "No tiene permisos para hacer Pedidos"},
+      {0, 1, &TfrmEncargos_Gestion::btnPedirTodos, "No tiene permisos para hacer Pedidos"},
+      {1, 2, &TfrmEncargos_Gestion::btnRecibir, "No tiene permisos para hacer Albaranes"},
+      {1, 2, &TfrmEncargos_Gestion::btnRecibirTodos, "No tiene permisos para hacer Albaranes"},
+      {2, 3, &TfrmEncargos_Gestion::btnDevolver, "No tiene permisos para hacer Albaranes"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.mensaje);
+    Pestana(e, c.pestana);
+    Fila(e, c.venta);
+    const size_t antes = r.Mensajes().size();
+    Pulsar(e->*c.boton);
+    ASSERT_EQ(r.Mensajes().size(), antes + 1);
+    EXPECT_EQ(r.Mensajes().back().texto, QString::fromUtf8(c.mensaje));
+  }
+  EXPECT_TRUE(llamadas.empty());
+  // Skipping the follow-up needs no stock level.
+  Pestana(e, 0);
+  Fila(e, 1);
+  r.Respuestas({Respuesta::Si});
+  Pulsar(e->btnNoSeguimiento);
+  EXPECT_EQ(s.bd.Valor("SELECT VTA_ENCARGO_NO_SEGUIMIENTO FROM VT_VENTAS WHERE ID = 1").toInt(), 1);
+  EXPECT_TRUE(Ventas(e).empty());
+}
+
+TEST_F(Encargos, ProcessingThreeJobsWhenTheMailFailsOnTheSecond) {
+  TServidorSmtp servidor;
+  s.bd.Ejecutar("UPDATE AX_EMPRESAS SET EMP_SMTP_SERVIDOR = '127.0.0.1', EMP_SMTP_PUERTO = ? WHERE ID = ?",
+                {servidor.Puerto(), optica});
+  s.bd.Ejecutar("UPDATE AX_EMPRESAS SET EMP_SMTP_SERVIDOR = '127.0.0.1', EMP_SMTP_PUERTO = ?, EMP_E_MAIL = 'otra@sol.test' "
+                "WHERE ID = ?", {TServidorSmtp::PuertoLibre(), otra});
+  Venta(1, optica, 500);
+  Venta(2, otra, 501);
+  Venta(3, optica, 501);
+  Venta(4, optica, 502);  // no e-mail: nothing asked
+  TfrmEncargos_Gestion* e = Abrir();
+  ASSERT_NE(e, nullptr);
+  TodasLasOpticas(e);
+  Pestana(e, 2);
+  ASSERT_EQ(Ventas(e).size(), 4u);
+  Fila(e, 1);
+  Fila(e, 2, true);
+  Fila(e, 3, true);
+  Fila(e, 4, true);
+  r.Respuestas({Respuesta::Si, Respuesta::Si, Respuesta::Si, Respuesta::Si});
+  Pulsar(e->btnProcesar);
+  EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM VT_VENTAS WHERE VTA_ENCARGO_FECHA_PROCESADO = CURRENT_DATE").toInt(), 4);
+  QStringList preguntas, errores;
+  for (const auto& m : r.Mensajes()) {
+    if (m.tipo == TipoMensaje::Confirmar) preguntas << m.texto;
+    if (m.tipo == TipoMensaje::Error) errores << m.texto;
+  }
+  EXPECT_EQ(preguntas, (QStringList{QString::fromUtf8("¿ Desea anotar esta/s Gafas como Procesadas ?"),
+                                    QString::fromUtf8("¿ Desea notificar por e-Mail a Ana Ruiz que tiene listo su encargo ?"),
+                                    QString::fromUtf8("¿ Desea notificar por e-Mail a Luis Gil que tiene listo su encargo ?"),
+                                    QString::fromUtf8("¿ Desea notificar por e-Mail a Luis Gil que tiene listo su encargo ?")}));
+  ASSERT_EQ(errores.size(), 1) << r.Textos().join('|').toStdString();
+  EXPECT_TRUE(errores[0].contains("No se ha podido enviar el e-Mail.")) << errores[0].toStdString();
+  const auto rec = servidor.Recibidos();
+  ASSERT_EQ(rec.size(), 2u);
+  EXPECT_EQ(rec[0].para, "ana@cliente.test");
+  EXPECT_EQ(rec[1].para, "luis@cliente.test");
+  EXPECT_EQ(rec[0].de, "tienda@sol.test");
+  EXPECT_EQ(rec[0].asunto, "Encargo disponible");
+  EXPECT_EQ(rec[0].cuerpo.trimmed().split(QRegularExpression("\r?\n")),
+            (QStringList{"Querido Cliente", "",
+                         QString::fromUtf8("En cuanto lo desee puede pasar a recoger su Encargo, con nº de Ticket : 1"), "",
+                         QString::fromUtf8("Óptica Sol"), QString::fromUtf8("Teléfono : 911222333"), "Calle Mayor 1",
+                         "28001 Madrid"}));
+  // The list was read again: the jobs wait for delivery now.
+  EXPECT_TRUE(Ventas(e).empty());
+  Pestana(e, 3);
+  EXPECT_EQ(Ventas(e).size(), 4u);
+}
+
+TEST_F(Encargos, DeliveringAndGivingUpMoveTheJobOn) {
+  Venta(4, optica, 500, "VTA_ENCARGO_FECHA_PROCESADO = CURRENT_DATE");
+  Venta(5, optica, 500, "VTA_ENCARGO_FECHA_ENTREGA = CURRENT_DATE");
+  TfrmEncargos_Gestion* e = Abrir();
+  ASSERT_NE(e, nullptr);
+  Pestana(e, 3);
+  Fila(e, 4);
+  Pulsar(e->btnEntregar);
+  EXPECT_FALSE(s.bd.Valor("SELECT VTA_ENCARGO_FECHA_ENTREGA FROM VT_VENTAS WHERE ID = 4").isNull());
+  EXPECT_TRUE(Ventas(e).empty());
+  bool venta = false;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->inherits("TfrmVentas") && w->isVisible()) venta = true;
+  EXPECT_TRUE(venta);
+  Pestana(e, 4);
+  EXPECT_EQ(Ventas(e), (std::vector<qint64>{4, 5}));
+  Fila(e, 5);
+  r.Respuestas({Respuesta::Si});
+  Pulsar(e->btnImposibleCobrar);
+  EXPECT_EQ(s.bd.Valor("SELECT VTA_IMPOSIBLE_COBRAR FROM VT_VENTAS WHERE ID = 5").toInt(), 1);
+  EXPECT_EQ(Ventas(e), (std::vector<qint64>{4}));
+}
+
+TEST_F(Encargos, ExportWritesTheActiveListAsCsv) {
+  Cadena();
+  TfrmEncargos_Gestion* e = Abrir();
+  ASSERT_NE(e, nullptr);
+  Pestana(e, 1);
+  QTemporaryDir d;
+  const QString fichero = d.filePath("recepcion");
+  r.AlDialogo([&](QDialog* dlg) {
+    auto* f = qobject_cast<QFileDialog*>(dlg);
+    if (!f) return int(QDialog::Rejected);
+    f->selectFile(fichero);
+    return int(QDialog::Accepted);
+  });
+  Pulsar(e->btnExcel);
+  EXPECT_TRUE(r.Contiene(QString::fromUtf8("Exportación finalizada"))) << r.Textos().join('|').toStdString();
+  QFile f(fichero + ".csv");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString csv = QString::fromUtf8(f.readAll());
+  EXPECT_TRUE(csv.contains("P-1")) << csv.toStdString();
+  EXPECT_TRUE(csv.contains("Ana Ruiz")) << csv.toStdString();
+}
+
+}  // namespace
