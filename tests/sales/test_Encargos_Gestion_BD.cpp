@@ -24,7 +24,13 @@
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
 #include "frame/forms/Ficha.h"
+#include "frame/data/Temporal.h"
 #include "frame/forms/Grid.h"
+#include "products/Productos_Rutinas.h"
+#include "purchasing/Compras_Albaran.h"
+#include "purchasing/Compras_Pedidos.h"
+#include "purchasing/Ventanas_Compras.h"
+#include "report/Preview.h"
 #include "sales/Encargos_Gestion.h"
 #include "sales/Ventanas_Ventas.h"
 #include "tests/support/Respondedor.h"
@@ -53,6 +59,9 @@ class Encargos : public ::testing::Test {
     s.bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS) VALUES (502, ?, 'Eva', 'Sanz')", {optica});
     s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_STOCK_MODIFICAR_NIV_ID = 4");
     ASSERT_TRUE(s.Iniciar());
+    modulo_ = std::make_unique<TdmTMP>(nullptr);
+    rutinas_ = std::make_unique<TdmProductos_Rutinas>(nullptr);
+    dmProductos_Rutinas = rutinas_.get();
     nivelPrevio_ = NivelSeguridad;
     NivelSeguridad = 5;
     VaciarAperturas();
@@ -86,6 +95,8 @@ class Encargos : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Servicios().Compras = TServiciosCompras{};
     VaciarAperturas();
+    rutinas_.reset();
+    modulo_.reset();
     NivelSeguridad = nivelPrevio_;
   }
 
@@ -181,7 +192,16 @@ class Encargos : public ::testing::Test {
   TSesionPrueba s;
   qint64 optica = 0, otra = 0;
   std::vector<TLlamada> llamadas;
+  std::unique_ptr<TdmTMP> modulo_;
+  std::unique_ptr<TdmProductos_Rutinas> rutinas_;
 };
+
+template <class T>
+T* Ventana() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* f = qobject_cast<T*>(w); f && f->isVisible()) return f;
+  return nullptr;
+}
 
 TEST_F(Encargos, EachTabListsItsJobsWithItsButtons) {
   Cadena();
@@ -343,6 +363,75 @@ TEST_F(Encargos, ProcessingThreeJobsWhenTheMailFailsOnTheSecond) {
   EXPECT_EQ(Ventas(e).size(), 4u);
 }
 
+// One job walked through every tab with the real order, delivery-note and sale windows.
+TEST_F(Encargos, OneJobWalkedThroughEveryTab) {
+  s.bd.Ejecutar("INSERT INTO PR_PROVEEDORES (ID, ID_EMPRESA, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL, PRV_CRIS) "
+                "VALUES (900, 0, 'Lentes Sur', 'Lentes Sur SL', 1)");
+  Venta(1, optica);
+  s.bd.Ejecutar("INSERT INTO VT_PRODUCTOS (ID_LINEA, ID_EMPRESA, VPR_VTA_ID, VPR_PEDIR, VPR_PRV_ID, VPR_PRG_ID, VPR_NOMBRE, "
+                "VPR_UNIDADES, VPR_PVO, VPR_PVP, VPR_IVA) VALUES (11, ?, 1, 1, 900, 2, 'Lente Sur 1.5', 1, 10, 50, 21)", {optica});
+  Servicios().Compras = TServiciosCompras{};
+  RegistrarVentanasCompras();
+  TfrmEncargos_Gestion* e = Abrir();
+  ASSERT_NE(e, nullptr);
+  auto enPestanas = [&] {
+    std::vector<int> v;
+    const int activa = e->PestanaActiva();
+    for (int i = 0; i < 5; ++i) {
+      Pestana(e, i);
+      if (!Ventas(e).empty()) v.push_back(i);
+    }
+    Pestana(e, activa);
+    return v;
+  };
+  EXPECT_EQ(enPestanas(), std::vector<int>{0});
+
+  // Ordered: the order window opens filled from the sale, the user saves it there.
+  Pestana(e, 0);
+  Fila(e, 1);
+  Pulsar(e->btnPedir);
+  auto* pedido = Ventana<TfrmCompras_Pedidos>();
+  ASSERT_NE(pedido, nullptr);
+  QTest::mouseClick(pedido->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM CO_PED_LINEAS WHERE PLI_VPR_ID = 11").toInt(), 1) << r.Textos().join('|').toStdString();
+  EXPECT_TRUE(Ventas(e).empty()) << "the order's save reads the list again";
+  pedido->CerrarConfirmando(false, false);
+  EXPECT_EQ(enPestanas(), std::vector<int>{1});
+
+  // Received: the delivery-note window opens on the order.
+  Pestana(e, 1);
+  Fila(e, 1);
+  Pulsar(e->btnRecibir);
+  auto* albaran = Ventana<TfrmCompras_Albaran>();
+  ASSERT_NE(albaran, nullptr);
+  albaran->txtNumero->setFocus();
+  QTest::keyClicks(albaran->txtNumero, "A-1");
+  QTest::mouseClick(albaran->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM CO_ALB_LINEAS A JOIN CO_PED_LINEAS L ON L.PLI_ID = A.ALI_PLI_ID "
+                       "WHERE L.PLI_VPR_ID = 11").toInt(), 1) << r.Textos().join('|').toStdString();
+  EXPECT_TRUE(Ventas(e).empty());
+  albaran->CerrarConfirmando(false, false);
+  EXPECT_EQ(enPestanas(), std::vector<int>{2});
+
+  // Processed, then delivered (the sale opens), then collected.
+  Pestana(e, 2);
+  Fila(e, 1);
+  r.Respuestas({Respuesta::Si});
+  Pulsar(e->btnProcesar);
+  EXPECT_EQ(enPestanas(), std::vector<int>{3});
+  Pestana(e, 3);
+  Fila(e, 1);
+  Pulsar(e->btnEntregar);
+  EXPECT_NE(Ventana<TfrmFicha>(), nullptr);
+  EXPECT_EQ(enPestanas(), std::vector<int>{4});
+  Pestana(e, 4);
+  Fila(e, 1);
+  Pulsar(e->btnCobrar);
+  s.bd.Ejecutar("INSERT INTO CX_CUENTAS (CUE_ID, CUE_EMP_ID, CUE_CAJA, CUE_ALIAS) VALUES (1, ?, 1, 'Caja')", {optica});
+  s.bd.Ejecutar("INSERT INTO VT_PAGOS (ID, VPA_VTA_ID, VPA_CUE_ID, VPA_IMPORTE) VALUES (1, 1, 1, 40)");
+  EXPECT_TRUE(enPestanas().empty());
+}
+
 TEST_F(Encargos, DeliveringAndGivingUpMoveTheJobOn) {
   Venta(4, optica, 500, "VTA_ENCARGO_FECHA_PROCESADO = CURRENT_DATE");
   Venta(5, optica, 500, "VTA_ENCARGO_FECHA_ENTREGA = CURRENT_DATE");
@@ -364,6 +453,29 @@ TEST_F(Encargos, DeliveringAndGivingUpMoveTheJobOn) {
   Pulsar(e->btnImposibleCobrar);
   EXPECT_EQ(s.bd.Valor("SELECT VTA_IMPOSIBLE_COBRAR FROM VT_VENTAS WHERE ID = 5").toInt(), 1);
   EXPECT_EQ(Ventas(e), (std::vector<qint64>{4}));
+}
+
+TEST_F(Encargos, EachTabPrintsItsOwnTemplate) {
+  Cadena();
+  TfrmEncargos_Gestion* e = Abrir();
+  ASSERT_NE(e, nullptr);
+  const char* const titulos[] = {"Encargos Pendientes de Pedir", "Encargos Pendientes de Recepción",
+                                 "Encargos Pendientes de Taller", "Encargos Pendientes de Entregar",
+                                 "Encargos Pendientes de Cobrar"};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(titulos[i]);
+    Pestana(e, i);
+    const auto antes = e->findChildren<TfrxPreview*>().size();
+    Pulsar(e->btnImprimir);
+    EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+    const auto vistas = e->findChildren<TfrxPreview*>();
+    ASSERT_EQ(vistas.size(), antes + 1);
+    const QString texto = vistas.back()->Informe().Textos(0).join('|');
+    EXPECT_TRUE(texto.contains(QString::fromUtf8(titulos[i]))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("Ana Ruiz")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QString("Encargos %1").arg(Ventas(e).size()))) << texto.toStdString();
+  }
+  EXPECT_EQ(e->cdsPte_Pedir->IndexFieldNames(), "PRV_NOMBRE_COMERCIAL;VTA_FECHA");
 }
 
 TEST_F(Encargos, ExportWritesTheActiveListAsCsv) {
