@@ -313,6 +313,46 @@ TEST_F(Encargos, BelowTheStockLevelOrderingReceivingAndReturningAreRefused) {
   EXPECT_TRUE(Ventas(e).empty());
 }
 
+// The marks change the sale: they need the board's right to change, whatever the level.
+TEST_F(Encargos, WithoutTheRightToChangeNoMarkIsWritten) {
+  Venta(1, optica); Linea(11, 1, 100, 1);
+  Venta(3, optica);
+  Venta(4, optica, 500, "VTA_ENCARGO_FECHA_PROCESADO = CURRENT_DATE");
+  Venta(5, optica, 500, "VTA_ENCARGO_FECHA_ENTREGA = CURRENT_DATE");
+  const TProveedorDerechos previo = ProveedorDerechosAccion();
+  ProveedorDerechosAccion() = [] {
+    TDerechos d = TDerechos::Todos();
+    d.Modificar = false;
+    return d;
+  };
+  TfrmEncargos_Gestion* e = Abrir();
+  ProveedorDerechosAccion() = previo;
+  ASSERT_NE(e, nullptr);
+  struct Caso {
+    int pestana;
+    qint64 venta;
+    QToolButton* TfrmEncargos_Gestion::*boton;
+  };
+  const Caso casos[] = {{0, 1, &TfrmEncargos_Gestion::btnNoSeguimiento},
+                        {2, 3, &TfrmEncargos_Gestion::btnProcesar},
+                        {3, 4, &TfrmEncargos_Gestion::btnEntregar},
+                        {4, 5, &TfrmEncargos_Gestion::btnImposibleCobrar}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.pestana);
+    Pestana(e, c.pestana);
+    Fila(e, c.venta);
+    const size_t antes = r.Mensajes().size();
+    Pulsar(e->*c.boton);
+    ASSERT_EQ(r.Mensajes().size(), antes + 1);
+    EXPECT_EQ(r.Mensajes().back().texto, "No tiene permisos para Modificar");
+    EXPECT_EQ(Ventas(e), std::vector<qint64>{c.venta});
+  }
+  EXPECT_EQ(s.bd.Valor("SELECT VTA_ENCARGO_NO_SEGUIMIENTO FROM VT_VENTAS WHERE ID = 1").toInt(), 0);
+  EXPECT_TRUE(s.bd.Valor("SELECT VTA_ENCARGO_FECHA_PROCESADO FROM VT_VENTAS WHERE ID = 3").isNull());
+  EXPECT_TRUE(s.bd.Valor("SELECT VTA_ENCARGO_FECHA_ENTREGA FROM VT_VENTAS WHERE ID = 4").isNull());
+  EXPECT_EQ(s.bd.Valor("SELECT VTA_IMPOSIBLE_COBRAR FROM VT_VENTAS WHERE ID = 5").toInt(), 0);
+}
+
 TEST_F(Encargos, ProcessingThreeJobsWhenTheMailFailsOnTheSecond) {
   TServidorSmtp servidor;
   s.bd.Ejecutar("UPDATE AX_EMPRESAS SET EMP_SMTP_SERVIDOR = '127.0.0.1', EMP_SMTP_PUERTO = ? WHERE ID = ?",
@@ -448,6 +488,20 @@ TEST_F(Encargos, DeliveringAndGivingUpMoveTheJobOn) {
   EXPECT_TRUE(venta);
   Pestana(e, 4);
   EXPECT_EQ(Ventas(e), (std::vector<qint64>{4, 5}));
+  // A double click on a row opens its sale too.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* f = qobject_cast<TfrmFicha*>(w)) f->CerrarConfirmando(false, false);
+  QApplication::processEvents();
+  ASSERT_EQ(Ventana<TfrmFicha>(), nullptr);
+  {
+    TGridDatos* g = e->gridPte_Cobrar;
+    const QRect rect = g->Vista()->visualRect(g->Modelo()->IndiceDeFila(1, g->Columna("VTA_ID")));
+    QTest::mouseDClick(g->Vista()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QApplication::processEvents();
+  }
+  auto* abierta = Ventana<TfrmFicha>();
+  ASSERT_NE(abierta, nullptr);
+  EXPECT_EQ(abierta->Clave(), 5);
   Fila(e, 5);
   r.Respuestas({Respuesta::Si});
   Pulsar(e->btnImposibleCobrar);
