@@ -126,15 +126,11 @@ TfrmEncargos_Gestion::TfrmEncargos_Gestion(QWidget* owner) : TfrmGestion(owner) 
     auto* grid = new TGridDatos(pagina);
     grid->setObjectName(QString::fromLatin1(d.grid));
     capas->addWidget(grid, 1);
-    auto* cuenta = new QLabel(pagina);
-    cuenta->setObjectName(QString::fromLatin1(d.grid) + QStringLiteral("_Cuenta"));
-    capas->addWidget(cuenta);
     tabEncargos->addTab(pagina, _(d.caption));
     grid->SetDataSet(ds);
     connect(grid, &TGridDatos::Activada, this, [this] { EjecutarProtegido([this] { btnEditar_EncargoClick(); }); });
     datos_.push_back(ds);
     grids_.push_back(grid);
-    cuentas_.push_back(cuenta);
     layoutCargado_.push_back(false);
   }
   cdsPte_Pedir = datos_[0]; cdsPte_Recibir = datos_[1]; cdsPte_Taller = datos_[2];
@@ -214,21 +210,21 @@ void TfrmEncargos_Gestion::Cargar() {
     TRelojEspera reloj;
     ds->Open();
   }
-  const QString clave = QString::fromLatin1(kPestanas[activa].layout);
-  if (!grid->CargarLayout(s, clave) && !layoutCargado_[size_t(activa)]) {
+  if (!layoutCargado_[size_t(activa)]) {
+    // Footer: the number of jobs and the sums of the amounts; the keys stay out of sight.
+    grid->AnadirCuenta(QStringLiteral("VTA_ID"), _("Encargos %1"));
     for (const char* c : {"VTA_IMPORTE_PENDIENTE", "VTA_IMPORTE_TOTAL"})
       if (grid->Columna(QString::fromLatin1(c)) >= 0) grid->AnadirResumen(QString::fromLatin1(c), TTipoResumen::Suma);
     for (const char* c : {"ID", "VPR_PRG_ID", "TRA_ID", "ID_EMPRESA"})
       if (grid->Columna(QString::fromLatin1(c)) >= 0) grid->MostrarColumna(QString::fromLatin1(c), false);
+    layoutCargado_[size_t(activa)] = true;
   }
-  layoutCargado_[size_t(activa)] = true;
+  grid->CargarLayout(s, QString::fromLatin1(kPestanas[activa].layout));
   for (int c = 0; c < grid->Vista()->header()->count(); ++c) grid->Vista()->resizeColumnToContents(c);
-  ActualizarCuenta();
+  ActualizarExportar();
 }
 
-void TfrmEncargos_Gestion::ActualizarCuenta() {
-  for (size_t i = 0; i < datos_.size(); ++i)
-    cuentas_[i]->setText(datos_[i]->Active() ? _("Encargos %1").arg(datos_[i]->RecordCount()) : QString());
+void TfrmEncargos_Gestion::ActualizarExportar() {
   const bool filas = DatosActivos()->Active() && DatosActivos()->RecordCount() > 0;
   btnImprimir->setEnabled(filas);
   btnExcel->setEnabled(filas);

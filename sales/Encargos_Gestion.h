@@ -8,7 +8,6 @@
 
 #include "frame/forms/Gestion.h"
 
-class QLabel;
 class QTabWidget;
 class QToolButton;
 
@@ -31,8 +30,8 @@ class TfrmEncargos_Gestion : public TfrmGestion {
   TGridDatos* Grid(int pestana) const { return grids_[size_t(pestana)]; }
   TClientDataSet* DatosActivos() const { return Datos(PestanaActiva()); }
   int PestanaActiva() const;
-  // "Encargos N" under each grid.
-  QLabel* Cuenta(int pestana) const { return cuentas_[size_t(pestana)]; }
+  // The footer's count of a tab's grid ("Encargos N").
+  QString Cuenta(int pestana) const { return Grid(pestana)->TextoPie(QStringLiteral("VTA_ID")); }
   // Reads the active tab's list again with the shop of the filter (-1: all shops).
   void Cargar();
 
@@ -62,7 +61,7 @@ class TfrmEncargos_Gestion : public TfrmGestion {
   QVariant Valor(const char* campo) const;  // the active tab's current row, null when none
   qint64 OpticaFiltro() const;
   void MostrarBotones();
-  void ActualizarCuenta();
+  void ActualizarExportar();
   bool PuedeStock(const QString& rechazo) const;
   bool PuedeMarcar() const;
   // One auto-committed UPDATE of a job mark on the sale; false (and the error shown) on failure.
@@ -75,7 +74,6 @@ class TfrmEncargos_Gestion : public TfrmGestion {
 
   std::vector<TClientDataSet*> datos_;
   std::vector<TGridDatos*> grids_;
-  std::vector<QLabel*> cuentas_;
   std::vector<bool> layoutCargado_;
   bool cargando_ = true;
   bool layoutsGuardados_ = false;

@@ -265,7 +265,7 @@ QString TModeloGrid::TextoResumen(const TResumen& r, const std::vector<int>* fil
   TField* f = origen_->FieldOfColumn(r.columna);
   if (!f) return {};
   const QVariant v = Resumen(r, filas);
-  if (r.tipo == TTipoResumen::Cuenta) return QString::number(v.toInt());
+  if (r.tipo == TTipoResumen::Cuenta) return r.formato.isEmpty() ? QString::number(v.toInt()) : r.formato.arg(v.toInt());
   if (r.tipo == TTipoResumen::Media && f->DataType() != TFieldType::ftMoney)
     return TField::FormatValue(v, TFieldType::ftFloat, f->DisplayFormat().isEmpty() ? QStringLiteral("0.00") : f->DisplayFormat());
   return TField::FormatValue(v, f->DataType(), f->DisplayFormat());
@@ -989,6 +989,15 @@ void TGridDatos::AnadirResumen(const QString& campo, TTipoResumen tipo) {
   if (!modelo_ || c < 0) return;
   auto r = modelo_->Resumenes();
   r.push_back({c, tipo});
+  modelo_->SetResumenes(r);
+  ActualizarPie();
+}
+
+void TGridDatos::AnadirCuenta(const QString& campo, const QString& formato) {
+  const int c = Columna(campo);
+  if (!modelo_ || c < 0) return;
+  auto r = modelo_->Resumenes();
+  r.push_back({c, TTipoResumen::Cuenta, formato});
   modelo_->SetResumenes(r);
   ActualizarPie();
 }

@@ -37,7 +37,8 @@ class TModeloGrid : public QAbstractItemModel {
   void SetAgrupacion(const std::vector<int>& columnas);
   const std::vector<int>& Agrupacion() const { return agrupar_; }
 
-  struct TResumen { int columna; TTipoResumen tipo; };
+  // formato: the text of a count, "%1" standing for the number ("Encargos %1"); empty: the number.
+  struct TResumen { int columna; TTipoResumen tipo; QString formato = {}; };
   void SetResumenes(std::vector<TResumen> r) { resumenes_ = std::move(r); }
   const std::vector<TResumen>& Resumenes() const { return resumenes_; }
   // Total of one column over some dataset rows (all visible rows when filas is null).
@@ -174,6 +175,8 @@ class TGridDatos : public QWidget {
   bool BuscarIncremental(const QString& texto);
 
   void AnadirResumen(const QString& campo, TTipoResumen tipo);
+  // A count shown in a text of its own ("Encargos %1").
+  void AnadirCuenta(const QString& campo, const QString& formato);
   // Text under a column in the footer; empty when the column has no total.
   QString TextoPie(const QString& campo) const;
 

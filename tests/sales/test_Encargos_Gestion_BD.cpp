@@ -229,7 +229,7 @@ TEST_F(Encargos, EachTabListsItsJobsWithItsButtons) {
     EXPECT_EQ(e->tabEncargos->tabText(c.pestana), QString::fromUtf8(c.caption));
     EXPECT_EQ(Ventas(e), c.ventas);
     EXPECT_EQ(Visibles(e), c.botones);
-    EXPECT_EQ(e->Cuenta(c.pestana)->text(), QString("Encargos %1").arg(c.ventas.size()));
+    EXPECT_EQ(e->Cuenta(c.pestana), QString("Encargos %1").arg(c.ventas.size()));
     for (int i = 0; i < 5; ++i) EXPECT_EQ(e->Datos(i)->Active(), i == c.pestana);  // only the tab shown is read
   }
   // All shops: the other shop's job, and the transfer buttons, shown and off until transfers exist.
@@ -530,6 +530,29 @@ TEST_F(Encargos, EachTabPrintsItsOwnTemplate) {
     EXPECT_TRUE(texto.contains(QString("Encargos %1").arg(Ventas(e).size()))) << texto.toStdString();
   }
   EXPECT_EQ(e->cdsPte_Pedir->IndexFieldNames(), "PRV_NOMBRE_COMERCIAL;VTA_FECHA");
+}
+
+// Each grid keeps its layout under its own key; a stored layout keeps the footer.
+TEST_F(Encargos, LayoutsAreKeptPerTab) {
+  Cadena();
+  TfrmEncargos_Gestion* e = Abrir();
+  ASSERT_NE(e, nullptr);
+  Pestana(e, 1);
+  e->gridPte_Recibir->MostrarColumna("PED_FECHA", false);
+  e->Cerrar();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  {
+    QSettings ajustes(QStringLiteral("Brivo"), QStringLiteral("Mirandel"));
+    for (const char* clave : {"Encargos/Pedir", "Encargos/Recepcion"})
+      EXPECT_FALSE(ajustes.allKeys().filter(QString::fromLatin1(clave) + "/").isEmpty()) << clave;
+  }
+  e = Abrir();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->Cuenta(0), "Encargos 3");
+  Pestana(e, 1);
+  EXPECT_FALSE(e->gridPte_Recibir->ColumnaVisible("PED_FECHA"));
+  EXPECT_TRUE(e->gridPte_Recibir->ColumnaVisible("PED_NUMERO"));
+  EXPECT_EQ(e->Cuenta(1), "Encargos 1");
 }
 
 TEST_F(Encargos, ExportWritesTheActiveListAsCsv) {
