@@ -527,11 +527,11 @@ void TfrmEncargos_Gestion::btnImprimirClick() {
     if (*kPestanas[t].orden) ds->SetIndexFieldNames(QString::fromLatin1(kPestanas[t].orden));
     TfrxReport informe;
     std::vector<std::unique_ptr<TfrxClientDataSetSource>> fuentes;
-    for (TClientDataSet* d : datos_)
-      if (d->Active()) {
-        fuentes.push_back(std::make_unique<TfrxClientDataSetSource>(d->objectName(), d));
-        informe.RegistrarDatos(fuentes.back().get());
-      }
+    // Every list is offered to the templates; only the tab shown holds rows.
+    for (TClientDataSet* d : datos_) {
+      fuentes.push_back(std::make_unique<TfrxClientDataSetSource>(d->objectName(), d));
+      informe.RegistrarDatos(fuentes.back().get());
+    }
     informe.CargarPlantilla(CarpetaInformes() + QLatin1Char('/') + QString::fromLatin1(kPestanas[t].plantilla));
     informe.SetVariable(QStringLiteral("Empresa"), cmbOptica->currentText());
     if (!GanchosInforme().antesDeImprimir) informe.antesDeImprimir = [](TfrxVista& v) { TraducirVistaInforme(v); };
