@@ -81,8 +81,9 @@ const char* const NombresColores[] = {"Ninguno", "Negro", "Granate", "Verde", "O
                                       "Púrpura", "Verde azulado", "Gris", "Plata", "Rojo", "Lima",
                                       "Amarillo", "Azul", "Fucsia", "Aguamarina", "Blanco"};
 
-void Etiquetas(TClientDataSet* ds, const std::vector<std::pair<const char*, const char*>>& etiquetas,
-               const QStringList& ocultos = {}) {
+using TEtiquetas = std::vector<std::pair<const char*, const char*>>;
+
+void Etiquetas(TClientDataSet* ds, const TEtiquetas& etiquetas, const QStringList& ocultos = {}) {
   if (!ds->Active()) return;
   for (int i = 0; i < ds->FieldCount(); ++i) ds->Fields(i)->SetVisible(false);
   for (const auto& [campo, titulo] : etiquetas)
@@ -92,6 +93,16 @@ void Etiquetas(TClientDataSet* ds, const std::vector<std::pair<const char*, cons
     }
   for (const QString& o : ocultos)
     if (TField* f = ds->FindField(o)) f->SetVisible(false);
+}
+
+// The columns read in the order of their captions whatever order the query or the lookups
+// gave the fields; reattaching a dataset or grouping rebuilds the header, so this runs last.
+void OrdenarColumnas(TGridDatos* g, const TEtiquetas& etiquetas) {
+  int pos = 0;
+  for (const auto& [campo, titulo] : etiquetas) {
+    const QString c = QString::fromLatin1(campo);
+    if (g->Columna(c) >= 0) g->MoverColumna(c, pos++);
+  }
 }
 
 void Pintar(QWidget* w, bool alerta) {
@@ -892,21 +903,25 @@ void TfrmClientes::AbrirListas() {
       MostrarExcepcion(e);
     }
   }
-  Etiquetas(cdsPresupuestos, {{"VTA_FECHA", "Fecha"}, {"VTP_TIPO", "Tipo"}, {"VTA_CONCEPTO", "Concepto"},
-                              {"EMP_NOMBRE_COMERCIAL", "Óptica"}, {"VTA_IMPORTE_TOTAL", "Importe"}});
-  Etiquetas(cdsVentas, {{"VTP_TIPO", "Tipo"}, {"VTA_FECHA", "Fecha Venta"}, {"VTA_CONCEPTO", "Concepto"},
-                        {"ID", "Núm. Venta"}, {"VTA_FAC_FECHA", "Fecha Factura"}, {"VTA_FAC_NUMERO", "Núm. Factura"},
-                        {"VTA_IMPORTE_PENDIENTE", "Pte. Pago"}, {"VTA_IMPORTE_TOTAL", "Importe"}});
-  Etiquetas(cdsEncargos, {{"VTA_FECHA", "Fecha Venta"}, {"ID", "Núm. Venta"}, {"VTP_TIPO", "Tipo Venta"},
-                          {"ESTADO", "Estado"}, {"VTA_IMPORTE_PENDIENTE", "Importe Pendiente"}});
+  const TEtiquetas presupuestos = {{"VTA_FECHA", "Fecha"}, {"VTP_TIPO", "Tipo"}, {"VTA_CONCEPTO", "Concepto"},
+                                   {"EMP_NOMBRE_COMERCIAL", "Óptica"}, {"VTA_IMPORTE_TOTAL", "Importe"}};
+  const TEtiquetas ventas = {{"VTP_TIPO", "Tipo"}, {"VTA_FECHA", "Fecha Venta"}, {"VTA_CONCEPTO", "Concepto"},
+                             {"ID", "Núm. Venta"}, {"VTA_FAC_FECHA", "Fecha Factura"}, {"VTA_FAC_NUMERO", "Núm. Factura"},
+                             {"VTA_IMPORTE_PENDIENTE", "Pte. Pago"}, {"VTA_IMPORTE_TOTAL", "Importe"}};
+  const TEtiquetas encargos = {{"VTA_FECHA", "Fecha Venta"}, {"ID", "Núm. Venta"}, {"VTP_TIPO", "Tipo Venta"},
+                               {"ESTADO", "Estado"}, {"VTA_IMPORTE_PENDIENTE", "Importe Pendiente"}};
+  Etiquetas(cdsPresupuestos, presupuestos);
+  Etiquetas(cdsVentas, ventas);
+  Etiquetas(cdsEncargos, encargos);
   Etiquetas(cdsOptometrias, {{"OPT_FECHA", "Fecha"}, {"EPL_NOMBRE_COMPLETO", "Optometrista"}});
   Etiquetas(cdsFacturas, {{"FAC_FECHA", "Fecha"}, {"FAC_NUMERO", "Número"}, {"FAC_CONCEPTO", "Concepto"},
                           {"FAC_NOMBRE", "Facturado a"}, {"EMP_NOMBRE_COMERCIAL", "Óptica"}, {"FAC_IMPORTE_TOTAL", "Importe"}});
   Etiquetas(cdsPromociones, {{"ID", "Código"}, {"PRM_CONCEPTO", "Promoción"}, {"PRD_PVP", "Importe"},
                              {"PRD_PROM_PORCENTAJE_FIJO", "%"}, {"PRD_PROM_FECHA", "Emisión"}, {"PRD_PROM_VALIDEZ", "Validez"},
                              {"CONSUMO", "Consumo"}});
-  Etiquetas(cdsParientes, {{"CLI_TRATAMIENTO", "Tratamiento"}, {"CLI_NOMBRE_COMPLETO", "Cliente"},
-                           {"PTP_PARENTESCO", "Parentesco"}, {"CLI_EDAD", "Edad"}});
+  const TEtiquetas parientes = {{"CLI_TRATAMIENTO", "Tratamiento"}, {"CLI_NOMBRE_COMPLETO", "Cliente"},
+                                {"PTP_PARENTESCO", "Parentesco"}, {"CLI_EDAD", "Edad"}};
+  Etiquetas(cdsParientes, parientes);
   Etiquetas(cdsDocumentos, {{"DOC_NOMBRE", "Documento"}, {"DOC_OBSERVACIONES", "Observaciones"}});
   NombreDocumentoFijo(true);
   Etiquetas(cdsSeguimiento, {{"MCL_MAI_ID", "Mailing"}, {"MCL_RESPUESTA", "Respuesta"}, {"MCL_VENTA", "Venta"},
@@ -919,10 +934,16 @@ void TfrmClientes::AbrirListas() {
     g->SetAnchoColumna(QStringLiteral("FAC_CONCEPTO"), 320);
     g->SetAnchoColumna(QStringLiteral("VTP_TIPO"), 140);
   }
+  // Attached again as well: reloading the columns under a live model left the header with the
+  // earlier columns, shown blank.
   for (TGridDatos* g : {grdParientes, grdDocumentos, grdSeguimiento})
-    if (g->ModeloDatos()) g->ModeloDatos()->ReloadColumns();
+    if (TClientDataSet* ds = g->DataSet()) g->SetDataSet(ds);
   grdVentas->Agrupar({QStringLiteral("VTP_TIPO")});
   grdVentas->ExpandirTodo();
+  OrdenarColumnas(grdPresupuestos, presupuestos);
+  OrdenarColumnas(grdVentas, ventas);
+  OrdenarColumnas(grdEncargos, encargos);
+  OrdenarColumnas(grdParientes, parientes);
 }
 
 void TfrmClientes::RefrescarRelacionats() {

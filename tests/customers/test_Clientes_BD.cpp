@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -466,6 +467,40 @@ TEST_F(Clientes, AFormOfAddressIsTypedIntoItsNewRowAndKeptWithinTheCustomersColu
   QTest::mouseClick(t->btnGuardar, Qt::LeftButton);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM AX_TRATAMIENTOS WHERE TRA_TRATAMIENTO = 'Excmo.'").toInt(), 1);
   t->Cerrar();
+}
+
+// What a person reads across the header of each list, left to right.
+QStringList Cabeceras(TGridDatos* g) {
+  QStringList out;
+  QHeaderView* h = g->Vista()->header();
+  for (int v = 0; v < h->count(); ++v) {
+    const int c = h->logicalIndex(v);
+    if (!h->isSectionHidden(c)) out << h->model()->headerData(c, Qt::Horizontal).toString();
+  }
+  return out;
+}
+
+TEST_F(Clientes, ListsShowTheirColumnsInTheirOrder) {
+  Cliente(101, "Pere", "Roca");
+  Cliente(201, "Anna", "Roca Mas");
+  s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_CLI_ID, VTA_FECHA, VTA_VTP_ID, VTA_VENTA, VTA_IMPORTE_TOTAL) "
+                "VALUES (1, 101, CURRENT_DATE, 1, 1, 30.5)");
+  s.bd.Ejecutar("INSERT INTO CL_RELACIONES_PARENTALES (PAR_ID, PAR_CLI_ID_A, PAR_CLI_ID_B, PAR_TIPO_RELACION) "
+                "VALUES (1, 101, 201, 1)");
+  const QStringList ventas = {"Tipo", "Fecha Venta", "Concepto", "Núm. Venta", "Fecha Factura",
+                              "Núm. Factura", "Pte. Pago", "Importe"};
+  const QStringList encargos = {"Fecha Venta", "Núm. Venta", "Tipo Venta", "Estado", "Importe Pendiente"};
+  const QStringList parientes = {"Tratamiento", "Cliente", "Parentesco", "Edad"};
+  auto* f = TfrmFicha::CreateConId<TfrmClientes>(nullptr, 101);
+  for (int vuelta = 0; vuelta < 2; ++vuelta) {  // as opened, and again once the card reads its lists again
+    EXPECT_EQ(Cabeceras(f->grdVentas), ventas);
+    EXPECT_EQ(Cabeceras(f->grdEncargos), encargos);
+    EXPECT_EQ(Cabeceras(f->grdParientes), parientes);
+    ASSERT_EQ(f->cdsParientes->RecordCount(), 1);
+    EXPECT_EQ(f->grdParientes->Modelo()->rowCount(), 1);
+    f->RefrescarRelacionats();
+  }
+  f->Cerrar();
 }
 
 }  // namespace
