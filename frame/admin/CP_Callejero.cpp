@@ -1,7 +1,10 @@
 #include "frame/admin/CP_Callejero.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QFormLayout>
 #include <QLabel>
 #include <QGridLayout>
@@ -96,11 +99,28 @@ void TfrmCP_Callejero::FormCreate() {
 void TfrmCP_Callejero::txtIdPoblacionExit() {
   if (!cdsDatos->Active()) return;
   TField* nombre = cdsDatos->FindField(QStringLiteral("Poblacion"));
-  if (nombre && (nombre->IsNull() || nombre->AsString().isEmpty())) buscarCiudad->Buscar();
+  // Only a move to another field of this card leaves the key: focus going to another window
+  // (the search itself among them) is no reason to search again.
+  QWidget* destino = QApplication::focusWidget();
+  if (!destino || !isAncestorOf(destino)) return;
+  if (nombre && (nombre->IsNull() || nombre->AsString().isEmpty())) BuscarPoblacion();
 }
 
 void TfrmCP_Callejero::txtIdPoblacionDblClick() {
-  if (cdsDatos->Active()) buscarCiudad->Buscar();
+  if (cdsDatos->Active()) BuscarPoblacion();
+}
+
+void TfrmCP_Callejero::BuscarPoblacion() {
+  if (busquedaPoblacion_ && !busquedaPoblacion_->Cerrada()) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(busquedaPoblacion_->parentWidget());
+    QWidget* marco = sub ? static_cast<QWidget*>(sub) : busquedaPoblacion_.data();
+    if (marco->isMinimized()) marco->showNormal();
+    if (sub && sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
+    marco->raise();
+    marco->activateWindow();
+    return;
+  }
+  busquedaPoblacion_ = buscarCiudad->Buscar();
 }
 
 void TfrmCP_Callejero::buscarCiudadSeleccionarRegistre(QObject*, const QVariant& valor) {

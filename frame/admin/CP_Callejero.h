@@ -1,12 +1,14 @@
 #pragma once
 // The street directory: the street card (its town found by key or through a search) and the
 // list, narrowed by country, province and town.
+#include <QPointer>
 #include <QString>
 
 #include "frame/admin/CP_Poblaciones.h"
 
 class QComboBox;
 class TWzBuscarFitxa;
+class TfrmBuscarFitxa;
 
 // The town key edit of the street card: leaving it or double-clicking it may open the search.
 class TWzEditPoblacion : public TWzEditAvancat {
@@ -34,6 +36,11 @@ class TfrmCP_Callejero : public TfrmFicha {
   TWzBuscarFitxa* buscarCiudad;
   TWzEditAvancat *txtCalle, *txtCP, *txtPoblacion, *txtParesDesde, *txtParesHasta, *txtImparesDesde, *txtImparesHasta;
   TWzEditPoblacion* txtIdPoblacion;
+
+ private:
+  // One town search at a time: asked again while it is open, it is brought to the front.
+  void BuscarPoblacion();
+  QPointer<TfrmBuscarFitxa> busquedaPoblacion_;
 };
 
 class TfrmCP_Callejero_Gestion : public TfrmGestion {

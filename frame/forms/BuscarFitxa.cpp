@@ -26,9 +26,9 @@ TWzBuscarFitxa::TWzBuscarFitxa(QObject* owner) : QObject(owner), Titol(_("Buscar
 
 QWidget* TWzBuscarFitxa::Propietario() const { return qobject_cast<QWidget*>(parent()); }
 
-void TWzBuscarFitxa::Buscar() {
+TfrmBuscarFitxa* TWzBuscarFitxa::Buscar() {
   QPointer<TWzBuscarFitxa> yo(this);
-  TfrmBuscarFitxa::Obrir(Propietario(), Dades, CampID, MostrarCampID, Titol, {}, {}, {},
+  return TfrmBuscarFitxa::Obrir(Propietario(), Dades, CampID, MostrarCampID, Titol, {}, {}, {},
                          [yo](const QVariant& v) { if (yo) yo->SeleccionarRegistre(v); }, false, nullptr);
 }
 
@@ -119,10 +119,18 @@ TfrmBuscarFitxa* TfrmBuscarFitxa::Obrir(QWidget* owner, TClientDataSet* dades, c
   auto* frm = new TfrmBuscarFitxa(owner, dades);
   QMdiSubWindow* sub = nullptr;
   QMdiArea* area = AreaMDIPrincipal();
-  if (!modal && area && owner == VentanaPrincipal()) {
+  // Non-modal, it sits among the other windows of the main area whoever opened it; it does not
+  // outlive a card that opened it.
+  if (!modal && area) {
     frm->setParent(nullptr);
     sub = area->addSubWindow(frm);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    if (owner != VentanaPrincipal())
+      QObject::connect(owner, &QObject::destroyed, sub, [s = QPointer<QMdiSubWindow>(sub)] {
+        if (!s) return;
+        s->hide();
+        s->deleteLater();
+      });
   }
   if (!modal) frm->setAttribute(Qt::WA_DeleteOnClose);
   frm->modal_ = modal;

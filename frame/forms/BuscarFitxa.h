@@ -13,6 +13,7 @@
 class QPushButton;
 class TGridDatos;
 class QAction;
+class TfrmBuscarFitxa;
 class QMenu;
 
 class TWzBuscarFitxa : public QObject {
@@ -27,7 +28,8 @@ class TWzBuscarFitxa : public QObject {
   std::function<void(QObject* sender, const QVariant& valor)> OnSeleccionarRegistre;
 
   // Opens the search window without waiting; each chosen row fires OnSeleccionarRegistre.
-  void Buscar();
+  // Returns the window, which deletes itself when closed.
+  TfrmBuscarFitxa* Buscar();
   // Modal; valor receives the chosen key, or null when the user cancels or closes the window.
   void BuscarModal(QVariant& valor);
   // Modal, after narrowing: with a text, only the rows whose column `camp` contains it (as it
@@ -58,6 +60,7 @@ class TfrmBuscarFitxa : public QDialog {
 
   void SeleccionarFila();
   void Tancar();
+  bool Cerrada() const { return tancat_; }
 
   TGridDatos* gridDatos;
   QPushButton* btnAceptar;

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QToolButton>
 #include <QTest>
 
@@ -13,6 +16,7 @@
 #include "frame/admin/CP_Poblaciones.h"
 #include "frame/admin/CP_Provincias.h"
 #include "frame/forms/BuscarFitxa.h"
+#include "frame/forms/Marco.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
 
@@ -181,6 +185,103 @@ TEST_F(CPListas, NewTownAndProvinceAreSavedWithShopAndNoDirectory) {
   ASSERT_TRUE(t->Guardar(false));
   EXPECT_EQ(s.bd.Valor("SELECT CPP_CALLEJERO FROM AX_CP_POBLACIONES WHERE ID = ?", {t->Clave()}).toInt(), 1);
   EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join("|").toStdString();
+}
+
+// Inside the main window the street card is one of the area's windows and so is its town search.
+class CPListasEnMarco : public CPListas {
+ protected:
+  void SetUp() override {
+    CPListas::SetUp();
+    principal_.setCentralWidget(area_);
+    EstablecerVentanaPrincipal(&principal_, area_);
+    AreaMDIFichas() = [] { return AreaMDIPrincipal(); };
+    principal_.show();
+    QApplication::setActiveWindow(&principal_);
+  }
+  void TearDown() override {
+    for (QMdiSubWindow* sub : area_->subWindowList())
+      if (auto* f = dynamic_cast<TfrmFicha*>(sub->widget())) f->CerrarConfirmando(false, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EstablecerVentanaPrincipal(nullptr, nullptr);
+    CPListas::TearDown();
+  }
+  // The town searches a person sees among the area's windows.
+  std::vector<TfrmBuscarFitxa*> Busquedas() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    std::vector<TfrmBuscarFitxa*> out;
+    for (QMdiSubWindow* sub : area_->subWindowList())
+      if (auto* b = qobject_cast<TfrmBuscarFitxa*>(sub->widget()); b && sub->isVisible()) out.push_back(b);
+    return out;
+  }
+  void Activar(QWidget* ficha) {
+    area_->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(ficha->parentWidget()));
+    QApplication::processEvents();
+  }
+  QMainWindow principal_;
+  QMdiArea* area_ = new QMdiArea;
+};
+
+TEST_F(CPListasEnMarco, ADoubleClickOpensOneTownSearchAmongTheWindowsAndSwitchingOpensNoOther) {
+  auto* f = TfrmFicha::CreateConId<TfrmCP_Callejero>(nullptr, 2301);
+  auto* otra = TfrmFicha::CreateConId<TfrmCP_Callejero>(nullptr, 2001);
+  ASSERT_NE(qobject_cast<QMdiSubWindow*>(f->parentWidget()), nullptr);
+  Activar(f);
+  f->txtIdPoblacion->setFocus();
+  QTest::mouseDClick(f->txtIdPoblacion, Qt::LeftButton);
+  QApplication::processEvents();
+  std::vector<TfrmBuscarFitxa*> b = Busquedas();
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0]->windowTitle(), "Buscar Población");
+  EXPECT_EQ(Busqueda(), nullptr) << "no free-floating search window";
+  // Going to the other card and back, and asking again, leave the one search.
+  Activar(otra);
+  Activar(f);
+  EXPECT_EQ(Busquedas().size(), 1u);
+  QTest::mouseDClick(f->txtIdPoblacion, Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_EQ(Busquedas().size(), 1u);
+  EXPECT_EQ(Busquedas()[0], b[0]);
+  EXPECT_EQ(area_->activeSubWindow()->widget(), b[0]) << "brought to the front";
+  // Enter on a town chooses it for the card and closes the search.
+  ASSERT_TRUE(f->qryPoblaciones->Locate("ID", 1401));
+  QTest::keyClick(b[0]->gridDatos->Vista(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(f->cdsDatos->FieldByName("CPC_CPP_ID")->AsLargeInt(), 1401);
+  EXPECT_EQ(f->txtPoblacion->text(), "Alghero");
+  EXPECT_TRUE(Busquedas().empty());
+
+  // A key of a town without a directory left for the next field opens one search; switching
+  // windows then opens no other.
+  Activar(f);
+  f->txtIdPoblacion->setFocus();
+  QTest::keyClick(f->txtIdPoblacion, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(f->txtIdPoblacion, "1101");
+  f->txtCalle->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(Busquedas().size(), 1u);
+  Activar(otra);
+  Activar(f);
+  EXPECT_EQ(Busquedas().size(), 1u);
+  // Closing the card takes its search with it.
+  f->CerrarConfirmando(false, false);
+  QApplication::processEvents();
+  EXPECT_TRUE(Busquedas().empty());
+}
+
+TEST_F(CPListasEnMarco, AModalSearchFromACardStaysADialog) {
+  auto* f = TfrmFicha::CreateConId<TfrmCP_Callejero>(nullptr, 2301);
+  Activar(f);
+  TRespondedorPrueba r;
+  bool dialogo = false;
+  r.AlDialogo([&](QDialog* d) {
+    dialogo = qobject_cast<TfrmBuscarFitxa*>(d) && !qobject_cast<QMdiSubWindow*>(d->parentWidget());
+    return int(QDialog::Rejected);
+  });
+  QVariant valor;
+  f->buscarCiudad->BuscarModal(valor);
+  EXPECT_TRUE(dialogo);
+  EXPECT_TRUE(valor.isNull());
+  EXPECT_TRUE(Busquedas().empty());
 }
 
 }  // namespace
