@@ -169,6 +169,9 @@ void TfrmClientes_Gestion::AplicarFiltro() {
   if (retenerFiltro_) return;
   const QVariantList valores = ParametrosFiltro();
   if (cdsDatos->Active() && valores == ultimosParametros_) return;  // Enter then leaving the box
+  // Closing, opening and the shop filter each announce a new set of rows: the grid is told
+  // once, at the end, instead of laying itself out four times.
+  cdsDatos->DisableControls();
   try {
     TRelojEspera reloj;
     cdsDatos->Close();
@@ -177,9 +180,18 @@ void TfrmClientes_Gestion::AplicarFiltro() {
     cdsDatos->Open();
   } catch (const std::exception& e) {
     ultimosParametros_.clear();
+    cdsDatos->EnableControls();
     MostrarExcepcion(e);
+    TfrmGestion::AplicarFiltros();
+    return;
   }
-  TfrmGestion::AplicarFiltros();
+  try {
+    TfrmGestion::AplicarFiltros();
+  } catch (...) {
+    cdsDatos->EnableControls();
+    throw;
+  }
+  cdsDatos->EnableControls();
 }
 
 void TfrmClientes_Gestion::FormCreate() {
