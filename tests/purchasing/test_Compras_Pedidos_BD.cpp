@@ -284,6 +284,17 @@ TEST_F(Pedidos, UnaLineaDeVentaSePideUnaVez) {
   EXPECT_TRUE(LineasVenta(g).empty()) << "a saved order holds the line";
 }
 
+TEST_F(Pedidos, UnaLineaQueLlegaPorTraspasoNoSePide) {
+  VentasPendientes();
+  // The line is coming from another shop: it is not still to order, as the job board says.
+  s.bd.Ejecutar("INSERT INTO PR_TRANSFERENCIAS (TRA_ID, TRA_EMP_ID_ORIGEN, TRA_EMP_ID_DESTINO) VALUES (1, ?, ?)",
+                {optica, optica});
+  s.bd.Ejecutar("INSERT INTO PR_TRA_LINEAS (TLI_ID, TLI_TRA_ID, TLI_VPR_ID, TLI_UNIDADES) VALUES (1, 1, 11, 1)");
+  auto* f = Nuevo();
+  f->PedirProductosVenta(1, kSur, 2);
+  EXPECT_TRUE(LineasVenta(f).empty());
+}
+
 TEST_F(Pedidos, ServicioDelTableroAbreElPedidoLleno) {
   VentasPendientes();
   VaciarAperturas();
