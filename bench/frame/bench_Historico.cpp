@@ -11,11 +11,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTableWidget>
 #include <cstdio>
 
 #include "bench/support/Medidas.h"
 #include "bench/support/SesionBench.h"
+#include "dataset/ClientDataSet.h"
 #include "frame/admin/Historico.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
@@ -77,9 +77,9 @@ TfrmHistorico_Gestion* g_ventana = nullptr;
 void BM_VentanaSemana(benchmark::State& state) {
   for (auto _ : state) {
     g_ventana->Filtrar();
-    benchmark::DoNotOptimize(g_ventana->gridHistorico->rowCount());
+    benchmark::DoNotOptimize(g_ventana->cdsHistorico->RecordCount());
   }
-  if (g_ventana->gridHistorico->rowCount() != kSemana) state.SkipWithError("the week shows other rows");
+  if (g_ventana->cdsHistorico->RecordCount() != kSemana) state.SkipWithError("the week shows other rows");
 }
 
 void BM_ConsultaSemana(benchmark::State& state) {

@@ -1,21 +1,24 @@
 #include "frame/admin/Historico.h"
 
+#include "dataset/ClientDataSet.h"
 #include "dataset/DataSetTypes.h"
+#include "dataset/Field.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
-#include <QTableWidget>
+#include <QSqlRecord>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,7 +32,9 @@
 #include "frame/data/Rutines.h"
 #include "frame/data/Seguridad.h"
 #include "frame/data/Traduccion.h"
+#include "frame/forms/Grid.h"
 #include "frame/forms/Marco.h"
+#include "platform/Errores.h"
 
 namespace {
 
@@ -173,23 +178,43 @@ bool Registrada(const TFichaHistorico& f) {
   return HayFicha(QString::fromLatin1(f.clase));
 }
 
-QTableWidget* NuevaRejilla(QWidget* padre, const QStringList& columnas) {
-  auto* g = new QTableWidget(padre);
-  g->setColumnCount(columnas.size());
-  g->setHorizontalHeaderLabels(columnas);
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setSelectionMode(QAbstractItemView::SingleSelection);
-  g->verticalHeader()->hide();
-  g->horizontalHeader()->setStretchLastSection(true);
+TClientDataSet* NuevoDataSet(QObject* padre, const char* nombre) {
+  auto* ds = new TClientDataSet(padre);
+  ds->setObjectName(QString::fromLatin1(nombre));
+  ds->SetConnectionName(TdmData::NombreConexion);
+  return ds;
+}
+
+TGridDatos* NuevaRejilla(QWidget* padre, const char* nombre) {
+  auto* g = new TGridDatos(padre);
+  g->setObjectName(QString::fromLatin1(nombre));
   return g;
 }
 
-void Celda(QTableWidget* g, int fila, int col, const QString& texto) {
-  g->setItem(fila, col, new QTableWidgetItem(texto));
+// Captions of the shown columns; every other column is hidden. Kept by the fields across reopens.
+void Columnas(TClientDataSet* ds, std::initializer_list<std::pair<const char*, QString>> mostradas) {
+  for (int i = 0; i < ds->FieldCount(); ++i) ds->Fields(i)->SetVisible(false);
+  for (const auto& [campo, etiqueta] : mostradas) {
+    TField* f = ds->FieldByName(QString::fromLatin1(campo));
+    f->SetVisible(true);
+    f->SetDisplayLabel(etiqueta);
+  }
 }
 
-QString FechaHora(const QVariant& v) { return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")); }
+constexpr const char* kFormatoFecha = "dd/MM/yyyy HH:mm";
+
+// Opens (or reopens) a viewer's dataset; the grid is told of the new rows once.
+void Reabrir(TClientDataSet* ds) {
+  ds->DisableControls();
+  try {
+    ds->Close();
+    ds->Open();
+  } catch (...) {
+    ds->EnableControls();
+    throw;
+  }
+  ds->EnableControls();
+}
 
 QToolBar* BarraCerrar(QWidget* w) {
   auto* barra = new QToolBar(w);
@@ -217,15 +242,18 @@ const TFichaHistorico* FichaHistorico(int numero) {
   return nullptr;
 }
 
-qint64 ClaveFichaHistorico(int tabla, qint64 fila) {
+namespace {
+qint64 ClaveFicha(const TCatalogo& c, qint64 fila) {
   if (fila == 0) return 0;
-  const TCatalogo c = LeerCatalogo(tabla);
   const TFichaHistorico* f = c.existe ? FichaHistorico(c.formulario) : nullptr;
   if (!f || !Registrada(*f)) return 0;
   if (c.filaEdicio.compare(c.campoId, Qt::CaseInsensitive) == 0) return fila;
   const QVariant v = PrimeraColumna(c.filaEdicio, fila);
   return v.isValid() ? v.toLongLong() : 0;
 }
+}  // namespace
+
+qint64 ClaveFichaHistorico(int tabla, qint64 fila) { return fila == 0 ? 0 : ClaveFicha(LeerCatalogo(tabla), fila); }
 
 bool PuedeVisualizarHistorico(int tabla, qint64 fila) { return ClaveFichaHistorico(tabla, fila) != 0; }
 
@@ -259,6 +287,14 @@ void MostrarVentanaHistorico(QWidget* ventana) {
 
 // ---- One record's history -----------------------------------------------------------------------
 
+namespace {
+void OperacionFicha(TClientDataSet& ds) {
+  const QString t = ds.FieldByName(QStringLiteral("LLO_TIPUS"))->Value().toString().trimmed();
+  ds.FieldByName(QStringLiteral("OPERACION"))
+      ->SetValue(t == QLatin1String("I") ? _("Alta") : t == QLatin1String("D") ? _("Baja") : _("Mod."));
+}
+}  // namespace
+
 TfrmHistorico_Ficha::TfrmHistorico_Ficha(QWidget* owner) : QWidget(owner) {
   setObjectName(QStringLiteral("frmHistorico_Ficha"));
   setWindowTitle(_("Histórico de Accesos"));
@@ -274,8 +310,15 @@ TfrmHistorico_Ficha::TfrmHistorico_Ficha(QWidget* owner) : QWidget(owner) {
   f->addRow(_("Tabla"), txtTabla);
   f->addRow(_("Ficha nº"), txtFicha);
   l->addLayout(f);
-  gridHistorico = NuevaRejilla(this, {_("Operación"), _("Fecha"), _("Empleado")});
-  gridHistorico->setObjectName(QStringLiteral("gridHistorico"));
+  cdsHistorico = NuevoDataSet(this, "cdsHistorico");
+  cdsHistorico->SetCommandText(QStringLiteral(
+      "SELECT L.LLO_ID, L.LLO_TIPUS, L.LLO_DATA, E.EPL_NOMBRE_COMPLETO FROM LO_LOG L "
+      "LEFT JOIN AX_EMPLEADOS E ON E.ID = L.LLO_EPL_ID "
+      "WHERE L.LLO_LTA_ID = :LTA_ID AND L.LLO_FILA_ID = :FILA_ID ORDER BY L.LLO_DATA DESC, L.LLO_ID DESC"));
+  cdsHistorico->SetKeyFields(QStringLiteral("LLO_ID"));
+  cdsHistorico->AddCalcField(QStringLiteral("OPERACION"), TFieldType::ftString, 4);
+  cdsHistorico->OnCalcFields = OperacionFicha;
+  gridHistorico = NuevaRejilla(this, "gridHistorico");
   l->addWidget(gridHistorico);
 }
 
@@ -283,33 +326,68 @@ void TfrmHistorico_Ficha::Mostrar(int Tabla, qint64 Fila) {
   TRelojEspera reloj;
   txtTabla->setText(LeerCatalogo(Tabla).descripcion);
   txtFicha->setText(QString::number(Fila));
-  QSqlQuery q(Cn());
-  q.setForwardOnly(true);
-  q.prepare(QStringLiteral("SELECT L.LLO_TIPUS, L.LLO_DATA, E.EPL_NOMBRE_COMPLETO FROM LO_LOG L "
-                           "LEFT JOIN AX_EMPLEADOS E ON E.ID = L.LLO_EPL_ID "
-                           "WHERE L.LLO_LTA_ID = :LTA_ID AND L.LLO_FILA_ID = :FILA_ID ORDER BY L.LLO_DATA DESC, L.LLO_ID DESC"));
-  q.bindValue(QStringLiteral(":LTA_ID"), Tabla);
-  q.bindValue(QStringLiteral(":FILA_ID"), Fila);
-  if (!q.exec()) FalloConsulta(q);
-  gridHistorico->setRowCount(0);
-  while (q.next()) {
-    const int r = gridHistorico->rowCount();
-    gridHistorico->insertRow(r);
-    const QString t = q.value(0).toString().trimmed();
-    Celda(gridHistorico, r, 0, t == QLatin1String("I") ? _("Alta") : t == QLatin1String("D") ? _("Baja") : _("Mod."));
-    Celda(gridHistorico, r, 1, FechaHora(q.value(1)));
-    Celda(gridHistorico, r, 2, q.value(2).toString());
-  }
+  cdsHistorico->ParamByName(QStringLiteral("LTA_ID")).SetValue(Tabla);
+  cdsHistorico->ParamByName(QStringLiteral("FILA_ID")).SetValue(Fila);
+  Reabrir(cdsHistorico);
+  if (gridHistorico->DataSet()) return;
+  Columnas(cdsHistorico, {{"OPERACION", _("Operación")}, {"LLO_DATA", _("Fecha")}, {"EPL_NOMBRE_COMPLETO", _("Empleado")}});
+  cdsHistorico->FieldByName(QStringLiteral("LLO_DATA"))->SetDisplayFormat(QString::fromLatin1(kFormatoFecha));
+  gridHistorico->SetDataSet(cdsHistorico);
+  gridHistorico->MoverColumna(QStringLiteral("OPERACION"), 0);
 }
 
 // ---- Change browser -----------------------------------------------------------------------------
 
+// The catalogue as this window read it on creation, and how each table's rows are described:
+// inside the browser's own query where the table's descriptive query is a plain lookup that
+// gives text, else by the batched reader.
+struct TfrmHistorico_Gestion::TCatalogoVentana {
+  std::map<int, TCatalogo> tablas;
+  QString descripciones;  // CASE over the table number, or empty
+  std::set<int> unidas;   // tables described inside the query
+  std::unique_ptr<TDescriptorFilas> descriptor;
+  // Per reading: the translated operations and the fields the calculation reads, found once.
+  QString alta, modificar, ocultar, baja;
+  TField *tipo = nullptr, *tabla = nullptr, *fila = nullptr, *unida = nullptr, *operacion = nullptr, *ficha = nullptr;
+};
+
 namespace {
-enum ColGestion { cFecha, cOperacion, cTabla, cEmpleado, cFicha };
-constexpr int RolTabla = Qt::UserRole, RolClave = Qt::UserRole + 1, RolTipo = Qt::UserRole + 2;
+
+// The log's alias in the browser's query, unlikely to be one a catalogue query uses.
+constexpr const char* kAliasLog = "LLOG";
+
+// The catalogue's descriptive query as a scalar subquery on the log row, or empty when its text
+// is not a plain SELECT with one :ID (no other parameter, statement end or quoted text).
+QString SubconsultaDescripcion(const QString& sql) {
+  static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\s+"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression parametro(QStringLiteral(":ID\\b"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression cualquiera(QStringLiteral(":[A-Za-z_]"));
+  const QRegularExpressionMatch m = select.match(sql);
+  if (!m.hasMatch() || sql.contains(QLatin1Char(';')) || sql.contains(QLatin1Char('\'')) || sql.contains(QLatin1Char('"')))
+    return {};
+  if (sql.count(parametro) != 1 || sql.count(cualquiera) != 1) return {};
+  QString cuerpo = sql.mid(m.capturedLength());
+  cuerpo.replace(parametro, QString::fromLatin1(kAliasLog) + QStringLiteral(".LLO_FILA_ID"));
+  // The first row describes, as the one-by-one reading does.
+  return QStringLiteral("(SELECT FIRST 1 ") + cuerpo.trimmed() + QLatin1Char(')');
+}
+
+// True when the subquery prepares against the log and gives text: text cannot fail at run time
+// (a cast could), and the whole list must never fail for one description.
+bool SubconsultaValida(const QString& subconsulta) {
+  QSqlQuery q(Cn());
+  q.setForwardOnly(true);
+  // Run on no rows: the driver describes the columns of an open result only.
+  if (!q.prepare(QStringLiteral("SELECT %1 FROM LO_LOG %2 WHERE 1 = 0").arg(subconsulta, QString::fromLatin1(kAliasLog))) ||
+      !q.exec())
+    return false;
+  const QSqlRecord r = q.record();
+  return r.count() == 1 && r.field(0).metaType().id() == QMetaType::QString;
+}
+
 }  // namespace
 
-TfrmHistorico_Gestion::TfrmHistorico_Gestion(QWidget* owner) : QWidget(owner) {
+TfrmHistorico_Gestion::TfrmHistorico_Gestion(QWidget* owner) : QWidget(owner), catalogo_(std::make_unique<TCatalogoVentana>()) {
   TRelojEspera reloj;
   filtrando_ = true;
   setObjectName(QStringLiteral("frmHistorico_Gestion"));
@@ -330,9 +408,34 @@ TfrmHistorico_Gestion::TfrmHistorico_Gestion(QWidget* owner) : QWidget(owner) {
   cmbTabla = new QComboBox(this);
   cmbTabla->setObjectName(QStringLiteral("cmbTabla"));
   cmbTabla->addItem(_("(Todas)"), 0);
-  QSqlQuery q(Cn());
-  if (q.exec(QStringLiteral("SELECT LTA_ID, LTA_DESCRIPCIO FROM LO_TAULES ORDER BY LTA_DESCRIPCIO")))
-    while (q.next()) cmbTabla->addItem(q.value(1).toString(), q.value(0).toInt());
+  {
+    QSqlQuery q(Cn());
+    q.setForwardOnly(true);
+    if (q.exec(QStringLiteral("SELECT LTA_ID, LTA_DESCRIPCIO, TRIM(LTA_CAMP_ID), LTA_FILA_DESCRIPTIVA, TRIM(LTA_FILA_EDICIO), "
+                              "COALESCE(LTA_FILA_EDICIO_FORMULARI, 0) FROM LO_TAULES ORDER BY LTA_DESCRIPCIO")))
+      while (q.next()) {
+        TCatalogo c;
+        c.existe = true;
+        c.descripcion = q.value(1).toString();
+        c.campoId = q.value(2).toString();
+        c.filaDescriptiva = q.value(3).toString();
+        c.filaEdicio = q.value(4).toString();
+        c.formulario = q.value(5).toInt();
+        const int id = q.value(0).toInt();
+        catalogo_->tablas[id] = c;
+        cmbTabla->addItem(c.descripcion, id);
+      }
+  }
+  QStringList casos;
+  for (const auto& [id, c] : catalogo_->tablas) {
+    const QString sub = SubconsultaDescripcion(c.filaDescriptiva);
+    if (sub.isEmpty() || !SubconsultaValida(sub)) continue;
+    casos << QStringLiteral("WHEN %1 THEN %2").arg(id).arg(sub);
+    catalogo_->unidas.insert(id);
+  }
+  if (!casos.isEmpty())
+    catalogo_->descripciones =
+        QStringLiteral("CASE %1.LLO_LTA_ID ").arg(QString::fromLatin1(kAliasLog)) + casos.join(QLatin1Char(' ')) + QStringLiteral(" END");
   cmbEmpleado = new QComboBox(this);
   cmbEmpleado->setObjectName(QStringLiteral("cmbEmpleado"));
   LlenarEmpleados(cmbEmpleado);
@@ -356,19 +459,30 @@ TfrmHistorico_Gestion::TfrmHistorico_Gestion(QWidget* owner) : QWidget(owner) {
     filtros->addWidget(w);
   }
   l->addLayout(filtros);
-  gridHistorico = NuevaRejilla(this, {_("Fecha"), _("Operación"), _("Tabla"), _("Empleado"), _("Ficha")});
-  gridHistorico->setObjectName(QStringLiteral("gridHistorico"));
+  cdsHistorico = NuevoDataSet(this, "cdsHistorico");
+  cdsHistorico->SetKeyFields(QStringLiteral("LLO_ID"));
+  cdsHistorico->AddCalcField(QStringLiteral("OPERACION"), TFieldType::ftString, 20);
+  cdsHistorico->AddCalcField(QStringLiteral("FICHA"), TFieldType::ftString, 100);
+  cdsHistorico->OnCalcFields = [this](TClientDataSet&) { cdsHistoricoCalcFields(); };
+  cdsHistorico->AfterScroll = [this](TClientDataSet&) { cdsHistoricoAfterScroll(); };
+  gridHistorico = NuevaRejilla(this, "gridHistorico");
   l->addWidget(gridHistorico);
 
   auto filtrar = [this] { EjecutarProtegido([this] { Filtrar(); }); };
   for (QComboBox* c : {cmbTabla, cmbEmpleado, cmbTipus}) connect(c, &QComboBox::currentIndexChanged, this, filtrar);
   for (QDateEdit* d : {txtDesde, txtHasta}) connect(d, &QDateEdit::dateChanged, this, filtrar);
-  connect(gridHistorico, &QTableWidget::currentCellChanged, this, [this] { cdsHistoricoAfterScroll(); });
-  connect(gridHistorico, &QTableWidget::cellDoubleClicked, this, [this] { EjecutarProtegido([this] { bnVisualizarClick(); }); });
+  connect(gridHistorico, &TGridDatos::Activada, this, [this] { EjecutarProtegido([this] { bnVisualizarClick(); }); });
   connect(bnVisualizar, &QToolButton::clicked, this, [this] { EjecutarProtegido([this] { bnVisualizarClick(); }); });
   connect(btnReactivar, &QToolButton::clicked, this, [this] { EjecutarProtegido([this] { btnReactivarClick(); }); });
   filtrando_ = false;
   Filtrar();
+}
+
+TfrmHistorico_Gestion::~TfrmHistorico_Gestion() {
+  // The grid lets go of the rows before they go.
+  gridHistorico->SetDataSet(nullptr);
+  cdsHistorico->AfterScroll = nullptr;
+  cdsHistorico->OnCalcFields = nullptr;
 }
 
 void TfrmHistorico_Gestion::SeleccionarTabla(int Tabla) {
@@ -376,107 +490,134 @@ void TfrmHistorico_Gestion::SeleccionarTabla(int Tabla) {
   if (i >= 0) cmbTabla->setCurrentIndex(i);
 }
 
+QString TfrmHistorico_Gestion::ConsultaHistorico(bool conDescripciones) const {
+  const QString descripcion = conDescripciones && !catalogo_->descripciones.isEmpty()
+                                  ? catalogo_->descripciones
+                                  : QStringLiteral("CAST(NULL AS VARCHAR(100))");
+  // The whole "Hasta" day counts: up to, not including, the next midnight.
+  return QStringLiteral(
+             "SELECT LLOG.LLO_ID, LLOG.LLO_TIPUS, LLOG.LLO_DATA, T.LTA_ID, T.LTA_DESCRIPCIO, E.EPL_NOMBRE_COMPLETO, "
+             "LLOG.LLO_FILA_ID, %1 AS DESCRIPCION "
+             "FROM LO_LOG LLOG JOIN LO_TAULES T ON T.LTA_ID = LLOG.LLO_LTA_ID LEFT JOIN AX_EMPLEADOS E ON E.ID = LLOG.LLO_EPL_ID "
+             "WHERE LLOG.LLO_DATA >= :DESDE AND LLOG.LLO_DATA < :HASTA "
+             "AND (CAST(:LTA_ID AS INTEGER) = 0 OR LLOG.LLO_LTA_ID = :LTA_ID2) "
+             "AND (CAST(:EPL_ID AS BIGINT) = 0 OR LLOG.LLO_EPL_ID = :EPL_ID2) "
+             "AND (CAST(:TIPUS AS CHAR(1)) IS NULL OR LLOG.LLO_TIPUS = :TIPUS2) "
+             "ORDER BY LLOG.LLO_DATA DESC, LLOG.LLO_ID DESC")
+      .arg(descripcion);
+}
+
+void TfrmHistorico_Gestion::cdsHistoricoCalcFields() {
+  TCatalogoVentana& k = *catalogo_;
+  if (!k.tipo) {
+    TClientDataSet& ds = *cdsHistorico;
+    k.tipo = ds.FieldByName(QStringLiteral("LLO_TIPUS"));
+    k.tabla = ds.FieldByName(QStringLiteral("LTA_ID"));
+    k.fila = ds.FieldByName(QStringLiteral("LLO_FILA_ID"));
+    k.unida = ds.FieldByName(QStringLiteral("DESCRIPCION"));
+    k.operacion = ds.FieldByName(QStringLiteral("OPERACION"));
+    k.ficha = ds.FieldByName(QStringLiteral("FICHA"));
+  }
+  const QString t = k.tipo->Value().toString().trimmed();
+  k.operacion->SetValue(t == QLatin1String("I")   ? k.alta
+                        : t == QLatin1String("U") ? k.modificar
+                        : t == QLatin1String("H") ? k.ocultar
+                                                  : k.baja);
+  const QVariant unida = k.unida->Value();
+  QString texto;
+  if (!unida.isNull()) {
+    texto = unida.toString().left(100);
+  } else {
+    const int tabla = k.tabla->Value().toInt();
+    const qint64 fila = k.fila->Value().toLongLong();
+    const auto c = k.tablas.find(tabla);
+    if (c != k.tablas.end() && k.descriptor && !k.unidas.count(tabla))
+      texto = k.descriptor->Describir(tabla, c->second, fila);
+    else
+      texto = QString::number(fila);  // a row gone or without words: its key
+  }
+  k.ficha->SetValue(texto);
+}
+
 void TfrmHistorico_Gestion::Filtrar() {
   if (filtrando_) return;
   QScopedValueRollback<bool> quieto(filtrando_, true);
   TRelojEspera reloj;
-  QSqlQuery q(Cn());
-  q.setForwardOnly(true);
-  // The whole "Hasta" day counts: up to, not including, the next midnight.
-  q.prepare(QStringLiteral(
-      "SELECT L.LLO_TIPUS, L.LLO_DATA, T.LTA_ID, T.LTA_DESCRIPCIO, E.EPL_NOMBRE_COMPLETO, L.LLO_FILA_ID "
-      "FROM LO_LOG L JOIN LO_TAULES T ON T.LTA_ID = L.LLO_LTA_ID LEFT JOIN AX_EMPLEADOS E ON E.ID = L.LLO_EPL_ID "
-      "WHERE L.LLO_DATA >= :DESDE AND L.LLO_DATA < :HASTA "
-      "AND (CAST(:LTA_ID AS INTEGER) = 0 OR L.LLO_LTA_ID = :LTA_ID2) "
-      "AND (CAST(:EPL_ID AS BIGINT) = 0 OR L.LLO_EPL_ID = :EPL_ID2) "
-      "AND (CAST(:TIPUS AS CHAR(1)) IS NULL OR L.LLO_TIPUS = :TIPUS2) "
-      "ORDER BY L.LLO_DATA DESC, L.LLO_ID DESC"));
   const int tabla = cmbTabla->currentData().toInt();
   const qint64 empleado = cmbEmpleado->currentData().toLongLong();
   const QString tipo = cmbTipus->currentData().toString();
   const QVariant tipoV = tipo.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(tipo);
-  q.bindValue(QStringLiteral(":DESDE"), QDateTime(txtDesde->date(), QTime(0, 0)));
-  q.bindValue(QStringLiteral(":HASTA"), QDateTime(txtHasta->date().addDays(1), QTime(0, 0)));
-  q.bindValue(QStringLiteral(":LTA_ID"), tabla);
-  q.bindValue(QStringLiteral(":LTA_ID2"), tabla);
-  q.bindValue(QStringLiteral(":EPL_ID"), empleado);
-  q.bindValue(QStringLiteral(":EPL_ID2"), empleado);
-  q.bindValue(QStringLiteral(":TIPUS"), tipoV);
-  q.bindValue(QStringLiteral(":TIPUS2"), tipoV);
-  if (!q.exec()) FalloConsulta(q);
-  struct TLinea {
-    QString tipo, fecha, tabla, empleado;
-    int lta;
-    qint64 fila;
-  };
-  std::vector<TLinea> lineas;
-  while (q.next())
-    lineas.push_back({q.value(0).toString().trimmed(), FechaHora(q.value(1)), q.value(3).toString(), q.value(4).toString(),
-                      q.value(2).toInt(), q.value(5).toLongLong()});
-  q.finish();
-  std::map<int, TCatalogo> catalogo;
-  TDescriptorFilas descriptor;
-  {
-    std::set<int> tablas;
-    for (const TLinea& l : lineas) tablas.insert(l.lta);
-    for (int t : tablas) {
-      catalogo[t] = LeerCatalogo(t);
-      descriptor.Precargar(t, catalogo[t], QDateTime(txtDesde->date(), QTime(0, 0)),
-                           QDateTime(txtHasta->date().addDays(1), QTime(0, 0)));
+  const QDateTime desde(txtDesde->date(), QTime(0, 0)), hasta(txtHasta->date().addDays(1), QTime(0, 0));
+  for (;;) {
+    // The rows of tables not described inside the query are described in one round trip a table.
+    catalogo_->descriptor = std::make_unique<TDescriptorFilas>();
+    for (const auto& [id, c] : catalogo_->tablas)
+      if ((tabla == 0 || tabla == id) && (sinDescripcionesUnidas_ || !catalogo_->unidas.count(id)))
+        catalogo_->descriptor->Precargar(id, c, desde, hasta);
+    cdsHistorico->SetCommandText(ConsultaHistorico(!sinDescripcionesUnidas_));
+    cdsHistorico->ParamByName(QStringLiteral("DESDE")).SetValue(desde);
+    cdsHistorico->ParamByName(QStringLiteral("HASTA")).SetValue(hasta);
+    cdsHistorico->ParamByName(QStringLiteral("LTA_ID")).SetValue(tabla);
+    cdsHistorico->ParamByName(QStringLiteral("LTA_ID2")).SetValue(tabla);
+    cdsHistorico->ParamByName(QStringLiteral("EPL_ID")).SetValue(empleado);
+    cdsHistorico->ParamByName(QStringLiteral("EPL_ID2")).SetValue(empleado);
+    cdsHistorico->ParamByName(QStringLiteral("TIPUS")).SetValue(tipoV);
+    cdsHistorico->ParamByName(QStringLiteral("TIPUS2")).SetValue(tipoV);
+    // The fields are found again at the first row (a reopen may build them anew).
+    catalogo_->tipo = nullptr;
+    catalogo_->alta = _("Alta");
+    catalogo_->modificar = _("Modificar");
+    catalogo_->ocultar = _("Ocultar");
+    catalogo_->baja = _("Baja");
+    try {
+      Reabrir(cdsHistorico);
+      break;
+    } catch (const EDatabaseError&) {
+      // A catalogue query that fails inside the list must not lose the list: without them.
+      if (sinDescripcionesUnidas_ || catalogo_->unidas.empty()) throw;
+      sinDescripcionesUnidas_ = true;
     }
   }
-  const bool pintar = gridHistorico->updatesEnabled();
-  gridHistorico->setUpdatesEnabled(false);
-  gridHistorico->setRowCount(0);
-  gridHistorico->setRowCount(int(lineas.size()));
-  for (int r = 0; r < int(lineas.size()); ++r) {
-    const TLinea& l = lineas[size_t(r)];
-    if (!catalogo.count(l.lta)) catalogo[l.lta] = LeerCatalogo(l.lta);
-    Celda(gridHistorico, r, cFecha, l.fecha);
-    Celda(gridHistorico, r, cOperacion,
-          l.tipo == QLatin1String("I")   ? _("Alta")
-          : l.tipo == QLatin1String("U") ? _("Modificar")
-          : l.tipo == QLatin1String("H") ? _("Ocultar")
-                                         : _("Baja"));
-    Celda(gridHistorico, r, cTabla, l.tabla);
-    Celda(gridHistorico, r, cEmpleado, l.empleado);
-    Celda(gridHistorico, r, cFicha, descriptor.Describir(l.lta, catalogo[l.lta], l.fila));
-    QTableWidgetItem* it = gridHistorico->item(r, cFecha);
-    it->setData(RolTabla, l.lta);
-    it->setData(RolClave, l.fila);
-    it->setData(RolTipo, l.tipo);
+  if (!gridHistorico->DataSet()) {
+    Columnas(cdsHistorico, {{"LLO_DATA", _("Fecha")}, {"OPERACION", _("Operación")}, {"LTA_DESCRIPCIO", _("Tabla")},
+                            {"EPL_NOMBRE_COMPLETO", _("Empleado")}, {"FICHA", _("Ficha")}});
+    cdsHistorico->FieldByName(QStringLiteral("LLO_DATA"))->SetDisplayFormat(QString::fromLatin1(kFormatoFecha));
+    gridHistorico->SetDataSet(cdsHistorico);
+    gridHistorico->MoverColumna(QStringLiteral("OPERACION"), 1);
   }
-  gridHistorico->setUpdatesEnabled(pintar);
-  if (gridHistorico->rowCount() > 0) gridHistorico->setCurrentCell(0, 0);
+  filtrando_ = false;
   cdsHistoricoAfterScroll();
 }
 
 int TfrmHistorico_Gestion::TablaFila(int fila) const {
-  QTableWidgetItem* it = gridHistorico->item(fila, cFecha);
-  return it ? it->data(RolTabla).toInt() : 0;
+  return int(VariantAEntero(cdsHistorico->ValueAt(fila, cdsHistorico->FieldByName(QStringLiteral("LTA_ID"))->Index()), 0));
 }
 qint64 TfrmHistorico_Gestion::ClaveFila(int fila) const {
-  QTableWidgetItem* it = gridHistorico->item(fila, cFecha);
-  return it ? it->data(RolClave).toLongLong() : 0;
+  return VariantAEntero(cdsHistorico->ValueAt(fila, cdsHistorico->FieldByName(QStringLiteral("LLO_FILA_ID"))->Index()), 0);
 }
 QString TfrmHistorico_Gestion::TipoFila(int fila) const {
-  QTableWidgetItem* it = gridHistorico->item(fila, cFecha);
-  return it ? it->data(RolTipo).toString() : QString();
+  return cdsHistorico->ValueAt(fila, cdsHistorico->FieldByName(QStringLiteral("LLO_TIPUS"))->Index()).toString().trimmed();
 }
 
 void TfrmHistorico_Gestion::cdsHistoricoAfterScroll() {
-  const int r = gridHistorico->currentRow();
-  bnVisualizar->setEnabled(r >= 0 && PuedeVisualizarHistorico(TablaFila(r), ClaveFila(r)));
+  if (filtrando_) return;  // Filtrar sets the buttons once the rows are in
+  const int r = cdsHistorico->Active() ? cdsHistorico->RecNo() - 1 : -1;
+  bool visible = false;
+  if (r >= 0) {
+    const auto c = catalogo_->tablas.find(TablaFila(r));
+    visible = c != catalogo_->tablas.end() && ClaveFicha(c->second, ClaveFila(r)) != 0;
+  }
+  bnVisualizar->setEnabled(visible);
   btnReactivar->setEnabled(r >= 0 && TipoFila(r) == QLatin1String("H"));
 }
 
 void TfrmHistorico_Gestion::bnVisualizarClick() {
-  const int r = gridHistorico->currentRow();
+  const int r = cdsHistorico->Active() ? cdsHistorico->RecNo() - 1 : -1;
   if (r >= 0) VisualizarHistorico(this, TablaFila(r), ClaveFila(r));
 }
 
 void TfrmHistorico_Gestion::btnReactivarClick() {
-  const int r = gridHistorico->currentRow();
+  const int r = cdsHistorico->Active() ? cdsHistorico->RecNo() - 1 : -1;
   if (r < 0 || TipoFila(r) != QLatin1String("H")) return;
   // Bringing a record back changes it: the modify right of this viewer's action, asked now.
   if (!TieneDerechoModificar(QStringLiteral("actAux_HistoricoAccesos"), true)) return;
@@ -494,10 +635,6 @@ void TfrmHistorico_Gestion::btnReactivarClick() {
 }
 
 // ---- Login history ------------------------------------------------------------------------------
-
-namespace {
-enum ColSesiones { sOptica, sFecha, sEmpleado, sEstacion, sExito, sFallo, sLogin };
-}
 
 TfrmHistorico_Sesiones::TfrmHistorico_Sesiones(QWidget* owner) : QWidget(owner) {
   TRelojEspera reloj;
@@ -534,8 +671,19 @@ TfrmHistorico_Sesiones::TfrmHistorico_Sesiones(QWidget* owner) : QWidget(owner) 
     filtros->addWidget(w);
   }
   l->addLayout(filtros);
-  gridResultats = NuevaRejilla(this, {_("Óptica"), _("Fecha"), _("Empleado"), _("Estación"), _("Éxito"), _("Fallo"), _("Login")});
-  gridResultats->setObjectName(QStringLiteral("gridResultats"));
+  cdsResultats = NuevoDataSet(this, "cdsResultats");
+  cdsResultats->SetKeyFields(QStringLiteral("LSE_ID"));
+  cdsResultats->SetCommandText(QStringLiteral(
+      "SELECT S.LSE_ID, O.EMP_NOMBRE_COMERCIAL, S.LSE_INICIO, S.LSE_FINAL, E.EPL_NOMBRE_COMPLETO, S.LSE_ESTACION, "
+      "S.LSE_EXITO, S.LSE_FALLO, S.LSE_LOGIN FROM LO_SESIONES S "
+      "LEFT JOIN AX_EMPLEADOS E ON E.ID = S.LSE_EPL_ID LEFT JOIN AX_EMPRESAS O ON O.ID = S.LSE_EMP_ID "
+      "WHERE S.LSE_INICIO >= :DESDE AND S.LSE_INICIO < :HASTA "
+      "AND (CAST(:EMP_ID AS BIGINT) = 0 OR S.LSE_EMP_ID = :EMP_ID2) "
+      "AND (CAST(:EPL_ID AS BIGINT) = 0 OR S.LSE_EPL_ID = :EPL_ID2) "
+      "AND (CAST(:EXITO AS INTEGER) = 1 OR COALESCE(S.LSE_EXITO, 0) = :EXITO2) "
+      "AND (CAST(:FALLO AS INTEGER) = 1 OR COALESCE(S.LSE_FALLO, 0) = :FALLO2) "
+      "ORDER BY S.LSE_INICIO DESC, S.LSE_ID DESC"));
+  gridResultats = NuevaRejilla(this, "gridResultats");
   l->addWidget(gridResultats);
   auto filtrar = [this] { EjecutarProtegido([this] { Filtrar(); }); };
   for (QComboBox* c : {cmbOptica, cmbEmpleado, cmbTipus}) connect(c, &QComboBox::currentIndexChanged, this, filtrar);
@@ -550,46 +698,31 @@ void TfrmHistorico_Sesiones::Filtrar() {
   TRelojEspera reloj;
   const int tipo = cmbTipus->currentIndex();
   const int exito = tipo == 2 ? 0 : 1, fallo = tipo == 1 ? 0 : 1;
-  QSqlQuery q(Cn());
-  q.setForwardOnly(true);
-  q.prepare(QStringLiteral(
-      "SELECT S.LSE_ID, O.EMP_NOMBRE_COMERCIAL, S.LSE_INICIO, S.LSE_FINAL, E.EPL_NOMBRE_COMPLETO, S.LSE_ESTACION, "
-      "S.LSE_EXITO, S.LSE_FALLO, S.LSE_LOGIN FROM LO_SESIONES S "
-      "LEFT JOIN AX_EMPLEADOS E ON E.ID = S.LSE_EPL_ID LEFT JOIN AX_EMPRESAS O ON O.ID = S.LSE_EMP_ID "
-      "WHERE S.LSE_INICIO >= :DESDE AND S.LSE_INICIO < :HASTA "
-      "AND (CAST(:EMP_ID AS BIGINT) = 0 OR S.LSE_EMP_ID = :EMP_ID2) "
-      "AND (CAST(:EPL_ID AS BIGINT) = 0 OR S.LSE_EPL_ID = :EPL_ID2) "
-      "AND (CAST(:EXITO AS INTEGER) = 1 OR COALESCE(S.LSE_EXITO, 0) = :EXITO2) "
-      "AND (CAST(:FALLO AS INTEGER) = 1 OR COALESCE(S.LSE_FALLO, 0) = :FALLO2) "
-      "ORDER BY S.LSE_INICIO DESC, S.LSE_ID DESC"));
   const qint64 optica = cmbOptica->currentData().toLongLong(), empleado = cmbEmpleado->currentData().toLongLong();
-  q.bindValue(QStringLiteral(":DESDE"), QDateTime(txtDesde->date(), QTime(0, 0)));
-  q.bindValue(QStringLiteral(":HASTA"), QDateTime(txtHasta->date().addDays(1), QTime(0, 0)));
-  q.bindValue(QStringLiteral(":EMP_ID"), optica);
-  q.bindValue(QStringLiteral(":EMP_ID2"), optica);
-  q.bindValue(QStringLiteral(":EPL_ID"), empleado);
-  q.bindValue(QStringLiteral(":EPL_ID2"), empleado);
-  q.bindValue(QStringLiteral(":EXITO"), exito);
-  q.bindValue(QStringLiteral(":EXITO2"), exito);
-  q.bindValue(QStringLiteral(":FALLO"), fallo);
-  q.bindValue(QStringLiteral(":FALLO2"), fallo);
-  if (!q.exec()) FalloConsulta(q);
-  gridResultats->setRowCount(0);
-  while (q.next()) {
-    const int r = gridResultats->rowCount();
-    gridResultats->insertRow(r);
-    const bool fallida = q.value(7).toInt() == 1;
-    const QString marca = QStringLiteral("✓");
-    Celda(gridResultats, r, sOptica, q.value(1).toString());
-    Celda(gridResultats, r, sFecha, FechaHora(q.value(2)));
-    Celda(gridResultats, r, sEmpleado, q.value(4).toString());
-    Celda(gridResultats, r, sEstacion, q.value(5).toString());
-    Celda(gridResultats, r, sExito, q.value(6).toInt() == 1 ? marca : QString());
-    Celda(gridResultats, r, sFallo, fallida ? marca : QString());
-    Celda(gridResultats, r, sLogin, q.value(8).toString());
-    for (int c = 0; c < gridResultats->columnCount(); ++c) {
-      gridResultats->item(r, c)->setForeground(fallida ? Qt::white : Qt::black);
-      gridResultats->item(r, c)->setBackground(fallida ? Qt::red : Qt::white);
-    }
-  }
+  cdsResultats->ParamByName(QStringLiteral("DESDE")).SetValue(QDateTime(txtDesde->date(), QTime(0, 0)));
+  cdsResultats->ParamByName(QStringLiteral("HASTA")).SetValue(QDateTime(txtHasta->date().addDays(1), QTime(0, 0)));
+  cdsResultats->ParamByName(QStringLiteral("EMP_ID")).SetValue(optica);
+  cdsResultats->ParamByName(QStringLiteral("EMP_ID2")).SetValue(optica);
+  cdsResultats->ParamByName(QStringLiteral("EPL_ID")).SetValue(empleado);
+  cdsResultats->ParamByName(QStringLiteral("EPL_ID2")).SetValue(empleado);
+  cdsResultats->ParamByName(QStringLiteral("EXITO")).SetValue(exito);
+  cdsResultats->ParamByName(QStringLiteral("EXITO2")).SetValue(exito);
+  cdsResultats->ParamByName(QStringLiteral("FALLO")).SetValue(fallo);
+  cdsResultats->ParamByName(QStringLiteral("FALLO2")).SetValue(fallo);
+  Reabrir(cdsResultats);
+  if (gridResultats->DataSet()) return;
+  Columnas(cdsResultats, {{"EMP_NOMBRE_COMERCIAL", _("Óptica")}, {"LSE_INICIO", _("Fecha")}, {"EPL_NOMBRE_COMPLETO", _("Empleado")},
+                          {"LSE_ESTACION", _("Estación")}, {"LSE_EXITO", _("Éxito")}, {"LSE_FALLO", _("Fallo")},
+                          {"LSE_LOGIN", _("Login")}});
+  cdsResultats->FieldByName(QStringLiteral("LSE_INICIO"))->SetDisplayFormat(QString::fromLatin1(kFormatoFecha));
+  gridResultats->SetCasilla(QStringLiteral("LSE_EXITO"));
+  gridResultats->SetCasilla(QStringLiteral("LSE_FALLO"));
+  gridResultats->SetDataSet(cdsResultats);
+  // Failed logins white on red; a selected row keeps the selection's colours.
+  const int fallos = cdsResultats->FieldByName(QStringLiteral("LSE_FALLO"))->Index();
+  gridResultats->Modelo()->AlColorear = [this, fallos](int fila, int, QColor& fondo, QColor& texto) {
+    const bool fallida = VariantAEntero(cdsResultats->ValueAt(fila, fallos), 0) == 1;
+    fondo = fallida ? QColor(Qt::red) : QColor(Qt::white);
+    texto = fallida ? QColor(Qt::white) : QColor(Qt::black);
+  };
 }

@@ -3,12 +3,14 @@
 // with its filters, and the login history. None of them writes a log.
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
-class QTableWidget;
 class QToolButton;
+class TClientDataSet;
+class TGridDatos;
 
 // The card that shows a logged row, by the catalogue's card number: the class registered for it
 // and the main-window action whose rights the card takes.
@@ -35,16 +37,18 @@ class TfrmHistorico_Ficha : public QWidget {
 
   QLineEdit* txtTabla;
   QLineEdit* txtFicha;
-  QTableWidget* gridHistorico;
+  TClientDataSet* cdsHistorico;
+  TGridDatos* gridHistorico;
 };
 
 class TfrmHistorico_Gestion : public QWidget {
   Q_OBJECT
  public:
   explicit TfrmHistorico_Gestion(QWidget* owner = nullptr);
+  ~TfrmHistorico_Gestion() override;
   void SeleccionarTabla(int Tabla);
   void Filtrar();
-  // Columns kept per grid row.
+  // Columns kept per dataset row (0-based, in the order the grid shows without grouping).
   int TablaFila(int fila) const;
   qint64 ClaveFila(int fila) const;
   QString TipoFila(int fila) const;
@@ -54,7 +58,8 @@ class TfrmHistorico_Gestion : public QWidget {
   QComboBox* cmbTipus;
   QDateEdit* txtDesde;
   QDateEdit* txtHasta;
-  QTableWidget* gridHistorico;
+  TClientDataSet* cdsHistorico;
+  TGridDatos* gridHistorico;
   QToolButton* bnVisualizar;
   QToolButton* btnReactivar;
 
@@ -62,8 +67,13 @@ class TfrmHistorico_Gestion : public QWidget {
   void btnReactivarClick();
 
  private:
+  struct TCatalogoVentana;
+  void cdsHistoricoCalcFields();
   void cdsHistoricoAfterScroll();
+  QString ConsultaHistorico(bool conDescripciones) const;
   bool filtrando_ = false;
+  bool sinDescripcionesUnidas_ = false;
+  std::unique_ptr<TCatalogoVentana> catalogo_;
 };
 
 class TfrmHistorico_Sesiones : public QWidget {
@@ -77,7 +87,8 @@ class TfrmHistorico_Sesiones : public QWidget {
   QComboBox* cmbTipus;
   QDateEdit* txtDesde;
   QDateEdit* txtHasta;
-  QTableWidget* gridResultats;
+  TClientDataSet* cdsResultats;
+  TGridDatos* gridResultats;
 
  private:
   bool filtrando_ = false;

@@ -8,11 +8,11 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QSqlQuery>
-#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
 #include "dataset/ClientDataSet.h"
+#include "frame/forms/Grid.h"
 #include "frame/admin/DatosOptica.h"
 #include "frame/admin/Historico.h"
 #include "frame/admin/Ventanas_Marco.h"
@@ -71,15 +71,27 @@ class Historico : public ::testing::Test {
       if (auto* v = dynamic_cast<T*>(w); v && v->isVisible()) out = v;
     return out;
   }
-  static QStringList Fila(QTableWidget* g, int r) {
+  static int Lineas(TGridDatos* g) { return g->Modelo() ? g->Modelo()->rowCount() : 0; }
+  static QModelIndex Indice(TGridDatos* g, int r, const QString& campo) { return g->Modelo()->index(r, g->Columna(campo)); }
+  // The texts of a row as the grid shows them, columns in the order shown.
+  static QStringList Fila(TGridDatos* g, int r) {
     QStringList out;
-    for (int c = 0; c < g->columnCount(); ++c) out << (g->item(r, c) ? g->item(r, c)->text() : QString());
+    for (const QString& campo : g->ColumnasVisibles()) out << Indice(g, r, campo).data(Qt::DisplayRole).toString();
     return out;
   }
-  static QList<QStringList> Filas(QTableWidget* g) {
+  static QList<QStringList> Filas(TGridDatos* g) {
     QList<QStringList> out;
-    for (int r = 0; r < g->rowCount(); ++r) out << Fila(g, r);
+    for (int r = 0; r < Lineas(g); ++r) out << Fila(g, r);
     return out;
+  }
+  // A click on the row, as the user chooses a line.
+  static void Pulsar(TGridDatos* g, int r) {
+    const QModelIndex i = g->Modelo()->index(r, 0);
+    g->Vista()->scrollTo(i);
+    const QRect rect = g->Vista()->visualRect(i);
+    ASSERT_TRUE(rect.isValid()) << "row " << r << " is not shown";
+    QTest::mouseClick(g->Vista()->viewport(), Qt::LeftButton, {}, rect.center());
+    ASSERT_EQ(g->FilaActual(), r);
   }
   static void Elegir(QComboBox* c, const QString& texto) {
     const int i = c->findText(texto);
@@ -88,7 +100,7 @@ class Historico : public ::testing::Test {
   }
   // The browser's row of a table and key.
   static int Buscar(TfrmHistorico_Gestion* h, int tabla, qint64 fila) {
-    for (int r = 0; r < h->gridHistorico->rowCount(); ++r)
+    for (int r = 0; r < Lineas(h->gridHistorico); ++r)
       if (h->TablaFila(r) == tabla && h->ClaveFila(r) == fila) return r;
     return -1;
   }
@@ -189,7 +201,7 @@ TEST_F(Historico, EachLineOpensTheCardOfItsCatalogueRowOrNothing) {
     SCOPED_TRACE(c.nombre);
     const int r = Buscar(h, c.tabla, c.fila);
     ASSERT_GE(r, 0);
-    h->gridHistorico->setCurrentCell(r, 0);
+    Pulsar(h->gridHistorico, r);
     EXPECT_EQ(h->bnVisualizar->isEnabled(), c.habilitado);
     seguridad.clear();
     motivos = 0;
@@ -229,9 +241,9 @@ TEST_F(Historico, DatesTakeTheWholeLastDayAndEachTypeFiltersItsRows) {
     SCOPED_TRACE(c.tipo);
     Elegir(h->cmbTipus, _(c.tipo));
     QList<qint64> vistas;
-    for (int r = 0; r < h->gridHistorico->rowCount(); ++r) {
+    for (int r = 0; r < Lineas(h->gridHistorico); ++r) {
       vistas << h->ClaveFila(r);
-      h->gridHistorico->setCurrentCell(r, 0);
+      Pulsar(h->gridHistorico, r);
       EXPECT_EQ(h->btnReactivar->isEnabled(), h->TipoFila(r) == "H") << "row " << h->ClaveFila(r);
     }
     EXPECT_EQ(vistas, c.filas);
@@ -244,8 +256,8 @@ TEST_F(Historico, ReactivationNeedsTheModifyRightAndBringsTheRecordBack) {
   auto* h = Abierta<TfrmHistorico_Gestion>();
   ASSERT_TRUE(h);
   EXPECT_EQ(h->cmbTabla->currentText(), "Ópticas");
-  ASSERT_EQ(h->gridHistorico->rowCount(), 1);
-  h->gridHistorico->setCurrentCell(0, 0);
+  ASSERT_EQ(Lineas(h->gridHistorico), 1);
+  Pulsar(h->gridHistorico, 0);
   ASSERT_TRUE(h->btnReactivar->isEnabled());
   {
     NivelSeguridad = 3;  // a level without a row for the viewer
@@ -284,8 +296,8 @@ TEST_F(Historico, ReactivationRefusesWhatTheCatalogueCannotBringBack) {
   Servicios().Marco.AbrirHistoricoAccesos(9101);
   auto* h = Abierta<TfrmHistorico_Gestion>();
   ASSERT_TRUE(h);
-  ASSERT_EQ(h->gridHistorico->rowCount(), 1);
-  h->gridHistorico->setCurrentCell(0, 0);
+  ASSERT_EQ(Lineas(h->gridHistorico), 1);
+  Pulsar(h->gridHistorico, 0);
   TRespondedorPrueba r;
   r.Respuestas({Respuesta::Si});
   QTest::mouseClick(h->btnReactivar, Qt::LeftButton);
@@ -314,11 +326,17 @@ TEST_F(Historico, LoginHistoryTypeFiltersAndFailedRowsInRed) {
     SCOPED_TRACE(c.tipo);
     Elegir(h->cmbTipus, _(c.tipo));
     QStringList logins;
-    for (int r = 0; r < h->gridResultats->rowCount(); ++r) {
-      logins << h->gridResultats->item(r, 6)->text();
-      const bool fallo = !h->gridResultats->item(r, 5)->text().isEmpty();
-      EXPECT_EQ(h->gridResultats->item(r, 0)->background().color(), fallo ? QColor(Qt::red) : QColor(Qt::white));
-      EXPECT_EQ(h->gridResultats->item(r, 0)->foreground().color(), fallo ? QColor(Qt::white) : QColor(Qt::black));
+    TGridDatos* g = h->gridResultats;
+    EXPECT_EQ(g->ColumnasVisibles(), (QStringList{"EMP_NOMBRE_COMERCIAL", "LSE_INICIO", "EPL_NOMBRE_COMPLETO", "LSE_ESTACION",
+                                                  "LSE_EXITO", "LSE_FALLO", "LSE_LOGIN"}));
+    for (int r = 0; r < Lineas(g); ++r) {
+      logins << Fila(g, r)[6];
+      const bool fallo = Indice(g, r, "LSE_FALLO").data(Qt::CheckStateRole).toInt() == Qt::Checked;
+      EXPECT_NE(Indice(g, r, "LSE_EXITO").data(Qt::CheckStateRole).toInt() == Qt::Checked, fallo);
+      for (const QString& campo : g->ColumnasVisibles()) {
+        EXPECT_EQ(Indice(g, r, campo).data(Qt::BackgroundRole).value<QColor>(), fallo ? QColor(Qt::red) : QColor(Qt::white));
+        EXPECT_EQ(Indice(g, r, campo).data(Qt::ForegroundRole).value<QColor>(), fallo ? QColor(Qt::white) : QColor(Qt::black));
+      }
     }
     EXPECT_EQ(logins, c.logins);
   }
