@@ -220,6 +220,41 @@ TEST_F(Historico, EachLineOpensTheCardOfItsCatalogueRowOrNothing) {
   EXPECT_EQ(r.Textos(), QStringList{});
 }
 
+TEST_F(Historico, EachKindOfDescriptiveQueryDescribesItsRowOrLeavesTheKey) {
+  // Plain lookups of a text are read inside the browser's query, the rest one table at a time.
+  struct Caso {
+    int tabla;
+    const char* nombre;
+    const char* consulta;
+    QString descripcion;
+  } casos[] = {
+      {9201, "plain lookup", "SELECT EMP_NOMBRE_COMERCIAL FROM AX_EMPRESAS WHERE ID = :ID", "Zeta"},
+      {9202, "lower case parameter", "select emp_nombre_comercial from ax_empresas where id=:id", "Zeta"},
+      {9203, "a number", "SELECT ID + 1 FROM AX_EMPRESAS WHERE ID = :ID", "202"},
+      {9204, "quoted text", "SELECT 'Óptica ' || EMP_NOMBRE_COMERCIAL FROM AX_EMPRESAS WHERE ID = :ID", "Óptica Zeta"},
+      {9205, "longer than 100", "SELECT RPAD(EMP_NOMBRE_COMERCIAL, 150, 'x') FROM AX_EMPRESAS WHERE ID = :ID",
+       "Zeta" + QString(96, 'x')},
+      {9206, "failing query", "SELECT NADA FROM NINGUNA WHERE ID = :ID", "201"},
+      {9207, "a null text", "SELECT CAST(NULL AS VARCHAR(10)) FROM AX_EMPRESAS WHERE ID = :ID", "201"},
+      {9208, "no row", "SELECT EMP_NOMBRE_COMERCIAL FROM AX_EMPRESAS WHERE ID = :ID + 1000", "201"},
+  };
+  const QDateTime ahora = QDateTime::currentDateTime();
+  for (const Caso& c : casos) {
+    s.bd.Ejecutar("INSERT INTO LO_TAULES (LTA_ID, LTA_TAULA, LTA_DESCRIPCIO, LTA_CAMP_ID, LTA_FILA_DESCRIPTIVA, LTA_FILA_EDICIO, "
+                  "LTA_FILA_EDICIO_FORMULARI) VALUES (?, 'AX_EMPRESAS', ?, 'ID', ?, 'ID', 6)",
+                  {c.tabla, QString::fromLatin1(c.nombre), QString::fromUtf8(c.consulta)});
+    Log(c.tabla, 201, "U", ahora);
+  }
+  auto* h = new TfrmHistorico_Gestion;
+  MostrarVentanaHistorico(h);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const int r = Buscar(h, c.tabla, 201);
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(Fila(h->gridHistorico, r).last(), c.descripcion);
+  }
+}
+
 TEST_F(Historico, DatesTakeTheWholeLastDayAndEachTypeFiltersItsRows) {
   const QDate hasta = QDate::currentDate().addDays(-20), desde = hasta.addDays(-3);
   Log(12, 1, "I", QDateTime(desde, QTime(0, 0)));
