@@ -104,9 +104,13 @@ void BM_ConsultaSemana(benchmark::State& state) {
   }
 }
 
+// Each pair three times, in turn: the ratios take the best of each, so that a busy moment of the
+// machine does not land on one side only.
 void Registrar(const char* ventana, const char* consulta) {
-  benchmark::RegisterBenchmark(ventana, BM_VentanaSemana)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-  benchmark::RegisterBenchmark(consulta, BM_ConsultaSemana)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+  for (int vez = 0; vez < 3; ++vez) {
+    benchmark::RegisterBenchmark(ventana, BM_VentanaSemana)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+    benchmark::RegisterBenchmark(consulta, BM_ConsultaSemana)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+  }
 }
 
 }  // namespace

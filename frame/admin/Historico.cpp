@@ -356,20 +356,40 @@ namespace {
 // The log's alias in the browser's query, unlikely to be one a catalogue query uses.
 constexpr const char* kAliasLog = "LLOG";
 
+// True when `columna` alone is the key or a unique index of `tabla`: a lookup by it finds one row
+// at most.
+bool ClaveUnica(const QString& tabla, const QString& columna) {
+  QSqlQuery q(Cn());
+  q.setForwardOnly(true);
+  q.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                           "WHERE TRIM(I.RDB$RELATION_NAME) = :TABLA AND TRIM(S.RDB$FIELD_NAME) = :COLUMNA "
+                           "AND I.RDB$UNIQUE_FLAG = 1 AND I.RDB$SEGMENT_COUNT = 1"));
+  q.bindValue(QStringLiteral(":TABLA"), tabla.toUpper());
+  q.bindValue(QStringLiteral(":COLUMNA"), columna.toUpper());
+  return q.exec() && q.next() && q.value(0).toInt() > 0;
+}
+
 // The catalogue's descriptive query as a scalar subquery on the log row, or empty when its text
 // is not a plain SELECT with one :ID (no other parameter, statement end or quoted text).
 QString SubconsultaDescripcion(const QString& sql) {
   static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\s+"), QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression parametro(QStringLiteral(":ID\\b"), QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression cualquiera(QStringLiteral(":[A-Za-z_]"));
+  // "... FROM table WHERE column = :ID", the shape of a lookup by one column.
+  static const QRegularExpression porColumna(
+      QStringLiteral("\\sFROM\\s+([A-Za-z_][A-Za-z0-9_$]*)\\s+WHERE\\s+([A-Za-z_][A-Za-z0-9_$]*)\\s*=\\s*:ID\\s*$"),
+      QRegularExpression::CaseInsensitiveOption);
   const QRegularExpressionMatch m = select.match(sql);
   if (!m.hasMatch() || sql.contains(QLatin1Char(';')) || sql.contains(QLatin1Char('\'')) || sql.contains(QLatin1Char('"')))
     return {};
   if (sql.count(parametro) != 1 || sql.count(cualquiera) != 1) return {};
-  QString cuerpo = sql.mid(m.capturedLength());
+  QString cuerpo = sql.mid(m.capturedLength()).trimmed();
+  const QRegularExpressionMatch c = porColumna.match(sql);
+  // A lookup by a unique column finds one row; any other query gives its first row, as the
+  // one-by-one reading does (FIRST costs a few microseconds a row, so it is left out when it can be).
+  const bool unica = c.hasMatch() && ClaveUnica(c.captured(1), c.captured(2));
   cuerpo.replace(parametro, QString::fromLatin1(kAliasLog) + QStringLiteral(".LLO_FILA_ID"));
-  // The first row describes, as the one-by-one reading does.
-  return QStringLiteral("(SELECT FIRST 1 ") + cuerpo.trimmed() + QLatin1Char(')');
+  return (unica ? QStringLiteral("(SELECT ") : QStringLiteral("(SELECT FIRST 1 ")) + cuerpo + QLatin1Char(')');
 }
 
 // True when the subquery prepares against the log and gives text: text cannot fail at run time

@@ -237,7 +237,11 @@ TEST_F(Historico, EachKindOfDescriptiveQueryDescribesItsRowOrLeavesTheKey) {
       {9206, "failing query", "SELECT NADA FROM NINGUNA WHERE ID = :ID", "201"},
       {9207, "a null text", "SELECT CAST(NULL AS VARCHAR(10)) FROM AX_EMPRESAS WHERE ID = :ID", "201"},
       {9208, "no row", "SELECT EMP_NOMBRE_COMERCIAL FROM AX_EMPRESAS WHERE ID = :ID + 1000", "201"},
+      {9209, "several rows: the first", "SELECT EPL_NOMBRE FROM AX_EMPLEADOS WHERE ID_EMPRESA = :ID", "Igual"},
   };
+  for (qint64 id : {9301, 9302})
+    s.bd.Ejecutar("INSERT INTO AX_EMPLEADOS (ID, ID_EMPRESA, EPL_NOMBRE, EPL_APELLIDOS, EPL_LOGIN) VALUES (?, 201, 'Igual', ?, ?)",
+                  {id, QString::number(id), QStringLiteral("igual%1").arg(id)});
   const QDateTime ahora = QDateTime::currentDateTime();
   for (const Caso& c : casos) {
     s.bd.Ejecutar("INSERT INTO LO_TAULES (LTA_ID, LTA_TAULA, LTA_DESCRIPCIO, LTA_CAMP_ID, LTA_FILA_DESCRIPTIVA, LTA_FILA_EDICIO, "
