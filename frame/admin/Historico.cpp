@@ -310,6 +310,8 @@ TfrmHistorico_Ficha::TfrmHistorico_Ficha(QWidget* owner) : QWidget(owner) {
   f->addRow(_("Tabla"), txtTabla);
   f->addRow(_("Ficha nº"), txtFicha);
   l->addLayout(f);
+  // The grid is made before its dataset, so that it goes first when the window is freed.
+  gridHistorico = NuevaRejilla(this, "gridHistorico");
   cdsHistorico = NuevoDataSet(this, "cdsHistorico");
   cdsHistorico->SetCommandText(QStringLiteral(
       "SELECT L.LLO_ID, L.LLO_TIPUS, L.LLO_DATA, E.EPL_NOMBRE_COMPLETO FROM LO_LOG L "
@@ -318,7 +320,6 @@ TfrmHistorico_Ficha::TfrmHistorico_Ficha(QWidget* owner) : QWidget(owner) {
   cdsHistorico->SetKeyFields(QStringLiteral("LLO_ID"));
   cdsHistorico->AddCalcField(QStringLiteral("OPERACION"), TFieldType::ftString, 4);
   cdsHistorico->OnCalcFields = OperacionFicha;
-  gridHistorico = NuevaRejilla(this, "gridHistorico");
   l->addWidget(gridHistorico);
 }
 
@@ -691,6 +692,8 @@ TfrmHistorico_Sesiones::TfrmHistorico_Sesiones(QWidget* owner) : QWidget(owner) 
     filtros->addWidget(w);
   }
   l->addLayout(filtros);
+  // The grid is made before its dataset, so that it goes first when the window is freed.
+  gridResultats = NuevaRejilla(this, "gridResultats");
   cdsResultats = NuevoDataSet(this, "cdsResultats");
   cdsResultats->SetKeyFields(QStringLiteral("LSE_ID"));
   cdsResultats->SetCommandText(QStringLiteral(
@@ -703,7 +706,6 @@ TfrmHistorico_Sesiones::TfrmHistorico_Sesiones(QWidget* owner) : QWidget(owner) 
       "AND (CAST(:EXITO AS INTEGER) = 1 OR COALESCE(S.LSE_EXITO, 0) = :EXITO2) "
       "AND (CAST(:FALLO AS INTEGER) = 1 OR COALESCE(S.LSE_FALLO, 0) = :FALLO2) "
       "ORDER BY S.LSE_INICIO DESC, S.LSE_ID DESC"));
-  gridResultats = NuevaRejilla(this, "gridResultats");
   l->addWidget(gridResultats);
   auto filtrar = [this] { EjecutarProtegido([this] { Filtrar(); }); };
   for (QComboBox* c : {cmbOptica, cmbEmpleado, cmbTipus}) connect(c, &QComboBox::currentIndexChanged, this, filtrar);
