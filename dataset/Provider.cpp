@@ -10,9 +10,19 @@
 #include "dataset/DataStore.h"
 #include "dataset/Transaccion.h"
 
+// The text of a database exception for the user, without the engine's decoration
+// ("exception 3 - NAME - text - At procedure ...", by the driver or one part a line); any
+// other error as the server gave it.
+// Code that tells exceptions apart reads their names from the QSqlError itself.
 QString MensajeServidor(const QSqlError& e) {
+  static const QRegularExpression excepcion(
+      QStringLiteral("exception \\d+(?:\\s*-\\s*|\\s+)\\w+(?:\\s*-\\s*|\\s+)(.*?)((?:\\s*-\\s*|\\s+)At (procedure|trigger|block) .*)?$"),
+      QRegularExpression::DotMatchesEverythingOption);
   const QString m = e.databaseText().trimmed();
-  return m.isEmpty() ? e.text().trimmed() : m;
+  if (m.isEmpty()) return e.text().trimmed();
+  const QRegularExpressionMatch r = excepcion.match(m.simplified());
+  const QString texto = r.hasMatch() ? r.captured(1).trimmed() : QString();
+  return texto.isEmpty() ? m : texto;
 }
 
 namespace {

@@ -51,24 +51,13 @@ Money SinIva(Money a, Money iva) {
   return Money::MulDiv(a, Money(100), den);
 }
 
-// The text a database exception carries for the user, without the engine's decoration
-// ("exception 3 - NAME - text - At procedure ..."); any other error as the server gave it.
-QString TextoServidor(const QSqlError& e) {
-  static const QRegularExpression excepcion(
-      QStringLiteral("exception \\d+\\s*-\\s*\\w+\\s*-\\s*(.*?)(\\s*-\\s*At (procedure|trigger) .*)?$"),
-      QRegularExpression::DotMatchesEverythingOption);
-  const QString m = MensajeServidor(e);
-  const QRegularExpressionMatch r = excepcion.match(m.simplified());
-  return r.hasMatch() ? r.captured(1).trimmed() : m;
-}
-
 QSqlDatabase Cn() { return QSqlDatabase::database(QString::fromLatin1(TdmData::NombreConexion), false); }
 
 QVariant Valor(const QString& sql, const QVariantList& v = {}) {
   QSqlQuery q(Cn());
   q.prepare(sql);
   for (const QVariant& x : v) q.addBindValue(x);
-  if (!q.exec() || (!q.next() && q.lastError().isValid())) throw EDatabaseError(TextoServidor(q.lastError()));
+  if (!q.exec() || (!q.next() && q.lastError().isValid())) throw EDatabaseError(MensajeServidor(q.lastError()));
   return q.isValid() ? q.value(0) : QVariant();
 }
 
@@ -878,7 +867,7 @@ QString TfrmFactura::AsignarNumero(qint64 id) {
       db.rollback();
       continue;
     }
-    error = TextoServidor(q.lastError());
+    error = MensajeServidor(q.lastError());
     const bool ocupada = q.lastError().text().contains(S("FAC_NUMERACION_OCUPADA"), Qt::CaseInsensitive) ||
                          q.lastError().text().contains(S("en uso en otro puesto"));
     q.finish();

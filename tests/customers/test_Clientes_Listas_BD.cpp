@@ -318,7 +318,8 @@ TEST_F(ClientesListas, InvoiceCopiesAndCreditNotesOpenTheNewInvoice) {
   Clic(f->btnAbonarFactura);
   EXPECT_TRUE(abiertas.empty());
   ASSERT_EQ(r.Textos().size(), n0 + 2);
-  EXPECT_TRUE(r.Textos().last().contains("FAC_ABONO_SIN_NUMERO")) << r.Textos().last().toStdString();
+  // The user reads the database's own sentence, not the engine's decoration around it.
+  EXPECT_EQ(r.Textos().last(), QString::fromUtf8("Una Factura sin número no se abona: puede modificarla o eliminarla."));
 }
 
 // Copying a quotation or a sale opens the copy by key with the rights of its sub-action and
@@ -389,7 +390,7 @@ TEST_F(ClientesListas, DeletingAQuotationGoesThroughTheDatabase) {
   const QString pregunta = QString::fromUtf8("¿ Desea eliminar el Presupuesto seleccionado ?");
   ASSERT_EQ(r.Textos().size(), 4);
   EXPECT_EQ(r.Textos().mid(0, 3), (QStringList{pregunta, pregunta, pregunta}));
-  EXPECT_TRUE(r.Textos()[3].contains("VTA_BORRAR_CERRADA")) << r.Textos()[3].toStdString();
+  EXPECT_EQ(r.Textos()[3], QString::fromUtf8("El Presupuesto está Cerrado, debe abrirlo antes de poder eliminarlo."));
   EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM VT_VENTAS WHERE ID = 71"), 0);
   EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM VT_VENTAS WHERE ID = 72"), 1);
   EXPECT_EQ(f->cdsPresupuestos->RecordCount(), 1);
