@@ -233,6 +233,70 @@ TEST_F(ClientesGestion, ThePhoneDigitsFollowEveryChangeOfTheNumbers) {
   EXPECT_EQ(porTelefono("977551212"), Ids{});
 }
 
+// The phone search in every layout a person types it, alone and with the other filters: the
+// rows and their order. Rows come in the order they were stored, so the customers added here
+// are stored out of key order.
+TEST_F(ClientesGestion, ThePhoneSearchGivesTheSameRowsInTheSameOrderForEveryLayoutAndFilter) {
+  struct N { qint64 id; const char* nombre; const char* apellidos; const char* telf1; const char* telf2;
+             const char* movil; bool otraOptica; int diasAct; int corporativo; int oculto; };
+  const N nuevos[] = {
+      {703, "José", "Núñez Ruiz", nullptr, "+34 93-555-0101", nullptr, false, 0, 0, 0},
+      {702, "Ana", "Gómez", "977 10 10 10", "casa madre", "655-555-010", true, -3, 0, 0},
+      {701, "José", "Oculto", "93 123 45 67", nullptr, "600111222", false, 0, 0, 1},
+      {704, "Óptica", "Corporativa SL", "931 99 88 77", nullptr, nullptr, false, 0, 1, 0},
+      {705, "Luis", "Ruiz Soler", nullptr, nullptr, "611 600 600", false, 0, 0, 0},
+  };
+  for (const N& c : nuevos) {
+    auto t = [](const char* v) { return v ? QVariant(QString::fromUtf8(v)) : QVariant(); };
+    s.bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS, CLI_TELF1, CLI_TELF2, CLI_MOVIL, "
+                  "CLI_FECHA_ACT, CLI_CC_CLIENTE_CORPORATIVO, CLI_OCULTO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                  {c.id, c.otraOptica ? otra : optica, t(c.nombre), t(c.apellidos), t(c.telf1), t(c.telf2), t(c.movil),
+                   QDate::currentDate().startOfDay().addDays(c.diasAct), c.corporativo, c.oculto});
+  }
+  const QVariant n;
+  const QDateTime hace7 = QDate::currentDate().addDays(-7).startOfDay();
+  auto filas = [&](const QVariantList& p) {
+    QSqlQuery q = s.bd.Ejecutar("SELECT ID FROM \"CLI_Gestion\"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", p);
+    QList<qint64> ids;
+    while (q.next()) ids << q.value(0).toLongLong();
+    return ids;
+  };
+  struct Caso { const char* que; QVariantList p; QList<qint64> ids; };
+  const Caso casos[] = {
+      {"whole number with spaces; the hidden customer left out", {n, 0, n, n, n, n, n, n, n, "93 123 45 67", n, n}, {101, 301}},
+      {"whole number without spaces", {n, 0, n, n, n, n, n, n, n, "931234567", n, n}, {101, 301}},
+      {"dashes and brackets", {n, 0, n, n, n, n, n, n, n, "(600) 111-222", n, n}, {201, 401}},
+      {"leading digits, partly typed", {n, 0, n, n, n, n, n, n, n, "600 11", n, n}, {201, 401}},
+      {"country prefix", {n, 0, n, n, n, n, n, n, n, "+34 93", n, n}, {703}},
+      {"leading digits found: a number holding them inside is not added", {n, 0, n, n, n, n, n, n, n, "93", n, n}, {101, 301}},
+      {"leading digits, corporate customers too", {n, n, n, n, n, n, n, n, n, "93", n, n}, {101, 301, 704}},
+      {"leading digits, corporate customers only", {n, 1, n, n, n, n, n, n, n, "93", n, n}, {704}},
+      {"no number begins so: inside, in stored order", {n, 0, n, n, n, n, n, n, n, "555 010", n, n}, {703, 702}},
+      {"inside, after the country prefix", {n, 0, n, n, n, n, n, n, n, "5550101", n, n}, {703}},
+      {"a text without digits, inside, spaces and case ignored", {n, 0, n, n, n, n, n, n, n, "CASA madre", n, n}, {702}},
+      {"punctuation only is a text", {n, 0, n, n, n, n, n, n, n, "- -", n, n}, {}},
+      {"nothing matches", {n, 0, n, n, n, n, n, n, n, "12345678901", n, n}, {}},
+      {"empty: no filter", {n, 0, n, n, n, n, n, n, n, "", n, n}, {101, 201, 301, 401, 703, 702, 705}},
+      {"spaces only: no filter", {n, 0, n, n, n, n, n, n, n, "   ", n, n}, {101, 201, 301, 401, 703, 702, 705}},
+      {"with the shop", {optica, 0, n, n, n, n, n, n, n, "600", n, n}, {201}},
+      {"with the other shop", {otra, 0, n, n, n, n, n, n, n, "600", n, n}, {401}},
+      {"with the surname, accents and case ignored", {n, 0, n, "NUÑEZ", n, n, n, n, n, "600", n, n}, {201}},
+      {"with the first name", {n, 0, "maria", n, n, n, n, n, n, "600", n, n}, {401}},
+      {"with the update date", {n, 0, n, n, n, n, hace7, n, n, "600", n, n}, {401}},
+      {"with shop, surname and date", {optica, 0, n, "perez", n, n, hace7, n, n, "93", n, n}, {}},
+      {"with shop and surname", {optica, 0, n, "perez", n, n, n, n, n, "93", n, n}, {301}},
+      {"the leading rows all filtered out: inside, with the filters", {n, 0, n, "ruiz", n, n, n, n, n, "600", n, n}, {705}},
+      {"the leading rows filtered out and nothing inside", {n, 0, n, "garcía", n, n, n, n, n, "600", n, n}, {}},
+      {"inside, with the shop", {otra, 0, n, n, n, n, n, n, n, "555010", n, n}, {702}},
+      {"with the key", {n, 0, n, n, n, n, n, 301, n, "93", n, n}, {301}},
+      {"with another key", {n, 0, n, n, n, n, n, 201, n, "93", n, n}, {}},
+      {"with the postal code", {n, 0, n, n, n, n, n, n, n, "93", n, "28"}, {301}},
+      {"with the town", {n, 0, n, n, n, n, n, n, n, "93", "barc", n}, {101}},
+      {"with the shop's reference", {n, 0, n, n, n, n, n, n, "r-2", "93", n, n}, {301}},
+  };
+  for (const Caso& c : casos) EXPECT_EQ(filas(c.p), c.ids) << c.que;
+}
+
 TEST_F(ClientesGestion, MergingMovesEveryRowOfTheOriginAndHidesIt) {
   s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_CLI_ID, VTA_CONCEPTO) VALUES (1, 301, 'Gafas')");
   s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_CLI_ID, VTA_CONCEPTO) VALUES (2, 201, 'Lentillas')");
