@@ -59,10 +59,10 @@ END^
      TELEFONO          its digits begin CLI_TELF1, CLI_TELF2 or CLI_MOVIL (digits only, on their
                        indexes); when no customer matches so, its digits inside one of them; a
                        text without digits, inside one of them, spaces ignored
-   The leading digits of a phone are read by a fixed statement on the digits indexes, compiled
-   with the procedure. Otherwise only the conditions of the given parameters enter a statement
-   made here, so a name prefix runs on its index; its text is made of the constants below and
-   every value is bound. */
+   The leading digits of a phone (seven or more) and the key are read by fixed statements,
+   compiled with the procedure. Otherwise only the conditions of the given parameters enter a
+   statement made here, so that the server combines the indexes of all of them (a name prefix
+   and the shop, say); its text is made of the constants below and every value is bound. */
 CREATE OR ALTER PROCEDURE "CLI_Gestion" (
   EMP_ID            BIGINT,
   CORPORATIVO       INTEGER,
@@ -96,7 +96,9 @@ RETURNS (
   CLI_OCULTO               SMALLINT)
 AS
 DECLARE S VARCHAR(8000);
+DECLARE BASE VARCHAR(8000);
 DECLARE DIGITOS VARCHAR(40);
+DECLARE PASO SMALLINT;
 DECLARE FILAS INTEGER;
 BEGIN
   IF (TRIM(NOMBRE) = '') THEN NOMBRE = NULL;
@@ -114,10 +116,14 @@ BEGIN
 
   /* The phone's leading digits, the commonest search at the counter: a fixed statement,
      compiled with the procedure instead of prepared at every call, driven by the digits
-     indexes; the other filters are checked on the rows they give. */
-  IF (DIGITOS IS NOT NULL) THEN
+     indexes; the other filters are checked on the rows they give. Seven digits leave at most a
+     hundred nine-digit numbers, whatever the size of the file; fewer (an area code, "6") can
+     match most of the file, so they go to the statement made below, where the server combines
+     the digits indexes with those of the shop and date filters. */
+  PASO = 1;
+  FILAS = 0;
+  IF (CHAR_LENGTH(DIGITOS) >= 7) THEN
   BEGIN
-    FILAS = 0;
     FOR SELECT C.ID, C.ID_EMPRESA, C.CLI_CODIGO_EXTENDIDO, C.CLI_NOMBRE, C.CLI_APELLIDOS, C.CLI_NOMBRE_COMPLETO,
                C.CLI_CC_NOMBRE_COMERCIAL, C.CLI_CC_RAZON_SOCIAL, C.CLI_DIRECCION, C.CLI_POBLACION, C.CLI_CP, C.CLI_TELF1,
                C.CLI_MOVIL, C.CLI_FECHA_ACT, C.CLI_NIF, E.EMP_NOMBRE_COMERCIAL, C.CLI_OCULTO
@@ -147,6 +153,35 @@ BEGIN
       SUSPEND;
     END
     IF (FILAS > 0) THEN EXIT;
+    PASO = 2;
+  END
+  /* The key: at most one row, so a fixed statement on the primary key. */
+  ELSE IF (CLI_ID IS NOT NULL AND TELEFONO IS NULL) THEN
+  BEGIN
+    FOR SELECT C.ID, C.ID_EMPRESA, C.CLI_CODIGO_EXTENDIDO, C.CLI_NOMBRE, C.CLI_APELLIDOS, C.CLI_NOMBRE_COMPLETO,
+               C.CLI_CC_NOMBRE_COMERCIAL, C.CLI_CC_RAZON_SOCIAL, C.CLI_DIRECCION, C.CLI_POBLACION, C.CLI_CP, C.CLI_TELF1,
+               C.CLI_MOVIL, C.CLI_FECHA_ACT, C.CLI_NIF, E.EMP_NOMBRE_COMERCIAL, C.CLI_OCULTO
+          FROM CL_CLIENTES C LEFT JOIN AX_EMPRESAS E ON E.ID = C.ID_EMPRESA
+         WHERE C.ID = :CLI_ID
+           AND COALESCE(C.CLI_OCULTO, 0) = 0
+           AND (:EMP_ID IS NULL OR C.ID_EMPRESA = :EMP_ID)
+           AND (:CORPORATIVO IS NULL
+                OR (:CORPORATIVO > 0 AND C.CLI_CC_CLIENTE_CORPORATIVO > 0)
+                OR (:CORPORATIVO <= 0 AND COALESCE(C.CLI_CC_CLIENTE_CORPORATIVO, 0) = 0))
+           AND (:NOMBRE IS NULL OR C.CLI_NOMBRE COLLATE UNICODE_CI_AI STARTING WITH :NOMBRE)
+           AND (:APELLIDOS IS NULL OR C.CLI_APELLIDOS COLLATE UNICODE_CI_AI STARTING WITH :APELLIDOS)
+           AND (:NOMBRE_COMERCIAL IS NULL OR C.CLI_CC_NOMBRE_COMERCIAL COLLATE UNICODE_CI_AI STARTING WITH :NOMBRE_COMERCIAL)
+           AND (:RAZON_SOCIAL IS NULL OR C.CLI_CC_RAZON_SOCIAL COLLATE UNICODE_CI_AI STARTING WITH :RAZON_SOCIAL)
+           AND (:FECHA IS NULL OR C.CLI_FECHA_ACT >= :FECHA)
+           AND (:CODIGO_EXTENDIDO IS NULL OR C.CLI_CODIGO_EXTENDIDO COLLATE UNICODE_CI_AI STARTING WITH :CODIGO_EXTENDIDO)
+           AND (:POBLACION IS NULL OR C.CLI_POBLACION COLLATE UNICODE_CI_AI STARTING WITH :POBLACION)
+           AND (:CP IS NULL OR C.CLI_CP STARTING WITH :CP)
+          INTO :ID, :ID_EMPRESA, :CLI_CODIGO_EXTENDIDO, :CLI_NOMBRE, :CLI_APELLIDOS, :CLI_NOMBRE_COMPLETO,
+               :CLI_CC_NOMBRE_COMERCIAL, :CLI_CC_RAZON_SOCIAL, :CLI_DIRECCION, :CLI_POBLACION, :CLI_CP, :CLI_TELF1,
+               :CLI_MOVIL, :CLI_FECHA_ACT, :CLI_NIF, :EMP_NOMBRE_COMERCIAL, :CLI_OCULTO
+    DO
+      SUSPEND;
+    EXIT;
   END
 
   S = 'SELECT C.ID, C.ID_EMPRESA, C.CLI_CODIGO_EXTENDIDO, C.CLI_NOMBRE, C.CLI_APELLIDOS, C.CLI_NOMBRE_COMPLETO, '
@@ -180,29 +215,42 @@ BEGIN
   IF (CP IS NOT NULL) THEN S = S || ' AND C.CLI_CP STARTING WITH CAST(:CP AS VARCHAR(10))';
   ELSE S = S || ' AND CAST(:CP AS VARCHAR(10)) IS NULL';
 
-  /* Only when no number begins with the digits: the digits anywhere in the numbers (a scan,
-     narrowed by the indexes of the other filters given); a text without digits, anywhere,
-     spaces ignored. */
-  IF (TELEFONO IS NULL) THEN
-    S = S || ' AND CAST(:TELEFONO AS VARCHAR(40)) IS NULL';
-  ELSE IF (DIGITOS IS NULL) THEN
-    S = S || ' AND (REPLACE(C.CLI_TELF1, '' '', '''') CONTAINING CAST(:TELEFONO AS VARCHAR(40))'
-          || ' OR REPLACE(C.CLI_TELF2, '' '', '''') CONTAINING CAST(:TELEFONO AS VARCHAR(40))'
-          || ' OR REPLACE(C.CLI_MOVIL, '' '', '''') CONTAINING CAST(:TELEFONO AS VARCHAR(40)))';
-  ELSE
-    S = S || ' AND (C.CLI_TELF1_DIGITOS CONTAINING CAST(:TELEFONO AS VARCHAR(40))'
-          || ' OR C.CLI_TELF2_DIGITOS CONTAINING CAST(:TELEFONO AS VARCHAR(40))'
-          || ' OR C.CLI_MOVIL_DIGITOS CONTAINING CAST(:TELEFONO AS VARCHAR(40)))';
-  FOR EXECUTE STATEMENT (S) (
-      EMP_ID := :EMP_ID, CORPORATIVO := :CORPORATIVO, NOMBRE := :NOMBRE, APELLIDOS := :APELLIDOS,
-      NOMBRE_COMERCIAL := :NOMBRE_COMERCIAL, RAZON_SOCIAL := :RAZON_SOCIAL, FECHA := :FECHA,
-      CLI_ID := :CLI_ID, CODIGO_EXTENDIDO := :CODIGO_EXTENDIDO, TELEFONO := :TELEFONO,
-      POBLACION := :POBLACION, CP := :CP)
-    INTO :ID, :ID_EMPRESA, :CLI_CODIGO_EXTENDIDO, :CLI_NOMBRE, :CLI_APELLIDOS, :CLI_NOMBRE_COMPLETO,
-         :CLI_CC_NOMBRE_COMERCIAL, :CLI_CC_RAZON_SOCIAL, :CLI_DIRECCION, :CLI_POBLACION, :CLI_CP, :CLI_TELF1,
-         :CLI_MOVIL, :CLI_FECHA_ACT, :CLI_NIF, :EMP_NOMBRE_COMERCIAL, :CLI_OCULTO
-  DO
-    SUSPEND;
+  /* The phone: first the leading digits on the indexes, unless the fixed statement read them;
+     only when that finds nobody, the digits anywhere (a scan, narrowed by the indexes of the
+     other filters given). */
+  BASE = S;
+  WHILE (PASO <= 2) DO
+  BEGIN
+    IF (TELEFONO IS NULL) THEN
+      S = BASE || ' AND CAST(:TELEFONO AS VARCHAR(40)) IS NULL';
+    ELSE IF (DIGITOS IS NULL) THEN
+      S = BASE || ' AND (REPLACE(C.CLI_TELF1, '' '', '''') CONTAINING CAST(:TELEFONO AS VARCHAR(40))'
+               || ' OR REPLACE(C.CLI_TELF2, '' '', '''') CONTAINING CAST(:TELEFONO AS VARCHAR(40))'
+               || ' OR REPLACE(C.CLI_MOVIL, '' '', '''') CONTAINING CAST(:TELEFONO AS VARCHAR(40)))';
+    ELSE IF (PASO = 1) THEN
+      S = BASE || ' AND (C.CLI_TELF1_DIGITOS STARTING WITH CAST(:TELEFONO AS VARCHAR(40))'
+               || ' OR C.CLI_TELF2_DIGITOS STARTING WITH CAST(:TELEFONO AS VARCHAR(40))'
+               || ' OR C.CLI_MOVIL_DIGITOS STARTING WITH CAST(:TELEFONO AS VARCHAR(40)))';
+    ELSE
+      S = BASE || ' AND (C.CLI_TELF1_DIGITOS CONTAINING CAST(:TELEFONO AS VARCHAR(40))'
+               || ' OR C.CLI_TELF2_DIGITOS CONTAINING CAST(:TELEFONO AS VARCHAR(40))'
+               || ' OR C.CLI_MOVIL_DIGITOS CONTAINING CAST(:TELEFONO AS VARCHAR(40)))';
+    FOR EXECUTE STATEMENT (S) (
+        EMP_ID := :EMP_ID, CORPORATIVO := :CORPORATIVO, NOMBRE := :NOMBRE, APELLIDOS := :APELLIDOS,
+        NOMBRE_COMERCIAL := :NOMBRE_COMERCIAL, RAZON_SOCIAL := :RAZON_SOCIAL, FECHA := :FECHA,
+        CLI_ID := :CLI_ID, CODIGO_EXTENDIDO := :CODIGO_EXTENDIDO, TELEFONO := :TELEFONO,
+        POBLACION := :POBLACION, CP := :CP)
+      INTO :ID, :ID_EMPRESA, :CLI_CODIGO_EXTENDIDO, :CLI_NOMBRE, :CLI_APELLIDOS, :CLI_NOMBRE_COMPLETO,
+           :CLI_CC_NOMBRE_COMERCIAL, :CLI_CC_RAZON_SOCIAL, :CLI_DIRECCION, :CLI_POBLACION, :CLI_CP, :CLI_TELF1,
+           :CLI_MOVIL, :CLI_FECHA_ACT, :CLI_NIF, :EMP_NOMBRE_COMERCIAL, :CLI_OCULTO
+    DO
+    BEGIN
+      FILAS = FILAS + 1;
+      SUSPEND;
+    END
+    IF (FILAS > 0 OR DIGITOS IS NULL) THEN PASO = 3;
+    ELSE PASO = PASO + 1;
+  END
 END^
 
 /* CLI_Fusionar: merges the origin customer into the destination, in the caller's transaction.
