@@ -59,10 +59,11 @@ END^
      TELEFONO          its digits begin CLI_TELF1, CLI_TELF2 or CLI_MOVIL (digits only, on their
                        indexes); when no customer matches so, its digits inside one of them; a
                        text without digits, inside one of them, spaces ignored
-   The leading digits of a phone (seven or more) and the key are read by fixed statements,
-   compiled with the procedure. Otherwise only the conditions of the given parameters enter a
-   statement made here, so that the server combines the indexes of all of them (a name prefix
-   and the shop, say); its text is made of the constants below and every value is bound. */
+   The leading digits of a phone (seven or more), the key and the list's opening filter (shop
+   and date alone) are read by fixed statements, compiled with the procedure. Otherwise only
+   the conditions of the given parameters enter a statement made here, so that the server
+   combines the indexes of all of them (a name prefix and the shop, say); its text is made of
+   the constants below and every value is bound. */
 CREATE OR ALTER PROCEDURE "CLI_Gestion" (
   EMP_ID            BIGINT,
   CORPORATIVO       INTEGER,
@@ -176,6 +177,28 @@ BEGIN
            AND (:CODIGO_EXTENDIDO IS NULL OR C.CLI_CODIGO_EXTENDIDO COLLATE UNICODE_CI_AI STARTING WITH :CODIGO_EXTENDIDO)
            AND (:POBLACION IS NULL OR C.CLI_POBLACION COLLATE UNICODE_CI_AI STARTING WITH :POBLACION)
            AND (:CP IS NULL OR C.CLI_CP STARTING WITH :CP)
+          INTO :ID, :ID_EMPRESA, :CLI_CODIGO_EXTENDIDO, :CLI_NOMBRE, :CLI_APELLIDOS, :CLI_NOMBRE_COMPLETO,
+               :CLI_CC_NOMBRE_COMERCIAL, :CLI_CC_RAZON_SOCIAL, :CLI_DIRECCION, :CLI_POBLACION, :CLI_CP, :CLI_TELF1,
+               :CLI_MOVIL, :CLI_FECHA_ACT, :CLI_NIF, :EMP_NOMBRE_COMERCIAL, :CLI_OCULTO
+    DO
+      SUSPEND;
+    EXIT;
+  END
+  /* The list's opening filter, read at every opening and change of shop or date: the shop's
+     customers updated since the date, on their index and nothing else to combine. */
+  ELSE IF (EMP_ID IS NOT NULL AND FECHA IS NOT NULL AND CLI_ID IS NULL AND TELEFONO IS NULL
+           AND NOMBRE IS NULL AND APELLIDOS IS NULL AND NOMBRE_COMERCIAL IS NULL AND RAZON_SOCIAL IS NULL
+           AND CODIGO_EXTENDIDO IS NULL AND POBLACION IS NULL AND CP IS NULL) THEN
+  BEGIN
+    FOR SELECT C.ID, C.ID_EMPRESA, C.CLI_CODIGO_EXTENDIDO, C.CLI_NOMBRE, C.CLI_APELLIDOS, C.CLI_NOMBRE_COMPLETO,
+               C.CLI_CC_NOMBRE_COMERCIAL, C.CLI_CC_RAZON_SOCIAL, C.CLI_DIRECCION, C.CLI_POBLACION, C.CLI_CP, C.CLI_TELF1,
+               C.CLI_MOVIL, C.CLI_FECHA_ACT, C.CLI_NIF, E.EMP_NOMBRE_COMERCIAL, C.CLI_OCULTO
+          FROM CL_CLIENTES C LEFT JOIN AX_EMPRESAS E ON E.ID = C.ID_EMPRESA
+         WHERE C.ID_EMPRESA = :EMP_ID AND C.CLI_FECHA_ACT >= :FECHA
+           AND COALESCE(C.CLI_OCULTO, 0) = 0
+           AND (:CORPORATIVO IS NULL
+                OR (:CORPORATIVO > 0 AND C.CLI_CC_CLIENTE_CORPORATIVO > 0)
+                OR (:CORPORATIVO <= 0 AND COALESCE(C.CLI_CC_CLIENTE_CORPORATIVO, 0) = 0))
           INTO :ID, :ID_EMPRESA, :CLI_CODIGO_EXTENDIDO, :CLI_NOMBRE, :CLI_APELLIDOS, :CLI_NOMBRE_COMPLETO,
                :CLI_CC_NOMBRE_COMERCIAL, :CLI_CC_RAZON_SOCIAL, :CLI_DIRECCION, :CLI_POBLACION, :CLI_CP, :CLI_TELF1,
                :CLI_MOVIL, :CLI_FECHA_ACT, :CLI_NIF, :EMP_NOMBRE_COMERCIAL, :CLI_OCULTO

@@ -117,6 +117,11 @@ TEST_F(ClientesGestion, TheSearchProcedureMatchesEachFilterIgnoringCaseAccentsAn
       {"town without accent", {n, 0, n, n, n, n, n, n, n, n, "AVILA", n}, {301, 401}},
       {"shop", {otra, 0, n, n, n, n, n, n, n, n, n, n}, {401}},
       {"updated on or after the date", {n, 0, n, n, n, n, hace7, n, n, n, n, n}, {101, 401}},
+      {"shop and date, as the list opens", {optica, 0, n, n, n, n, hace7, n, n, n, n, n}, {101}},
+      {"shop and date, corporate customers", {optica, 1, n, n, n, n, hace7, n, n, n, n, n}, {501}},
+      {"shop and date, every kind", {optica, n, n, n, n, n, hace7, n, n, n, n, n}, {101, 501}},
+      {"the other shop and date", {otra, 0, n, n, n, n, hace7, n, n, n, n, n}, {401}},
+      {"shop, date and a name", {optica, 0, n, "perez", n, n, hace7, n, n, n, n, n}, {}},
       {"key", {n, 0, n, n, n, n, n, 301, n, n, n, n}, {301}},
       {"key with the filters it meets", {optica, 0, "mar", "pérez", n, n, n, 301, "r-2", n, "ávila", "28"}, {301}},
       {"key of another shop's customer", {optica, 0, n, n, n, n, n, 401, n, n, n, n}, {}},
@@ -312,6 +317,8 @@ TEST_F(ClientesGestion, ThePhoneSearchGivesTheSameRowsInTheSameOrderForEveryLayo
       {"punctuation only is a text", {n, 0, n, n, n, n, n, n, n, "- -", n, n}, {}},
       {"empty: no filter", {n, 0, n, n, n, n, n, n, n, "", n, n}, {101, 201, 301, 401, 703, 702, 705}},
       {"spaces only: no filter", {n, 0, n, n, n, n, n, n, n, "   ", n, n}, {101, 201, 301, 401, 703, 702, 705}},
+      {"no phone, the list's opening filter", {optica, 0, n, n, n, n, hace7, n, n, "", n, n}, {101, 703, 705}},
+      {"no phone, the other shop and date", {otra, 0, n, n, n, n, hace7, n, n, n, n, n}, {401, 702}},
   };
   for (const Caso& c : casos) EXPECT_EQ(filas(c.p), c.ids) << c.que;
 }
