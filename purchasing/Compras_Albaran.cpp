@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +29,7 @@
 #include "products/Productos_Gestion.h"
 #include "products/Productos_Importes.h"
 #include "products/Productos_Rutinas.h"
+#include "purchasing/Compras_Cabecera.h"
 #include "report/ClientDataSetSource.h"
 #include "report/Preview.h"
 #include "report/Report.h"
@@ -146,69 +146,23 @@ TfrmCompras_Albaran::TfrmCompras_Albaran(QWidget* owner) : TfrmFicha(owner) {
   // --- layout
   auto* l = new QVBoxLayout(Cuerpo());
   l->setContentsMargins(4, 4, 4, 4);
-  auto* cab = new QGridLayout;
-  l->addLayout(cab);
-  auto etiqueta = [&](const QString& t, int f, int c) { cab->addWidget(new QLabel(t, Cuerpo()), f, c); };
-  auto edit = [&](const char* nombre, const char* campo) {
-    auto* e = new TWzEditAvancat(Cuerpo());
-    e->setObjectName(QString::fromLatin1(nombre));
-    e->SetDataSource(dsDatos, QString::fromLatin1(campo));
-    return e;
-  };
-  etiqueta(_("Código"), 0, 0);
-  txtID = edit("txtID", "ALB_ID");
-  txtID->setReadOnly(true);
-  cab->addWidget(txtID, 0, 1);
-  etiqueta(_("Fecha"), 0, 2);
-  datFecha = new TWzDataAvancat(Cuerpo());
-  datFecha->setObjectName(QStringLiteral("datFecha"));
-  datFecha->SetDataSource(dsDatos, QStringLiteral("ALB_FECHA"));
-  cab->addWidget(datFecha, 0, 3);
+  const TCabeceraCompra cabecera = CrearCabeceraCompra(this, QStringLiteral("ALB"), _("Núm. Albarán"), cdsGrups);
+  l->addLayout(cabecera.rejilla);
   btnCerrarAlbaran = new QToolButton(Cuerpo());
   btnCerrarAlbaran->setObjectName(QStringLiteral("btnCerrarAlbaran"));
-  cab->addWidget(btnCerrarAlbaran, 0, 4);
-  etiqueta(_("Proveedor"), 1, 0);
-  txtProveedor_Codigo = edit("txtProveedor_Codigo", "ALB_PRV_ID");
-  cab->addWidget(txtProveedor_Codigo, 1, 1);
-  txtProveedor = edit("txtProveedor", "Proveedor");
-  txtProveedor->setReadOnly(true);
-  cab->addWidget(txtProveedor, 1, 2, 1, 2);
-  etiqueta(_("Tipo de Productos"), 2, 0);
-  cmbProductos = new TWzLookupComboAvancat(Cuerpo());
-  cmbProductos->setObjectName(QStringLiteral("cmbProductos"));
-  cmbProductos->SetLista(cdsGrups, QStringLiteral("ID"), QStringLiteral("PRG_GRUPO"));
-  cmbProductos->SetDataSource(dsDatos, QStringLiteral("ALB_PRG_ID"));
-  cab->addWidget(cmbProductos, 2, 1, 1, 3);
-  etiqueta(_("Responsable"), 3, 0);
-  cmbEmpleado = new TWzLookupComboAvancat(Cuerpo());
-  cmbEmpleado->setObjectName(QStringLiteral("cmbEmpleado"));
-  if (dmData && dmData->cdsEmpleados)
-    cmbEmpleado->SetLista(dmData->cdsEmpleados, QStringLiteral("ID"), QStringLiteral("EPL_NOMBRE_COMPLETO"));
-  cmbEmpleado->SetDataSource(dsDatos, QStringLiteral("ALB_EPL_ID"));
-  cab->addWidget(cmbEmpleado, 3, 1, 1, 3);
-  etiqueta(_("Concepto"), 4, 0);
-  txtConcepto = edit("txtConcepto", "ALB_CONCEPTO");
-  cab->addWidget(txtConcepto, 4, 1, 1, 3);
-  etiqueta(_("Núm. Albarán"), 5, 0);
-  txtNumero = edit("txtNumero", "ALB_NUMERO");
-  cab->addWidget(txtNumero, 5, 1, 1, 3);
+  cabecera.rejilla->addWidget(btnCerrarAlbaran, 0, 4);
+  // Beside the date in the tab order too.
+  QWidget::setTabOrder(datFecha, btnCerrarAlbaran);
   lblEstado = new QLabel(Cuerpo());
   lblEstado->setObjectName(QStringLiteral("lblEstado"));
-  cab->addWidget(lblEstado, 5, 4);
-  txtProveedor_Codigo->installEventFilter(this);
-  txtProveedor->installEventFilter(this);
+  cabecera.rejilla->addWidget(lblEstado, 5, 4);
 
   auto* botones = new QHBoxLayout;
   l->addLayout(botones);
   auto* botones2 = new QHBoxLayout;
   l->addLayout(botones2);
   auto boton = [&](QHBoxLayout* fila, const char* nombre, const QString& texto) {
-    auto* b = new QToolButton(Cuerpo());
-    b->setObjectName(QString::fromLatin1(nombre));
-    b->setText(texto);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    fila->addWidget(b);
-    return b;
+    return BotonCompra(Cuerpo(), fila, nombre, texto);
   };
   btnProducto_Nuevo = boton(botones, "btnProducto_Nuevo", _("Añadir Nuevo Producto"));
   btnProducto_Editar = boton(botones, "btnProducto_Editar", _("Editar Producto"));
@@ -233,16 +187,7 @@ TfrmCompras_Albaran::TfrmCompras_Albaran(QWidget* owner) : TfrmFicha(owner) {
   for (QToolButton* b : {btnProducto_Nuevo, btnProducto_Editar, btnAnadirPedido, btnDesglose, btnStockLentes,
                          btnStockMinimo, btnEtiquetas, btnFacturar, btnVerFactura})
     b->setEnabled(false);
-  // What a button's work throws is shown here: nothing leaves the event loop.
-  auto conectar = [this](QToolButton* b, void (TfrmCompras_Albaran::*accion)()) {
-    connect(b, &QToolButton::clicked, this, [this, accion] {
-      try {
-        (this->*accion)();
-      } catch (const std::exception& e) {
-        MostrarExcepcion(e);
-      }
-    });
-  };
+  auto conectar = [this](QToolButton* b, void (TfrmCompras_Albaran::*accion)()) { ConectarBotonCompra(this, b, accion); };
   conectar(btnProducto_Existente, &TfrmCompras_Albaran::btnProducto_ExistenteClick);
   conectar(btnProducto_CodigoBarras, &TfrmCompras_Albaran::btnProducto_CodigoBarrasClick);
   conectar(btnMas, &TfrmCompras_Albaran::btnMasClick);
@@ -351,17 +296,7 @@ void TfrmCompras_Albaran::PonerEnEdicion() {
 
 bool TfrmCompras_Albaran::HayFilas() const { return cdsLineas->Active() && !cdsLineas->IsEmpty(); }
 
-bool TfrmCompras_Albaran::HayProveedorYGrupo() {
-  if (Entero("ALB_PRV_ID") == 0) {
-    MostrarAviso(_("Introduzca el Proveedor"));
-    return false;
-  }
-  if (Entero("ALB_PRG_ID") == 0) {
-    MostrarAviso(_("Introduzca el Tipo de Productos"));
-    return false;
-  }
-  return true;
-}
+bool TfrmCompras_Albaran::HayProveedorYGrupo() { return HayProveedorYGrupoCompra(Entero("ALB_PRV_ID"), Entero("ALB_PRG_ID")); }
 
 // --- related data ------------------------------------------------------------------------------
 
@@ -409,10 +344,7 @@ void TfrmCompras_Albaran::cdsDatosAfterInsert() {
 
 void TfrmCompras_Albaran::FiltrarProveedores() {
   // A hidden supplier still shows on an old note.
-  if (!cdsProveedores->Active()) return;
-  cdsProveedores->SetFiltered(false);
-  cdsProveedores->SetFilter(QStringLiteral("PRV_OCULTO = 0 or ID = %1").arg(Entero("ALB_PRV_ID")));
-  cdsProveedores->SetFiltered(true);
+  FiltrarProveedoresCompra(cdsProveedores, Entero("ALB_PRV_ID"));
 }
 
 void TfrmCompras_Albaran::CargarGrupos() {
@@ -423,37 +355,37 @@ void TfrmCompras_Albaran::CargarGrupos() {
   cdsGrups->Open();
 }
 
-void TfrmCompras_Albaran::CambioProveedor() {
-  if (revirtiendo_) return;
-  TField* f = cdsDatos->FieldByName(QStringLiteral("ALB_PRV_ID"));
-  if (HayFilas() && !proveedorPrevio_.isNull() && proveedorPrevio_ != f->Value()) {
+bool TfrmCompras_Albaran::AceptarCambioCabecera(const char* campo, QVariant& previo, const QString& aviso) {
+  TField* f = cdsDatos->FieldByName(QString::fromLatin1(campo));
+  if (HayFilas() && !previo.isNull() && previo != f->Value()) {
     {
       QScopedValueRollback<bool> r(revirtiendo_, true);
-      f->SetValue(proveedorPrevio_);
+      f->SetValue(previo);
     }
-    MostrarAviso(_("No puede modificar el Proveedor del Albarán si hay Productos entrados") + SaltosLinea(1) +
-                 _("si desea modificar el Proveedor, borre primero los productos existentes"));
-    return;
+    MostrarAviso(aviso);
+    return false;
   }
-  proveedorPrevio_ = f->Value();
+  previo = f->Value();
+  return true;
+}
+
+void TfrmCompras_Albaran::CambioProveedor() {
+  if (revirtiendo_ ||
+      !AceptarCambioCabecera("ALB_PRV_ID", proveedorPrevio_,
+                             _("No puede modificar el Proveedor del Albarán si hay Productos entrados") + SaltosLinea(1) +
+                                 _("si desea modificar el Proveedor, borre primero los productos existentes")))
+    return;
   cdsDatos->FieldByName(QStringLiteral("ALB_PRG_ID"))->Clear();
   FiltrarProveedores();
   CargarGrupos();
 }
 
 void TfrmCompras_Albaran::CambioGrupo() {
-  if (revirtiendo_) return;
-  TField* f = cdsDatos->FieldByName(QStringLiteral("ALB_PRG_ID"));
-  if (HayFilas() && !grupoPrevio_.isNull() && grupoPrevio_ != f->Value()) {
-    {
-      QScopedValueRollback<bool> r(revirtiendo_, true);
-      f->SetValue(grupoPrevio_);
-    }
-    MostrarAviso(_("No puede modificar el Tipo de Productos del Albarán si hay Productos entrados") + SaltosLinea(1) +
-                 _("si desea modificar el Tipo, borre primero los productos existentes"));
+  if (revirtiendo_ ||
+      !AceptarCambioCabecera("ALB_PRG_ID", grupoPrevio_,
+                             _("No puede modificar el Tipo de Productos del Albarán si hay Productos entrados") +
+                                 SaltosLinea(1) + _("si desea modificar el Tipo, borre primero los productos existentes")))
     return;
-  }
-  grupoPrevio_ = f->Value();
   btnStockLentes->setVisible(Entero("ALB_PRG_ID") == 2);
 }
 

@@ -94,6 +94,9 @@ class TfrmCompras_Albaran : public TfrmFicha {
   void FiltrarProveedores();
   void CambioProveedor();
   void CambioGrupo();
+  // Takes the new value of a header column, or puts the previous one back with the warning
+  // while products are entered.
+  bool AceptarCambioCabecera(const char* campo, QVariant& previo, const QString& aviso);
   void CambiarUnidades(int delta);
   void ActivarBotones();
   void PrepararTemporales();

@@ -4,7 +4,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -31,6 +30,7 @@
 #include "frame/forms/Informe_Ganchos.h"
 #include "products/Productos_Gestion.h"
 #include "products/Productos_Rutinas.h"
+#include "purchasing/Compras_Cabecera.h"
 #include "purchasing/Pedido_eMail.h"
 #include "report/ClientDataSetSource.h"
 #include "report/Export.h"
@@ -162,62 +162,12 @@ TfrmCompras_Pedidos::TfrmCompras_Pedidos(QWidget* owner) : TfrmFicha(owner) {
   // --- layout
   auto* l = new QVBoxLayout(Cuerpo());
   l->setContentsMargins(4, 4, 4, 4);
-  auto* cab = new QGridLayout;
-  l->addLayout(cab);
-  auto etiqueta = [&](const QString& t, int f, int c) { cab->addWidget(new QLabel(t, Cuerpo()), f, c); };
-  auto edit = [&](const char* nombre, const char* campo) {
-    auto* e = new TWzEditAvancat(Cuerpo());
-    e->setObjectName(QString::fromLatin1(nombre));
-    e->SetDataSource(dsDatos, QString::fromLatin1(campo));
-    return e;
-  };
-  etiqueta(_("Código"), 0, 0);
-  txtID = edit("txtID", "PED_ID");
-  txtID->setReadOnly(true);
-  cab->addWidget(txtID, 0, 1);
-  etiqueta(_("Fecha"), 0, 2);
-  datFecha = new TWzDataAvancat(Cuerpo());
-  datFecha->setObjectName(QStringLiteral("datFecha"));
-  datFecha->SetDataSource(dsDatos, QStringLiteral("PED_FECHA"));
-  cab->addWidget(datFecha, 0, 3);
-  etiqueta(_("Proveedor"), 1, 0);
-  txtProveedor_Codigo = edit("txtProveedor_Codigo", "PED_PRV_ID");
-  cab->addWidget(txtProveedor_Codigo, 1, 1);
-  txtProveedor = edit("txtProveedor", "Proveedor");
-  txtProveedor->setReadOnly(true);
-  cab->addWidget(txtProveedor, 1, 2, 1, 2);
-  etiqueta(_("Tipo de Productos"), 2, 0);
-  cmbProductos = new TWzLookupComboAvancat(Cuerpo());
-  cmbProductos->setObjectName(QStringLiteral("cmbProductos"));
-  cmbProductos->SetLista(cdsGrups, QStringLiteral("ID"), QStringLiteral("PRG_GRUPO"));
-  cmbProductos->SetDataSource(dsDatos, QStringLiteral("PED_PRG_ID"));
-  cab->addWidget(cmbProductos, 2, 1, 1, 3);
-  etiqueta(_("Responsable"), 3, 0);
-  cmbEmpleado = new TWzLookupComboAvancat(Cuerpo());
-  cmbEmpleado->setObjectName(QStringLiteral("cmbEmpleado"));
-  if (dmData && dmData->cdsEmpleados)
-    cmbEmpleado->SetLista(dmData->cdsEmpleados, QStringLiteral("ID"), QStringLiteral("EPL_NOMBRE_COMPLETO"));
-  cmbEmpleado->SetDataSource(dsDatos, QStringLiteral("PED_EPL_ID"));
-  cab->addWidget(cmbEmpleado, 3, 1, 1, 3);
-  etiqueta(_("Concepto"), 4, 0);
-  txtConcepto = edit("txtConcepto", "PED_CONCEPTO");
-  cab->addWidget(txtConcepto, 4, 1, 1, 3);
-  etiqueta(_("Nº Pedido"), 5, 0);
-  txtNumero = edit("txtNumero", "PED_NUMERO");
-  cab->addWidget(txtNumero, 5, 1, 1, 3);
-  txtProveedor_Codigo->installEventFilter(this);
-  txtProveedor->installEventFilter(this);
+  const TCabeceraCompra cabecera = CrearCabeceraCompra(this, QStringLiteral("PED"), _("Nº Pedido"), cdsGrups);
+  l->addLayout(cabecera.rejilla);
 
   auto* botones = new QHBoxLayout;
   l->addLayout(botones);
-  auto boton = [&](const char* nombre, const QString& texto) {
-    auto* b = new QToolButton(Cuerpo());
-    b->setObjectName(QString::fromLatin1(nombre));
-    b->setText(texto);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    botones->addWidget(b);
-    return b;
-  };
+  auto boton = [&](const char* nombre, const QString& texto) { return BotonCompra(Cuerpo(), botones, nombre, texto); };
   btnProducto_Nuevo = boton("btnProducto_Nuevo", _("Añadir Nuevo Producto"));
   btnProducto_Editar = boton("btnProducto_Editar", _("Editar Producto"));
   btnProducto_Existente = boton("btnProducto_Existente", _("Añadir Producto Existente"));
@@ -237,16 +187,7 @@ TfrmCompras_Pedidos::TfrmCompras_Pedidos(QWidget* owner) : TfrmFicha(owner) {
       MostrarExcepcion(e);
     }
   });
-  // What a button's work throws is shown here: nothing leaves the event loop.
-  auto conectar = [this](QToolButton* b, void (TfrmCompras_Pedidos::*accion)()) {
-    connect(b, &QToolButton::clicked, this, [this, accion] {
-      try {
-        (this->*accion)();
-      } catch (const std::exception& e) {
-        MostrarExcepcion(e);
-      }
-    });
-  };
+  auto conectar = [this](QToolButton* b, void (TfrmCompras_Pedidos::*accion)()) { ConectarBotonCompra(this, b, accion); };
   conectar(btnProducto_Existente, &TfrmCompras_Pedidos::btnProducto_ExistenteClick);
   conectar(btnProducto_CodigoBarras, &TfrmCompras_Pedidos::btnProducto_CodigoBarrasClick);
   conectar(btnAnadirVenta, &TfrmCompras_Pedidos::btnAnadirVentaClick);
@@ -399,12 +340,7 @@ void TfrmCompras_Pedidos::RefrescarRelacionats() {
       FiltrarGrupos();
     };
   // A hidden supplier still shows on an old order.
-  if (cdsProveedores->Active()) {
-    const qint64 prv = Entero("PED_PRV_ID");
-    cdsProveedores->SetFiltered(false);
-    cdsProveedores->SetFilter(QStringLiteral("PRV_OCULTO = 0 or ID = %1").arg(prv));
-    cdsProveedores->SetFiltered(true);
-  }
+  FiltrarProveedoresCompra(cdsProveedores, Entero("PED_PRV_ID"));
   FiltrarGrupos();
 }
 
@@ -428,17 +364,7 @@ void TfrmCompras_Pedidos::ProveedorElegido(const QVariant& id) {
   cmbProductos->setFocus();
 }
 
-bool TfrmCompras_Pedidos::HayProveedorYGrupo() {
-  if (Entero("PED_PRV_ID") == 0) {
-    MostrarAviso(_("Introduzca el Proveedor"));
-    return false;
-  }
-  if (Entero("PED_PRG_ID") == 0) {
-    MostrarAviso(_("Introduzca el Tipo de Productos"));
-    return false;
-  }
-  return true;
-}
+bool TfrmCompras_Pedidos::HayProveedorYGrupo() { return HayProveedorYGrupoCompra(Entero("PED_PRV_ID"), Entero("PED_PRG_ID")); }
 
 // --- adding lines --------------------------------------------------------------------------------
 
