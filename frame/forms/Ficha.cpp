@@ -2,31 +2,26 @@
 
 #include "frame/data/Seguridad.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFrame>
 #include <QHBoxLayout>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStyle>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
+#include "frame/forms/BarraFicha.h"
 #include "frame/forms/CamposEspeciales.h"
 #include "frame/forms/Marco.h"
 #include "report/Designer.h"
@@ -81,50 +76,18 @@ TfrmFicha::TfrmFicha(QWidget* owner) : QWidget(owner, Qt::Window), owner_(owner)
   cdsDatos->AfterEdit = [this](TClientDataSet&) { cdsDatosAfterEdit(); };
   connect(cdsDatos, &TClientDataSet::StateChanged, this, [this] { dsDatosStateChange(); });
 
-  auto* raiz = new QVBoxLayout(this);
-  raiz->setContentsMargins(0, 0, 0, 0);
-  raiz->setSpacing(0);
-  ToolBar1 = new QFrame(this);
-  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-  ToolBar1->setFrameShape(QFrame::StyledPanel);
-  auto* barra = new QHBoxLayout(ToolBar1);
-  barra->setContentsMargins(2, 2, 2, 2);
-  barra->setSpacing(1);
-  btnSortir = NuevoBoton("btnSortir", _("Salir"), QStyle::SP_DialogCloseButton);
-  btnNou = NuevoBoton("btnNou", _("Añadir Ficha (F2)"), QStyle::SP_FileIcon);
-  btnGuardar = NuevoBoton("btnGuardar", _("Guardar Cambios (F3)"), QStyle::SP_DialogSaveButton);
-  btnBorrar = NuevoBoton("btnBorrar", _("Eliminar Ficha (F4)"), QStyle::SP_TrashIcon);
-  btnPrimer = NuevoBoton("btnPrimer", _("Primero"), QStyle::SP_MediaSkipBackward);
-  btnAnterior = NuevoBoton("btnAnterior", _("Anterior"), QStyle::SP_MediaSeekBackward);
-  btnSeguent = NuevoBoton("btnSeguent", _("Siguiente"), QStyle::SP_MediaSeekForward);
-  btnUltim = NuevoBoton("btnUltim", _("Último"), QStyle::SP_MediaSkipForward);
-  btnImprimir = NuevoBoton("btnImprimir", _("Imprimir"), QStyle::SP_FileDialogDetailedView);
-  btnDisenador = NuevoBoton("btnDisenador", _("Personalizar la Impresión"), QStyle::SP_FileDialogContentsView);
-  for (QToolButton* b : {btnSortir, btnNou, btnGuardar, btnBorrar, btnPrimer, btnAnterior, btnSeguent, btnUltim,
-                         btnImprimir, btnDisenador})
-    barra->addWidget(b);
+  const TBarraFicha barra =
+      CrearBarraFichaDe(this, _("Añadir Ficha (F2)"), _("Guardar Cambios (F3)"), _("Eliminar Ficha (F4)"));
+  btnDisenador = barra.Boton("btnDisenador", _("Personalizar la Impresión"), QStyle::SP_FileDialogContentsView);
+  barra.fila->addWidget(btnDisenador);
   for (QToolButton* b : {btnPrimer, btnAnterior, btnSeguent, btnUltim}) b->setEnabled(false);
-  btnImprimir->hide();
   btnDisenador->hide();
-  barra->addStretch(1);
+  barra.fila->addStretch(1);
   PanelTienda = new QLabel(_("Nombre de la Empresa"), ToolBar1);
   PanelTienda->setObjectName(QStringLiteral("PanelTienda"));
   PanelTienda->setStyleSheet(QStringLiteral("font-weight: bold; color: grey; padding: 0 6px;"));
-  barra->addWidget(PanelTienda);
-  raiz->addWidget(ToolBar1);
-  cuerpo_ = new QWidget(this);
-  cuerpo_->setObjectName(QStringLiteral("Cuerpo"));
-  raiz->addWidget(cuerpo_, 1);
-
-  connect(btnSortir, &QToolButton::clicked, this, [this] { btnSortirClick(); });
-  connect(btnNou, &QToolButton::clicked, this, [this] { btnNouClick(); });
-  connect(btnGuardar, &QToolButton::clicked, this, [this] { btnGuardarClick(); });
-  connect(btnBorrar, &QToolButton::clicked, this, [this] { btnBorrarClick(); });
-  connect(btnPrimer, &QToolButton::clicked, this, [this] { btnPrimerClick(); });
-  connect(btnAnterior, &QToolButton::clicked, this, [this] { btnAnteriorClick(); });
-  connect(btnSeguent, &QToolButton::clicked, this, [this] { btnSeguentClick(); });
-  connect(btnUltim, &QToolButton::clicked, this, [this] { btnUltimClick(); });
-  connect(btnImprimir, &QToolButton::clicked, this, [this] { btnImprimirClick(); });
+  barra.fila->addWidget(PanelTienda);
+  cuerpo_ = barra.cuerpo;
   connect(btnDisenador, &QToolButton::clicked, this, [this] { btnDisenadorClick(); });
 
   mnuFicha = new QMenu(this);
@@ -152,15 +115,6 @@ TfrmFicha::~TfrmFicha() {
   cdsDatos->AfterInsert = nullptr;
   cdsDatos->BeforeEdit = nullptr;
   cdsDatos->AfterEdit = nullptr;
-}
-
-QToolButton* TfrmFicha::NuevoBoton(const char* nombre, const QString& hint, int icono) {
-  auto* b = new QToolButton(ToolBar1);
-  b->setObjectName(QString::fromLatin1(nombre));
-  b->setToolTip(hint);
-  b->setIcon(style()->standardIcon(QStyle::StandardPixmap(icono)));
-  b->setAutoRaise(true);
-  return b;
 }
 
 void TfrmFicha::IniciarFicha(bool sinRegistro) {
@@ -429,13 +383,10 @@ void TfrmFicha::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_F4:
       btnBorrarClick();
       return;
-    case Qt::Key_Escape: {
-      QWidget* foco = focusWidget();  // the control with the focus inside this card
-      auto* edit = qobject_cast<QLineEdit*>(foco);
-      if ((edit && edit->isModified()) || qobject_cast<QAbstractItemView*>(foco)) return;
+    case Qt::Key_Escape:
+      if (EscapeDelControl(focusWidget())) return;  // the control with the focus inside this card
       Cerrar();
       return;
-    }
     default:
       QWidget::keyPressEvent(e);
   }
@@ -556,14 +507,7 @@ void TfrmFicha::btnUltimClick() {
 void TfrmFicha::btnImprimirClick() {
   if (!BotonActivo(btnImprimir)) return;
   // The base prints the window as it is shown.
-  QPrinter impresora;
-  QPrintDialog dialogo(&impresora, this);
-  if (EjecutarModal(&dialogo) != QDialog::Accepted) return;
-  const QPixmap imagen = grab();
-  QPainter p(&impresora);
-  const QRect area = p.viewport();
-  const QSize tam = imagen.size().scaled(area.size(), Qt::KeepAspectRatio);
-  p.drawPixmap(QRect(area.topLeft(), tam), imagen);
+  ImprimirVentana(this);
 }
 
 void TfrmFicha::MostrarDisenador(const QString& fichero) {

@@ -228,7 +228,6 @@ class TfrmFicha : public QWidget, public TConDerechos {
   void Liberar();
   static bool BotonActivo(const QToolButton* b);
   void NuevaFila();
-  QToolButton* NuevoBoton(const char* nombre, const QString& hint, int icono);
 
   QWidget* cuerpo_;
   QPointer<QWidget> owner_;

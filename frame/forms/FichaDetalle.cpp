@@ -1,23 +1,16 @@
 #include "frame/forms/FichaDetalle.h"
 
-#include <QAbstractItemView>
 #include <QCloseEvent>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QStyle>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "frame/data/Globales.h"
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
+#include "frame/forms/BarraFicha.h"
 #include "frame/forms/CamposEspeciales.h"
 #include "frame/forms/Marco.h"
 
@@ -35,43 +28,9 @@ TfrmFichaDetalle::TfrmFichaDetalle(QWidget* owner) : QWidget(owner, Qt::Window),
   dsDatos = new TDataSource(cdsDatos, this);
   dsDatos->setObjectName(QStringLiteral("dsDatos"));
 
-  auto* raiz = new QVBoxLayout(this);
-  raiz->setContentsMargins(0, 0, 0, 0);
-  raiz->setSpacing(0);
-  ToolBar1 = new QFrame(this);
-  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-  ToolBar1->setFrameShape(QFrame::StyledPanel);
-  auto* barra = new QHBoxLayout(ToolBar1);
-  barra->setContentsMargins(2, 2, 2, 2);
-  barra->setSpacing(1);
-  btnSortir = NuevoBoton("btnSortir", _("Salir"), QStyle::SP_DialogCloseButton);
-  btnNou = NuevoBoton("btnNou", _("Añadir Ficha"), QStyle::SP_FileIcon);
-  btnGuardar = NuevoBoton("btnGuardar", _("Guardar Cambios"), QStyle::SP_DialogSaveButton);
-  btnBorrar = NuevoBoton("btnBorrar", _("Eliminar Ficha"), QStyle::SP_TrashIcon);
-  btnPrimer = NuevoBoton("btnPrimer", _("Primero"), QStyle::SP_MediaSkipBackward);
-  btnAnterior = NuevoBoton("btnAnterior", _("Anterior"), QStyle::SP_MediaSeekBackward);
-  btnSeguent = NuevoBoton("btnSeguent", _("Siguiente"), QStyle::SP_MediaSeekForward);
-  btnUltim = NuevoBoton("btnUltim", _("Último"), QStyle::SP_MediaSkipForward);
-  btnImprimir = NuevoBoton("btnImprimir", _("Imprimir"), QStyle::SP_FileDialogDetailedView);
-  for (QToolButton* b :
-       {btnSortir, btnNou, btnGuardar, btnBorrar, btnPrimer, btnAnterior, btnSeguent, btnUltim, btnImprimir})
-    barra->addWidget(b);
-  btnImprimir->hide();
-  barra->addStretch(1);
-  raiz->addWidget(ToolBar1);
-  cuerpo_ = new QWidget(this);
-  cuerpo_->setObjectName(QStringLiteral("Cuerpo"));
-  raiz->addWidget(cuerpo_, 1);
-
-  connect(btnSortir, &QToolButton::clicked, this, [this] { btnSortirClick(); });
-  connect(btnNou, &QToolButton::clicked, this, [this] { btnNouClick(); });
-  connect(btnGuardar, &QToolButton::clicked, this, [this] { btnGuardarClick(); });
-  connect(btnBorrar, &QToolButton::clicked, this, [this] { btnBorrarClick(); });
-  connect(btnPrimer, &QToolButton::clicked, this, [this] { btnPrimerClick(); });
-  connect(btnAnterior, &QToolButton::clicked, this, [this] { btnAnteriorClick(); });
-  connect(btnSeguent, &QToolButton::clicked, this, [this] { btnSeguentClick(); });
-  connect(btnUltim, &QToolButton::clicked, this, [this] { btnUltimClick(); });
-  connect(btnImprimir, &QToolButton::clicked, this, [this] { btnImprimirClick(); });
+  const TBarraFicha barra = CrearBarraFichaDe(this, _("Añadir Ficha"), _("Guardar Cambios"), _("Eliminar Ficha"));
+  barra.fila->addStretch(1);
+  cuerpo_ = barra.cuerpo;
 }
 
 TfrmFichaDetalle::~TfrmFichaDetalle() {
@@ -83,15 +42,6 @@ TfrmFichaDetalle::~TfrmFichaDetalle() {
   cdsDatos->AfterPost = nullptr;
   // A line left in edit goes with the window, never into the card's lines.
   if (cdsDatos->Active() && Editando()) cdsDatos->Cancel();
-}
-
-QToolButton* TfrmFichaDetalle::NuevoBoton(const char* nombre, const QString& hint, int icono) {
-  auto* b = new QToolButton(ToolBar1);
-  b->setObjectName(QString::fromLatin1(nombre));
-  b->setToolTip(hint);
-  b->setIcon(style()->standardIcon(QStyle::StandardPixmap(icono)));
-  b->setAutoRaise(true);
-  return b;
 }
 
 bool TfrmFichaDetalle::Editando() const {
@@ -277,9 +227,7 @@ void TfrmFichaDetalle::closeEvent(QCloseEvent* e) {
 
 void TfrmFichaDetalle::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {
-    QWidget* foco = focusWidget();
-    auto* edit = qobject_cast<QLineEdit*>(foco);
-    if ((edit && edit->isModified()) || qobject_cast<QAbstractItemView*>(foco)) return;
+    if (EscapeDelControl(focusWidget())) return;
     Cerrar();
     return;
   }
@@ -363,11 +311,5 @@ void TfrmFichaDetalle::btnUltimClick() {
 
 void TfrmFichaDetalle::btnImprimirClick() {
   if (btnImprimir->isHidden()) return;
-  QPrinter impresora;
-  QPrintDialog dialogo(&impresora, this);
-  if (EjecutarModal(&dialogo) != QDialog::Accepted) return;
-  const QPixmap imagen = grab();
-  QPainter p(&impresora);
-  const QRect area = p.viewport();
-  p.drawPixmap(QRect(area.topLeft(), imagen.size().scaled(area.size(), Qt::KeepAspectRatio)), imagen);
+  ImprimirVentana(this);
 }

@@ -152,7 +152,6 @@ class TfrmFichaDetalle : public QWidget, public TConDerechos {
   void MaestroEnEdicion();
   void Liberar();
   bool Editando() const;
-  QToolButton* NuevoBoton(const char* nombre, const QString& hint, int icono);
 
   QWidget* cuerpo_;
   QPointer<QWidget> owner_;
