@@ -120,12 +120,6 @@ TfrmFicha::~TfrmFicha() {
 void TfrmFicha::IniciarFicha(bool sinRegistro) {
   if (sinRegistro)  // a tool window: of the record buttons only the exit button
     for (QToolButton* b : {btnNou, btnGuardar, btnBorrar, btnPrimer, btnAnterior, btnSeguent, btnUltim}) b->hide();
-  disenado_.autoEdit = dsDatos->AutoEdit();
-  disenado_.guardar = !btnGuardar->isHidden();
-  disenado_.borrar = !btnBorrar->isHidden();
-  disenado_.nou = !btnNou->isHidden();
-  disenado_.imprimir = !btnImprimir->isHidden();
-  disenado_.disenador = !btnDisenador->isHidden();
   PanelTienda->setText(NombreOptica);
   TituloFicha = windowTitle();
   FormCreate();
@@ -138,12 +132,23 @@ void TfrmFicha::FormCreate() {
 }
 
 void TfrmFicha::AplicarDerechos() {
-  dsDatos->SetAutoEdit(disenado_.autoEdit);
-  btnGuardar->setVisible(disenado_.guardar);
-  btnBorrar->setVisible(disenado_.borrar);
-  btnNou->setVisible(disenado_.nou);
-  btnImprimir->setVisible(disenado_.imprimir);
-  btnDisenador->setVisible(disenado_.disenador);
+  // The card's design is what its constructor and FormCreate left, taken before any right
+  // hides a button: rights only ever hide, and a later application shows again what they allow.
+  if (!disenado_) {
+    disenado_.emplace();
+    disenado_->autoEdit = dsDatos->AutoEdit();
+    disenado_->guardar = !btnGuardar->isHidden();
+    disenado_->borrar = !btnBorrar->isHidden();
+    disenado_->nou = !btnNou->isHidden();
+    disenado_->imprimir = !btnImprimir->isHidden();
+    disenado_->disenador = !btnDisenador->isHidden();
+  }
+  dsDatos->SetAutoEdit(disenado_->autoEdit);
+  btnGuardar->setVisible(disenado_->guardar);
+  btnBorrar->setVisible(disenado_->borrar);
+  btnNou->setVisible(disenado_->nou);
+  btnImprimir->setVisible(disenado_->imprimir);
+  btnDisenador->setVisible(disenado_->disenador);
   if (!Derechos.Modificar) {
     dsDatos->SetAutoEdit(false);
     btnGuardar->hide();

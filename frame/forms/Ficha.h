@@ -9,6 +9,8 @@
 //     has a key procedure, spGeneraID ("<TABLE>_AutoInc"); nests its detail datasets under
 //     cdsDatos (AddDetail), and sets TablaHistorico,
 //   - builds its controls inside Cuerpo(), binding them to dsDatos;
+// shows or hides its toolbar buttons in the constructor or in FormCreate (the rights then hide
+// what the user may not use, and AplicarDerechos keeps that design);
 // and overrides RefrescarRelacionats, Validar, GrabarDatos or the handlers (calling the base
 // first). It is created only through the factories below, which run the set-up that needs the
 // derived class complete; its constructor takes the owner and is public, or protected with
@@ -233,7 +235,8 @@ class TfrmFicha : public QWidget, public TConDerechos {
   QPointer<QWidget> owner_;
   struct TEstadosDisenados {
     bool autoEdit = true, guardar = true, borrar = true, nou = true, imprimir = false, disenador = false;
-  } disenado_;
+  };
+  std::optional<TEstadosDisenados> disenado_;  // taken by the first AplicarDerechos
   bool guardadoFallido_ = false;  // the last Guardar stopped on validation or the server
   bool borrando_ = false;
   bool cerrando_ = false;

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "dataset/ClientDataSet.h"
 #include "frame/data/Aperturas.h"
@@ -375,6 +376,38 @@ TEST_F(Ficha, RightsHideButtonsAndStopTheOpening) {
   Liberados();
   const auto ventanas = QApplication::topLevelWidgets();
   EXPECT_EQ(std::count_if(ventanas.begin(), ventanas.end(), [](QWidget* w) { return qobject_cast<TfrmFicha*>(w) != nullptr; }), 0);
+}
+
+TEST_F(Ficha, ButtonsShownInFormCreateStayAsFarAsTheRightsAllow) {
+  struct TfrmImprimeAlCrear : TfrmFichaPrueba {  // shows its print buttons once it is built
+    explicit TfrmImprimeAlCrear(QWidget* o) : TfrmFichaPrueba(o) {}
+    void FormCreate() override {
+      TfrmFichaPrueba::FormCreate();
+      btnImprimir->show();
+      btnDisenador->show();
+    }
+  };
+  struct Caso {
+    bool alAbrir;               // the print right when the card opens
+    std::vector<bool> despues;  // the print right at each later application (a lock, a new login)
+  };
+  const Caso casos[] = {{true, {true, false, true}}, {false, {false, true}}};
+  for (const Caso& c : casos) {
+    derechos = TDerechos::Todos();
+    derechos.Imprimir = c.alAbrir;
+    auto* f = TfrmFicha::CreateConId<TfrmImprimeAlCrear>(nullptr, 101);
+    EXPECT_EQ(f->btnImprimir->isVisible(), c.alAbrir);
+    EXPECT_EQ(f->btnDisenador->isVisible(), c.alAbrir);
+    EXPECT_TRUE(f->btnGuardar->isVisible()) << "the rest of the toolbar keeps its design";
+    for (const bool imprimir : c.despues) {
+      f->Derechos.Imprimir = imprimir;
+      f->AplicarDerechos();
+      EXPECT_EQ(f->btnImprimir->isVisible(), imprimir) << "opened with " << c.alAbrir;
+      EXPECT_EQ(f->btnDisenador->isVisible(), imprimir) << "opened with " << c.alAbrir;
+    }
+    f->CerrarConfirmando(false, false);
+  }
+  Liberados();
 }
 
 TEST_F(Ficha, NavigationAsksAndAFailedSaveKeepsTheChanges) {
