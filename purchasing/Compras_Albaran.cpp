@@ -627,21 +627,7 @@ bool TfrmCompras_Albaran::Guardar(bool Preguntar) {
     MostrarError(_("No se ha podido guardar el Albarán.") + SaltosLinea(2) + error);
     return false;
   }
-  const qint64 clave = Clave();
-  if (AlGuardar) {
-    try {
-      AlGuardar();
-    } catch (const std::exception& e) {
-      MostrarExcepcion(e);
-    }
-  }
-  if (AlGuardarClave) {
-    try {
-      AlGuardarClave(clave);
-    } catch (const std::exception& e) {
-      MostrarExcepcion(e);
-    }
-  }
+  AvisarGuardado(AlGuardar, AlGuardarClave, Clave());
   try {
     ReabrirLineas();
   } catch (const std::exception& e) {

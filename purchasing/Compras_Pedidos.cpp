@@ -86,6 +86,18 @@ const QStringList kPropias = {"PLI_ID", "PLI_EMP_ID", "PLI_PED_ID", "PLI_VPR_ID"
 
 QDateTime Hoy() { return QDateTime(QDate::currentDate(), QTime(0, 0)); }
 
+// A new line takes the attributes of a product or a sale line: the column of the same name
+// after the prefix (PRD_, VPR_), but for the line's own columns and `fuera`.
+void CopiarAtributos(TClientDataSet* lineas, const QSqlRecord& r, const QString& prefijo, const QStringList& fuera) {
+  for (int i = 0; i < lineas->FieldCount(); ++i) {
+    TField* f = lineas->Fields(i);
+    const QString n = f->FieldName();
+    if (!f->InUpdate() || kPropias.contains(n) || fuera.contains(n)) continue;
+    const int c = r.indexOf(prefijo + n.mid(4));
+    if (c >= 0) Poner(f, r.value(c));
+  }
+}
+
 }  // namespace
 
 // --- construction ------------------------------------------------------------------------------
@@ -381,13 +393,7 @@ void TfrmCompras_Pedidos::AnadirProducto(qint64 PRD_ID, int Unidades) {
   PonerEnEdicion();
   QScopedValueRollback<bool> cargando(Cargando, true);
   cdsLineas->Append();
-  for (int i = 0; i < cdsLineas->FieldCount(); ++i) {
-    TField* f = cdsLineas->Fields(i);
-    const QString n = f->FieldName();
-    if (!f->InUpdate() || kPropias.contains(n) || kFuera.contains(n)) continue;
-    const int c = r.indexOf(QStringLiteral("PRD_") + n.mid(4));
-    if (c >= 0) Poner(f, r.value(c));
-  }
+  CopiarAtributos(cdsLineas, r, QStringLiteral("PRD_"), kFuera);
   cdsLineas->FieldByName(QStringLiteral("PLI_PRD_ID"))->SetValue(PRD_ID);
   cdsLineas->FieldByName(QStringLiteral("PLI_UNIDADES"))->SetValue(Unidades);
   Poner(cdsLineas->FieldByName(QStringLiteral("PLI_DTO_COMPRA")), r.value(QStringLiteral("MAR_DTO_COMPRA")).isNull() ? QVariant(0) : r.value(QStringLiteral("MAR_DTO_COMPRA")));
@@ -444,13 +450,7 @@ void TfrmCompras_Pedidos::PedirProductosVenta(qint64 VTA_ID, qint64 PRV_ID, qint
     {
       QScopedValueRollback<bool> cargando(Cargando, true);
       cdsLineas->Append();
-      for (int i = 0; i < cdsLineas->FieldCount(); ++i) {
-        TField* f = cdsLineas->Fields(i);
-        const QString n = f->FieldName();
-        if (!f->InUpdate() || kPropias.contains(n) || kFuera.contains(n)) continue;
-        const int c = r.indexOf(QStringLiteral("VPR_") + n.mid(4));
-        if (c >= 0) Poner(f, r.value(c));
-      }
+      CopiarAtributos(cdsLineas, r, QStringLiteral("VPR_"), kFuera);
       cdsLineas->FieldByName(QStringLiteral("PLI_VPR_ID"))->SetValue(linea);
       Poner(cdsLineas->FieldByName(QStringLiteral("PLI_PRD_ID")), r.value(QStringLiteral("VPR_PRD_ID")));
       Poner(cdsLineas->FieldByName(QStringLiteral("PLI_UNIDADES")), r.value(QStringLiteral("VPR_UNIDADES")));

@@ -32,6 +32,24 @@ bool Editando(const TClientDataSet* ds) {
 }
 }  // namespace
 
+void AvisarGuardado(const std::function<void()>& alGuardar, const std::function<void(qint64)>& alGuardarClave,
+                    qint64 clave) {
+  if (alGuardar) {
+    try {
+      alGuardar();
+    } catch (const std::exception& e) {
+      MostrarExcepcion(e);
+    }
+  }
+  if (alGuardarClave) {
+    try {
+      alGuardarClave(clave);
+    } catch (const std::exception& e) {
+      MostrarExcepcion(e);
+    }
+  }
+}
+
 TProveedorAreaMDI& AreaMDIFichas() {
   static TProveedorAreaMDI p = [] { return AreaMDIPrincipal(); };
   return p;
@@ -324,22 +342,8 @@ bool TfrmFicha::Guardar(bool preguntar) {
     guardadoFallido_ = true;
     return false;
   }
-  const qint64 clave = Clave();
   // The record is saved whatever the callers do with it; their failure is told, not lost.
-  if (AlGuardar) {
-    try {
-      AlGuardar();
-    } catch (const std::exception& e) {
-      MostrarExcepcion(e);
-    }
-  }
-  if (AlGuardarClave) {
-    try {
-      AlGuardarClave(clave);
-    } catch (const std::exception& e) {
-      MostrarExcepcion(e);
-    }
-  }
+  AvisarGuardado(AlGuardar, AlGuardarClave, Clave());
   setWindowTitle(TituloFicha);
   return true;
 }

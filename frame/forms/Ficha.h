@@ -50,6 +50,11 @@ struct TProcedimientoClave {
   qint64 Ejecutar(const QString& conexion) const;
 };
 
+// Runs the callbacks of a save that stands (a card's, a line editor's): a failure of theirs is
+// told, the save stays done.
+void AvisarGuardado(const std::function<void()>& alGuardar, const std::function<void(qint64)>& alGuardarClave,
+                    qint64 clave);
+
 class TfrmFicha;
 
 // Where cards are shown: the main window's MDI area, or none (each card its own window; tests).

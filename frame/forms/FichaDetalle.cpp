@@ -168,20 +168,7 @@ void TfrmFichaDetalle::GrabarDatos() {
   TField* clave = CampoClave.isEmpty() ? nullptr : cdsDatos->FindField(CampoClave);
   const qint64 id = clave && !clave->IsNull() ? clave->AsLargeInt() : -1;
   // The line is in the document whatever the callers do with it; their failure is told.
-  if (AlGuardar) {
-    try {
-      AlGuardar();
-    } catch (const std::exception& e) {
-      MostrarExcepcion(e);
-    }
-  }
-  if (AlGuardarClave) {
-    try {
-      AlGuardarClave(id);
-    } catch (const std::exception& e) {
-      MostrarExcepcion(e);
-    }
-  }
+  AvisarGuardado(AlGuardar, AlGuardarClave, id);
 }
 
 bool TfrmFichaDetalle::Guardar(bool preguntar) {
