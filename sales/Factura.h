@@ -14,6 +14,10 @@ class QTabWidget;
 class QToolButton;
 class TGridDatos;
 
+// The data of the invoice template (Factura.frf): one row per invoice line with its shop, its
+// sales and customers; parameter :FAC_ID. The invoice card and the sale's printing both use it.
+QString SqlInformeFactura();
+
 class TfrmFactura : public TfrmFicha {
   Q_OBJECT
   friend class TfrmFicha;

@@ -27,27 +27,13 @@
 #include "report/Format.h"
 #include "report/Preview.h"
 #include "report/Report.h"
+#include "sales/Factura.h"
 #include "sales/Ventas.h"
 #include "sales/Ventas_Calculos.h"
 
 namespace {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
-
-const char* const SqlReport =
-    "SELECT F.*, L.*, E.EPL_NUM_COLEGIADO, E.EPL_MOSTRAR_NUM_COL_FACTURA, P.VPR_PRD_ID AS PRD_ID, "
-    "O.EMP_NOMBRE_COMERCIAL, O.EMP_RAZON_SOCIAL, O.EMP_CIF, O.EMP_DIRECCION, O.EMP_POBLACION, O.EMP_PROVINCIA, "
-    "O.EMP_CODIGO_POSTAL, O.EMP_TELF_1, O.EMP_TELF_2, O.EMP_FAX, O.EMP_PIE_FACTURA, "
-    "V.ID AS VTA_ID, V.VTA_FECHA, V.VTA_NUM_TALON, CV.ID AS CLI_VTA_ID, CV.CLI_NOMBRE_COMPLETO AS CLI_VTA_NOMBRE, "
-    "CV.CLI_NIF AS CLI_VTA_NIF, CF.ID AS CLI_FAC_ID, CF.CLI_NOMBRE_COMPLETO AS CLI_FAC_NOMBRE, "
-    "CF.CLI_NIF AS CLI_FAC_NIF, COALESCE(CF.CLI_CC_CLIENTE_CORPORATIVO, 0) AS CORPORATIVO, "
-    "(SELECT COUNT(DISTINCT P2.VPR_VTA_ID) FROM VT_FAC_LINEA L2 JOIN VT_PRODUCTOS P2 ON P2.ID_LINEA = L2.FLI_VPR_ID "
-    " WHERE L2.FLI_FAC_ID = F.FAC_ID) AS NUM_VENTAS "
-    "FROM VT_FACTURA F JOIN VT_FAC_LINEA L ON L.FLI_FAC_ID = F.FAC_ID "
-    "LEFT JOIN AX_EMPLEADOS E ON E.ID = F.FAC_EPL_ID LEFT JOIN AX_EMPRESAS O ON O.ID = F.FAC_EMP_ID "
-    "LEFT JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.FLI_VPR_ID LEFT JOIN VT_VENTAS V ON V.ID = P.VPR_VTA_ID "
-    "LEFT JOIN CL_CLIENTES CV ON CV.ID = V.VTA_CLI_ID LEFT JOIN CL_CLIENTES CF ON CF.ID = F.FAC_CLI_ID "
-    "WHERE F.FAC_ID = :FAC_ID ORDER BY CV.CLI_NOMBRE_COMPLETO, V.VTA_FECHA, L.FLI_ID";
 
 // One row per pair of glasses: its kind, the sale's examination, its frame line (MONT_) and its
 // right and left lens lines (OD_, OI_), each line joined once with its supplier and brand.
@@ -170,7 +156,7 @@ void TfrmVentas::ConectarImpresion() {
     ds->SetCommandText(sql);
     return ds;
   };
-  cdsReport = nuevo("cdsReport", S(SqlReport));
+  cdsReport = nuevo("cdsReport", SqlInformeFactura());
   qryResguardo_Gafas = nuevo("qryResguardo_Gafas", SqlResguardoGafas());
   qryResguardo_Otros = nuevo("qryResguardo_Otros", S(SqlResguardoOtros));
   qryInformeGafas = nuevo("qryInformeGafas", SqlInformeGafas());
