@@ -115,12 +115,34 @@ QFileDialog* NuevoDialogoArchivo(QWidget* padre, const QString& titulo, QFileDia
   return d;
 }
 
-// Replaces `destino` by `origen` in one step: the earlier file stays whole until then.
-bool Reemplazar(const QString& origen, const QString& destino) {
+}  // namespace
+
+bool HerramientasBD::Renombrar(const QString& origen, const QString& destino) {
   return std::rename(QFile::encodeName(origen).constData(), QFile::encodeName(destino).constData()) == 0;
 }
 
-}  // namespace
+TCuerpoArchivoBD CrearCuerpoArchivoBD(QWidget* cuerpo, const QString& etiqueta, const QString& textoBoton) {
+  TCuerpoArchivoBD c;
+  auto* rotulo = new QLabel(etiqueta, cuerpo);
+  c.txtArchivo = new TWzEdit(cuerpo);
+  c.txtArchivo->setObjectName(QStringLiteral("txtArchivo"));
+  rotulo->setBuddy(c.txtArchivo);
+  c.btnArchivo = new QToolButton(cuerpo);
+  c.btnArchivo->setObjectName(QStringLiteral("btnArchivo"));
+  c.btnArchivo->setText(QStringLiteral("..."));
+  c.btnCopia = new QPushButton(textoBoton, cuerpo);
+  c.btnCopia->setObjectName(QStringLiteral("btnCopia"));
+
+  auto* fila = new QHBoxLayout;
+  fila->addWidget(c.txtArchivo, 1);
+  fila->addWidget(c.btnArchivo);
+  auto* capa = new QVBoxLayout(cuerpo);
+  capa->addWidget(rotulo);
+  capa->addLayout(fila);
+  capa->addWidget(c.btnCopia, 0, Qt::AlignRight);
+  capa->addStretch();
+  return c;
+}
 
 TfrmAX_Backup::TfrmAX_Backup(QWidget* owner) : TfrmFicha(owner) {
   setObjectName(QStringLiteral("frmAX_Backup"));
@@ -128,26 +150,13 @@ TfrmAX_Backup::TfrmAX_Backup(QWidget* owner) : TfrmFicha(owner) {
   setWindowModality(Qt::ApplicationModal);
   PanelTienda->hide();
 
-  auto* etiqueta = new QLabel(_("Archivo de Copia de Seguridad a generar"), Cuerpo());
-  txtArchivo = new TWzEdit(Cuerpo());
-  txtArchivo->setObjectName(QStringLiteral("txtArchivo"));
-  etiqueta->setBuddy(txtArchivo);
-  btnArchivo = new QToolButton(Cuerpo());
-  btnArchivo->setObjectName(QStringLiteral("btnArchivo"));
-  btnArchivo->setText(QStringLiteral("..."));
+  const TCuerpoArchivoBD c =
+      CrearCuerpoArchivoBD(Cuerpo(), _("Archivo de Copia de Seguridad a generar"), _("Realizar Copia"));
+  txtArchivo = c.txtArchivo;
+  btnArchivo = c.btnArchivo;
+  btnCopia = c.btnCopia;
   dlgArchivo = NuevoDialogoArchivo(this, _("Seleccione Archivo a generar"), QFileDialog::AcceptSave);
   dlgArchivo->setObjectName(QStringLiteral("dlgArchivo"));
-  btnCopia = new QPushButton(_("Realizar Copia"), Cuerpo());
-  btnCopia->setObjectName(QStringLiteral("btnCopia"));
-
-  auto* fila = new QHBoxLayout;
-  fila->addWidget(txtArchivo, 1);
-  fila->addWidget(btnArchivo);
-  auto* capa = new QVBoxLayout(Cuerpo());
-  capa->addWidget(etiqueta);
-  capa->addLayout(fila);
-  capa->addWidget(btnCopia, 0, Qt::AlignRight);
-  capa->addStretch();
 
   connect(btnArchivo, &QToolButton::clicked, this, [this] { btnArchivoClick(); });
   connect(btnCopia, &QPushButton::clicked, this, [this] { btnCopiaClick(); });
@@ -222,7 +231,7 @@ void TfrmAX_Backup::btnCopiaClick() {
       if (embebida) HerramientasBD::CerrarConexiones();
       const int codigo = HerramientasBD::Ejecutar(gbak, {bd, temporal, QStringLiteral("-V")});
       if (embebida) HerramientasBD::AbrirConexiones(&errorConexion);
-      hecha = codigo == 0 && QFileInfo(temporal).size() > 0 && Reemplazar(temporal, destino);
+      hecha = codigo == 0 && QFileInfo(temporal).size() > 0 && HerramientasBD::Renombrar(temporal, destino);
     }
     if (!hecha) QFile::remove(temporal);
   }

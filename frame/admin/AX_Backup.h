@@ -33,7 +33,19 @@ QString RutaBaseDatos();
 void CerrarConexiones();
 // False with the reason when one of them could not be opened again.
 bool AbrirConexiones(QString* error);
+// Renames `origen` to `destino` in one step, replacing it when it exists: the earlier file
+// stays whole until then. False when the system refused.
+bool Renombrar(const QString& origen, const QString& destino);
 }  // namespace HerramientasBD
+
+// The body of the backup and restore windows: the label over the file field with its "..."
+// button, and the action button under them on the right.
+struct TCuerpoArchivoBD {
+  TWzEdit* txtArchivo = nullptr;
+  QToolButton* btnArchivo = nullptr;
+  QPushButton* btnCopia = nullptr;
+};
+TCuerpoArchivoBD CrearCuerpoArchivoBD(QWidget* cuerpo, const QString& etiqueta, const QString& textoBoton);
 
 class TfrmAX_Backup : public TfrmFicha {
   Q_OBJECT

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -12,8 +11,6 @@
 #include <QSqlQuery>
 #include <QToolButton>
 #include <QUuid>
-#include <QVBoxLayout>
-#include <cstdio>
 
 #include "frame/admin/AX_Backup.h"
 #include "frame/data/Conexion.h"
@@ -57,10 +54,6 @@ bool Responde(const QString& bd) {
   return ok;
 }
 
-bool Renombrar(const QString& origen, const QString& destino) {
-  return std::rename(QFile::encodeName(origen).constData(), QFile::encodeName(destino).constData()) == 0;
-}
-
 bool EsEsteEquipo(QString servidor) {
   servidor = servidor.section(QLatin1Char('/'), 0, 0).trimmed();
   for (const QString& n : {QStringLiteral("localhost"), QStringLiteral("127.0.0.1"), QStringLiteral("::1"),
@@ -86,29 +79,16 @@ TfrmAX_Restore::TfrmAX_Restore(QWidget* owner)
   setWindowTitle(_("Restaurar Copia de Seguridad"));
   PanelTienda->hide();
 
-  auto* etiqueta = new QLabel(_("Archivo de Copia de Seguridad a restaurar"), Cuerpo());
-  txtArchivo = new TWzEdit(Cuerpo());
-  txtArchivo->setObjectName(QStringLiteral("txtArchivo"));
-  etiqueta->setBuddy(txtArchivo);
-  btnArchivo = new QToolButton(Cuerpo());
-  btnArchivo->setObjectName(QStringLiteral("btnArchivo"));
-  btnArchivo->setText(QStringLiteral("..."));
+  const TCuerpoArchivoBD c =
+      CrearCuerpoArchivoBD(Cuerpo(), _("Archivo de Copia de Seguridad a restaurar"), _("Restaurar Copia"));
+  txtArchivo = c.txtArchivo;
+  btnArchivo = c.btnArchivo;
+  btnCopia = c.btnCopia;
   dlgArchivo = new QFileDialog(this, _("Seleccione Archivo a restaurar"));
   dlgArchivo->setObjectName(QStringLiteral("dlgArchivo"));
   dlgArchivo->setOption(QFileDialog::DontUseNativeDialog);
   dlgArchivo->setFileMode(QFileDialog::ExistingFile);
   dlgArchivo->setNameFilters({_("Archivo de Backup (*.bak)"), _("Todos los ficheros (*.*)")});
-  btnCopia = new QPushButton(_("Restaurar Copia"), Cuerpo());
-  btnCopia->setObjectName(QStringLiteral("btnCopia"));
-
-  auto* fila = new QHBoxLayout;
-  fila->addWidget(txtArchivo, 1);
-  fila->addWidget(btnArchivo);
-  auto* capa = new QVBoxLayout(Cuerpo());
-  capa->addWidget(etiqueta);
-  capa->addLayout(fila);
-  capa->addWidget(btnCopia, 0, Qt::AlignRight);
-  capa->addStretch();
 
   connect(btnArchivo, &QToolButton::clicked, this, [this] { btnArchivoClick(); });
   connect(btnCopia, &QPushButton::clicked, this, [this] { btnCopiaClick(); });
@@ -185,7 +165,7 @@ void TfrmAX_Restore::btnCopiaClick() {
       q.finish();
       if (!restaurada) {
         HerramientasBD::CerrarConexiones();
-        if (QFile::remove(vivoPendiente) && Renombrar(anteriorPendiente, vivoPendiente))
+        if (QFile::remove(vivoPendiente) && HerramientasBD::Renombrar(anteriorPendiente, vivoPendiente))
           HerramientasBD::Ejecutar(HerramientasBD::Buscar(QStringLiteral("gfix")), {QStringLiteral("-online"), bd});
         errorConexion.clear();
         HerramientasBD::AbrirConexiones(&errorConexion);
@@ -257,13 +237,13 @@ bool TfrmAX_Restore::Restaurar(const QString& archivo, const QString& bd) {
     return false;
   }
   auto online = [&] { HerramientasBD::Ejecutar(gfix, {QStringLiteral("-online"), bd}); };
-  if (!Renombrar(f.vivo, f.anterior)) {
+  if (!HerramientasBD::Renombrar(f.vivo, f.anterior)) {
     online();
     QFile::remove(prueba);
     return false;
   }
-  if (!Renombrar(prueba, f.vivo)) {
-    Renombrar(f.anterior, f.vivo);
+  if (!HerramientasBD::Renombrar(prueba, f.vivo)) {
+    HerramientasBD::Renombrar(f.anterior, f.vivo);
     online();
     QFile::remove(prueba);
     return false;
