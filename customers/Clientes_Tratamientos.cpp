@@ -1,14 +1,12 @@
 #include "customers/Clientes_Tratamientos.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 #include "dataset/Field.h"
 #include "frame/data/Data.h"
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
+#include "frame/forms/FichaLista.h"
 #include "frame/forms/Grid.h"
 #include "platform/Errores.h"
 
@@ -22,37 +20,20 @@ TfrmClientes_Tratamientos::TfrmClientes_Tratamientos(QWidget* owner) : TfrmFicha
   // Every row: keys are positive, the card is opened with 0.
   cdsDatos->SetCommandText(QStringLiteral("SELECT * FROM AX_TRATAMIENTOS WHERE ID > :ID ORDER BY TRA_TRATAMIENTO"));
   spGeneraID.StoredProcName = QStringLiteral("AX_TRATAMIENTOS_AutoInc");
-  for (QToolButton* b : {btnNou, btnBorrar, btnPrimer, btnAnterior, btnSeguent, btnUltim}) b->hide();
-  auto* l = new QVBoxLayout(Cuerpo());
-  auto* botones = new QHBoxLayout();
-  btnAnadirSerie = new QPushButton(_("Añadir nueva Serie"), Cuerpo());
-  btnAnadirSerie->setObjectName(QStringLiteral("btnAnadirSerie"));
-  btnEliminarSerie = new QPushButton(_("Eliminar Serie seleccionada"), Cuerpo());
-  btnEliminarSerie->setObjectName(QStringLiteral("btnEliminarSerie"));
-  botones->addWidget(btnAnadirSerie);
-  botones->addWidget(btnEliminarSerie);
-  botones->addStretch();
-  l->addLayout(botones);
-  grdTratamientos = new TGridDatos(Cuerpo());
-  grdTratamientos->setObjectName(QStringLiteral("grdTratamientos"));
-  grdTratamientos->SetEditable(true);
-  grdTratamientos->SetDataSet(cdsDatos);
-  l->addWidget(grdTratamientos);
+  // The customer's column holds 20 characters: a longer form of address could not be chosen.
+  const TListaFicha lista = CrearListaFicha(this, "grdTratamientos", QStringLiteral("TRA_TRATAMIENTO"), _("Tratamiento"),
+                                            [](TField& t) {
+                                              t.OnValidate = [](TField& f) {
+                                                if (f.AsString().size() > kLargoTratamientoCliente)
+                                                  throw ERechazo(_("El Tratamiento no puede tener más de %1 caracteres.")
+                                                                     .arg(kLargoTratamientoCliente));
+                                              };
+                                            });
+  grdTratamientos = lista.grid;
+  btnAnadirSerie = lista.btnAnadirSerie;
+  btnEliminarSerie = lista.btnEliminarSerie;
   connect(btnAnadirSerie, &QPushButton::clicked, this, [this] { AnadirSerie(); });
   connect(btnEliminarSerie, &QPushButton::clicked, this, [this] { EliminarSerie(); });
-  cdsDatos->AfterOpen = [this, base = cdsDatos->AfterOpen](TClientDataSet& ds) {
-    if (base) base(ds);
-    for (int i = 0; i < ds.FieldCount(); ++i) ds.Fields(i)->SetVisible(false);
-    TField* t = ds.FieldByName(QStringLiteral("TRA_TRATAMIENTO"));
-    t->SetVisible(true);
-    t->SetDisplayLabel(_("Tratamiento"));
-    // The customer's column holds 20 characters: a longer form of address could not be chosen.
-    t->OnValidate = [](TField& f) {
-      if (f.AsString().size() > kLargoTratamientoCliente)
-        throw ERechazo(_("El Tratamiento no puede tener más de %1 caracteres.").arg(kLargoTratamientoCliente));
-    };
-    grdTratamientos->ModeloDatos()->ReloadColumns();
-  };
   resize(360, 420);
 }
 

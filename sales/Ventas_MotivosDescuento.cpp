@@ -1,13 +1,11 @@
 #include "sales/Ventas_MotivosDescuento.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 #include "dataset/Field.h"
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
+#include "frame/forms/FichaLista.h"
 #include "frame/forms/Grid.h"
 #include "platform/Errores.h"
 
@@ -19,32 +17,13 @@ TfrmVentas_MotivosDescuento::TfrmVentas_MotivosDescuento(QWidget* owner) : TfrmF
   cdsDatos->SetCommandText(
       QStringLiteral("SELECT * FROM AX_MOTIVO_DESCUENTO WHERE MDE_OCULTO = 0 AND :ID = 1 ORDER BY MDE_MOTIVO"));
   spGeneraID.StoredProcName = QStringLiteral("AX_MOTIVO_DESCUENTO_AutoInc");
-  for (QToolButton* b : {btnNou, btnBorrar, btnPrimer, btnAnterior, btnSeguent, btnUltim}) b->hide();
-  auto* l = new QVBoxLayout(Cuerpo());
-  auto* botones = new QHBoxLayout();
-  btnAnadirSerie = new QPushButton(_("Añadir nueva Serie"), Cuerpo());
-  btnAnadirSerie->setObjectName(QStringLiteral("btnAnadirSerie"));
-  btnEliminarSerie = new QPushButton(_("Eliminar Serie seleccionada"), Cuerpo());
-  btnEliminarSerie->setObjectName(QStringLiteral("btnEliminarSerie"));
-  botones->addWidget(btnAnadirSerie);
-  botones->addWidget(btnEliminarSerie);
-  botones->addStretch();
-  l->addLayout(botones);
-  grdMotivos = new TGridDatos(Cuerpo());
-  grdMotivos->setObjectName(QStringLiteral("grdMotivos"));
-  grdMotivos->SetEditable(true);
-  grdMotivos->SetDataSet(cdsDatos);
-  l->addWidget(grdMotivos);
+  const TListaFicha lista =
+      CrearListaFicha(this, "grdMotivos", QStringLiteral("MDE_MOTIVO"), _("Motivo de Descuento"));
+  grdMotivos = lista.grid;
+  btnAnadirSerie = lista.btnAnadirSerie;
+  btnEliminarSerie = lista.btnEliminarSerie;
   connect(btnAnadirSerie, &QPushButton::clicked, this, [this] { EjecutarProtegido([this] { AnadirSerie(); }); });
   connect(btnEliminarSerie, &QPushButton::clicked, this, [this] { EjecutarProtegido([this] { EliminarSerie(); }); });
-  cdsDatos->AfterOpen = [this, base = cdsDatos->AfterOpen](TClientDataSet& ds) {
-    if (base) base(ds);
-    for (int i = 0; i < ds.FieldCount(); ++i) ds.Fields(i)->SetVisible(false);
-    TField* m = ds.FieldByName(QStringLiteral("MDE_MOTIVO"));
-    m->SetVisible(true);
-    m->SetDisplayLabel(_("Motivo de Descuento"));
-    grdMotivos->ModeloDatos()->ReloadColumns();
-  };
   resize(380, 420);
 }
 
