@@ -379,16 +379,6 @@ QString TextoEdicion(TField* f, const QVariant& v) {
   }
 }
 
-bool EsNumero(TFieldType t) {
-  switch (t) {
-    case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftLargeint:
-    case TFieldType::ftFloat: case TFieldType::ftMoney:
-      return true;
-    default:
-      return false;
-  }
-}
-
 class TDelegadoGrid : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -415,7 +405,7 @@ class TDelegadoGrid : public QStyledItemDelegate {
     e->SetIntroPerTabulador(false);  // Enter belongs to the grid
     e->SetColorCanviAlSeleccionar(false);
     e->setFrame(false);
-    if (EsNumero(f->DataType())) {
+    if (EsNumerico(f->DataType())) {
       e->SetCanviarPuntsPerComes(true);
       e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     } else if (f->DataType() == TFieldType::ftString && f->Size() > 0) {
@@ -467,7 +457,7 @@ class TDelegadoGrid : public QStyledItemDelegate {
       model->setData(i, QVariant());
       return;
     }
-    model->setData(i, EsNumero(f->DataType()) ? QString(texto).replace(QLatin1Char(','), QLatin1Char('.')) : e->text());
+    model->setData(i, EsNumerico(f->DataType()) ? QString(texto).replace(QLatin1Char(','), QLatin1Char('.')) : e->text());
   }
 
  private:
