@@ -132,14 +132,7 @@ TfrmClientes::TfrmClientes(QWidget* owner) : TfrmFicha(owner) {
   cdsDatos->BeforePost = [](TClientDataSet& ds) {
     ds.FieldByName(QStringLiteral("CLI_FECHA_ACT"))->SetValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
   };
-  const QString cn = cdsDatos->ConnectionName();
-  auto nuevo = [&](const char* nombre, const QString& sql) {
-    auto* ds = new TClientDataSet(this);
-    ds->setObjectName(QString::fromLatin1(nombre));
-    ds->SetConnectionName(cn);
-    ds->SetCommandText(sql);
-    return ds;
-  };
+  auto nuevo = [this](const char* nombre, const QString& sql) { return NuevoDataSetFicha(nombre, sql); };
 
   // Rows edited inside the card: nested under the record, written in its one apply.
   cdsParientes = nuevo("cdsParientes",

@@ -116,14 +116,7 @@ TfrmProductos::TfrmProductos(QWidget* owner) : TfrmFicha(owner), rutinas_(this) 
   TablaHistorico = 40;
   cdsDatos->SetCommandText(QStringLiteral("SELECT * FROM PR_PRODUCTOS WHERE ID = :ID"));
   spGeneraID.StoredProcName = QStringLiteral("PR_PRODUCTOS_AutoInc");
-  const QString cn = cdsDatos->ConnectionName();
-  auto nuevo = [&](const char* nombre, const QString& sql) {
-    auto* ds = new TClientDataSet(this);
-    ds->setObjectName(QString::fromLatin1(nombre));
-    ds->SetConnectionName(cn);
-    ds->SetCommandText(sql);
-    return ds;
-  };
+  auto nuevo = [this](const char* nombre, const QString& sql) { return NuevoDataSetFicha(nombre, sql); };
   cdsStock = nuevo("cdsStock",
                    QStringLiteral("SELECT E.ID, E.EMP_NOMBRE_COMERCIAL, S.STOCK FROM AX_EMPRESAS E "
                                   "LEFT JOIN \"PRD_Stock\"(CAST(:PRD_ID AS BIGINT), E.ID, NULL) S ON 1 = 1 "

@@ -81,7 +81,6 @@ TfrmCompras_Albaran::TfrmCompras_Albaran(QWidget* owner) : TfrmFicha(owner) {
   // Part of the card's design, so that applying the rights keeps them for who may print.
   btnDisenador->show();
   btnImprimir->show();
-  const QString cn = cdsDatos->ConnectionName();
 
   TClientDataSet* proveedores = dmData ? dmData->Lookup(QStringLiteral("cdsProveedores")) : nullptr;
   if (proveedores) {
@@ -106,15 +105,10 @@ TfrmCompras_Albaran::TfrmCompras_Albaran(QWidget* owner) : TfrmFicha(owner) {
   tmpEntradas->CampClau = QStringLiteral("ALE_ID");
   tmpEntradas->CampFiltre = QStringLiteral("ALE_ALB_ID");
 
-  cdsLineas = new TClientDataSet(this);
-  cdsLineas->setObjectName(QStringLiteral("cdsLineas"));
-  cdsLineas->SetConnectionName(cn);
-  cdsLineas->SetCommandText(QString::fromLatin1(kSelectLineas) + QStringLiteral("ORDER BY L.ALI_ID, E.TMP_ID"));
+  cdsLineas =
+      NuevoDataSetFicha("cdsLineas", QString::fromLatin1(kSelectLineas) + QStringLiteral("ORDER BY L.ALI_ID, E.TMP_ID"));
 
-  cdsGrups = new TClientDataSet(this);
-  cdsGrups->setObjectName(QStringLiteral("cdsGrups"));
-  cdsGrups->SetConnectionName(cn);
-  cdsGrups->SetCommandText(QStringLiteral(
+  cdsGrups = NuevoDataSetFicha("cdsGrups", QStringLiteral(
       "SELECT G.ID, G.PRG_GRUPO, G.PRG_IVA, G.PRG_REC_EQ FROM PR_GRUPOS G WHERE G.ID = :PRG OR "
       "(COALESCE(G.PRG_OCULTO, 0) = 0 AND EXISTS (SELECT 1 FROM PR_MARCAS M WHERE M.MAR_PRG_ID = G.ID "
       "AND COALESCE(M.MAR_OCULTO, 0) = 0 AND (M.MAR_PRV_ID = :PRV OR EXISTS (SELECT 1 FROM PR_MAR_PRV_ALTERNATIVO A "
@@ -123,10 +117,7 @@ TfrmCompras_Albaran::TfrmCompras_Albaran(QWidget* owner) : TfrmFicha(owner) {
   cdsProveedores->setObjectName(QStringLiteral("cdsProveedores"));
   if (proveedores && proveedores->Active()) cdsProveedores->CloneCursor(proveedores);
 
-  qryCabecera = new TClientDataSet(this);
-  qryCabecera->setObjectName(QStringLiteral("qryCabecera"));
-  qryCabecera->SetConnectionName(cn);
-  qryCabecera->SetCommandText(QStringLiteral(
+  qryCabecera = NuevoDataSetFicha("qryCabecera", QStringLiteral(
       "SELECT A.*, V.PRV_RAZON_SOCIAL, V.PRV_CIF, E.EMP_NOMBRE_COMERCIAL FROM CO_ALBARANES A "
       "LEFT JOIN PR_PROVEEDORES V ON V.ID = A.ALB_PRV_ID LEFT JOIN AX_EMPRESAS E ON E.ID = A.ALB_EMP_ID "
       "WHERE A.ALB_ID = :ALB_ID"));

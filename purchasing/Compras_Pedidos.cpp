@@ -113,7 +113,6 @@ TfrmCompras_Pedidos::TfrmCompras_Pedidos(QWidget* owner) : TfrmFicha(owner) {
   cdsDatos->SetCommandText(QStringLiteral("SELECT * FROM CO_PEDIDOS WHERE PED_ID = :ID"));
   cdsDatos->SetUpdateTableName(QStringLiteral("CO_PEDIDOS"));
   spGeneraID.StoredProcName = QStringLiteral("CO_PEDIDOS_AutoInc");
-  const QString cn = cdsDatos->ConnectionName();
 
   TClientDataSet* proveedores = dmData ? dmData->Lookup(QStringLiteral("cdsProveedores")) : nullptr;
   TClientDataSet* grupos = dmData ? dmData->Lookup(QStringLiteral("cdsProductosGrupos")) : nullptr;
@@ -124,10 +123,7 @@ TfrmCompras_Pedidos::TfrmCompras_Pedidos(QWidget* owner) : TfrmFicha(owner) {
     cdsDatos->AddLookupField(QStringLiteral("Empleado"), TFieldType::ftString, QStringLiteral("PED_EPL_ID"),
                              dmData->cdsEmpleados, QStringLiteral("ID"), QStringLiteral("EPL_NOMBRE_COMPLETO"), 100);
 
-  cdsLineas = new TClientDataSet(this);
-  cdsLineas->setObjectName(QStringLiteral("cdsLineas"));
-  cdsLineas->SetConnectionName(cn);
-  cdsLineas->SetCommandText(QStringLiteral(
+  cdsLineas = NuevoDataSetFicha("cdsLineas", QStringLiteral(
       "SELECT L.*, V.ID AS VTA_ID, CAST(C.CLI_NOMBRE_COMPLETO AS VARCHAR(121)) AS CLI_NOMBRE_COMPLETO "
       "FROM CO_PED_LINEAS L LEFT JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.PLI_VPR_ID "
       "LEFT JOIN VT_VENTAS V ON V.ID = P.VPR_VTA_ID LEFT JOIN CL_CLIENTES C ON C.ID = V.VTA_CLI_ID "
@@ -152,19 +148,13 @@ TfrmCompras_Pedidos::TfrmCompras_Pedidos(QWidget* owner) : TfrmFicha(owner) {
   cdsProveedores->setObjectName(QStringLiteral("cdsProveedores"));
   if (proveedores && proveedores->Active()) cdsProveedores->CloneCursor(proveedores);
 
-  qryReport = new TClientDataSet(this);
-  qryReport->setObjectName(QStringLiteral("qryReport"));
-  qryReport->SetConnectionName(cn);
-  qryReport->SetCommandText(QStringLiteral(
+  qryReport = NuevoDataSetFicha("qryReport", QStringLiteral(
       "SELECT P.PED_ID, P.PED_EMP_ID, P.PED_PRV_ID, P.PED_NUMERO, P.PED_FECHA, P.PED_CONCEPTO, "
       "V.PRV_NOMBRE_COMERCIAL, V.PRV_CUENTA, V.PRV_TELF_PEDIDOS_1, V.PRV_FAX_PEDIDOS, "
       "E.EMP_NOMBRE_COMERCIAL, E.EMP_DIRECCION, E.EMP_POBLACION, E.EMP_CODIGO_POSTAL, E.EMP_PROVINCIA, "
       "E.EMP_TELF_1, E.EMP_FAX FROM CO_PEDIDOS P LEFT JOIN PR_PROVEEDORES V ON V.ID = P.PED_PRV_ID "
       "LEFT JOIN AX_EMPRESAS E ON E.ID = P.PED_EMP_ID WHERE P.PED_ID = :PED_ID"));
-  cdsImpresion = new TClientDataSet(this);
-  cdsImpresion->setObjectName(QStringLiteral("cdsImpresion"));
-  cdsImpresion->SetConnectionName(cn);
-  cdsImpresion->SetCommandText(QStringLiteral("SELECT * FROM PED_Impresion(:PED_ID)"));
+  cdsImpresion = NuevoDataSetFicha("cdsImpresion", QStringLiteral("SELECT * FROM PED_Impresion(:PED_ID)"));
 
   buscarProveedor = new TWzBuscarFitxa(this);
   buscarProveedor->Titol = _("Buscar Proveedor");

@@ -207,10 +207,7 @@ void TfrmVentas::CrearDatos() {
   const QString cn = cdsDatos->ConnectionName();
 
   auto nuevo = [&](const char* nombre, const QString& sql, const char* tabla, const char* clave) {
-    auto* ds = new TClientDataSet(this);
-    ds->setObjectName(S(nombre));
-    ds->SetConnectionName(cn);
-    ds->SetCommandText(sql);
+    TClientDataSet* ds = NuevoDataSetFicha(nombre, sql);
     if (tabla) ds->SetUpdateTableName(S(tabla));
     if (clave) ds->SetKeyFields(S(clave));
     return ds;

@@ -149,13 +149,7 @@ const char* const SqlInformePagos =
 // --- wiring ---------------------------------------------------------------------------------------
 
 void TfrmVentas::ConectarImpresion() {
-  auto nuevo = [&](const char* nombre, const QString& sql) {
-    auto* ds = new TClientDataSet(this);
-    ds->setObjectName(S(nombre));
-    ds->SetConnectionName(cdsDatos->ConnectionName());
-    ds->SetCommandText(sql);
-    return ds;
-  };
+  auto nuevo = [this](const char* nombre, const QString& sql) { return NuevoDataSetFicha(nombre, sql); };
   cdsReport = nuevo("cdsReport", SqlInformeFactura());
   qryResguardo_Gafas = nuevo("qryResguardo_Gafas", SqlResguardoGafas());
   qryResguardo_Otros = nuevo("qryResguardo_Otros", S(SqlResguardoOtros));

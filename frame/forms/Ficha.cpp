@@ -519,6 +519,14 @@ void TfrmFicha::btnImprimirClick() {
   ImprimirVentana(this);
 }
 
+TClientDataSet* TfrmFicha::NuevoDataSetFicha(const char* nombre, const QString& sql) {
+  auto* ds = new TClientDataSet(this);
+  ds->setObjectName(QString::fromLatin1(nombre));
+  ds->SetConnectionName(cdsDatos->ConnectionName());
+  ds->SetCommandText(sql);
+  return ds;
+}
+
 void TfrmFicha::MostrarDisenador(const QString& fichero) {
   TfrxDesigner::Abrir(fichero, Derechos.PuedeGuardarPlantilla(), this);
 }

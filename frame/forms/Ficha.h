@@ -224,6 +224,8 @@ class TfrmFicha : public QWidget, public TConDerechos {
   void closeEvent(QCloseEvent* e) override;
   // Opens the report designer on a template; saving needs the print and the modify rights.
   void MostrarDisenador(const QString& fichero);
+  // A dataset of the card on the card's connection, named `nombre` (tests find it by name).
+  TClientDataSet* NuevoDataSetFicha(const char* nombre, const QString& sql);
 
  private:
   void IniciarFicha(bool sinRegistro);
