@@ -64,6 +64,16 @@ void Poner(TClientDataSet* ds, const char* campo, const QVariant& v) {
 
 QVariant Medida(std::optional<double> v) { return v ? QVariant(*v) : QVariant(); }
 
+// The picker over `lista`; the row chosen goes into `campo` of `ds`, nothing when none is.
+void ElegirDeLista(QWidget* padre, const QString& titulo, TClientDataSet* lista, TClientDataSet* ds, const char* campo) {
+  TWzBuscarFitxa b(padre);
+  b.Titol = titulo;
+  b.Dades = lista;
+  QVariant v;
+  b.BuscarModal(v);
+  if (!v.isNull()) Poner(ds, campo, v);
+}
+
 QToolButton* Boton(QWidget* padre, const char* nombre, const QString& texto) {
   auto* b = new QToolButton(padre);
   b->setObjectName(S(nombre));
@@ -1130,12 +1140,7 @@ void TfrmVentas_As_Gafas::ExcluirMontura() {
 
 void TfrmVentas_As_Gafas::BuscarProveedorMontura() {
   if (!txtMontura_IdProveedor->isEnabled() || !dsMonturas->AutoEdit()) return;
-  TWzBuscarFitxa b(this);
-  b.Titol = _("Buscar Proveedor");
-  b.Dades = cdsProveedores_Monturas;
-  QVariant v;
-  b.BuscarModal(v);
-  if (!v.isNull()) Poner(cdsMonturas, "VPR_PRV_ID", v);
+  ElegirDeLista(this, _("Buscar Proveedor"), cdsProveedores_Monturas, cdsMonturas, "VPR_PRV_ID");
 }
 
 void TfrmVentas_As_Gafas::BuscarMarcaMontura() {
@@ -1143,12 +1148,7 @@ void TfrmVentas_As_Gafas::BuscarMarcaMontura() {
   cdsMarcas->SetFilter(S("MAR_OCULTO = 0 and MAR_PRV_ID = ") + QString::number(V(cdsMonturas, "VPR_PRV_ID").toLongLong()) +
                        S(" and MAR_PRG_ID = 1"));
   cdsMarcas->SetFiltered(true);
-  TWzBuscarFitxa b(this);
-  b.Titol = _("Buscar Marca");
-  b.Dades = cdsMarcas;
-  QVariant v;
-  b.BuscarModal(v);
-  if (!v.isNull()) Poner(cdsMonturas, "VPR_MAR_ID", v);
+  ElegirDeLista(this, _("Buscar Marca"), cdsMarcas, cdsMonturas, "VPR_MAR_ID");
 }
 
 // --- lenses ---------------------------------------------------------------------------------------
@@ -1479,12 +1479,7 @@ void TfrmVentas_As_Gafas::BloquearPanel(bool derecha, bool bloqueado) {
 }
 
 void TfrmVentas_As_Gafas::BuscarProveedorLente(bool derecha) {
-  TWzBuscarFitxa b(this);
-  b.Titol = _("Buscar Proveedor");
-  b.Dades = cdsProveedores_Cristales;
-  QVariant v;
-  b.BuscarModal(v);
-  if (!v.isNull()) Poner(Lentes(derecha), "VPR_PRV_ID", v);
+  ElegirDeLista(this, _("Buscar Proveedor"), cdsProveedores_Cristales, Lentes(derecha), "VPR_PRV_ID");
 }
 
 void TfrmVentas_As_Gafas::BuscarMarcaLente(bool derecha) {
@@ -1496,12 +1491,7 @@ void TfrmVentas_As_Gafas::BuscarMarcaLente(bool derecha) {
     f += S(" and MAR_CRIS_PCM_ID = ") + QString::number(V(l, "VPR_CRIS_MAT_ID").toLongLong());
   cdsMarcas->SetFilter(f);
   cdsMarcas->SetFiltered(true);
-  TWzBuscarFitxa b(this);
-  b.Titol = _("Buscar Marca");
-  b.Dades = cdsMarcas;
-  QVariant v;
-  b.BuscarModal(v);
-  if (!v.isNull()) Poner(l, "VPR_MAR_ID", v);
+  ElegirDeLista(this, _("Buscar Marca"), cdsMarcas, l, "VPR_MAR_ID");
 }
 
 void TfrmVentas_As_Gafas::AsignarLentesEnStock() {
