@@ -96,6 +96,31 @@ QVariant Dato(TClientDataSet* ds, const char* campo) {
   return f ? f->Value() : QVariant();
 }
 
+// EXECUTE PROCEDURE `procedimiento` with `valores` (amounts as exact decimals) in a transaction
+// of its own, committed when it ran; the server's text when it failed, nothing written.
+QString EjecutarProcedimiento(const QString& conexion, const QString& procedimiento, const QVariantList& valores) {
+  QStringList marcas;
+  for (int i = 0; i < valores.size(); ++i) marcas << QStringLiteral("?");
+  QSqlDatabase db = QSqlDatabase::database(conexion);
+  QString error;
+  TRelojEspera reloj;
+  if (!db.transaction()) return MensajeServidor(db.lastError());
+  QSqlQuery q(db);
+  if (!q.prepare(QStringLiteral("EXECUTE PROCEDURE %1(%2)").arg(procedimiento, marcas.join(QStringLiteral(", "))))) {
+    error = MensajeServidor(q.lastError());
+  } else {
+    for (int i = 0; i < valores.size(); ++i) {
+      const QVariant& v = valores[i];
+      q.bindValue(i, v.typeId() == qMetaTypeId<Money>() ? QVariant(v.value<Money>().ToPlainString()) : v);
+    }
+    if (!q.exec()) error = MensajeServidor(q.lastError());
+  }
+  q.finish();
+  if (error.isEmpty() && !db.commit()) error = MensajeServidor(db.lastError());
+  if (!error.isEmpty()) db.rollback();
+  return error;
+}
+
 }  // namespace
 
 void PredefinirGrup(int grupo) { Pendientes().grupo = grupo; }
@@ -633,26 +658,8 @@ void TfrmProductos_Gestion::btnFusionarClick() {
                                         _("Permanece: %1 (%2)").arg(nombreDestino).arg(destino)});
   if (!Confirmar(pregunta)) return;
 
-  QSqlDatabase db = QSqlDatabase::database(cdsDatos->ConnectionName());
-  QString error;
-  {
-    TRelojEspera reloj;
-    if (!db.transaction()) {
-      error = MensajeServidor(db.lastError());
-    } else {
-      QSqlQuery q(db);
-      if (!q.prepare(QStringLiteral("EXECUTE PROCEDURE PRD_Fusionar(:ORIGEN, :DESTINO)"))) {
-        error = MensajeServidor(q.lastError());
-      } else {
-        q.bindValue(QStringLiteral(":ORIGEN"), origen);
-        q.bindValue(QStringLiteral(":DESTINO"), destino);
-        if (!q.exec()) error = MensajeServidor(q.lastError());
-      }
-      q.finish();
-      if (error.isEmpty() && !db.commit()) error = MensajeServidor(db.lastError());
-      if (!error.isEmpty()) db.rollback();
-    }
-  }
+  const QString error =
+      EjecutarProcedimiento(cdsDatos->ConnectionName(), QStringLiteral("PRD_Fusionar"), {origen, destino});
   if (!error.isEmpty()) {
     MostrarError(error);
     return;
@@ -674,30 +681,7 @@ void TfrmProductos_Gestion::EjecutarAjuste(const QString& procedimiento, const Q
   QVariantList valores = primeros;
   const QVariantList filtros = LlegirFiltres();
   valores += filtros.mid(0, kNumParametros - 1);
-  QStringList marcas;
-  for (int i = 0; i < valores.size(); ++i) marcas << QStringLiteral("?");
-  QSqlDatabase db = QSqlDatabase::database(cdsDatos->ConnectionName());
-  QString error;
-  {
-    TRelojEspera reloj;
-    if (!db.transaction()) {
-      error = MensajeServidor(db.lastError());
-    } else {
-      QSqlQuery q(db);
-      if (!q.prepare(QStringLiteral("EXECUTE PROCEDURE %1(%2)").arg(procedimiento, marcas.join(QStringLiteral(", "))))) {
-        error = MensajeServidor(q.lastError());
-      } else {
-        for (int i = 0; i < valores.size(); ++i) {
-          const QVariant& v = valores[i];
-          q.bindValue(i, v.typeId() == qMetaTypeId<Money>() ? QVariant(v.value<Money>().ToPlainString()) : v);
-        }
-        if (!q.exec()) error = MensajeServidor(q.lastError());
-      }
-      q.finish();
-      if (error.isEmpty() && !db.commit()) error = MensajeServidor(db.lastError());
-      if (!error.isEmpty()) db.rollback();
-    }
-  }
+  const QString error = EjecutarProcedimiento(cdsDatos->ConnectionName(), procedimiento, valores);
   if (!error.isEmpty()) {
     MostrarError(error);
     return;
