@@ -221,10 +221,7 @@ void TfrmClientes::CrearCabecera(QWidget* padre) {
   g->setHorizontalSpacing(6);
   g->setVerticalSpacing(3);
   auto edit = [&](TWzEditAvancat*& e, const char* nombre, const char* campo) {
-    e = new TWzEditAvancat(padre);
-    e->setObjectName(QString::fromLatin1(nombre));
-    e->SetDataSource(dsDatos, QString::fromLatin1(campo));
-    return e;
+    return e = CrearControl<TWzEditAvancat>(padre, nombre, dsDatos, QString::fromLatin1(campo));
   };
   auto etiqueta = [&](const char* texto) { return new QLabel(_(texto), padre); };
   auto lookup = [&](TWzLookupComboAvancat*& c, const char* nombre, const char* campo, TClientDataSet* lista,
@@ -667,10 +664,7 @@ QWidget* TfrmClientes::CrearPaginaSecundarios() {
   auto* f = new QFormLayout(datos);
   f->setVerticalSpacing(3);
   auto edit = [&](const char* nombre, const char* campo) {
-    auto* e = new TWzEditAvancat(datos);
-    e->setObjectName(QString::fromLatin1(nombre));
-    e->SetDataSource(dsDatos, QString::fromLatin1(campo));
-    return e;
+    return CrearControl<TWzEditAvancat>(datos, nombre, dsDatos, QString::fromLatin1(campo));
   };
   auto* civil = new TWzComboAvancat(datos);
   civil->setObjectName(QStringLiteral("cmbEstadoCivil"));

@@ -128,10 +128,7 @@ TfrmTarifas_Tarifa::TfrmTarifas_Tarifa(QWidget* owner) : TfrmFicha(owner) {
 
   // --- the brand -------------------------------------------------------------------------------
   auto edit = [this](const char* nombre, const char* campo) {
-    auto* e = new TWzEditAvancat(Cuerpo());
-    e->setObjectName(QString::fromLatin1(nombre));
-    e->SetDataSource(dsDatos, QString::fromLatin1(campo));
-    return e;
+    return CrearControl<TWzEditAvancat>(Cuerpo(), nombre, dsDatos, QString::fromLatin1(campo));
   };
   auto lookup = [this](const char* nombre, const char* campo) {
     auto* c = new TWzLookupComboAvancat(Cuerpo());

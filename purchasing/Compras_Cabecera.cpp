@@ -19,19 +19,14 @@ TCabeceraCompra CrearCabeceraCompra(QWidget* cuerpo, TDataSource* ds, const QStr
   auto columna = [&](const char* sufijo) { return prefijo + QString::fromLatin1(sufijo); };
   auto etiqueta = [&](const QString& t, int f, int col) { cab->addWidget(new QLabel(t, cuerpo), f, col); };
   auto edit = [&](const char* nombre, const QString& campo) {
-    auto* e = new TWzEditAvancat(cuerpo);
-    e->setObjectName(QString::fromLatin1(nombre));
-    e->SetDataSource(ds, campo);
-    return e;
+    return CrearControl<TWzEditAvancat>(cuerpo, nombre, ds, campo);
   };
   etiqueta(_("Código"), 0, 0);
   c.txtID = edit("txtID", columna("_ID"));
   c.txtID->setReadOnly(true);
   cab->addWidget(c.txtID, 0, 1);
   etiqueta(_("Fecha"), 0, 2);
-  c.datFecha = new TWzDataAvancat(cuerpo);
-  c.datFecha->setObjectName(QStringLiteral("datFecha"));
-  c.datFecha->SetDataSource(ds, columna("_FECHA"));
+  c.datFecha = CrearControl<TWzDataAvancat>(cuerpo, "datFecha", ds, columna("_FECHA"));
   cab->addWidget(c.datFecha, 0, 3);
   etiqueta(_("Proveedor"), 1, 0);
   c.txtProveedor_Codigo = edit("txtProveedor_Codigo", columna("_PRV_ID"));

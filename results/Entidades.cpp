@@ -53,10 +53,7 @@ TfrmEntidades::TfrmEntidades(QWidget* owner) : TfrmFicha(owner) {
   grpBanco->setObjectName(QStringLiteral("grpBanco"));
   auto* l = new QFormLayout(grpBanco);
   auto edit = [this, grpBanco](const char* nombre, const char* campo) {
-    auto* e = new TWzEditAvancat(grpBanco);
-    e->setObjectName(QString::fromLatin1(nombre));
-    e->SetDataSource(dsDatos, QString::fromLatin1(campo));
-    return e;
+    return CrearControl<TWzEditAvancat>(grpBanco, nombre, dsDatos, QString::fromLatin1(campo));
   };
   txtEntidad = edit("txtEntidad", "ENT_ENTIDAD");
   txtCodigo = edit("txtCodigo", "ENT_CODIGO");

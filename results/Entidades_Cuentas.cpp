@@ -14,10 +14,7 @@ TfrmEntidades_Cuentas::TfrmEntidades_Cuentas(QWidget* owner) : TfrmFicha(owner) 
   spGeneraID.StoredProcName = QStringLiteral("CX_CUENTAS_AutoInc");
   auto* l = new QFormLayout(Cuerpo());
   auto edit = [this](const char* nombre, const char* campo) {
-    auto* e = new TWzEditAvancat(Cuerpo());
-    e->setObjectName(QString::fromLatin1(nombre));
-    e->SetDataSource(dsDatos, QString::fromLatin1(campo));
-    return e;
+    return CrearControl<TWzEditAvancat>(Cuerpo(), nombre, dsDatos, QString::fromLatin1(campo));
   };
   txtEntidad = edit("txtEntidad", "CUE_ENTIDAD");
   txtOficina = edit("txtOficina", "CUE_OFICINA");

@@ -189,10 +189,7 @@ TfrmFactura::TfrmFactura(QWidget* owner) : TfrmFicha(owner) {
   grpCabecera->setObjectName(S("grpCabecera"));
   auto* g = new QGridLayout(grpCabecera);
   auto edit = [this, grpCabecera](const char* nombre, const char* campo) {
-    auto* e = new TWzEditAvancat(grpCabecera);
-    e->setObjectName(S(nombre));
-    e->SetDataSource(dsDatos, S(campo));
-    return e;
+    return CrearControl<TWzEditAvancat>(grpCabecera, nombre, dsDatos, S(campo));
   };
   auto etiqueta = [grpCabecera](const QString& t, QWidget* buddy) {
     auto* l = new QLabel(t, grpCabecera);

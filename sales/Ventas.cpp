@@ -92,10 +92,7 @@ QToolButton* Boton(QWidget* padre, const char* nombre, const QString& texto) {
 
 template <class T>
 T* Control(QWidget* padre, const char* nombre, TDataSource* ds, const char* campo) {
-  auto* c = new T(padre);
-  c->setObjectName(S(nombre));
-  c->SetDataSource(ds, S(campo));
-  return c;
+  return CrearControl<T>(padre, nombre, ds, S(campo));
 }
 
 // The state panel opens the invoices on a double click.

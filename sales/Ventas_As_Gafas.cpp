@@ -85,10 +85,7 @@ QToolButton* Boton(QWidget* padre, const char* nombre, const QString& texto) {
 
 template <class T>
 T* Control(QWidget* padre, const char* nombre, TDataSource* ds, const char* campo) {
-  auto* c = new T(padre);
-  c->setObjectName(S(nombre));
-  if (ds) c->SetDataSource(ds, S(campo));
-  return c;
+  return CrearControl<T>(padre, nombre, ds, S(campo));
 }
 
 QLineEdit* Figura(QWidget* padre, const char* nombre) {

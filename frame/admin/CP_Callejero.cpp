@@ -53,10 +53,7 @@ TfrmCP_Callejero::TfrmCP_Callejero(QWidget* owner) : TfrmFicha(owner) {
 
   auto* l = new QFormLayout(Cuerpo());
   auto edit = [this](const char* nombre, const QString& campo) {
-    auto* e = new TWzEditAvancat(Cuerpo());
-    e->setObjectName(QString::fromLatin1(nombre));
-    e->SetDataSource(dsDatos, campo);
-    return e;
+    return CrearControl<TWzEditAvancat>(Cuerpo(), nombre, dsDatos, campo);
   };
   txtCalle = edit("txtCalle", QStringLiteral("CPC_CALLE"));
   txtCP = edit("txtCP", QStringLiteral("CPC_CP"));

@@ -17,10 +17,7 @@ TfrmCP_Provincias::TfrmCP_Provincias(QWidget* owner) : TfrmFicha(owner) {
   PanelTienda->hide();
   auto* l = new QFormLayout(Cuerpo());
   auto edit = [this](const char* nombre, const char* campo) {
-    auto* e = new TWzEditAvancat(Cuerpo());
-    e->setObjectName(QString::fromLatin1(nombre));
-    e->SetDataSource(dsDatos, QString::fromLatin1(campo));
-    return e;
+    return CrearControl<TWzEditAvancat>(Cuerpo(), nombre, dsDatos, QString::fromLatin1(campo));
   };
   txtProvincia = edit("txtProvincia", "PVN_PROVINCIA");
   txtPais = edit("txtPais", "PVN_PAIS");

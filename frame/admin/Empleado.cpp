@@ -46,22 +46,13 @@ TfrmEmpleado::TfrmEmpleado(QWidget* owner) : TfrmFicha(owner) {
 
   auto* v = new QVBoxLayout(Cuerpo());
   auto edit = [this](QWidget* padre, const char* nombre, const char* campo) {
-    auto* e = new TWzEditAvancat(padre);
-    e->setObjectName(QString::fromLatin1(nombre));
-    e->SetDataSource(dsDatos, QString::fromLatin1(campo));
-    return e;
+    return CrearControl<TWzEditAvancat>(padre, nombre, dsDatos, QString::fromLatin1(campo));
   };
   auto combo = [this](QWidget* padre, const char* nombre, const char* campo) {
-    auto* c = new TWzComboAvancat(padre);
-    c->setObjectName(QString::fromLatin1(nombre));
-    c->SetDataSource(dsDatos, QString::fromLatin1(campo));
-    return c;
+    return CrearControl<TWzComboAvancat>(padre, nombre, dsDatos, QString::fromLatin1(campo));
   };
   auto memo = [this](QWidget* padre, const char* nombre, const char* campo) {
-    auto* m = new TWzMemoAvancat(padre);
-    m->setObjectName(QString::fromLatin1(nombre));
-    m->SetDataSource(dsDatos, QString::fromLatin1(campo));
-    return m;
+    return CrearControl<TWzMemoAvancat>(padre, nombre, dsDatos, QString::fromLatin1(campo));
   };
 
   // Personal data.

@@ -376,3 +376,13 @@ class TWzCheckAvancat : public QCheckBox {
   TWzEnlaceCampo* enlace_;
   bool mostrando_ = false;
 };
+
+// A bound control of type T (edit, combo, date, memo) in `padre`, named `nombre` so that tests
+// find it, on `campo` of `origen`; left unbound without an origin.
+template <class T>
+T* CrearControl(QWidget* padre, const char* nombre, TDataSource* origen, const QString& campo) {
+  auto* c = new T(padre);
+  c->setObjectName(QString::fromLatin1(nombre));
+  if (origen) c->SetDataSource(origen, campo);
+  return c;
+}
