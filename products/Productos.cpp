@@ -64,11 +64,6 @@ void PonerMargen(TField* f, const std::optional<double>& v) {
   else f->Clear();
 }
 
-bool NivelConfig(const char* columna) {
-  if (!dmData) return true;
-  return NivelPermite(dmData->Config(), QString::fromLatin1(columna), NivelSeguridad);
-}
-
 bool EsJpeg(const QString& fichero) {
   const QString s = fichero.toUpper();
   return s.endsWith(QStringLiteral(".JPG")) || s.endsWith(QStringLiteral(".JPEG"));

@@ -86,11 +86,6 @@ QVariant Numero(const QLineEdit* e) {
   return ok ? QVariant(v) : QVariant();
 }
 
-bool NivelConfig(const char* columna) {
-  if (!dmData) return true;
-  return NivelPermite(dmData->Config(), QString::fromLatin1(columna), NivelSeguridad);
-}
-
 QVariant Dato(TClientDataSet* ds, const char* campo) {
   TField* f = ds->FindField(QString::fromLatin1(campo));
   return f ? f->Value() : QVariant();

@@ -36,11 +36,6 @@
 
 namespace {
 
-bool NivelConfig(const char* columna) {
-  if (!dmData) return true;
-  return NivelPermite(dmData->Config(), QString::fromLatin1(columna), NivelSeguridad);
-}
-
 bool EnEdicion(const TClientDataSet* ds) {
   return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
 }

@@ -1,6 +1,8 @@
 #include "frame/data/Niveles.h"
 
 #include "frame/data/Config_Row.h"
+#include "frame/data/Data.h"
+#include "frame/data/Globales.h"
 
 namespace {
 constexpr int NivelAdministrador = 5;
@@ -20,4 +22,9 @@ bool NivelPermite(const TConfiguracion& config, const QString& columna, int nive
   const auto campo = BuscarColumnaConfig(columna);
   if (!campo || DatosColumna(*campo).tipo != TipoColumnaConfig::Nivel) return nivelSeguridad >= NivelAdministrador;
   return NivelPermite(config.Valor(*campo), nivelSeguridad);
+}
+
+bool NivelConfig(const char* columna) {
+  if (!dmData) return true;
+  return NivelPermite(dmData->Config(), QString::fromLatin1(columna), NivelSeguridad);
 }

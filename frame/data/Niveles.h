@@ -14,3 +14,7 @@ bool NivelPermite(const QVariant& umbral, int nivelSeguridad);
 // The same over a level column of the row by name ("CFG_PRODUCTOS_ALTA_NIV_ID", ...).
 // A name that is not one of the row's level columns lets nobody below level 5 through.
 bool NivelPermite(const TConfiguracion& config, const QString& columna, int nivelSeguridad);
+
+// The session's security level against a level column of the loaded settings row; without a
+// data module (a window tested on its own) every function is open.
+bool NivelConfig(const char* columna);
