@@ -55,6 +55,19 @@ struct TProcedimientoClave {
 void AvisarGuardado(const std::function<void()>& alGuardar, const std::function<void(qint64)>& alGuardarClave,
                     qint64 clave);
 
+// A window just built (by its class's factory, which may reach a protected constructor), set up
+// by `iniciar`; one whose set-up throws is deleted and the failure goes on to the caller.
+template <class T, class F>
+T* IniciarVentana(T* f, F&& iniciar) {
+  try {
+    iniciar(f);
+  } catch (...) {
+    delete f;
+    throw;
+  }
+  return f;
+}
+
 class TfrmFicha;
 
 // Where cards are shown: the main window's MDI area, or none (each card its own window; tests).
@@ -75,29 +88,19 @@ class TfrmFicha : public QWidget, public TConDerechos {
   // button of the record buttons is shown.
   template <class T = TfrmFicha>
   static T* Create(QWidget* owner) {
-    T* f = new T(owner);
-    try {
+    return IniciarVentana(new T(owner), [](T* f) {
       f->IniciarFicha(true);
       f->Mostrar();
-    } catch (...) {
-      delete f;
-      throw;
-    }
-    return f;
+    });
   }
   template <class T>
   static T* CreateCompleto(QWidget* owner, qint64 id, TAlGuardar alGuardar, TAlGuardarClave alGuardarClave,
                            TClientDataSet* datosNavegacion) {
-    T* f = new T(owner);
-    try {
+    return IniciarVentana(new T(owner), [&](T* f) {
       f->IniciarFicha(false);
       f->AbrirFicha(id, std::move(alGuardar), std::move(alGuardarClave), datosNavegacion);
       f->Mostrar();
-    } catch (...) {
-      delete f;
-      throw;
-    }
-    return f;
+    });
   }
   template <class T>
   static T* CreateNueva(QWidget* owner) {

@@ -38,15 +38,10 @@ class TfrmFichaDetalle : public QWidget, public TConDerechos {
   template <class T = TfrmFichaDetalle>
   static T* CreateCompleto(QWidget* owner, TClientDataSet* detalle, TClientDataSet* maestro, bool nueva,
                            TAlGuardar alGuardar, TAlGuardarClave alGuardarClave) {
-    T* f = new T(owner);
-    try {
+    return IniciarVentana(new T(owner), [&](T* f) {
       f->Iniciar(detalle, maestro, nueva, std::move(alGuardar), std::move(alGuardarClave));
       f->Mostrar();
-    } catch (...) {
-      delete f;
-      throw;
-    }
-    return f;
+    });
   }
   template <class T = TfrmFichaDetalle>
   static T* CreateNueva(QWidget* owner, TClientDataSet* detalle, TClientDataSet* maestro) {
