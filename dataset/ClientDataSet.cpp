@@ -344,36 +344,17 @@ void TClientDataSet::LoadFromQuery(bool keepCursorKey) {
     throw EDatabaseError(QStringLiteral("Conexión '%1' no encontrada.").arg(store_->connectionName));
   if (!db.isOpen() && !db.open())
     throw EDatabaseError(db.lastError().text());
-  // Preparing a procedure's call costs as much as reading a few hundred rows of it: the
-  // statement is kept for the next reload of the same command on the same connection.
-  const QString para = store_->connectionName + QLatin1Char('\n') + commandText_;
-  const bool guardada = prepared_ && preparedFor_ == para && prepared_->driver() == db.driver();
-  auto preparar = [&] {
-    prepared_.reset();
-    preparedFor_.clear();
-    auto nueva = std::make_shared<QSqlQuery>(db);
-    nueva->setForwardOnly(true);
-    if (!nueva->prepare(commandText_))
-      throw EDatabaseError(MensajeServidor(nueva->lastError()));
-    prepared_ = std::move(nueva);
-    preparedFor_ = para;
-  };
-  auto ejecutar = [&] {
-    for (const TParam& p : params_) {
-      QVariant v = p.Value();
-      if (v.typeId() == qMetaTypeId<Money>()) v = v.value<Money>().ToPlainString();
-      prepared_->bindValue(QLatin1Char(':') + p.Name(), v);
-    }
-    return prepared_->exec();
-  };
-  if (!guardada) preparar();
-  if (!ejecutar()) {
-    // A kept statement may have outlived its connection (reopened since): prepared again once.
-    if (!guardada) throw EDatabaseError(MensajeServidor(prepared_->lastError()));
-    preparar();
-    if (!ejecutar()) throw EDatabaseError(MensajeServidor(prepared_->lastError()));
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!q.prepare(commandText_))
+    throw EDatabaseError(MensajeServidor(q.lastError()));
+  for (const TParam& p : params_) {
+    QVariant v = p.Value();
+    if (v.typeId() == qMetaTypeId<Money>()) v = v.value<Money>().ToPlainString();
+    q.bindValue(QLatin1Char(':') + p.Name(), v);
   }
-  QSqlQuery& q = *prepared_;
+  if (!q.exec())
+    throw EDatabaseError(MensajeServidor(q.lastError()));
 
   // Where each view stood, by key, to come back to it after the reload.
   std::vector<std::pair<TClientDataSet*, QVariantList>> positions;
@@ -435,7 +416,6 @@ void TClientDataSet::LoadFromQuery(bool keepCursorKey) {
     }
     store_->rows.push_back(std::move(r));
   }
-  q.finish();
   BuildFields();
   for (TClientDataSet* v : store_->views)
     if (v != this) v->BuildFields();

@@ -14,7 +14,6 @@
 #include "dataset/Field.h"
 
 class TFilterExpression;
-class QSqlQuery;
 struct TDataStore;
 
 class TClientDataSet : public QObject {
@@ -229,9 +228,6 @@ class TClientDataSet : public QObject {
   std::vector<std::unique_ptr<TField>> fields_;
   std::vector<TParam> params_;
   QString commandText_;
-  // The command prepared once for its connection and executed again at every reload.
-  std::shared_ptr<QSqlQuery> prepared_;
-  QString preparedFor_;
   TDataSetState state_ = TDataSetState::dsInactive;
 
   // The view: the rows this cursor sees, in its order.
