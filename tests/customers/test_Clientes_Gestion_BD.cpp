@@ -172,6 +172,32 @@ TEST_F(ClientesGestion, OpeningPresetsTheShopAndAMonthBackAndTheBoxesFilterTheRo
   EXPECT_EQ(p[11].toString(), "28");
 }
 
+TEST_F(ClientesGestion, EachSearchTypedReadsWhatAnotherUserSavedMeanwhile) {
+  auto* l = ListaCompleta();
+  QApplication::setActiveWindow(l->window());
+  ASSERT_EQ(Filas(l), (Ids{101, 201, 301, 401}));
+  auto buscar = [&](const QString& texto) {
+    l->txtApellidos->setFocus();
+    l->txtApellidos->selectAll();
+    QTest::keyClick(l->txtApellidos, Qt::Key_Delete);
+    QTest::keyClicks(l->txtApellidos, texto);
+    QTest::keyClick(l->txtApellidos, Qt::Key_Return);
+    QApplication::processEvents();
+    return Filas(l);
+  };
+  // Another user, committed: a new Pérez, one renamed, one hidden.
+  s.bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS, CLI_FECHA_ACT) VALUES (701, ?, 'Ana', "
+                "'Pérez Sanz', CURRENT_TIMESTAMP)",
+                {optica});
+  s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_APELLIDOS = 'Pereda' WHERE ID = 101");
+  s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_OCULTO = 1 WHERE ID = 401");
+  EXPECT_EQ(buscar("pere"), (Ids{101, 301, 701}));
+  s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_APELLIDOS = 'Nuñez' WHERE ID = 301");
+  s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_OCULTO = 1 WHERE ID = 701");
+  EXPECT_EQ(buscar("PERE"), (Ids{101}));
+  EXPECT_EQ(buscar(""), (Ids{101, 201, 301}));
+}
+
 TEST_F(ClientesGestion, TheUpdateDateTypedKeyByKeyReloadsOnceWhenComplete) {
   auto* l = TfrmGestion::MostrarGestion<TfrmClientes_Gestion>(nullptr);
   QApplication::setActiveWindow(l->window());
