@@ -3,8 +3,10 @@
 // shop, updated in the last month), a phone typed with spaces and a surname prefix typed
 // without accents in lower case, each against the bare query on the same index read raw through
 // the driver; the opening and phone reads against the surname read; the list window rereading
-// the surname rows; and the duplicate search of a new customer against its bare indexed query.
-// Prints the ratios.
+// the surname rows of every shop; the list with a saved sort and the shop filter against the bare
+// query of its rows sorted in memory; the list with its date box emptied (every customer)
+// against a raw fetch of the same rows, and the heap its rows take; and the duplicate search of
+// a new customer against its bare indexed query. Prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/ClientesBench.h"
@@ -15,15 +17,21 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QCollator>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <malloc.h>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "customers/Clientes_Gestion.h"
 #include "frame/data/Data.h"
 #include "frame/data/Derechos.h"
 #include "frame/data/Globales.h"
 #include "frame/data/Rutines.h"
+#include "frame/forms/Grid.h"
 #include "frame/forms/WzControles.h"
 
 namespace {
@@ -80,20 +88,83 @@ void BM_Lectura(benchmark::State& state, TLectura l, std::string nombre) {
   g_filas[nombre] = filas;
 }
 
-void BM_Lista(benchmark::State& state, TfrmClientes_Gestion* lista) {
+// Alternates a box between two texts with the same rows so that every pass rereads them.
+// The list window is one per program: `preparar` sets it up for the pass (not timed).
+void BM_Lista(benchmark::State& state, std::function<void()> preparar, TfrmClientes_Gestion* lista, QLineEdit* caja,
+              QString a, QString b, std::string nombre) {
+  preparar();
   int vuelta = 0;
   for (auto _ : state) {
-    // Alternate between two texts with the same rows so that every pass rereads them.
-    lista->txtApellidos->setText(vuelta++ % 2 ? kPrefijo : kPrefijo.toUpper());
+    caja->setText(vuelta++ % 2 ? a : b);
     lista->AplicarFiltro();
-    g_filas["ListaClientes"] = lista->cdsDatos->RecordCount();
+    g_filas[nombre] = lista->cdsDatos->RecordCount();
   }
 }
 
-// "CLI_Gestion" with the shop, surname, date and phone parameters; the others empty.
-TLectura Gestion(const QVariant& emp, const QVariant& apellidos, const QVariant& fecha, const QVariant& telefono) {
-  return {QStringLiteral("SELECT * FROM \"CLI_Gestion\"(?, 0, NULL, ?, NULL, NULL, ?, NULL, NULL, ?, NULL, NULL)"),
-          {emp, apellidos, fecha, telefono}};
+// The bare query read into memory, then its rows sorted on a text column the way a list sorts
+// (Spanish order regardless of case, a key built once per row).
+void BM_LecturaOrdenada(benchmark::State& state, TLectura l, int columna, std::string nombre) {
+  QSqlQuery q(dmData->Cn());
+  q.setForwardOnly(true);
+  if (!q.prepare(l.sql)) {
+    state.SkipWithError(q.lastError().text().toStdString().c_str());
+    return;
+  }
+  QCollator orden(QLocale(QLocale::Spanish, QLocale::Spain));
+  orden.setCaseSensitivity(Qt::CaseInsensitive);
+  for (auto _ : state) {
+    for (int i = 0; i < l.valores.size(); ++i) q.bindValue(i, l.valores[i]);
+    if (!q.exec()) {
+      state.SkipWithError("the read failed");
+      return;
+    }
+    const int n = q.record().count();
+    std::vector<std::vector<QVariant>> filas;
+    while (q.next()) {
+      std::vector<QVariant> f(static_cast<size_t>(n));
+      for (int c = 0; c < n; ++c) f[size_t(c)] = q.value(c);
+      filas.push_back(std::move(f));
+    }
+    q.finish();
+    std::vector<QCollatorSortKey> claves;
+    claves.reserve(filas.size());
+    for (const auto& f : filas) claves.push_back(orden.sortKey(f[size_t(columna)].toString()));
+    std::vector<size_t> indice(filas.size());
+    for (size_t i = 0; i < indice.size(); ++i) indice[i] = i;
+    std::stable_sort(indice.begin(), indice.end(), [&](size_t a, size_t b) { return claves[a].compare(claves[b]) < 0; });
+    benchmark::DoNotOptimize(indice.data());
+    g_filas[nombre] = int(filas.size());
+  }
+}
+
+// Two reads alternated, as the list alternates its box.
+void BM_LecturaAlterna(benchmark::State& state, TLectura a, TLectura b, std::string nombre) {
+  QSqlQuery q(dmData->Cn());
+  q.setForwardOnly(true);
+  if (!q.prepare(a.sql)) {
+    state.SkipWithError(q.lastError().text().toStdString().c_str());
+    return;
+  }
+  int vuelta = 0;
+  for (auto _ : state) {
+    const TLectura& l = vuelta++ % 2 ? a : b;
+    for (int i = 0; i < l.valores.size(); ++i) q.bindValue(i, l.valores[i]);
+    const int filas = Leer(q);
+    if (filas < 0) {
+      state.SkipWithError("the read failed");
+      return;
+    }
+    g_filas[nombre] = filas;
+  }
+}
+
+size_t BytesMonticulo() { return mallinfo2().uordblks + mallinfo2().hblkhd; }
+
+// "CLI_Gestion" with the shop, surname, date, phone and town parameters; the others empty.
+TLectura Gestion(const QVariant& emp, const QVariant& apellidos, const QVariant& fecha, const QVariant& telefono,
+                 const QVariant& poblacion = {}) {
+  return {QStringLiteral("SELECT * FROM \"CLI_Gestion\"(?, 0, NULL, ?, NULL, NULL, ?, NULL, NULL, ?, ?, NULL)"),
+          {emp, apellidos, fecha, telefono, poblacion}};
 }
 
 bool RecalcularEstadisticas(QSqlDatabase cn) {
@@ -128,7 +199,34 @@ int main(int argc, char** argv) {
   ProveedorDerechosAccion() = [] { return TDerechos::Todos(); };
 
   auto* lista = TfrmGestion::MostrarGestion<TfrmClientes_Gestion>(nullptr);
-  lista->dtpFecha->setDate(lista->dtpFecha->minimumDate());
+  lista->cmbOptica->setEnabled(true);
+  auto optica = [lista](const QVariant& id) { lista->cmbOptica->setCurrentIndex(lista->cmbOptica->findData(id)); };
+  // Every shop, no date, no order: the surname rows of the bare query.
+  auto porApellidos = [=] {
+    optica(QVariant());
+    lista->dtpFecha->setDate(lista->dtpFecha->minimumDate());
+    lista->cdsDatos->SetIndexFieldNames(QString());
+  };
+  // This shop, sorted by surname as a saved layout sorts it.
+  auto ordenOptica = [=] {
+    optica(QVariant(IdOptica));
+    lista->gridResultats->Ordenar(QStringLiteral("CLI_APELLIDOS"));
+  };
+  // Every customer: the heap the rows take (from a list of none), then rereads of them all;
+  // every bench customer lives in Barcelona, so the town box alternates between empty and it.
+  double bytesPor100000 = 0;
+  auto todos = [=, &bytesPor100000] {
+    optica(QVariant());
+    lista->cdsDatos->SetIndexFieldNames(QString());
+    lista->txtApellidos->setText(QStringLiteral("zzzz"));
+    lista->AplicarFiltro();
+    malloc_trim(0);
+    const size_t antes = BytesMonticulo();
+    lista->txtApellidos->clear();
+    lista->AplicarFiltro();
+    const double filas = lista->cdsDatos->RecordCount();
+    bytesPor100000 = filas > 0 ? double(BytesMonticulo() - antes) * 100000.0 / filas : 0;
+  };
 
   // The opening filter as the list sets it: today's date one calendar month back.
   const QDateTime desde(QDate::currentDate().addMonths(-1), QTime());
@@ -156,7 +254,23 @@ int main(int argc, char** argv) {
                                     {"Duplicados", "DuplicadosDesnuda"}};
 
   benchmark::Initialize(&argc, argv);
-  benchmark::RegisterBenchmark("ListaClientes", BM_Lista, lista)->Unit(benchmark::kMillisecond)->Iterations(20);
+  benchmark::RegisterBenchmark("ListaClientes", BM_Lista, porApellidos, lista, lista->txtApellidos, kPrefijo, kPrefijo.toUpper(),
+                               std::string("ListaClientes"))
+      ->Unit(benchmark::kMillisecond)->Iterations(20);
+  benchmark::RegisterBenchmark("ListaOrdenOptica", BM_Lista, ordenOptica, lista, lista->txtApellidos, kPrefijo,
+                               kPrefijo.toUpper(), std::string("ListaOrdenOptica"))
+      ->Unit(benchmark::kMillisecond)->Iterations(20);
+  benchmark::RegisterBenchmark("OrdenOpticaDesnuda", BM_LecturaOrdenada,
+                               TLectura{sql + "WHERE C.CLI_APELLIDOS COLLATE UNICODE_CI_AI STARTING WITH ? AND C.ID_EMPRESA = ?",
+                                        {kPrefijo, IdOptica}},
+                               4, std::string("OrdenOpticaDesnuda"))
+      ->Unit(benchmark::kMillisecond)->Iterations(20);
+  benchmark::RegisterBenchmark("ListaTodos", BM_Lista, todos, lista, lista->txtPoblacion, QString(),
+                               QStringLiteral("barcelona"), std::string("ListaTodos"))
+      ->Unit(benchmark::kMillisecond)->Iterations(4);
+  benchmark::RegisterBenchmark("TodosDesnuda", BM_LecturaAlterna, Gestion({}, {}, {}, {}),
+                               Gestion({}, {}, {}, {}, QStringLiteral("barcelona")), std::string("TodosDesnuda"))
+      ->Unit(benchmark::kMillisecond)->Iterations(4);
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 2; ++j)
       benchmark::RegisterBenchmark(nombres[i][j], BM_Lectura, lecturas[i][j], std::string(nombres[i][j]))->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -170,6 +284,11 @@ int main(int argc, char** argv) {
     std::printf("rows of %s: %d, of its bare query: %d\n", par[0], g_filas[par[0]], g_filas[par[1]]);
     iguales = iguales && g_filas[par[0]] == g_filas[par[1]] && g_filas[par[0]] > 0;
   }
+  for (const auto& par : {std::pair<const char*, const char*>{"ListaClientes", "ApellidosDesnuda"},
+                          {"ListaOrdenOptica", "OrdenOpticaDesnuda"}, {"ListaTodos", "TodosDesnuda"}}) {
+    std::printf("rows of %s: %d, of its bare query: %d\n", par.first, g_filas[par.first], g_filas[par.second]);
+    iguales = iguales && g_filas[par.first] == g_filas[par.second] && g_filas[par.first] > 0;
+  }
   if (!iguales) std::printf("ERROR: a read and its bare query did not give the same rows\n");
   ImprimirRatio("opening filter CLI_Gestion / bare indexed query", rep.Ratio("Apertura", "AperturaDesnuda"), 1.5);
   ImprimirRatio("phone search CLI_Gestion / bare indexed query", rep.Ratio("Telefono", "TelefonoDesnuda"), 1.5);
@@ -178,6 +297,11 @@ int main(int argc, char** argv) {
   ImprimirRatio("phone search / surname search (CLI_Gestion)", rep.Ratio("Telefono", "Apellidos"), 1.5);
   ImprimirRatio("duplicate search CLI_BuscarExistente / bare indexed query", rep.Ratio("Duplicados", "DuplicadosDesnuda"), 1.5);
   ImprimirRatio("customer list window (surname) / bare indexed query", rep.Ratio("ListaClientes", "ApellidosDesnuda"), 1.5);
+  ImprimirRatio("customer list with saved sort and shop filter / bare indexed query sorted in memory",
+                rep.Ratio("ListaOrdenOptica", "OrdenOpticaDesnuda"), 1.5);
+  ImprimirRatio("all-rows open / raw fetch", rep.Ratio("ListaTodos", "TodosDesnuda"), 1.5);
+  std::printf("customer list: %.1f MB per 100,000 customers (the old program: 111 MB)\n", bytesPor100000 / 1e6);
+  ImprimirRatio("customer list memory per 100,000 rows / old program's 111 MB", bytesPor100000 / 111e6, 0.5);
   lista->Cerrar();
   return iguales ? 0 : 1;
 }
