@@ -12,6 +12,8 @@
 
 #include "frame/forms/Gestion.h"
 
+class QLabel;
+class QPushButton;
 class QToolButton;
 class TWzDataAvancat;
 
@@ -47,8 +49,13 @@ class TfrmClientes_Gestion : public TfrmGestion {
   QLineEdit *txtNombre, *txtApellidos, *txtCodigo, *txtTelefono, *txtPoblacion, *txtCP, *txtRefOptica;
   TWzDataAvancat* dtpFecha;
   QToolButton* btnFusionar;
+  // Shown while a long read runs (the rows read so far and "Detener"), and after a stopped one.
+  QWidget* pnlLectura;
+  QLabel* lblLectura;
+  QPushButton* btnDetener;
 
  private:
   bool retenerFiltro_ = false;
+  bool leyendo_ = false, detener_ = false;
   QVariantList ultimosParametros_;
 };

@@ -1,6 +1,7 @@
 #include "dataset/ClientDataSet.h"
 
 #include <QCollator>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QSqlDatabase>
@@ -254,7 +255,15 @@ void TClientDataSet::CheckActive() const {
   if (!Active()) throw EDatabaseError(QStringLiteral("%1: el conjunto de datos está cerrado.").arg(objectName()));
 }
 
+bool TClientDataSet::Fetching() const { return store_ && store_->loading; }
+
+void TClientDataSet::CheckNotFetching() const {
+  if (Fetching())
+    throw EDatabaseError(QStringLiteral("%1: se están leyendo las filas; espere a que termine o deténgalo.").arg(objectName()));
+}
+
 void TClientDataSet::CheckNotSaving() const {
+  CheckNotFetching();
   // Its change log is written but not committed: a change now would be marked saved unwritten.
   if (store_ && store_->inTransaction)
     throw EDatabaseError(QStringLiteral("%1: los cambios se están guardando; espere a que termine.").arg(objectName()));
@@ -339,6 +348,7 @@ void TClientDataSet::Open() {
 }
 
 void TClientDataSet::LoadFromQuery(bool keepCursorKey) {
+  CheckNotFetching();
   QSqlDatabase db = QSqlDatabase::database(store_->connectionName, false);
   if (!db.isValid())
     throw EDatabaseError(QStringLiteral("Conexión '%1' no encontrada.").arg(store_->connectionName));
@@ -390,6 +400,15 @@ void TClientDataSet::LoadFromQuery(bool keepCursorKey) {
     }
   }
 
+  // The views forget the old rows before they go: a window painting during a long read sees
+  // none rather than freed ones.
+  for (TClientDataSet* v : store_->views) {
+    v->view_.clear();
+    v->ordered_.clear();
+    v->orderValid_ = false;
+    v->viewDirty_ = true;
+    v->cursorRecord_ = nullptr;
+  }
   store_->defs = std::move(defs);
   store_->dataCount = dataCount;
   store_->fromQuery = true;
@@ -406,15 +425,30 @@ void TClientDataSet::LoadFromQuery(bool keepCursorKey) {
   std::vector<char> money(size_t(dataCount), 0);
   for (int i = 0; i < dataCount; ++i) money[size_t(i)] = store_->defs[size_t(i)].type == TFieldType::ftMoney;
   const size_t total = store_->defs.size();
-  while (q.next()) {
-    auto r = std::make_unique<TRecord>();
-    r->values.resize(total);
-    for (int i = 0; i < dataCount; ++i) {
-      QVariant v = q.value(i);
-      if (money[size_t(i)] && !v.isNull()) v = QVariant::fromValue(Money::FromDouble(v.toDouble()));
-      r->values[size_t(i)] = std::move(v);
+  fetchStopped_ = false;
+  {
+    const std::shared_ptr<TDataStore> store = store_;  // kept alive whatever a progress call does
+    QScopedValueRollback<bool> leyendo(store->loading, true);
+    QElapsedTimer reloj;
+    reloj.start();
+    qint64 aviso = 100;  // ms: short reads never call back
+    while (q.next()) {
+      auto r = std::make_unique<TRecord>();
+      r->values.resize(total);
+      for (int i = 0; i < dataCount; ++i) {
+        QVariant v = q.value(i);
+        if (money[size_t(i)] && !v.isNull()) v = QVariant::fromValue(Money::FromDouble(v.toDouble()));
+        r->values[size_t(i)] = std::move(v);
+      }
+      store->rows.push_back(std::move(r));
+      if (OnFetchProgress && (store->rows.size() & 255) == 0 && reloj.elapsed() >= aviso) {
+        if (!OnFetchProgress(int(store->rows.size()))) {
+          fetchStopped_ = true;
+          break;
+        }
+        aviso = reloj.elapsed() + 100;
+      }
     }
-    store_->rows.push_back(std::move(r));
   }
   BuildFields();
   for (TClientDataSet* v : store_->views)
@@ -445,6 +479,7 @@ void TClientDataSet::LoadFromQuery(bool keepCursorKey) {
 
 void TClientDataSet::Close() {
   if (!Active()) return;
+  CheckNotFetching();
   Fire(BeforeClose);
   for (TClientDataSet* d : details_)
     if (!d->clone_) d->Close();
@@ -677,7 +712,7 @@ void TClientDataSet::FinishView() const {
 }
 
 void TClientDataSet::EnsureView() const {
-  if (viewDirty_) RebuildView();
+  if (viewDirty_ && !Fetching()) RebuildView();
 }
 
 void TClientDataSet::MarkFilterDirty() {

@@ -61,6 +61,13 @@ class TClientDataSet : public QObject {
   // Re-reads from the database and puts the cursor back on the same key; refuses while the
   // change log holds rows.
   void Refresh();
+  // A long read calls this about every tenth of a second with the rows read so far (the caller
+  // may let its windows paint); false stops the read there, keeping the rows read. Meanwhile
+  // the dataset shows no rows and refuses to be closed, reread or edited.
+  std::function<bool(int rows)> OnFetchProgress;
+  // The last read was stopped by OnFetchProgress: the rows are the first ones only.
+  bool FetchStopped() const { return fetchStopped_; }
+  bool Fetching() const;
 
   // --- fields -------------------------------------------------------------------------------
   int FieldCount() const { return int(fields_.size()); }
@@ -189,6 +196,7 @@ class TClientDataSet : public QObject {
   TRecord* CurrentRecord() const;
   void CheckActive() const;
   void CheckNotSaving() const;
+  void CheckNotFetching() const;
   // The scope this dataset applied in has ended: committed, its change log is merged.
   void EndTransaction(bool committed);
   void BindStore(std::shared_ptr<TDataStore> store);
@@ -273,4 +281,5 @@ class TClientDataSet : public QObject {
   bool inCalc_ = false;
   bool inPost_ = false;
   bool clone_ = false;
+  bool fetchStopped_ = false;
 };

@@ -21,6 +21,8 @@ struct TDataStore {
   bool fromQuery = false;
   // Written inside an open transaction scope that has not ended: no change until it does.
   bool inTransaction = false;
+  // Rows are arriving from the database (a long read lets the windows paint meanwhile).
+  bool loading = false;
 
   int IndexOf(const QString& name) const {
     for (size_t i = 0; i < defs.size(); ++i)

@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
+#include <QLabel>
+#include <QPushButton>
 
 #include "customers/Clientes_Gestion.h"
 #include "frame/data/Aperturas.h"
@@ -196,6 +199,56 @@ TEST_F(ClientesGestion, EachSearchTypedReadsWhatAnotherUserSavedMeanwhile) {
   s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_OCULTO = 1 WHERE ID = 701");
   EXPECT_EQ(buscar("PERE"), (Ids{101}));
   EXPECT_EQ(buscar(""), (Ids{101, 201, 301}));
+}
+
+TEST_F(ClientesGestion, AReadOfEveryCustomerShowsItsProgressAndStopsWhenAskedKeepingTheRowsRead) {
+  constexpr int kMuchos = 30000;
+  s.bd.Ejecutar(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                               "INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS, CLI_FECHA_ACT) "
+                               "VALUES (100000 + :I, %2, 'Cliente', 'Antiguo ' || :I, DATEADD(-400 DAY TO CURRENT_TIMESTAMP)); "
+                               "I = I + 1; END END")
+                    .arg(kMuchos)
+                    .arg(optica));
+  auto* l = TfrmGestion::MostrarGestion<TfrmClientes_Gestion>(nullptr);
+  QApplication::setActiveWindow(l->window());
+  ASSERT_EQ(Filas(l), (Ids{101, 201}));
+  ASSERT_TRUE(l->pnlLectura->isHidden());
+  // The user presses "Detener" as soon as the progress shows.
+  QStringList avisos;
+  QTimer vigia;
+  vigia.setInterval(1);
+  QObject::connect(&vigia, &QTimer::timeout, [&] {
+    if (l->pnlLectura->isHidden() || l->btnDetener->isHidden() || !avisos.isEmpty()) return;
+    avisos << l->lblLectura->text();
+    EXPECT_FALSE(l->pnlFiltros->isEnabled()) << "the boxes wait for the read";
+    QTest::mouseClick(l->btnDetener, Qt::LeftButton);
+  });
+  vigia.start();
+  // Every customer of this shop: updated within twenty years.
+  l->dtpFecha->setFocus();
+  QTest::keyClicks(l->dtpFecha, QDate::currentDate().addYears(-20).toString("dd/MM/yyyy"));
+  QTest::keyClick(l->dtpFecha, Qt::Key_Tab);
+  QApplication::processEvents();
+  vigia.stop();
+  ASSERT_EQ(avisos.size(), 1) << "the progress was shown";
+  EXPECT_TRUE(avisos[0].startsWith(QString::fromUtf8("Leyendo clientes: "))) << avisos[0].toStdString();
+  EXPECT_TRUE(l->cdsDatos->FetchStopped());
+  const int mostradas = l->cdsDatos->RecordCount();
+  EXPECT_GT(mostradas, 0) << "the rows read until the stop stay";
+  EXPECT_LT(mostradas, kMuchos);
+  EXPECT_FALSE(l->pnlLectura->isHidden());
+  EXPECT_TRUE(l->btnDetener->isHidden());
+  EXPECT_EQ(l->lblLectura->text(), QString::fromUtf8("Lectura detenida: se muestran los %1 primeros clientes leídos.")
+                                       .arg(QLocale().toString(mostradas)));
+  EXPECT_TRUE(l->pnlFiltros->isEnabled());
+
+  // Enter in a box reads them all again, to the end this time.
+  l->txtApellidos->setFocus();
+  QTest::keyClick(l->txtApellidos, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_FALSE(l->cdsDatos->FetchStopped());
+  EXPECT_EQ(l->cdsDatos->RecordCount(), kMuchos + 3) << "with 101, 201 and 301 of this shop";
+  EXPECT_TRUE(l->pnlLectura->isHidden());
 }
 
 TEST_F(ClientesGestion, TheUpdateDateTypedKeyByKeyReloadsOnceWhenComplete) {
