@@ -93,6 +93,9 @@ void BM_Lectura(benchmark::State& state, TLectura l, std::string nombre) {
 void BM_Lista(benchmark::State& state, std::function<void()> preparar, TfrmClientes_Gestion* lista, QLineEdit* caja,
               QString a, QString b, std::string nombre) {
   preparar();
+  // One pass untimed, as the bare queries are prepared untimed: a first read warms the caches.
+  caja->setText(a + QLatin1Char(' '));
+  lista->AplicarFiltro();
   int vuelta = 0;
   for (auto _ : state) {
     caja->setText(vuelta++ % 2 ? a : b);
@@ -297,6 +300,9 @@ int main(int argc, char** argv) {
   ImprimirRatio("phone search / surname search (CLI_Gestion)", rep.Ratio("Telefono", "Apellidos"), 1.5);
   ImprimirRatio("duplicate search CLI_BuscarExistente / bare indexed query", rep.Ratio("Duplicados", "DuplicadosDesnuda"), 1.5);
   ImprimirRatio("customer list window (surname) / bare indexed query", rep.Ratio("ListaClientes", "ApellidosDesnuda"), 1.5);
+  // What the list adds to the procedure it reads (its statement prepared at every reload, so
+  // that each one reads what was committed since), apart from the procedure's own cost.
+  ImprimirRatio("customer list window (surname) / CLI_Gestion read raw", rep.Ratio("ListaClientes", "Apellidos"), 1.5);
   ImprimirRatio("customer list with saved sort and shop filter / bare indexed query sorted in memory",
                 rep.Ratio("ListaOrdenOptica", "OrdenOpticaDesnuda"), 1.5);
   ImprimirRatio("all-rows open / raw fetch", rep.Ratio("ListaTodos", "TodosDesnuda"), 1.5);
