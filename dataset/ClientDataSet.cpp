@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlField>
@@ -424,6 +425,27 @@ void TClientDataSet::LoadFromQuery(bool keepCursorKey) {
 
   std::vector<char> money(size_t(dataCount), 0);
   for (int i = 0; i < dataCount; ++i) money[size_t(i)] = store_->defs[size_t(i)].type == TFieldType::ftMoney;
+  // Texts repeated down a column (towns, postcodes, shop names, first names) share one copy; a
+  // column whose first texts are mostly different ones (phones, tax numbers) stops looking.
+  struct TTextos {
+    QSet<QString> vistos;
+    int leidos = 0;
+    bool activo = false;
+  };
+  std::vector<TTextos> textos(static_cast<size_t>(dataCount));
+  for (int i = 0; i < dataCount; ++i) textos[size_t(i)].activo = store_->defs[size_t(i)].type == TFieldType::ftString;
+  auto compartir = [&](TTextos& t, QVariant& v) {
+    if (v.typeId() != QMetaType::QString) return;
+    const QString texto = v.toString();
+    if (texto.isEmpty()) return;
+    const auto it = t.vistos.constFind(texto);
+    if (it != t.vistos.constEnd()) v = QVariant(*it);
+    else if (t.vistos.size() < 65536) t.vistos.insert(texto);
+    if (++t.leidos == 4096 && t.vistos.size() > 2048) {
+      t.activo = false;
+      t.vistos = {};
+    }
+  };
   const size_t total = store_->defs.size();
   fetchStopped_ = false;
   {
@@ -438,6 +460,7 @@ void TClientDataSet::LoadFromQuery(bool keepCursorKey) {
       for (int i = 0; i < dataCount; ++i) {
         QVariant v = q.value(i);
         if (money[size_t(i)] && !v.isNull()) v = QVariant::fromValue(Money::FromDouble(v.toDouble()));
+        else if (textos[size_t(i)].activo) compartir(textos[size_t(i)], v);
         r->values[size_t(i)] = std::move(v);
       }
       store->rows.push_back(std::move(r));

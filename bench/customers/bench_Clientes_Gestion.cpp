@@ -203,7 +203,9 @@ int main(int argc, char** argv) {
 
   auto* lista = TfrmGestion::MostrarGestion<TfrmClientes_Gestion>(nullptr);
   lista->cmbOptica->setEnabled(true);
-  auto optica = [lista](const QVariant& id) { lista->cmbOptica->setCurrentIndex(lista->cmbOptica->findData(id)); };
+  auto optica = [lista](const QVariant& id) {
+    lista->cmbOptica->setCurrentIndex(id.isNull() ? 0 : lista->cmbOptica->findData(id));  // 0: "(Todas)"
+  };
   // Every shop, no date, no order: the surname rows of the bare query.
   auto porApellidos = [=] {
     optica(QVariant());
@@ -220,6 +222,7 @@ int main(int argc, char** argv) {
   double bytesPor100000 = 0;
   auto todos = [=, &bytesPor100000] {
     optica(QVariant());
+    lista->dtpFecha->setDate(lista->dtpFecha->minimumDate());
     lista->cdsDatos->SetIndexFieldNames(QString());
     lista->txtApellidos->setText(QStringLiteral("zzzz"));
     lista->AplicarFiltro();
