@@ -2,10 +2,10 @@
 
 TDataSetModel::TDataSetModel(TClientDataSet* dataSet, QObject* parent)
     : QAbstractTableModel(parent), dataSet_(dataSet) {
-  ReloadColumns();
+  ReadColumns();
   connect(dataSet, &TClientDataSet::DataSetChanged, this, [this] {
     beginResetModel();
-    ReloadColumns();
+    ReadColumns();
     insertShown_ = InsertRowShown();
     endResetModel();
   });
@@ -27,6 +27,14 @@ TDataSetModel::TDataSetModel(TClientDataSet* dataSet, QObject* parent)
 }
 
 void TDataSetModel::ReloadColumns() {
+  // The views lay out their header and cells again for the new columns.
+  beginResetModel();
+  ReadColumns();
+  insertShown_ = InsertRowShown();
+  endResetModel();
+}
+
+void TDataSetModel::ReadColumns() {
   columns_.clear();
   if (!dataSet_) return;
   for (int i = 0; i < dataSet_->FieldCount(); ++i)

@@ -16,7 +16,7 @@ class TDataSetModel : public QAbstractTableModel {
   // Field shown in a column (visible fields in order).
   TField* FieldOfColumn(int column) const;
   int ColumnOfField(const QString& fieldName) const;
-  // Re-reads the visible columns (after Visible/DisplayLabel changes).
+  // Re-reads the visible columns (after Visible/DisplayLabel changes) and tells the views.
   void ReloadColumns();
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -40,6 +40,8 @@ class TDataSetModel : public QAbstractTableModel {
   void CurrentRowChanged(int row);
 
  private:
+  void ReadColumns();
+
   QPointer<TClientDataSet> dataSet_;
   std::vector<int> columns_;  // field indexes
   bool showInsert_ = false;
