@@ -158,6 +158,7 @@ TfrmClientes_Gestion::TfrmClientes_Gestion(QWidget* owner) : TfrmGestion(owner) 
   connect(btnDetener, &QPushButton::clicked, this, [this] { detener_ = true; });
   cdsDatos->OnFetchProgress = [this](int filas) {
     if (!pnlLectura->isVisible()) {
+      if (reloj_) reloj_->Soltar();  // the pointer shows "Detener" can be pressed
       pnlFiltros->setEnabled(false);
       btnDetener->show();
       pnlLectura->show();
@@ -209,6 +210,7 @@ void TfrmClientes_Gestion::AplicarFiltro() {
     for (int i = 0; i < valores.size(); ++i) cdsDatos->ParamByName(QString::fromLatin1(kParametros[i])).SetValue(valores[i]);
     ultimosParametros_ = valores;
     QScopedValueRollback<bool> leyendo(leyendo_, true);
+    QScopedValueRollback<TRelojEspera*> conReloj(reloj_, &reloj);
     detener_ = false;
     pnlLectura->hide();
     cdsDatos->Open();
@@ -238,6 +240,11 @@ void TfrmClientes_Gestion::AplicarFiltro() {
     throw;
   }
   cdsDatos->EnableControls();
+}
+
+void TfrmClientes_Gestion::closeEvent(QCloseEvent* e) {
+  detener_ = true;  // a read under way stops at its next step; the window goes once it has
+  TfrmGestion::closeEvent(e);
 }
 
 void TfrmClientes_Gestion::FormCreate() {

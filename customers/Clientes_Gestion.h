@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "frame/data/Rutines.h"
 #include "frame/forms/Gestion.h"
 
 class QLabel;
@@ -54,8 +55,12 @@ class TfrmClientes_Gestion : public TfrmGestion {
   QLabel* lblLectura;
   QPushButton* btnDetener;
 
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
  private:
   bool retenerFiltro_ = false;
   bool leyendo_ = false, detener_ = false;
+  TRelojEspera* reloj_ = nullptr;  // the wait cursor of the read under way
   QVariantList ultimosParametros_;
 };

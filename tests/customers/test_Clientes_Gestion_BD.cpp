@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 
@@ -78,6 +79,15 @@ class ClientesGestion : public ::testing::Test {
     for (int r = 0; r < l->cdsDatos->RecordCount(); ++r)
       if (l->cdsDatos->ValueAt(r, 0).toLongLong() == id) return r;
     return -1;
+  }
+  // Customers of this shop updated over a year ago, enough for a read that takes a while.
+  void AnadirAntiguos(int n) {
+    s.bd.Ejecutar(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                                 "INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS, CLI_FECHA_ACT) "
+                                 "VALUES (100000 + :I, %2, 'Cliente', 'Antiguo ' || :I, "
+                                 "DATEADD(-400 DAY TO CURRENT_TIMESTAMP)); I = I + 1; END END")
+                      .arg(n)
+                      .arg(optica));
   }
   static void Escribir(QLineEdit* e, const QString& texto) {
     e->setText(texto);
@@ -203,12 +213,7 @@ TEST_F(ClientesGestion, EachSearchTypedReadsWhatAnotherUserSavedMeanwhile) {
 
 TEST_F(ClientesGestion, AReadOfEveryCustomerShowsItsProgressAndStopsWhenAskedKeepingTheRowsRead) {
   constexpr int kMuchos = 30000;
-  s.bd.Ejecutar(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
-                               "INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS, CLI_FECHA_ACT) "
-                               "VALUES (100000 + :I, %2, 'Cliente', 'Antiguo ' || :I, DATEADD(-400 DAY TO CURRENT_TIMESTAMP)); "
-                               "I = I + 1; END END")
-                    .arg(kMuchos)
-                    .arg(optica));
+  AnadirAntiguos(kMuchos);
   auto* l = TfrmGestion::MostrarGestion<TfrmClientes_Gestion>(nullptr);
   QApplication::setActiveWindow(l->window());
   ASSERT_EQ(Filas(l), (Ids{101, 201}));
@@ -249,6 +254,31 @@ TEST_F(ClientesGestion, AReadOfEveryCustomerShowsItsProgressAndStopsWhenAskedKee
   EXPECT_FALSE(l->cdsDatos->FetchStopped());
   EXPECT_EQ(l->cdsDatos->RecordCount(), kMuchos + 3) << "with 101, 201 and 301 of this shop";
   EXPECT_TRUE(l->pnlLectura->isHidden());
+}
+
+TEST_F(ClientesGestion, ClosingTheListWhileItReadsStopsTheReadAndTheWindowGoes) {
+  AnadirAntiguos(30000);
+  QPointer<TfrmClientes_Gestion> l = TfrmGestion::MostrarGestion<TfrmClientes_Gestion>(nullptr);
+  QApplication::setActiveWindow(l->window());
+  bool cerrada = false;
+  QTimer vigia;
+  vigia.setInterval(1);
+  QObject::connect(&vigia, &QTimer::timeout, [&] {
+    if (cerrada || !l || l->pnlLectura->isHidden()) return;
+    cerrada = true;
+    l->Cerrar();
+  });
+  vigia.start();
+  l->dtpFecha->setFocus();
+  QTest::keyClicks(l->dtpFecha, QDate::currentDate().addYears(-20).toString("dd/MM/yyyy"));
+  QTest::keyClick(l->dtpFecha, Qt::Key_Tab);
+  vigia.stop();
+  ASSERT_TRUE(cerrada) << "closed while reading";
+  ASSERT_FALSE(l.isNull()) << "not deleted while its read was on the stack";
+  EXPECT_TRUE(l->cdsDatos->FetchStopped());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(l.isNull());
+  EXPECT_TRUE(TfrmGestion::ListasAbiertas().empty());
 }
 
 TEST_F(ClientesGestion, TheUpdateDateTypedKeyByKeyReloadsOnceWhenComplete) {
