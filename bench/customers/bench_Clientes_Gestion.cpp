@@ -88,6 +88,22 @@ void BM_Lectura(benchmark::State& state, TLectura l, std::string nombre) {
   g_filas[nombre] = filas;
 }
 
+// The same read with its statement prepared anew each time, as a reload that must see what was
+// committed since has to through this driver (a kept statement reads in the transaction it was
+// prepared in).
+void BM_LecturaNueva(benchmark::State& state, TLectura l, std::string nombre) {
+  for (auto _ : state) {
+    QSqlQuery q(dmData->Cn());
+    q.setForwardOnly(true);
+    if (!q.prepare(l.sql)) {
+      state.SkipWithError(q.lastError().text().toStdString().c_str());
+      return;
+    }
+    for (int i = 0; i < l.valores.size(); ++i) q.bindValue(i, l.valores[i]);
+    g_filas[nombre] = Leer(q);
+  }
+}
+
 // Alternates a box between two texts with the same rows so that every pass rereads them.
 // The list window is one per program: `preparar` sets it up for the pass (not timed).
 void BM_Lista(benchmark::State& state, std::function<void()> preparar, TfrmClientes_Gestion* lista, QLineEdit* caja,
@@ -280,6 +296,10 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 2; ++j)
       benchmark::RegisterBenchmark(nombres[i][j], BM_Lectura, lecturas[i][j], std::string(nombres[i][j]))->Unit(benchmark::kMillisecond)->Iterations(20);
+  benchmark::RegisterBenchmark("ApellidosNueva", BM_LecturaNueva, lecturas[2][0], std::string("ApellidosNueva"))
+      ->Unit(benchmark::kMillisecond)->Iterations(20);
+  benchmark::RegisterBenchmark("ApellidosDesnudaNueva", BM_LecturaNueva, lecturas[2][1], std::string("ApellidosDesnudaNueva"))
+      ->Unit(benchmark::kMillisecond)->Iterations(20);
   TReporterRatios rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
 
@@ -306,6 +326,11 @@ int main(int argc, char** argv) {
   // What the list adds to the procedure it reads (its statement prepared at every reload, so
   // that each one reads what was committed since), apart from the procedure's own cost.
   ImprimirRatio("customer list window (surname) / CLI_Gestion read raw", rep.Ratio("ListaClientes", "Apellidos"), 1.5);
+  ImprimirRatio("customer list window (surname) / CLI_Gestion prepared at each read",
+                rep.Ratio("ListaClientes", "ApellidosNueva"), 1.5);
+  ImprimirRatio("surname search CLI_Gestion prepared at each read / kept prepared", rep.Ratio("ApellidosNueva", "Apellidos"), 1.5);
+  ImprimirRatio("surname search bare query prepared at each read / kept prepared",
+                rep.Ratio("ApellidosDesnudaNueva", "ApellidosDesnuda"), 1.5);
   ImprimirRatio("customer list with saved sort and shop filter / bare indexed query sorted in memory",
                 rep.Ratio("ListaOrdenOptica", "OrdenOpticaDesnuda"), 1.5);
   ImprimirRatio("all-rows open / raw fetch", rep.Ratio("ListaTodos", "TodosDesnuda"), 1.5);
