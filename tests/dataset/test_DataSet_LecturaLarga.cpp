@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kFilas = 150000;
+constexpr int kFilas = 300000;
 
 class DataSetLecturaLarga : public ::testing::Test {
  protected:
