@@ -157,7 +157,7 @@ TfrmClientes_Gestion::TfrmClientes_Gestion(QWidget* owner) : TfrmGestion(owner) 
   static_cast<QVBoxLayout*>(layout())->insertWidget(2, pnlLectura);
   connect(btnDetener, &QPushButton::clicked, this, [this] { detener_ = true; });
   cdsDatos->OnFetchProgress = [this](int filas) {
-    if (!pnlLectura->isVisible()) {
+    if (pnlLectura->isHidden()) {
       if (reloj_) reloj_->Soltar();  // the pointer shows "Detener" can be pressed
       pnlFiltros->setEnabled(false);
       btnDetener->show();
@@ -217,8 +217,6 @@ void TfrmClientes_Gestion::AplicarFiltro() {
     pnlFiltros->setEnabled(true);
     if (cdsDatos->FetchStopped()) {
       ultimosParametros_.clear();  // the same boxes read again give every row
-      lblLectura->setText(_("Lectura detenida: se muestran los %1 primeros clientes leídos.")
-                              .arg(QLocale().toString(cdsDatos->RecordCount())));
       btnDetener->hide();
       pnlLectura->show();
     } else {
@@ -239,6 +237,9 @@ void TfrmClientes_Gestion::AplicarFiltro() {
     cdsDatos->EnableControls();
     throw;
   }
+  if (cdsDatos->FetchStopped())  // the rows the grid shows, after the shop filter
+    lblLectura->setText(_("Lectura detenida: se muestran los %1 primeros clientes leídos.")
+                            .arg(QLocale().toString(cdsDatos->RecordCount())));
   cdsDatos->EnableControls();
 }
 
