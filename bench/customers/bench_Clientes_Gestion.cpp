@@ -276,6 +276,14 @@ int main(int argc, char** argv) {
                                     {"Duplicados", "DuplicadosDesnuda"}};
 
   benchmark::Initialize(&argc, argv);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 2; ++j)
+      benchmark::RegisterBenchmark(nombres[i][j], BM_Lectura, lecturas[i][j], std::string(nombres[i][j]))->Unit(benchmark::kMillisecond)->Iterations(20);
+  benchmark::RegisterBenchmark("ApellidosNueva", BM_LecturaNueva, lecturas[2][0], std::string("ApellidosNueva"))
+      ->Unit(benchmark::kMillisecond)->Iterations(20);
+  benchmark::RegisterBenchmark("ApellidosDesnudaNueva", BM_LecturaNueva, lecturas[2][1], std::string("ApellidosDesnudaNueva"))
+      ->Unit(benchmark::kMillisecond)->Iterations(20);
+  // The list last, so that it does not pay the server's first reads after the filling.
   benchmark::RegisterBenchmark("ListaClientes", BM_Lista, porApellidos, lista, lista->txtApellidos, kPrefijo, kPrefijo.toUpper(),
                                std::string("ListaClientes"))
       ->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -293,13 +301,6 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("TodosDesnuda", BM_LecturaAlterna, Gestion({}, {}, {}, {}),
                                Gestion({}, {}, {}, {}, QStringLiteral("barcelona")), std::string("TodosDesnuda"))
       ->Unit(benchmark::kMillisecond)->Iterations(4);
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 2; ++j)
-      benchmark::RegisterBenchmark(nombres[i][j], BM_Lectura, lecturas[i][j], std::string(nombres[i][j]))->Unit(benchmark::kMillisecond)->Iterations(20);
-  benchmark::RegisterBenchmark("ApellidosNueva", BM_LecturaNueva, lecturas[2][0], std::string("ApellidosNueva"))
-      ->Unit(benchmark::kMillisecond)->Iterations(20);
-  benchmark::RegisterBenchmark("ApellidosDesnudaNueva", BM_LecturaNueva, lecturas[2][1], std::string("ApellidosDesnudaNueva"))
-      ->Unit(benchmark::kMillisecond)->Iterations(20);
   TReporterRatios rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
 
