@@ -26,7 +26,8 @@ TEST(CatalogoLog, EveryNumberTheWindowsCarryHasARowWithExistingColumns) {
   TBaseDatosPrueba bd;
   ASSERT_TRUE(bd.Valida());
   // The TablaHistorico of the cards and lists built so far.
-  for (int tabla : {5, 6, 12, 14, 21, 27, 40, 51, 57, 58}) {
+  // 31: the banks, opened from the change browser.
+  for (int tabla : {5, 6, 12, 14, 21, 27, 31, 40, 51, 57, 58}) {
     EXPECT_EQ(bd.Valor("SELECT COUNT(*) FROM LO_TAULES T JOIN RDB$RELATIONS R ON TRIM(R.RDB$RELATION_NAME) = TRIM(T.LTA_TAULA) "
                        "WHERE T.LTA_ID = ?",
                        {tabla})
