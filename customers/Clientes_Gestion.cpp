@@ -4,11 +4,8 @@
 #include <map>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLocale>
-#include <QPushButton>
-#include <QScopedValueRollback>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -140,34 +137,6 @@ TfrmClientes_Gestion::TfrmClientes_Gestion(QWidget* owner) : TfrmGestion(owner) 
   connect(dtpFecha, &QDateEdit::dateChanged, this, [this] { AplicarFiltro(); });
   static_cast<QVBoxLayout*>(layout())->insertWidget(1, pnlFiltros);
 
-  // A read of many customers (the date box emptied) keeps the window painting and can be
-  // stopped; the rows read until then stay, and the panel says they are not all.
-  pnlLectura = new QWidget(this);
-  pnlLectura->setObjectName(QStringLiteral("pnlLectura"));
-  auto* hl = new QHBoxLayout(pnlLectura);
-  hl->setContentsMargins(4, 2, 4, 2);
-  lblLectura = new QLabel(pnlLectura);
-  lblLectura->setObjectName(QStringLiteral("lblLectura"));
-  btnDetener = new QPushButton(_("Detener"), pnlLectura);
-  btnDetener->setObjectName(QStringLiteral("btnDetener"));
-  btnDetener->setCursor(Qt::ArrowCursor);
-  hl->addWidget(lblLectura, 1);
-  hl->addWidget(btnDetener);
-  pnlLectura->hide();
-  static_cast<QVBoxLayout*>(layout())->insertWidget(2, pnlLectura);
-  connect(btnDetener, &QPushButton::clicked, this, [this] { detener_ = true; });
-  cdsDatos->OnFetchProgress = [this](int filas) {
-    if (pnlLectura->isHidden()) {
-      if (reloj_) reloj_->Soltar();  // the pointer shows "Detener" can be pressed
-      pnlFiltros->setEnabled(false);
-      btnDetener->show();
-      pnlLectura->show();
-    }
-    lblLectura->setText(_("Leyendo clientes: %1 filas...").arg(QLocale().toString(filas)));
-    QCoreApplication::processEvents();
-    return !detener_;
-  };
-
   btnFusionar = new QToolButton(ToolBar1);
   btnFusionar->setObjectName(QStringLiteral("btnFusionar"));
   btnFusionar->setText(_("Fusionar"));
@@ -198,7 +167,8 @@ QVariantList TfrmClientes_Gestion::ParametrosFiltro() const {
 }
 
 void TfrmClientes_Gestion::AplicarFiltro() {
-  if (retenerFiltro_ || leyendo_) return;
+  // A box left while the rows are read (the read disables them) asks for nothing new.
+  if (retenerFiltro_ || cdsDatos->Fetching()) return;
   const QVariantList valores = ParametrosFiltro();
   if (cdsDatos->Active() && valores == ultimosParametros_) return;  // Enter then leaving the box
   // Closing, opening and the shop filter each announce a new set of rows: the grid is told
@@ -209,22 +179,9 @@ void TfrmClientes_Gestion::AplicarFiltro() {
     cdsDatos->Close();
     for (int i = 0; i < valores.size(); ++i) cdsDatos->ParamByName(QString::fromLatin1(kParametros[i])).SetValue(valores[i]);
     ultimosParametros_ = valores;
-    QScopedValueRollback<bool> leyendo(leyendo_, true);
-    QScopedValueRollback<TRelojEspera*> conReloj(reloj_, &reloj);
-    detener_ = false;
-    pnlLectura->hide();
     cdsDatos->Open();
-    pnlFiltros->setEnabled(true);
-    if (cdsDatos->FetchStopped()) {
-      ultimosParametros_.clear();  // the same boxes read again give every row
-      btnDetener->hide();
-      pnlLectura->show();
-    } else {
-      pnlLectura->hide();
-    }
+    if (cdsDatos->FetchStopped()) ultimosParametros_.clear();  // the same boxes read again give every row
   } catch (const std::exception& e) {
-    pnlFiltros->setEnabled(true);
-    pnlLectura->hide();
     ultimosParametros_.clear();
     cdsDatos->EnableControls();
     MostrarExcepcion(e);
@@ -237,15 +194,15 @@ void TfrmClientes_Gestion::AplicarFiltro() {
     cdsDatos->EnableControls();
     throw;
   }
-  if (cdsDatos->FetchStopped())  // the rows the grid shows, after the shop filter
-    lblLectura->setText(_("Lectura detenida: se muestran los %1 primeros clientes leídos.")
-                            .arg(QLocale().toString(cdsDatos->RecordCount())));
   cdsDatos->EnableControls();
 }
 
-void TfrmClientes_Gestion::closeEvent(QCloseEvent* e) {
-  detener_ = true;  // a read under way stops at its next step; the window goes once it has
-  TfrmGestion::closeEvent(e);
+QString TfrmClientes_Gestion::TextoLeyendo(int filas) const {
+  return _("Leyendo clientes: %1 filas...").arg(QLocale().toString(filas));
+}
+
+QString TfrmClientes_Gestion::TextoLecturaDetenida(int filas) const {
+  return _("Lectura detenida: se muestran los %1 primeros clientes leídos.").arg(QLocale().toString(filas));
 }
 
 void TfrmClientes_Gestion::FormCreate() {

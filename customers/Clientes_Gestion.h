@@ -50,17 +50,12 @@ class TfrmClientes_Gestion : public TfrmGestion {
   QLineEdit *txtNombre, *txtApellidos, *txtCodigo, *txtTelefono, *txtPoblacion, *txtCP, *txtRefOptica;
   TWzDataAvancat* dtpFecha;
   QToolButton* btnFusionar;
-  // Shown while a long read runs (the rows read so far and "Detener"), and after a stopped one.
-  QWidget* pnlLectura;
-  QLabel* lblLectura;
-  QPushButton* btnDetener;
 
  protected:
-  void closeEvent(QCloseEvent* e) override;
+  QString TextoLeyendo(int filas) const override;
+  QString TextoLecturaDetenida(int filas) const override;
 
  private:
   bool retenerFiltro_ = false;
-  bool leyendo_ = false, detener_ = false;
-  TRelojEspera* reloj_ = nullptr;  // the wait cursor of the read under way
   QVariantList ultimosParametros_;
 };

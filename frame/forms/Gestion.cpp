@@ -7,14 +7,17 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -104,6 +107,19 @@ TfrmGestion::TfrmGestion(QWidget* owner) : QWidget(nullptr), owner_(owner) {
   cmbOptica->setMinimumContentsLength(20);
   capasBarra->addWidget(cmbOptica);
   capas->addWidget(ToolBar1);
+  pnlLectura = new QWidget(this);
+  pnlLectura->setObjectName(QStringLiteral("pnlLectura"));
+  auto* capasLectura = new QHBoxLayout(pnlLectura);
+  capasLectura->setContentsMargins(4, 2, 4, 2);
+  lblLectura = new QLabel(pnlLectura);
+  lblLectura->setObjectName(QStringLiteral("lblLectura"));
+  btnDetener = new QPushButton(_("Detener"), pnlLectura);
+  btnDetener->setObjectName(QStringLiteral("btnDetener"));
+  btnDetener->setCursor(Qt::ArrowCursor);
+  capasLectura->addWidget(lblLectura, 1);
+  capasLectura->addWidget(btnDetener);
+  pnlLectura->hide();
+  capas->addWidget(pnlLectura);
   gridResultats = new TGridDatos(this);
   gridResultats->setObjectName(QStringLiteral("gridResultats"));
   capas->addWidget(gridResultats, 1);
@@ -151,6 +167,15 @@ TfrmGestion::TfrmGestion(QWidget* owner) : QWidget(nullptr), owner_(owner) {
   connect(gridResultats, &TGridDatos::Activada, this, [this] { gridResultatsDblClick(); });
   gridResultats->AlOrdenar = [this](const QString& campo, bool desc) { OrdenarPor(campo, desc); };
 
+  // Every read of the rows, whoever starts it, keeps the window painting and can be stopped.
+  connect(btnDetener, &QPushButton::clicked, this, [this] { detener_ = true; });
+  cdsDatos->OnFetchProgress = [this](int filas) { return AvanceLectura(filas); };
+  connect(cdsDatos, &TClientDataSet::DataSetChanged, this, [this] { EstadoLectura(); });
+  // A read that ends in an error announces no rows: the panel is put right from the event loop.
+  finLectura_ = new QTimer(this);
+  finLectura_->setInterval(0);
+  connect(finLectura_, &QTimer::timeout, this, [this] { EstadoLectura(); });
+
   auto atajo = [this](QKeySequence k, std::function<void()> f) {
     auto* s = new QShortcut(k, this);
     s->setContext(Qt::WidgetWithChildrenShortcut);
@@ -170,6 +195,7 @@ TfrmGestion::TfrmGestion(QWidget* owner) : QWidget(nullptr), owner_(owner) {
 }
 
 TfrmGestion::~TfrmGestion() {
+  if (enLectura_) QGuiApplication::restoreOverrideCursor();
   auto& r = Registro();
   r.erase(std::remove(r.begin(), r.end(), this), r.end());
   gridResultats->SetDataSet(nullptr);
@@ -404,9 +430,67 @@ void TfrmGestion::Cerrar() { Marco()->close(); }
 void TfrmGestion::closeEvent(QCloseEvent* e) {
   GuardarConfiguracion();
   cerrado_ = true;
+  if (cdsDatos->Fetching()) {
+    // The read under way stops at its next step; the window is deleted once it has returned.
+    detener_ = true;
+    e->accept();
+    return;
+  }
   gridResultats->SetDataSet(nullptr);
   cdsDatos->Close();
   e->accept();
+}
+
+QString TfrmGestion::TextoLeyendo(int filas) const { return _("Leyendo: %1 filas...").arg(QLocale().toString(filas)); }
+
+QString TfrmGestion::TextoLecturaDetenida(int filas) const {
+  return _("Lectura detenida: se muestran las %1 primeras filas leídas.").arg(QLocale().toString(filas));
+}
+
+bool TfrmGestion::AvanceLectura(int filas) {
+  if (!enLectura_) {
+    enLectura_ = true;
+    detener_ = cerrado_;
+    enEspera_.clear();
+    auto esperar = [this](QWidget* w) {
+      if (!w->isEnabled()) return;
+      enEspera_ << w;
+      w->setEnabled(false);
+    };
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w != ToolBar1 && w != gridResultats && w != pnlLectura && !w->isWindow()) esperar(w);
+    for (QWidget* w : ToolBar1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w != btnCerrar) esperar(w);
+    // The wait pointer of whoever started the read gives way while "Detener" can be pressed.
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    btnDetener->show();
+    pnlLectura->show();
+    finLectura_->start();
+  }
+  lblLectura->setText(TextoLeyendo(filas));
+  QCoreApplication::processEvents();
+  return !detener_;
+}
+
+void TfrmGestion::EstadoLectura() {
+  if (cdsDatos->Fetching()) return;
+  if (enLectura_) {
+    enLectura_ = false;
+    finLectura_->stop();
+    QGuiApplication::restoreOverrideCursor();
+    for (const QPointer<QWidget>& w : enEspera_)
+      if (w) w->setEnabled(true);
+    enEspera_.clear();
+    if (cerrado_) return;  // closed during the read: the rows go with the window
+  }
+  if (!cdsDatos->Active()) return;  // closed to be read again: the next read says
+  if (cdsDatos->FetchStopped()) {
+    btnDetener->hide();
+    lblLectura->setText(TextoLecturaDetenida(cdsDatos->RecordCount()));  // after the shop filter
+    pnlLectura->show();
+  } else {
+    pnlLectura->hide();
+  }
 }
 
 void TfrmGestion::GuardarConfiguracion() {

@@ -35,6 +35,8 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QPushButton;
+class QTimer;
 class QToolButton;
 
 
@@ -149,10 +151,19 @@ class TfrmGestion : public QWidget, public TConDerechos {
       *mnuDret_Contraer;
   QMenu* mnuHistorico;
   QAction* mnuHistoricoAccesos;
+  // Shown while a long read of cdsDatos runs, whoever started it (opening, a filter, a
+  // refresh): the rows read so far and "Detener"; after a stopped read, that the rows are the
+  // first ones only. Meanwhile the filters and the toolbar but "Cerrar" wait.
+  QWidget* pnlLectura;
+  QLabel* lblLectura;
+  QPushButton* btnDetener;
 
  protected:
   void closeEvent(QCloseEvent* e) override;
   bool Disponible(QToolButton* b) const;
+  // The panel's texts; a list with a noun of its own says it.
+  virtual QString TextoLeyendo(int filas) const;
+  virtual QString TextoLecturaDetenida(int filas) const;
 
  private:
   template <class T> static T* CrearPicker(QWidget* owner, std::function<void(qint64)> a,
@@ -172,6 +183,12 @@ class TfrmGestion : public QWidget, public TConDerechos {
   void GuardarConfiguracion();
   void RestaurarVentana();
   QWidget* Marco() const;  // the MDI subwindow when there is one, else the list itself
+  bool AvanceLectura(int filas);
+  void EstadoLectura();
+
+  bool enLectura_ = false, detener_ = false;
+  QList<QPointer<QWidget>> enEspera_;  // the controls disabled for the read under way
+  QTimer* finLectura_;
 
   TDerechos derechos_;
   QPointer<QWidget> owner_;
