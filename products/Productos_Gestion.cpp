@@ -480,6 +480,7 @@ void TfrmProductos_Gestion::Reabrir(const QVariantList& valores) {
     ultimos_ = valores;
     ++lecturas_;
     cdsDatos->Open();
+    if (cdsDatos->FetchStopped()) ultimos_.clear();  // the same filters asked again read every row
   } catch (const std::exception& e) {
     ultimos_.clear();
     MostrarExcepcion(e);
@@ -489,7 +490,8 @@ void TfrmProductos_Gestion::Reabrir(const QVariantList& valores) {
 }
 
 void TfrmProductos_Gestion::FiltrarDades() {
-  if (retener_) return;
+  // A box left while the rows are read (the read disables them) asks for nothing new.
+  if (retener_ || cdsDatos->Fetching()) return;
   const QVariantList valores = LlegirFiltres();
   if (cdsDatos->Active() && MismosFiltros(valores, ultimos_)) return;
   Reabrir(valores);
