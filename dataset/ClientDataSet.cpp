@@ -401,15 +401,29 @@ void TClientDataSet::LoadFromQuery(bool keepCursorKey) {
     }
   }
 
-  // The views forget the old rows before they go: a window painting during a long read sees
-  // none rather than freed ones.
+  // The views forget the old rows during the read: a window painting during a long read sees
+  // none. The old rows wait aside: a read that fails puts them back, cursors and all.
+  struct TCursorPrevio {
+    TClientDataSet* vista;
+    int fila;
+    TRecord* registro;
+  };
+  std::vector<TCursorPrevio> cursores;
   for (TClientDataSet* v : store_->views) {
+    TRecord* actual = v->CurrentRecord();
+    cursores.push_back({v, v->cursor_, actual});
     v->view_.clear();
     v->ordered_.clear();
     v->orderValid_ = false;
     v->viewDirty_ = true;
     v->cursorRecord_ = nullptr;
   }
+  std::vector<std::unique_ptr<TRecord>> previas = std::move(store_->rows);
+  std::vector<TFieldDef> defsPrevias = std::move(store_->defs);
+  const int dataCountPrevio = store_->dataCount;
+  const bool fromQueryPrevio = store_->fromQuery;
+  const QString updateTablePrevia = store_->updateTable;
+  const QStringList keyFieldsPrevios = store_->keyFields;
   store_->defs = std::move(defs);
   store_->dataCount = dataCount;
   store_->fromQuery = true;
@@ -473,6 +487,28 @@ void TClientDataSet::LoadFromQuery(bool keepCursorKey) {
       }
     }
   }
+  // A row the server could not give (a procedure's exception, a subquery with several rows, a
+  // lost connection) ends the loop like the last one: the rows read so far are not the list.
+  if (!fetchStopped_ && q.lastError().isValid()) {
+    const QString mensaje = MensajeServidor(q.lastError());
+    q.finish();
+    store_->rows = std::move(previas);
+    store_->defs = std::move(defsPrevias);
+    store_->dataCount = dataCountPrevio;
+    store_->fromQuery = fromQueryPrevio;
+    store_->updateTable = updateTablePrevia;
+    store_->keyFields = keyFieldsPrevios;
+    for (const TCursorPrevio& c : cursores) {
+      c.vista->cursor_ = c.fila;
+      c.vista->cursorRecord_ = c.registro;
+      c.vista->viewDirty_ = true;
+      if (!c.vista->Active()) continue;
+      c.vista->EnsureView();
+      c.vista->EmitChanged();
+    }
+    throw EDatabaseError(mensaje);
+  }
+  previas.clear();
   BuildFields();
   for (TClientDataSet* v : store_->views)
     if (v != this) v->BuildFields();
