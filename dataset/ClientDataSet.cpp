@@ -509,6 +509,7 @@ void TClientDataSet::LoadFromQuery(bool keepCursorKey) {
     throw EDatabaseError(mensaje);
   }
   previas.clear();
+  store_->rows.shrink_to_fit();  // the doubling's spare half of a long list
   BuildFields();
   for (TClientDataSet* v : store_->views)
     if (v != this) v->BuildFields();
@@ -1313,7 +1314,7 @@ void TClientDataSet::CancelUpdates() {
     rows.erase(std::remove_if(rows.begin(), rows.end(), [](const auto& r) { return r->status == TUpdateStatus::usInserted; }), rows.end());
     for (auto& r : rows) {
       if (r->status == TUpdateStatus::usModified || r->status == TUpdateStatus::usDeleted) {
-        r->values = std::move(r->original);
+        r->values = std::move(*r->original);
         r->original.clear();
         r->status = TUpdateStatus::usUnmodified;
         r->cascaded = false;
@@ -1343,7 +1344,7 @@ void TClientDataSet::RevertRecord() {
     return;
   }
   if (r->status == TUpdateStatus::usModified) {
-    r->values = std::move(r->original);
+    r->values = std::move(*r->original);
     r->original.clear();
     r->status = TUpdateStatus::usUnmodified;
     CalcRecord(r->values);
@@ -1360,7 +1361,6 @@ void TClientDataSet::MergeChangeLog() {
     for (auto& r : rows) {
       r->status = TUpdateStatus::usUnmodified;
       r->original.clear();
-      r->original.shrink_to_fit();
     }
     for (TClientDataSet* v : ds->store_->views) if (v->Active()) { v->MarkDirty(); v->EmitChanged(); }
   }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -68,9 +69,28 @@ class EReconcileError : public EDatabaseError {
 };
 
 // One stored row. Calculated and lookup values sit in the same vector after the data columns.
+// Values as read, kept once the row is modified or deleted: an unchanged row (nearly every row
+// of a list) pays one pointer for them.
+class TValoresOriginales {
+ public:
+  bool empty() const { return !v_; }
+  void clear() { v_.reset(); }
+  TValoresOriginales& operator=(const std::vector<QVariant>& v) {
+    v_ = std::make_unique<std::vector<QVariant>>(v);
+    return *this;
+  }
+  std::vector<QVariant>& operator*() { return *v_; }
+  const std::vector<QVariant>& operator*() const { return *v_; }
+  QVariant& operator[](size_t i) { return (*v_)[i]; }
+  const QVariant& operator[](size_t i) const { return (*v_)[i]; }
+
+ private:
+  std::unique_ptr<std::vector<QVariant>> v_;
+};
+
 struct TRecord {
   std::vector<QVariant> values;
-  std::vector<QVariant> original;  // values as read, kept once the row is modified or deleted
+  TValoresOriginales original;
   TUpdateStatus status = TUpdateStatus::usUnmodified;
   bool cascaded = false;  // deleted with its master; the database removes it
 };

@@ -212,7 +212,7 @@ QVariant TField::OldValue() const {
   if (dataSet_->State() == TDataSetState::dsInsert) return QVariant();
   TRecord* r = dataSet_->CurrentRecord();
   if (!r || r->status == TUpdateStatus::usInserted) return QVariant();
-  const auto& src = r->original.empty() ? r->values : r->original;
+  const auto& src = r->original.empty() ? r->values : *r->original;
   return index_ < int(src.size()) ? src[size_t(index_)] : QVariant();
 }
 

@@ -4,6 +4,12 @@
 #include "frame/data/Globales.h"
 #include "frame/data/IniFile.h"
 #include "Version.h"
+#include "platform/ZonaHoraria.h"
+
+namespace {
+// Before main: before Qt or the database client start a thread or convert a time.
+const bool zonaLeida = (Plataforma::LeerZonaHorariaUnaVez(), true);
+}  // namespace
 
 TSesionBench::TSesionBench() { InstalarRespondedor(&silencio_); }
 

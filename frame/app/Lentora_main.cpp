@@ -1,6 +1,7 @@
 #include "customers/Ventanas_Clientes.h"
 #include "frame/app/Programa.h"
 #include "frame/data/Temporal.h"
+#include "platform/ZonaHoraria.h"
 #include "products/Productos_Rutinas.h"
 #include "products/Tarifas.h"
 #include "products/Ventanas_Productos.h"
@@ -9,6 +10,7 @@
 #include "sales/Ventanas_Ventas.h"
 
 int main(int argc, char** argv) {
+  Plataforma::LeerZonaHorariaUnaVez();
   TAplicacion app(argc, argv);
   TModulosPrograma modulos;
   modulos.CrearAntesDeData = [&app] { CrearModuloTarifas(&app); };
