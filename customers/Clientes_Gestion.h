@@ -10,11 +10,8 @@
 #include <functional>
 #include <optional>
 
-#include "frame/data/Rutines.h"
 #include "frame/forms/Gestion.h"
 
-class QLabel;
-class QPushButton;
 class QToolButton;
 class TWzDataAvancat;
 
