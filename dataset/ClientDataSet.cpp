@@ -14,6 +14,8 @@
 #include <optional>
 
 #include "dataset/DataStore.h"
+#include "dataset/LecturaPreparada.h"
+#include "dataset/Transaccion.h"
 #include "dataset/Filter.h"
 
 namespace {
@@ -348,6 +350,11 @@ void TClientDataSet::Open() {
   DoScrolled();
 }
 
+void TClientDataSet::SetKeepPrepared(bool on) {
+  keepPrepared_ = on;
+  if (!on) prepared_.reset();
+}
+
 void TClientDataSet::LoadFromQuery(bool keepCursorKey) {
   CheckNotFetching();
   QSqlDatabase db = QSqlDatabase::database(store_->connectionName, false);
@@ -355,21 +362,46 @@ void TClientDataSet::LoadFromQuery(bool keepCursorKey) {
     throw EDatabaseError(QStringLiteral("Conexión '%1' no encontrada.").arg(store_->connectionName));
   if (!db.isOpen() && !db.open())
     throw EDatabaseError(db.lastError().text());
-  QSqlQuery q(db);
-  q.setForwardOnly(true);
-  if (!q.prepare(commandText_))
-    throw EDatabaseError(MensajeServidor(q.lastError()));
-  for (const TParam& p : params_) {
+  auto valorParametro = [](const TParam& p) {
     QVariant v = p.Value();
     if (v.typeId() == qMetaTypeId<Money>()) v = v.value<Money>().ToPlainString();
-    q.bindValue(QLatin1Char(':') + p.Name(), v);
+    return v;
+  };
+  // A kept statement reads outside any transaction scope only: inside one the read must see
+  // the scope's own writes, which only the driver's transaction holds.
+  TLecturaPreparada* preparada = nullptr;
+  if (keepPrepared_ && !TTransaccion::Abierta(store_->connectionName)) {
+    if (!prepared_) prepared_ = std::make_unique<TLecturaPreparada>();
+    auto valor = [&](const QString& nombre) {
+      for (const TParam& p : params_)
+        if (p.Name() == nombre) return valorParametro(p);
+      return QVariant();
+    };
+    if (prepared_->Ejecutar(db, commandText_, valor)) preparada = prepared_.get();
   }
-  if (!q.exec())
-    throw EDatabaseError(MensajeServidor(q.lastError()));
+  // The read's transaction ends however the read ends.
+  struct TFinLectura {
+    TLecturaPreparada* l;
+    ~TFinLectura() {
+      if (l) l->Terminar();
+    }
+  } finLectura{preparada};
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!preparada) {
+    if (!q.prepare(commandText_))
+      throw EDatabaseError(MensajeServidor(q.lastError()));
+    for (const TParam& p : params_) q.bindValue(QLatin1Char(':') + p.Name(), valorParametro(p));
+    if (!q.exec())
+      throw EDatabaseError(MensajeServidor(q.lastError()));
+  }
+  auto siguiente = [&] { return preparada ? preparada->Siguiente() : q.next(); };
+  auto valorColumna = [&](int i) { return preparada ? preparada->Valor(i) : q.value(i); };
+  auto errorLectura = [&] { return preparada ? preparada->Error() : q.lastError(); };
 
   // Where each view stood, by key, to come back to it after the reload.
   std::vector<std::pair<TClientDataSet*, QVariantList>> positions;
-  QSqlRecord rec = q.record();
+  const QSqlRecord rec = preparada ? preparada->Registro() : q.record();
   std::vector<TFieldDef> defs;
   for (int i = 0; i < rec.count(); ++i) {
     QSqlField f = rec.field(i);
@@ -468,11 +500,11 @@ void TClientDataSet::LoadFromQuery(bool keepCursorKey) {
     QElapsedTimer reloj;
     reloj.start();
     qint64 aviso = 100;  // ms: short reads never call back
-    while (q.next()) {
+    while (siguiente()) {
       auto r = std::make_unique<TRecord>();
       r->values.resize(total);
       for (int i = 0; i < dataCount; ++i) {
-        QVariant v = q.value(i);
+        QVariant v = valorColumna(i);
         if (money[size_t(i)] && !v.isNull()) v = QVariant::fromValue(Money::FromDouble(v.toDouble()));
         else if (textos[size_t(i)].activo) compartir(textos[size_t(i)], v);
         r->values[size_t(i)] = std::move(v);
@@ -489,8 +521,8 @@ void TClientDataSet::LoadFromQuery(bool keepCursorKey) {
   }
   // A row the server could not give (a procedure's exception, a subquery with several rows, a
   // lost connection) ends the loop like the last one: the rows read so far are not the list.
-  if (!fetchStopped_ && q.lastError().isValid()) {
-    const QString mensaje = MensajeServidor(q.lastError());
+  if (!fetchStopped_ && errorLectura().isValid()) {
+    const QString mensaje = MensajeServidor(errorLectura());
     q.finish();
     store_->rows = std::move(previas);
     store_->defs = std::move(defsPrevias);
@@ -556,6 +588,7 @@ void TClientDataSet::Close() {
   bool shared = false;
   for (TClientDataSet* v : store_->views) shared |= v != this && v->Active();
   if (!shared) store_->rows.clear();
+  if (prepared_) prepared_->Liberar();  // a closed dataset keeps nothing on the server
   for (auto& a : aggregates_) { a->dirty_ = true; a->value_ = QVariant(); }
   EmitChanged();
   Fire(AfterClose);

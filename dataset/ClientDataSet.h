@@ -13,6 +13,8 @@
 #include "dataset/DataSetTypes.h"
 #include "dataset/Field.h"
 
+class TLecturaPreparada;
+
 class TFilterExpression;
 struct TDataStore;
 
@@ -68,6 +70,11 @@ class TClientDataSet : public QObject {
   // The last read was stopped by OnFetchProgress: the rows are the first ones only.
   bool FetchStopped() const { return fetchStopped_; }
   bool Fetching() const;
+  // Rereads keep the statement prepared on the server while the dataset is open (each read
+  // still in a transaction of its own, so it sees what others committed): for lists reread
+  // again and again. A read inside a transaction scope goes through the driver as always.
+  void SetKeepPrepared(bool on);
+  bool KeepPrepared() const { return keepPrepared_; }
 
   // --- fields -------------------------------------------------------------------------------
   int FieldCount() const { return int(fields_.size()); }
@@ -282,4 +289,6 @@ class TClientDataSet : public QObject {
   bool inPost_ = false;
   bool clone_ = false;
   bool fetchStopped_ = false;
+  bool keepPrepared_ = false;
+  std::unique_ptr<TLecturaPreparada> prepared_;
 };

@@ -1,5 +1,7 @@
 #include "frame/data/ScriptSQL.h"
 
+#include "dataset/LecturaPreparada.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -154,6 +156,9 @@ bool TScriptSQL::Ejecutar(QSqlDatabase cn, const QString& script, QString* error
       q.finish();
       if (!cn.commit()) return fallo(s, cn.lastError().text());
       enTransaccion = false;
+      // Lists open on this connection keep their statements prepared: they prepare again on
+      // what changed at their next read.
+      TLecturaPreparada::LiberarTodas(cn.connectionName());
     }
   }
   if (enTransaccion && !cn.commit()) {

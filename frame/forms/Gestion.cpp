@@ -84,6 +84,7 @@ TfrmGestion::TfrmGestion(QWidget* owner) : QWidget(nullptr), owner_(owner) {
   cdsDatos = new TClientDataSet(this);
   cdsDatos->setObjectName(QStringLiteral("cdsDatos"));
   cdsDatos->SetConnectionName(QString::fromLatin1(TdmData::NombreConexion));
+  cdsDatos->SetKeepPrepared(true);  // a list is reread at every filter the user changes
 
   auto* capas = new QVBoxLayout(this);
   capas->setContentsMargins(2, 2, 2, 2);

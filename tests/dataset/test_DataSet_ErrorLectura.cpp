@@ -1,6 +1,6 @@
 // A read the server breaks off after some rows (a procedure's exception, a subquery that finds
 // several rows) is an error, never a shorter list: Open leaves the dataset closed, Refresh leaves
-// the rows and the cursor it had.
+// the rows and the cursor it had; the same with the statement kept prepared between reads.
 #include <gtest/gtest.h>
 
 #include "TestDatabase.h"
@@ -15,6 +15,7 @@ struct TCaso {
   TFuente fuente;
   TLectura lectura;
   const char* mensaje;  // part of the server's text the error carries
+  bool preparada = false;  // the statement kept prepared between reads
 };
 
 class DataSetErrorLectura : public ::testing::TestWithParam<TCaso> {
@@ -31,6 +32,7 @@ class DataSetErrorLectura : public ::testing::TestWithParam<TCaso> {
             "BEGIN FOR SELECT ID, NOMBRE FROM AX_FILAS ORDER BY ID INTO :ID, :NOMBRE DO BEGIN "
             "IF (ID = FALLA) THEN EXCEPTION AX_FALLO; SUSPEND; END END");
     ds.SetConnectionName(db.ConnectionName());
+    ds.SetKeepPrepared(GetParam().preparada);
     if (GetParam().fuente == TFuente::Procedimiento) {
       ds.SetCommandText("SELECT ID, NOMBRE FROM AX_FILAS_HASTA(:FALLA)");
       ds.ParamByName("FALLA").SetValue(0);
@@ -100,10 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TCaso{TFuente::Procedimiento, TLectura::Open, "la fila no se puede dar"},
                       TCaso{TFuente::Procedimiento, TLectura::Refresh, "la fila no se puede dar"},
                       TCaso{TFuente::Subconsulta, TLectura::Open, "singleton"},
-                      TCaso{TFuente::Subconsulta, TLectura::Refresh, "singleton"}),
+                      TCaso{TFuente::Subconsulta, TLectura::Refresh, "singleton"},
+                      TCaso{TFuente::Procedimiento, TLectura::Open, "la fila no se puede dar", true},
+                      TCaso{TFuente::Procedimiento, TLectura::Refresh, "la fila no se puede dar", true},
+                      TCaso{TFuente::Subconsulta, TLectura::Open, "singleton", true},
+                      TCaso{TFuente::Subconsulta, TLectura::Refresh, "singleton", true}),
     [](const ::testing::TestParamInfo<TCaso>& i) {
       return std::string(i.param.fuente == TFuente::Procedimiento ? "Procedimiento" : "Subconsulta") +
-             (i.param.lectura == TLectura::Open ? "Open" : "Refresh");
+             (i.param.lectura == TLectura::Open ? "Open" : "Refresh") + (i.param.preparada ? "Preparada" : "");
     });
 
 }  // namespace

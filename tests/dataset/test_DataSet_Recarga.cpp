@@ -1,12 +1,13 @@
 // Reloading a dataset while another user writes: every reload (Refresh, Close and Open) reads
 // what was committed meanwhile, inside a transaction scope too, leaves no transaction of its
 // own open between reloads, survives its connection being reopened, and follows its
-// parameters.
+// parameters; the same with its statement kept prepared between reloads.
 #include <gtest/gtest.h>
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <functional>
+#include <tuple>
 
 #include "TestDatabase.h"
 #include "dataset/ClientDataSet.h"
@@ -16,7 +17,7 @@ namespace {
 
 enum class TRecarga { Refresh, CerrarAbrir };
 
-class DataSetRecarga : public ::testing::TestWithParam<TRecarga> {
+class DataSetRecarga : public ::testing::TestWithParam<std::tuple<TRecarga, bool>> {
  protected:
   void SetUp() override {
     db.Exec("CREATE TABLE AX_FILAS (ID BIGINT NOT NULL PRIMARY KEY, NOMBRE VARCHAR(40), GRUPO INTEGER)");
@@ -26,6 +27,7 @@ class DataSetRecarga : public ::testing::TestWithParam<TRecarga> {
     db.Exec("INSERT INTO AX_FILAS VALUES (10, 'diez', 2)");
     otra = db.OpenSecondConnection();
     ds.SetConnectionName(db.ConnectionName());
+    ds.SetKeepPrepared(std::get<1>(GetParam()));
     ds.SetCommandText("SELECT ID, NOMBRE FROM AX_FILAS WHERE GRUPO = :GRUPO ORDER BY ID");
     ds.ParamByName("GRUPO").SetValue(1);
     ds.Open();
@@ -50,7 +52,7 @@ class DataSetRecarga : public ::testing::TestWithParam<TRecarga> {
         .toInt();
   }
   void Recargar() {
-    if (GetParam() == TRecarga::Refresh) {
+    if (std::get<0>(GetParam()) == TRecarga::Refresh) {
       ds.Refresh();
     } else {
       ds.Close();
@@ -141,9 +143,11 @@ TEST_P(DataSetRecarga, FollowsItsParametersFromOneReloadToTheNext) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Recargas, DataSetRecarga, ::testing::Values(TRecarga::Refresh, TRecarga::CerrarAbrir),
+INSTANTIATE_TEST_SUITE_P(Recargas, DataSetRecarga,
+                         ::testing::Combine(::testing::Values(TRecarga::Refresh, TRecarga::CerrarAbrir), ::testing::Bool()),
                          [](const auto& info) {
-                           return std::string(info.param == TRecarga::Refresh ? "Refresh" : "CloseOpen");
+                           return std::string(std::get<0>(info.param) == TRecarga::Refresh ? "Refresh" : "CloseOpen") +
+                                  (std::get<1>(info.param) ? "_KeptPrepared" : "");
                          });
 
 }  // namespace
