@@ -59,11 +59,16 @@ END^
      TELEFONO          its digits begin CLI_TELF1, CLI_TELF2 or CLI_MOVIL (digits only, on their
                        indexes); when no customer matches so, its digits inside one of them; a
                        text without digits, inside one of them, spaces ignored
-   The leading digits of a phone (seven or more), the key and the list's opening filter (shop
-   and date alone) are read by fixed statements, compiled with the procedure. Otherwise only
-   the conditions of the given parameters enter a statement made here, so that the server
-   combines the indexes of all of them (a name prefix and the shop, say); its text is made of
-   the constants below and every value is bound. */
+   The searches a counter makes most are read by fixed statements, compiled with the procedure
+   instead of prepared at every call: the phone's leading digits (seven or more), the key, the
+   list's opening filter (shop and date alone), a surname prefix alone, with the shop or with
+   the shop and date, and a read with no filter that has an index (every customer). Each drives from its own indexes, named in a PLAN where the server could
+   choose others from the statistics of the moment the procedure is loaded (those of an empty
+   file, on a new database); the other filters are checked on its rows. Otherwise only the
+   conditions of the given parameters enter a statement made here, so that the server combines
+   the indexes of all of them (a name prefix and the date, say); its text is made of the
+   constants below and every value is bound. Every fixed statement gives its rows in the order
+   they are stored, as the built one does. */
 CREATE OR ALTER PROCEDURE "CLI_Gestion" (
   EMP_ID            BIGINT,
   CORPORATIVO       INTEGER,
@@ -101,6 +106,7 @@ DECLARE BASE VARCHAR(8000);
 DECLARE DIGITOS VARCHAR(40);
 DECLARE PASO SMALLINT;
 DECLARE FILAS INTEGER;
+DECLARE OTROS SMALLINT;
 BEGIN
   IF (TRIM(NOMBRE) = '') THEN NOMBRE = NULL;
   IF (TRIM(APELLIDOS) = '') THEN APELLIDOS = NULL;
@@ -109,22 +115,33 @@ BEGIN
   IF (TRIM(CODIGO_EXTENDIDO) = '') THEN CODIGO_EXTENDIDO = NULL;
   IF (TRIM(POBLACION) = '') THEN POBLACION = NULL;
   IF (TRIM(CP) = '') THEN CP = NULL;
-  TELEFONO = REPLACE(TELEFONO, ' ', '');
-  IF (TELEFONO = '') THEN TELEFONO = NULL;
-  EXECUTE PROCEDURE CLI_SoloDigitos(TELEFONO) RETURNING_VALUES :DIGITOS;
-  IF (DIGITOS = '') THEN DIGITOS = NULL;
-  IF (DIGITOS IS NOT NULL) THEN TELEFONO = DIGITOS;
+  IF (TELEFONO IS NOT NULL) THEN
+  BEGIN
+    TELEFONO = REPLACE(TELEFONO, ' ', '');
+    IF (TELEFONO = '') THEN TELEFONO = NULL;
+    ELSE IF (TELEFONO SIMILAR TO '[0-9]+') THEN DIGITOS = TELEFONO;
+    ELSE
+    BEGIN
+      EXECUTE PROCEDURE CLI_SoloDigitos(TELEFONO) RETURNING_VALUES :DIGITOS;
+      IF (DIGITOS = '') THEN DIGITOS = NULL;
+      ELSE TELEFONO = DIGITOS;
+    END
+  END
+  /* The filters no fixed statement drives from (for the phone's, the shop, surname and date as
+     well), checked on its rows only when one is given: a condition per row is most of what a
+     fixed statement costs over the bare query. */
+  OTROS = IIF(NOMBRE IS NULL AND NOMBRE_COMERCIAL IS NULL AND RAZON_SOCIAL IS NULL AND CLI_ID IS NULL
+              AND CODIGO_EXTENDIDO IS NULL AND POBLACION IS NULL AND CP IS NULL, 0, 1);
 
-  /* The phone's leading digits, the commonest search at the counter: a fixed statement,
-     compiled with the procedure instead of prepared at every call, driven by the digits
-     indexes; the other filters are checked on the rows they give. Seven digits leave at most a
-     hundred nine-digit numbers, whatever the size of the file; fewer (an area code, "6") can
-     match most of the file, so they go to the statement made below, where the server combines
-     the digits indexes with those of the shop and date filters. */
+  /* The phone's leading digits, the commonest search at the counter, driven by the digits
+     indexes. Seven digits leave at most a hundred nine-digit numbers, whatever the size of the
+     file; fewer (an area code, "6") can match most of the file, so they go to the statement made
+     below, where the server combines the digits indexes with those of the shop and date filters. */
   PASO = 1;
   FILAS = 0;
   IF (CHAR_LENGTH(DIGITOS) >= 7) THEN
   BEGIN
+    IF (EMP_ID IS NOT NULL OR APELLIDOS IS NOT NULL OR FECHA IS NOT NULL) THEN OTROS = 1;
     FOR SELECT C.ID, C.ID_EMPRESA, C.CLI_CODIGO_EXTENDIDO, C.CLI_NOMBRE, C.CLI_APELLIDOS, C.CLI_NOMBRE_COMPLETO,
                C.CLI_CC_NOMBRE_COMERCIAL, C.CLI_CC_RAZON_SOCIAL, C.CLI_DIRECCION, C.CLI_POBLACION, C.CLI_CP, C.CLI_TELF1,
                C.CLI_MOVIL, C.CLI_FECHA_ACT, C.CLI_NIF, E.EMP_NOMBRE_COMERCIAL, C.CLI_OCULTO
@@ -132,19 +149,20 @@ BEGIN
          WHERE (C.CLI_TELF1_DIGITOS STARTING WITH :DIGITOS OR C.CLI_TELF2_DIGITOS STARTING WITH :DIGITOS
                 OR C.CLI_MOVIL_DIGITOS STARTING WITH :DIGITOS)
            AND COALESCE(C.CLI_OCULTO, 0) = 0
-           AND (:EMP_ID IS NULL OR C.ID_EMPRESA = :EMP_ID)
            AND (:CORPORATIVO IS NULL
                 OR (:CORPORATIVO > 0 AND C.CLI_CC_CLIENTE_CORPORATIVO > 0)
                 OR (:CORPORATIVO <= 0 AND COALESCE(C.CLI_CC_CLIENTE_CORPORATIVO, 0) = 0))
-           AND (:NOMBRE IS NULL OR C.CLI_NOMBRE COLLATE UNICODE_CI_AI STARTING WITH :NOMBRE)
-           AND (:APELLIDOS IS NULL OR C.CLI_APELLIDOS COLLATE UNICODE_CI_AI STARTING WITH :APELLIDOS)
-           AND (:NOMBRE_COMERCIAL IS NULL OR C.CLI_CC_NOMBRE_COMERCIAL COLLATE UNICODE_CI_AI STARTING WITH :NOMBRE_COMERCIAL)
-           AND (:RAZON_SOCIAL IS NULL OR C.CLI_CC_RAZON_SOCIAL COLLATE UNICODE_CI_AI STARTING WITH :RAZON_SOCIAL)
-           AND (:FECHA IS NULL OR C.CLI_FECHA_ACT >= :FECHA)
-           AND (:CLI_ID IS NULL OR C.ID = :CLI_ID)
-           AND (:CODIGO_EXTENDIDO IS NULL OR C.CLI_CODIGO_EXTENDIDO COLLATE UNICODE_CI_AI STARTING WITH :CODIGO_EXTENDIDO)
-           AND (:POBLACION IS NULL OR C.CLI_POBLACION COLLATE UNICODE_CI_AI STARTING WITH :POBLACION)
-           AND (:CP IS NULL OR C.CLI_CP STARTING WITH :CP)
+           AND (:OTROS = 0
+                OR ((:EMP_ID IS NULL OR C.ID_EMPRESA = :EMP_ID)
+                    AND (:APELLIDOS IS NULL OR C.CLI_APELLIDOS COLLATE UNICODE_CI_AI STARTING WITH :APELLIDOS)
+                    AND (:FECHA IS NULL OR C.CLI_FECHA_ACT >= :FECHA)
+                    AND (:NOMBRE IS NULL OR C.CLI_NOMBRE COLLATE UNICODE_CI_AI STARTING WITH :NOMBRE)
+                    AND (:NOMBRE_COMERCIAL IS NULL OR C.CLI_CC_NOMBRE_COMERCIAL COLLATE UNICODE_CI_AI STARTING WITH :NOMBRE_COMERCIAL)
+                    AND (:RAZON_SOCIAL IS NULL OR C.CLI_CC_RAZON_SOCIAL COLLATE UNICODE_CI_AI STARTING WITH :RAZON_SOCIAL)
+                    AND (:CLI_ID IS NULL OR C.ID = :CLI_ID)
+                    AND (:CODIGO_EXTENDIDO IS NULL OR C.CLI_CODIGO_EXTENDIDO COLLATE UNICODE_CI_AI STARTING WITH :CODIGO_EXTENDIDO)
+                    AND (:POBLACION IS NULL OR C.CLI_POBLACION COLLATE UNICODE_CI_AI STARTING WITH :POBLACION)
+                    AND (:CP IS NULL OR C.CLI_CP STARTING WITH :CP)))
           INTO :ID, :ID_EMPRESA, :CLI_CODIGO_EXTENDIDO, :CLI_NOMBRE, :CLI_APELLIDOS, :CLI_NOMBRE_COMPLETO,
                :CLI_CC_NOMBRE_COMERCIAL, :CLI_CC_RAZON_SOCIAL, :CLI_DIRECCION, :CLI_POBLACION, :CLI_CP, :CLI_TELF1,
                :CLI_MOVIL, :CLI_FECHA_ACT, :CLI_NIF, :EMP_NOMBRE_COMERCIAL, :CLI_OCULTO
@@ -185,20 +203,122 @@ BEGIN
     EXIT;
   END
   /* The list's opening filter, read at every opening and change of shop or date: the shop's
-     customers updated since the date, on their index and nothing else to combine. */
-  ELSE IF (EMP_ID IS NOT NULL AND FECHA IS NOT NULL AND CLI_ID IS NULL AND TELEFONO IS NULL
-           AND NOMBRE IS NULL AND APELLIDOS IS NULL AND NOMBRE_COMERCIAL IS NULL AND RAZON_SOCIAL IS NULL
-           AND CODIGO_EXTENDIDO IS NULL AND POBLACION IS NULL AND CP IS NULL) THEN
+     customers updated since the date, on the index of both. With the statistics of an empty file
+     the server would read every customer updated since the date, of all shops. */
+  ELSE IF (EMP_ID IS NOT NULL AND FECHA IS NOT NULL AND TELEFONO IS NULL AND APELLIDOS IS NULL AND OTROS = 0) THEN
   BEGIN
     FOR SELECT C.ID, C.ID_EMPRESA, C.CLI_CODIGO_EXTENDIDO, C.CLI_NOMBRE, C.CLI_APELLIDOS, C.CLI_NOMBRE_COMPLETO,
                C.CLI_CC_NOMBRE_COMERCIAL, C.CLI_CC_RAZON_SOCIAL, C.CLI_DIRECCION, C.CLI_POBLACION, C.CLI_CP, C.CLI_TELF1,
-               C.CLI_MOVIL, C.CLI_FECHA_ACT, C.CLI_NIF, E.EMP_NOMBRE_COMERCIAL, C.CLI_OCULTO
-          FROM CL_CLIENTES C LEFT JOIN AX_EMPRESAS E ON E.ID = C.ID_EMPRESA
+               C.CLI_MOVIL, C.CLI_FECHA_ACT, C.CLI_NIF,
+               (SELECT E.EMP_NOMBRE_COMERCIAL FROM AX_EMPRESAS E WHERE E.ID = C.ID_EMPRESA), C.CLI_OCULTO
+          FROM CL_CLIENTES C
          WHERE C.ID_EMPRESA = :EMP_ID AND C.CLI_FECHA_ACT >= :FECHA
            AND COALESCE(C.CLI_OCULTO, 0) = 0
            AND (:CORPORATIVO IS NULL
                 OR (:CORPORATIVO > 0 AND C.CLI_CC_CLIENTE_CORPORATIVO > 0)
                 OR (:CORPORATIVO <= 0 AND COALESCE(C.CLI_CC_CLIENTE_CORPORATIVO, 0) = 0))
+          PLAN (C INDEX (IX_CLI_EMPRESA_FECHA_ACT))
+          INTO :ID, :ID_EMPRESA, :CLI_CODIGO_EXTENDIDO, :CLI_NOMBRE, :CLI_APELLIDOS, :CLI_NOMBRE_COMPLETO,
+               :CLI_CC_NOMBRE_COMERCIAL, :CLI_CC_RAZON_SOCIAL, :CLI_DIRECCION, :CLI_POBLACION, :CLI_CP, :CLI_TELF1,
+               :CLI_MOVIL, :CLI_FECHA_ACT, :CLI_NIF, :EMP_NOMBRE_COMERCIAL, :CLI_OCULTO
+    DO
+      SUSPEND;
+    EXIT;
+  END
+  /* A surname prefix with no first name, key or phone, ordinary customers (a corporate one has
+     an index of its own worth combining). Alone, on its index whatever its length: nothing else
+     would narrow the read. With the shop, and with the shop and date, on the index of each,
+     combined: measured, the surname index alone reads ten times the rows or more when the shop
+     and date are given, even with a long prefix. A surname with the date alone goes to the
+     statement made below. */
+  ELSE IF (APELLIDOS IS NOT NULL AND TELEFONO IS NULL AND CLI_ID IS NULL AND NOMBRE IS NULL
+           AND (CORPORATIVO IS NULL OR CORPORATIVO <= 0) AND (FECHA IS NULL OR EMP_ID IS NOT NULL)) THEN
+  BEGIN
+    IF (EMP_ID IS NULL) THEN
+      FOR SELECT C.ID, C.ID_EMPRESA, C.CLI_CODIGO_EXTENDIDO, C.CLI_NOMBRE, C.CLI_APELLIDOS, C.CLI_NOMBRE_COMPLETO,
+                 C.CLI_CC_NOMBRE_COMERCIAL, C.CLI_CC_RAZON_SOCIAL, C.CLI_DIRECCION, C.CLI_POBLACION, C.CLI_CP, C.CLI_TELF1,
+                 C.CLI_MOVIL, C.CLI_FECHA_ACT, C.CLI_NIF,
+                 (SELECT E.EMP_NOMBRE_COMERCIAL FROM AX_EMPRESAS E WHERE E.ID = C.ID_EMPRESA), C.CLI_OCULTO
+            FROM CL_CLIENTES C
+           WHERE C.CLI_APELLIDOS COLLATE UNICODE_CI_AI STARTING WITH :APELLIDOS
+             AND COALESCE(C.CLI_OCULTO, 0) = 0
+             AND (:CORPORATIVO IS NULL OR COALESCE(C.CLI_CC_CLIENTE_CORPORATIVO, 0) = 0)
+             AND (:OTROS = 0
+                  OR ((:NOMBRE_COMERCIAL IS NULL OR C.CLI_CC_NOMBRE_COMERCIAL COLLATE UNICODE_CI_AI STARTING WITH :NOMBRE_COMERCIAL)
+                      AND (:RAZON_SOCIAL IS NULL OR C.CLI_CC_RAZON_SOCIAL COLLATE UNICODE_CI_AI STARTING WITH :RAZON_SOCIAL)
+                      AND (:CODIGO_EXTENDIDO IS NULL OR C.CLI_CODIGO_EXTENDIDO COLLATE UNICODE_CI_AI STARTING WITH :CODIGO_EXTENDIDO)
+                      AND (:POBLACION IS NULL OR C.CLI_POBLACION COLLATE UNICODE_CI_AI STARTING WITH :POBLACION)
+                      AND (:CP IS NULL OR C.CLI_CP STARTING WITH :CP)))
+            PLAN (C INDEX (IX_CLI_APELLIDOS_CI_AI))
+            INTO :ID, :ID_EMPRESA, :CLI_CODIGO_EXTENDIDO, :CLI_NOMBRE, :CLI_APELLIDOS, :CLI_NOMBRE_COMPLETO,
+                 :CLI_CC_NOMBRE_COMERCIAL, :CLI_CC_RAZON_SOCIAL, :CLI_DIRECCION, :CLI_POBLACION, :CLI_CP, :CLI_TELF1,
+                 :CLI_MOVIL, :CLI_FECHA_ACT, :CLI_NIF, :EMP_NOMBRE_COMERCIAL, :CLI_OCULTO
+      DO
+        SUSPEND;
+    ELSE IF (FECHA IS NULL) THEN
+      FOR SELECT C.ID, C.ID_EMPRESA, C.CLI_CODIGO_EXTENDIDO, C.CLI_NOMBRE, C.CLI_APELLIDOS, C.CLI_NOMBRE_COMPLETO,
+                 C.CLI_CC_NOMBRE_COMERCIAL, C.CLI_CC_RAZON_SOCIAL, C.CLI_DIRECCION, C.CLI_POBLACION, C.CLI_CP, C.CLI_TELF1,
+                 C.CLI_MOVIL, C.CLI_FECHA_ACT, C.CLI_NIF,
+                 (SELECT E.EMP_NOMBRE_COMERCIAL FROM AX_EMPRESAS E WHERE E.ID = C.ID_EMPRESA), C.CLI_OCULTO
+            FROM CL_CLIENTES C
+           WHERE C.CLI_APELLIDOS COLLATE UNICODE_CI_AI STARTING WITH :APELLIDOS AND C.ID_EMPRESA = :EMP_ID
+             AND COALESCE(C.CLI_OCULTO, 0) = 0
+             AND (:CORPORATIVO IS NULL OR COALESCE(C.CLI_CC_CLIENTE_CORPORATIVO, 0) = 0)
+             AND (:OTROS = 0
+                  OR ((:NOMBRE_COMERCIAL IS NULL OR C.CLI_CC_NOMBRE_COMERCIAL COLLATE UNICODE_CI_AI STARTING WITH :NOMBRE_COMERCIAL)
+                      AND (:RAZON_SOCIAL IS NULL OR C.CLI_CC_RAZON_SOCIAL COLLATE UNICODE_CI_AI STARTING WITH :RAZON_SOCIAL)
+                      AND (:CODIGO_EXTENDIDO IS NULL OR C.CLI_CODIGO_EXTENDIDO COLLATE UNICODE_CI_AI STARTING WITH :CODIGO_EXTENDIDO)
+                      AND (:POBLACION IS NULL OR C.CLI_POBLACION COLLATE UNICODE_CI_AI STARTING WITH :POBLACION)
+                      AND (:CP IS NULL OR C.CLI_CP STARTING WITH :CP)))
+            PLAN (C INDEX (IX_CLI_APELLIDOS_CI_AI, IX_CLI_EMPRESA_FECHA_ACT))
+            INTO :ID, :ID_EMPRESA, :CLI_CODIGO_EXTENDIDO, :CLI_NOMBRE, :CLI_APELLIDOS, :CLI_NOMBRE_COMPLETO,
+                 :CLI_CC_NOMBRE_COMERCIAL, :CLI_CC_RAZON_SOCIAL, :CLI_DIRECCION, :CLI_POBLACION, :CLI_CP, :CLI_TELF1,
+                 :CLI_MOVIL, :CLI_FECHA_ACT, :CLI_NIF, :EMP_NOMBRE_COMERCIAL, :CLI_OCULTO
+      DO
+        SUSPEND;
+    ELSE
+      FOR SELECT C.ID, C.ID_EMPRESA, C.CLI_CODIGO_EXTENDIDO, C.CLI_NOMBRE, C.CLI_APELLIDOS, C.CLI_NOMBRE_COMPLETO,
+                 C.CLI_CC_NOMBRE_COMERCIAL, C.CLI_CC_RAZON_SOCIAL, C.CLI_DIRECCION, C.CLI_POBLACION, C.CLI_CP, C.CLI_TELF1,
+                 C.CLI_MOVIL, C.CLI_FECHA_ACT, C.CLI_NIF,
+                 (SELECT E.EMP_NOMBRE_COMERCIAL FROM AX_EMPRESAS E WHERE E.ID = C.ID_EMPRESA), C.CLI_OCULTO
+            FROM CL_CLIENTES C
+           WHERE C.CLI_APELLIDOS COLLATE UNICODE_CI_AI STARTING WITH :APELLIDOS
+             AND C.ID_EMPRESA = :EMP_ID AND C.CLI_FECHA_ACT >= :FECHA
+             AND COALESCE(C.CLI_OCULTO, 0) = 0
+             AND (:CORPORATIVO IS NULL OR COALESCE(C.CLI_CC_CLIENTE_CORPORATIVO, 0) = 0)
+             AND (:OTROS = 0
+                  OR ((:NOMBRE_COMERCIAL IS NULL OR C.CLI_CC_NOMBRE_COMERCIAL COLLATE UNICODE_CI_AI STARTING WITH :NOMBRE_COMERCIAL)
+                      AND (:RAZON_SOCIAL IS NULL OR C.CLI_CC_RAZON_SOCIAL COLLATE UNICODE_CI_AI STARTING WITH :RAZON_SOCIAL)
+                      AND (:CODIGO_EXTENDIDO IS NULL OR C.CLI_CODIGO_EXTENDIDO COLLATE UNICODE_CI_AI STARTING WITH :CODIGO_EXTENDIDO)
+                      AND (:POBLACION IS NULL OR C.CLI_POBLACION COLLATE UNICODE_CI_AI STARTING WITH :POBLACION)
+                      AND (:CP IS NULL OR C.CLI_CP STARTING WITH :CP)))
+            PLAN (C INDEX (IX_CLI_APELLIDOS_CI_AI, IX_CLI_EMPRESA_FECHA_ACT))
+            INTO :ID, :ID_EMPRESA, :CLI_CODIGO_EXTENDIDO, :CLI_NOMBRE, :CLI_APELLIDOS, :CLI_NOMBRE_COMPLETO,
+                 :CLI_CC_NOMBRE_COMERCIAL, :CLI_CC_RAZON_SOCIAL, :CLI_DIRECCION, :CLI_POBLACION, :CLI_CP, :CLI_TELF1,
+                 :CLI_MOVIL, :CLI_FECHA_ACT, :CLI_NIF, :EMP_NOMBRE_COMERCIAL, :CLI_OCULTO
+      DO
+        SUSPEND;
+    EXIT;
+  END
+
+  /* No filter with an index (the list with its date box emptied, or a town, postal code or
+     reference alone): every customer is read, so a fixed statement spares each row the passage
+     through the statement made below. */
+  ELSE IF (EMP_ID IS NULL AND FECHA IS NULL AND NOMBRE IS NULL AND APELLIDOS IS NULL AND CLI_ID IS NULL
+           AND TELEFONO IS NULL AND (CORPORATIVO IS NULL OR CORPORATIVO <= 0)) THEN
+  BEGIN
+    FOR SELECT C.ID, C.ID_EMPRESA, C.CLI_CODIGO_EXTENDIDO, C.CLI_NOMBRE, C.CLI_APELLIDOS, C.CLI_NOMBRE_COMPLETO,
+               C.CLI_CC_NOMBRE_COMERCIAL, C.CLI_CC_RAZON_SOCIAL, C.CLI_DIRECCION, C.CLI_POBLACION, C.CLI_CP, C.CLI_TELF1,
+               C.CLI_MOVIL, C.CLI_FECHA_ACT, C.CLI_NIF, E.EMP_NOMBRE_COMERCIAL, C.CLI_OCULTO
+          FROM CL_CLIENTES C LEFT JOIN AX_EMPRESAS E ON E.ID = C.ID_EMPRESA
+         WHERE COALESCE(C.CLI_OCULTO, 0) = 0
+           AND (:CORPORATIVO IS NULL OR COALESCE(C.CLI_CC_CLIENTE_CORPORATIVO, 0) = 0)
+           AND (:OTROS = 0
+                OR ((:NOMBRE_COMERCIAL IS NULL OR C.CLI_CC_NOMBRE_COMERCIAL COLLATE UNICODE_CI_AI STARTING WITH :NOMBRE_COMERCIAL)
+                    AND (:RAZON_SOCIAL IS NULL OR C.CLI_CC_RAZON_SOCIAL COLLATE UNICODE_CI_AI STARTING WITH :RAZON_SOCIAL)
+                    AND (:CODIGO_EXTENDIDO IS NULL OR C.CLI_CODIGO_EXTENDIDO COLLATE UNICODE_CI_AI STARTING WITH :CODIGO_EXTENDIDO)
+                    AND (:POBLACION IS NULL OR C.CLI_POBLACION COLLATE UNICODE_CI_AI STARTING WITH :POBLACION)
+                    AND (:CP IS NULL OR C.CLI_CP STARTING WITH :CP)))
           INTO :ID, :ID_EMPRESA, :CLI_CODIGO_EXTENDIDO, :CLI_NOMBRE, :CLI_APELLIDOS, :CLI_NOMBRE_COMPLETO,
                :CLI_CC_NOMBRE_COMERCIAL, :CLI_CC_RAZON_SOCIAL, :CLI_DIRECCION, :CLI_POBLACION, :CLI_CP, :CLI_TELF1,
                :CLI_MOVIL, :CLI_FECHA_ACT, :CLI_NIF, :EMP_NOMBRE_COMERCIAL, :CLI_OCULTO
@@ -213,7 +333,8 @@ BEGIN
    || 'FROM CL_CLIENTES C LEFT JOIN AX_EMPRESAS E ON E.ID = C.ID_EMPRESA '
    || 'WHERE COALESCE(C.CLI_OCULTO, 0) = 0';
   /* A parameter that does not filter still appears once, in a condition that always holds,
-     because every named value passed must be used by the statement. */
+     because every named value passed must be used by the statement (this server has no EXCESS
+     for named values a statement leaves out). */
   IF (EMP_ID IS NOT NULL) THEN S = S || ' AND C.ID_EMPRESA = CAST(:EMP_ID AS BIGINT)';
   ELSE S = S || ' AND CAST(:EMP_ID AS BIGINT) IS NULL';
   IF (CORPORATIVO IS NULL) THEN S = S || ' AND CAST(:CORPORATIVO AS INTEGER) IS NULL';
