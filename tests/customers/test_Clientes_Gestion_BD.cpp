@@ -432,6 +432,72 @@ TEST_F(ClientesGestion, ThePhoneSearchGivesTheSameRowsInTheSameOrderForEveryLayo
   for (const Caso& c : casos) EXPECT_EQ(filas(c.p), c.ids) << c.que;
 }
 
+// The surname searches and the searches without an indexed filter, alone and with every other
+// filter: the rows and their order (as stored; the customers added here are stored out of key
+// order).
+TEST_F(ClientesGestion, TheSurnameAndUnindexedSearchesGiveTheStoredRowsInOrderWithEveryOtherFilter) {
+  struct N { qint64 id; const char* nombre; const char* apellidos; bool otraOptica; int diasAct; const char* cp;
+             const char* poblacion; const char* ref; int corporativo; int oculto; };
+  const N nuevos[] = {
+      {803, "Ana", "Núñez Sanz", false, 0, "08003", "Girona", "R-9", 0, 0},
+      {802, "Luis", "NUÑEZ ABAD", true, -3, "08001", "Barcelona", nullptr, 0, 0},
+      {804, "Eva", "Núñez Corp SL", false, 0, nullptr, nullptr, nullptr, 1, 0},
+      {805, "Pau", "Núñez Oculto", true, 0, "08001", "Barcelona", nullptr, 0, 1},
+      {806, "Rosa", "Nuñez", false, -40, nullptr, nullptr, nullptr, 0, 0},
+  };
+  for (const N& c : nuevos) {
+    auto t = [](const char* v) { return v ? QVariant(QString::fromUtf8(v)) : QVariant(); };
+    s.bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS, CLI_FECHA_ACT, CLI_CP, CLI_POBLACION, "
+                  "CLI_CODIGO_EXTENDIDO, CLI_CC_CLIENTE_CORPORATIVO, CLI_OCULTO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                  {c.id, c.otraOptica ? otra : optica, t(c.nombre), t(c.apellidos),
+                   QDate::currentDate().startOfDay().addDays(c.diasAct), t(c.cp), t(c.poblacion), t(c.ref), c.corporativo,
+                   c.oculto});
+  }
+  const QVariant n;
+  const QDateTime hace7 = QDate::currentDate().addDays(-7).startOfDay();
+  auto filas = [&](const QVariantList& p) {
+    QSqlQuery q = s.bd.Ejecutar("SELECT ID FROM \"CLI_Gestion\"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", p);
+    QList<qint64> ids;
+    while (q.next()) ids << q.value(0).toLongLong();
+    return ids;
+  };
+  struct Caso { const char* que; QVariantList p; QList<qint64> ids; };
+  const Caso casos[] = {
+      // A surname alone
+      {"ordinary customers; hidden ones left out", {n, 0, n, "núñez", n, n, n, n, n, n, n, n}, {101, 201, 803, 802, 806}},
+      {"every kind", {n, n, n, "NUNEZ", n, n, n, n, n, n, n, n}, {101, 201, 803, 802, 804, 806}},
+      {"corporate customers only", {n, 1, n, "nuñez", n, n, n, n, n, n, n, n}, {804}},
+      {"one letter", {n, 0, n, "n", n, n, n, n, n, n, n, n}, {101, 201, 803, 802, 806}},
+      {"with the town", {n, 0, n, "nunez", n, n, n, n, n, n, "GIRONA", n}, {803}},
+      {"with the postal code", {n, 0, n, "nunez", n, n, n, n, n, n, n, "08001"}, {101, 802}},
+      {"with the shop's reference", {n, 0, n, "nunez", n, n, n, n, "r-9", n, n, n}, {803}},
+      {"with the first name", {n, 0, "ana", "nunez", n, n, n, n, n, n, n, n}, {803}},
+      {"with the date", {n, 0, n, "nunez", n, n, hace7, n, n, n, n, n}, {101, 803, 802}},
+      {"with a corporate name", {n, n, n, "nunez", "x", n, n, n, n, n, n, n}, {}},
+      // With the shop, and with the shop and date
+      {"with the shop", {optica, 0, n, "núñez", n, n, n, n, n, n, n, n}, {101, 201, 803, 806}},
+      {"with the other shop; its hidden customer left out", {otra, 0, n, "núñez", n, n, n, n, n, n, n, n}, {802}},
+      {"with the shop, every kind", {optica, n, n, "núñez", n, n, n, n, n, n, n, n}, {101, 201, 803, 804, 806}},
+      {"with the shop and the town", {optica, 0, n, "núñez", n, n, n, n, n, n, "barcelona", n}, {101, 201}},
+      {"with the shop and date", {optica, 0, n, "núñez", n, n, hace7, n, n, n, n, n}, {101, 803}},
+      {"with the shop and date, every kind", {optica, n, n, "n", n, n, hace7, n, n, n, n, n}, {101, 803, 804}},
+      {"with the shop, date and postal code", {optica, 0, n, "nunez", n, n, hace7, n, n, n, n, "08003"}, {803}},
+      {"with the other shop and date", {otra, 0, n, "núñez", n, n, hace7, n, n, n, n, n}, {802}},
+      {"with the shop and a date nobody reaches", {optica, 0, n, "núñez", n, n, hace7.addDays(8), n, n, n, n, n}, {}},
+      // No filter with an index
+      {"nothing", {n, n, n, n, n, n, n, n, n, n, n, n}, {101, 201, 301, 401, 501, 803, 802, 804, 806}},
+      {"a town", {n, 0, n, n, n, n, n, n, n, n, "Barcelona", n}, {101, 201, 802}},
+      {"a town, every kind", {n, n, n, n, n, n, n, n, n, n, "barcelona", n}, {101, 201, 501, 802}},
+      {"a postal code prefix", {n, 0, n, n, n, n, n, n, n, n, n, "0800"}, {101, 201, 803, 802}},
+      {"a town and a postal code", {n, 0, n, n, n, n, n, n, n, n, "barc", "08002"}, {201}},
+      {"a shop's reference", {n, 0, n, n, n, n, n, n, "r-", n, n, n}, {101, 301, 803}},
+      // The opening filter
+      {"shop and date", {optica, 0, n, n, n, n, hace7, n, n, n, n, n}, {101, 803}},
+      {"shop and date, every kind", {optica, n, n, n, n, n, hace7, n, n, n, n, n}, {101, 501, 803, 804}},
+  };
+  for (const Caso& c : casos) EXPECT_EQ(filas(c.p), c.ids) << c.que;
+}
+
 TEST_F(ClientesGestion, MergingMovesEveryRowOfTheOriginAndHidesIt) {
   s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_CLI_ID, VTA_CONCEPTO) VALUES (1, 301, 'Gafas')");
   s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_CLI_ID, VTA_CONCEPTO) VALUES (2, 201, 'Lentillas')");
