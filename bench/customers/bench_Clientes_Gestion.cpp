@@ -2,11 +2,14 @@
 // update dates spread out): "CLI_Gestion" read raw for the list's opening filter (the current
 // shop, updated in the last month), a phone typed with spaces and a surname prefix typed
 // without accents in lower case, each against the bare query on the same index read raw through
-// the driver; the opening and phone reads against the surname read; the list window rereading
+// the driver, and a one-letter surname with the opening filter (the list's boxes as they open)
+// against its bare query; the opening and phone reads against the surname read; the list window rereading
 // the surname rows of every shop; the list with a saved sort and the shop filter against the bare
 // query of its rows sorted in memory; the list with its date box emptied (every customer)
 // against a raw fetch of the same rows, and the heap its rows take; and the duplicate search of
-// a new customer against its bare indexed query. Prints the ratios.
+// a new customer against its bare indexed query. Prints the ratios. The short reads and the list
+// lines run in rounds, each read and its bare query in turn, and the best round of each counts:
+// on a shared machine one burst of load would otherwise decide a ratio.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/ClientesBench.h"
@@ -38,6 +41,8 @@ namespace {
 
 const QString kPrefijo = QStringLiteral("nunez g");  // "Núñez García", "Núñez Gómez", ...
 const QString kTelefono = QStringLiteral("93 000 12");  // the landlines 93 000 12xx
+const QString kInicial = QStringLiteral("n");  // "Núñez ...", "Navarro ..."
+constexpr int kRondas = 3;
 const QString kNombreDuplicado = QString::fromUtf8("maría");
 const QString kApellidosDuplicado = QString::fromUtf8("Núñez García");
 std::map<std::string, int> g_filas;
@@ -262,6 +267,9 @@ int main(int argc, char** argv) {
               "OR C.CLI_MOVIL_DIGITOS STARTING WITH ?",
         {digitos, digitos, digitos}}},
       {Gestion({}, kPrefijo, {}, {}), {sql + "WHERE C.CLI_APELLIDOS COLLATE UNICODE_CI_AI STARTING WITH ?", {kPrefijo}}},
+      {Gestion(IdOptica, kInicial, desde, {}),
+       {sql + "WHERE C.CLI_APELLIDOS COLLATE UNICODE_CI_AI STARTING WITH ? AND C.ID_EMPRESA = ? AND C.CLI_FECHA_ACT >= ?",
+        {kInicial, IdOptica, desde}}},
       {{QStringLiteral("SELECT * FROM CLI_BuscarExistente(?, ?)"), {kNombreDuplicado, kApellidosDuplicado}},
        {QStringLiteral("SELECT C.ID, C.CLI_NOMBRE, C.CLI_APELLIDOS, C.CLI_DIRECCION, C.CLI_POBLACION, C.CLI_CP, "
                        "C.CLI_TELF1, C.CLI_FECHA_ACT, C.CLI_NIF, E.EMP_NOMBRE_COMERCIAL "
@@ -273,28 +281,33 @@ int main(int argc, char** argv) {
   const char* const nombres[][2] = {{"Apertura", "AperturaDesnuda"},
                                     {"Telefono", "TelefonoDesnuda"},
                                     {"Apellidos", "ApellidosDesnuda"},
+                                    {"InicialApertura", "InicialAperturaDesnuda"},
                                     {"Duplicados", "DuplicadosDesnuda"}};
 
   benchmark::Initialize(&argc, argv);
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 2; ++j)
-      benchmark::RegisterBenchmark(nombres[i][j], BM_Lectura, lecturas[i][j], std::string(nombres[i][j]))->Unit(benchmark::kMillisecond)->Iterations(20);
-  benchmark::RegisterBenchmark("ApellidosNueva", BM_LecturaNueva, lecturas[2][0], std::string("ApellidosNueva"))
-      ->Unit(benchmark::kMillisecond)->Iterations(20);
-  benchmark::RegisterBenchmark("ApellidosDesnudaNueva", BM_LecturaNueva, lecturas[2][1], std::string("ApellidosDesnudaNueva"))
-      ->Unit(benchmark::kMillisecond)->Iterations(20);
-  // The list last, so that it does not pay the server's first reads after the filling.
-  benchmark::RegisterBenchmark("ListaClientes", BM_Lista, porApellidos, lista, lista->txtApellidos, kPrefijo, kPrefijo.toUpper(),
-                               std::string("ListaClientes"))
-      ->Unit(benchmark::kMillisecond)->Iterations(20);
-  benchmark::RegisterBenchmark("ListaOrdenOptica", BM_Lista, ordenOptica, lista, lista->txtApellidos, kPrefijo,
-                               kPrefijo.toUpper(), std::string("ListaOrdenOptica"))
-      ->Unit(benchmark::kMillisecond)->Iterations(20);
-  benchmark::RegisterBenchmark("OrdenOpticaDesnuda", BM_LecturaOrdenada,
-                               TLectura{sql + "WHERE C.CLI_APELLIDOS COLLATE UNICODE_CI_AI STARTING WITH ? AND C.ID_EMPRESA = ?",
-                                        {kPrefijo, IdOptica}},
-                               4, std::string("OrdenOpticaDesnuda"))
-      ->Unit(benchmark::kMillisecond)->Iterations(20);
+  constexpr int kPares = int(sizeof(nombres) / sizeof(nombres[0]));
+  for (int ronda = 0; ronda < kRondas; ++ronda) {
+    for (int i = 0; i < kPares; ++i)
+      for (int j = 0; j < 2; ++j)
+        benchmark::RegisterBenchmark(nombres[i][j], BM_Lectura, lecturas[i][j], std::string(nombres[i][j]))
+            ->Unit(benchmark::kMillisecond)->Iterations(20);
+    benchmark::RegisterBenchmark("ApellidosNueva", BM_LecturaNueva, lecturas[2][0], std::string("ApellidosNueva"))
+        ->Unit(benchmark::kMillisecond)->Iterations(20);
+    benchmark::RegisterBenchmark("ApellidosDesnudaNueva", BM_LecturaNueva, lecturas[2][1], std::string("ApellidosDesnudaNueva"))
+        ->Unit(benchmark::kMillisecond)->Iterations(20);
+    // The list after the reads, so that it does not pay the server's first reads after the filling.
+    benchmark::RegisterBenchmark("ListaClientes", BM_Lista, porApellidos, lista, lista->txtApellidos, kPrefijo,
+                                 kPrefijo.toUpper(), std::string("ListaClientes"))
+        ->Unit(benchmark::kMillisecond)->Iterations(20);
+    benchmark::RegisterBenchmark("ListaOrdenOptica", BM_Lista, ordenOptica, lista, lista->txtApellidos, kPrefijo,
+                                 kPrefijo.toUpper(), std::string("ListaOrdenOptica"))
+        ->Unit(benchmark::kMillisecond)->Iterations(20);
+    benchmark::RegisterBenchmark("OrdenOpticaDesnuda", BM_LecturaOrdenada,
+                                 TLectura{sql + "WHERE C.CLI_APELLIDOS COLLATE UNICODE_CI_AI STARTING WITH ? AND C.ID_EMPRESA = ?",
+                                          {kPrefijo, IdOptica}},
+                                 4, std::string("OrdenOpticaDesnuda"))
+        ->Unit(benchmark::kMillisecond)->Iterations(20);
+  }
   benchmark::RegisterBenchmark("ListaTodos", BM_Lista, todos, lista, lista->txtPoblacion, QString(),
                                QStringLiteral("barcelona"), std::string("ListaTodos"))
       ->Unit(benchmark::kMillisecond)->Iterations(4);
@@ -320,6 +333,8 @@ int main(int argc, char** argv) {
   ImprimirRatio("opening filter CLI_Gestion / bare indexed query", rep.Ratio("Apertura", "AperturaDesnuda"), 1.5);
   ImprimirRatio("phone search CLI_Gestion / bare indexed query", rep.Ratio("Telefono", "TelefonoDesnuda"), 1.5);
   ImprimirRatio("surname search CLI_Gestion / bare indexed query", rep.Ratio("Apellidos", "ApellidosDesnuda"), 1.5);
+  ImprimirRatio("one-letter surname with the opening filter CLI_Gestion / bare indexed query",
+                rep.Ratio("InicialApertura", "InicialAperturaDesnuda"), 1.5);
   ImprimirRatio("opening filter / surname search (CLI_Gestion)", rep.Ratio("Apertura", "Apellidos"), 1.5);
   ImprimirRatio("phone search / surname search (CLI_Gestion)", rep.Ratio("Telefono", "Apellidos"), 1.5);
   ImprimirRatio("duplicate search CLI_BuscarExistente / bare indexed query", rep.Ratio("Duplicados", "DuplicadosDesnuda"), 1.5);
