@@ -62,9 +62,10 @@ END^
    The searches a counter makes most are read by fixed statements, compiled with the procedure
    instead of prepared at every call: the phone's leading digits (seven or more), the key, the
    list's opening filter (shop and date alone), a surname prefix alone, with the shop or with
-   the shop and date, and a read with no filter that has an index (every customer). Each drives from its own indexes, named in a PLAN where the server could
-   choose others from the statistics of the moment the procedure is loaded (those of an empty
-   file, on a new database); the other filters are checked on its rows. Otherwise only the
+   the shop and date, and a read with no filter that has an index (every customer). Each drives
+   from its own indexes, named in a PLAN where the server could choose others from the
+   statistics of the moment the procedure is loaded (those of an empty file, on a new
+   database); the other filters are checked on its rows. Otherwise only the
    conditions of the given parameters enter a statement made here, so that the server combines
    the indexes of all of them (a name prefix and the date, say); its text is made of the
    constants below and every value is bound. Every fixed statement gives its rows in the order
