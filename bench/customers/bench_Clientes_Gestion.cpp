@@ -8,8 +8,8 @@
 // query of its rows sorted in memory; the list with its date box emptied (every customer)
 // against a raw fetch of the same rows, and the heap its rows take; and the duplicate search of
 // a new customer against its bare indexed query. Prints the ratios. The short reads and the list
-// lines run in rounds, each read and its bare query in turn, and the best round of each counts:
-// on a shared machine one burst of load would otherwise decide a ratio.
+// lines run in rounds, each read next to its bare query in time, and a ratio is the median of its
+// rounds' ratios: on a shared machine one burst of load would otherwise decide it.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/ClientesBench.h"
@@ -42,7 +42,7 @@ namespace {
 const QString kPrefijo = QStringLiteral("nunez g");  // "Núñez García", "Núñez Gómez", ...
 const QString kTelefono = QStringLiteral("93 000 12");  // the landlines 93 000 12xx
 const QString kInicial = QStringLiteral("n");  // "Núñez ...", "Navarro ..."
-constexpr int kRondas = 3;
+constexpr int kRondas = 5;
 const QString kNombreDuplicado = QString::fromUtf8("maría");
 const QString kApellidosDuplicado = QString::fromUtf8("Núñez García");
 std::map<std::string, int> g_filas;
@@ -286,23 +286,24 @@ int main(int argc, char** argv) {
 
   benchmark::Initialize(&argc, argv);
   constexpr int kPares = int(sizeof(nombres) / sizeof(nombres[0]));
+  auto enRonda = [](const std::string& nombre, int ronda) { return nombre + "@" + std::to_string(ronda); };
   for (int ronda = 0; ronda < kRondas; ++ronda) {
     for (int i = 0; i < kPares; ++i)
       for (int j = 0; j < 2; ++j)
-        benchmark::RegisterBenchmark(nombres[i][j], BM_Lectura, lecturas[i][j], std::string(nombres[i][j]))
+        benchmark::RegisterBenchmark(enRonda(nombres[i][j], ronda).c_str(), BM_Lectura, lecturas[i][j], std::string(nombres[i][j]))
             ->Unit(benchmark::kMillisecond)->Iterations(20);
-    benchmark::RegisterBenchmark("ApellidosNueva", BM_LecturaNueva, lecturas[2][0], std::string("ApellidosNueva"))
+    benchmark::RegisterBenchmark(enRonda("ApellidosNueva", ronda).c_str(), BM_LecturaNueva, lecturas[2][0], std::string("ApellidosNueva"))
         ->Unit(benchmark::kMillisecond)->Iterations(20);
-    benchmark::RegisterBenchmark("ApellidosDesnudaNueva", BM_LecturaNueva, lecturas[2][1], std::string("ApellidosDesnudaNueva"))
+    benchmark::RegisterBenchmark(enRonda("ApellidosDesnudaNueva", ronda).c_str(), BM_LecturaNueva, lecturas[2][1], std::string("ApellidosDesnudaNueva"))
         ->Unit(benchmark::kMillisecond)->Iterations(20);
     // The list after the reads, so that it does not pay the server's first reads after the filling.
-    benchmark::RegisterBenchmark("ListaClientes", BM_Lista, porApellidos, lista, lista->txtApellidos, kPrefijo,
+    benchmark::RegisterBenchmark(enRonda("ListaClientes", ronda).c_str(), BM_Lista, porApellidos, lista, lista->txtApellidos, kPrefijo,
                                  kPrefijo.toUpper(), std::string("ListaClientes"))
         ->Unit(benchmark::kMillisecond)->Iterations(20);
-    benchmark::RegisterBenchmark("ListaOrdenOptica", BM_Lista, ordenOptica, lista, lista->txtApellidos, kPrefijo,
+    benchmark::RegisterBenchmark(enRonda("ListaOrdenOptica", ronda).c_str(), BM_Lista, ordenOptica, lista, lista->txtApellidos, kPrefijo,
                                  kPrefijo.toUpper(), std::string("ListaOrdenOptica"))
         ->Unit(benchmark::kMillisecond)->Iterations(20);
-    benchmark::RegisterBenchmark("OrdenOpticaDesnuda", BM_LecturaOrdenada,
+    benchmark::RegisterBenchmark(enRonda("OrdenOpticaDesnuda", ronda).c_str(), BM_LecturaOrdenada,
                                  TLectura{sql + "WHERE C.CLI_APELLIDOS COLLATE UNICODE_CI_AI STARTING WITH ? AND C.ID_EMPRESA = ?",
                                           {kPrefijo, IdOptica}},
                                  4, std::string("OrdenOpticaDesnuda"))
@@ -316,6 +317,12 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)->Iterations(4);
   TReporterRatios rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
+  auto mediana = [&](const std::string& a, const std::string& b) {
+    std::vector<double> r;
+    for (int ronda = 0; ronda < kRondas; ++ronda) r.push_back(rep.Ratio(enRonda(a, ronda), enRonda(b, ronda)));
+    std::sort(r.begin(), r.end());
+    return r[r.size() / 2];
+  };
 
   std::printf("customers: %d; index statistics %s\n", filas,
               estadisticas ? "recomputed after filling" : "as made on the empty file");
@@ -330,25 +337,25 @@ int main(int argc, char** argv) {
     iguales = iguales && g_filas[par.first] == g_filas[par.second] && g_filas[par.first] > 0;
   }
   if (!iguales) std::printf("ERROR: a read and its bare query did not give the same rows\n");
-  ImprimirRatio("opening filter CLI_Gestion / bare indexed query", rep.Ratio("Apertura", "AperturaDesnuda"), 1.5);
-  ImprimirRatio("phone search CLI_Gestion / bare indexed query", rep.Ratio("Telefono", "TelefonoDesnuda"), 1.5);
-  ImprimirRatio("surname search CLI_Gestion / bare indexed query", rep.Ratio("Apellidos", "ApellidosDesnuda"), 1.5);
+  ImprimirRatio("opening filter CLI_Gestion / bare indexed query", mediana("Apertura", "AperturaDesnuda"), 1.5);
+  ImprimirRatio("phone search CLI_Gestion / bare indexed query", mediana("Telefono", "TelefonoDesnuda"), 1.5);
+  ImprimirRatio("surname search CLI_Gestion / bare indexed query", mediana("Apellidos", "ApellidosDesnuda"), 1.5);
   ImprimirRatio("one-letter surname with the opening filter CLI_Gestion / bare indexed query",
-                rep.Ratio("InicialApertura", "InicialAperturaDesnuda"), 1.5);
-  ImprimirRatio("opening filter / surname search (CLI_Gestion)", rep.Ratio("Apertura", "Apellidos"), 1.5);
-  ImprimirRatio("phone search / surname search (CLI_Gestion)", rep.Ratio("Telefono", "Apellidos"), 1.5);
-  ImprimirRatio("duplicate search CLI_BuscarExistente / bare indexed query", rep.Ratio("Duplicados", "DuplicadosDesnuda"), 1.5);
-  ImprimirRatio("customer list window (surname) / bare indexed query", rep.Ratio("ListaClientes", "ApellidosDesnuda"), 1.5);
+                mediana("InicialApertura", "InicialAperturaDesnuda"), 1.5);
+  ImprimirRatio("opening filter / surname search (CLI_Gestion)", mediana("Apertura", "Apellidos"), 1.5);
+  ImprimirRatio("phone search / surname search (CLI_Gestion)", mediana("Telefono", "Apellidos"), 1.5);
+  ImprimirRatio("duplicate search CLI_BuscarExistente / bare indexed query", mediana("Duplicados", "DuplicadosDesnuda"), 1.5);
+  ImprimirRatio("customer list window (surname) / bare indexed query", mediana("ListaClientes", "ApellidosDesnuda"), 1.5);
   // What the list adds to the procedure it reads (its statement prepared at every reload, so
   // that each one reads what was committed since), apart from the procedure's own cost.
-  ImprimirRatio("customer list window (surname) / CLI_Gestion read raw", rep.Ratio("ListaClientes", "Apellidos"), 1.5);
+  ImprimirRatio("customer list window (surname) / CLI_Gestion read raw", mediana("ListaClientes", "Apellidos"), 1.5);
   ImprimirRatio("customer list window (surname) / CLI_Gestion prepared at each read",
-                rep.Ratio("ListaClientes", "ApellidosNueva"), 1.5);
-  ImprimirRatio("surname search CLI_Gestion prepared at each read / kept prepared", rep.Ratio("ApellidosNueva", "Apellidos"), 1.5);
+                mediana("ListaClientes", "ApellidosNueva"), 1.5);
+  ImprimirRatio("surname search CLI_Gestion prepared at each read / kept prepared", mediana("ApellidosNueva", "Apellidos"), 1.5);
   ImprimirRatio("surname search bare query prepared at each read / kept prepared",
-                rep.Ratio("ApellidosDesnudaNueva", "ApellidosDesnuda"), 1.5);
+                mediana("ApellidosDesnudaNueva", "ApellidosDesnuda"), 1.5);
   ImprimirRatio("customer list with saved sort and shop filter / bare indexed query sorted in memory",
-                rep.Ratio("ListaOrdenOptica", "OrdenOpticaDesnuda"), 1.5);
+                mediana("ListaOrdenOptica", "OrdenOpticaDesnuda"), 1.5);
   ImprimirRatio("all-rows open / raw fetch", rep.Ratio("ListaTodos", "TodosDesnuda"), 1.5);
   std::printf("customer list: %.1f MB per 100,000 customers (the old program: 111 MB)\n", bytesPor100000 / 1e6);
   ImprimirRatio("customer list memory per 100,000 rows / old program's 111 MB", bytesPor100000 / 111e6, 0.5);
