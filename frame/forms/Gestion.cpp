@@ -306,7 +306,9 @@ void TfrmGestion::AplicarFiltros() {
     if (!filtro.isEmpty()) filtro += QStringLiteral(" and ");
     filtro += QStringLiteral("(") + e + QStringLiteral(")");
   }
-  {
+  // A reload keeps the filter it had: the rows were filtered as they were read, so switching
+  // it off and on again would only filter them twice more.
+  if (cdsDatos->Filter() != filtro || cdsDatos->Filtered() != !filtro.isEmpty()) {
     TRelojEspera reloj;
     cdsDatos->SetFiltered(false);
     cdsDatos->SetFilter(filtro);

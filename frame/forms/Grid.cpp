@@ -379,9 +379,87 @@ QString TextoEdicion(TField* f, const QVariant& v) {
   }
 }
 
-class TDelegadoGrid : public QStyledItemDelegate {
+// A one-line cell is as high as its font, whatever its text: the height the tree view asks for
+// at every layout of its rows (the first row's cells, measured at width -1) is kept per column
+// and font instead of laying out those texts again at each reload. Widths (column fitting)
+// are always measured.
+class TDelegadoFilas : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+    if (o.rect.width() >= 0 || i.data(Qt::DecorationRole).isValid() || i.data(Qt::SizeHintRole).isValid() ||
+        i.data(Qt::DisplayRole).toString().contains(QLatin1Char('\n')))
+      return QStyledItemDelegate::sizeHint(o, i);
+    const QVariant f = i.data(Qt::FontRole);
+    TAltura clave{i.column(), f.isValid() ? f.value<QFont>().resolve(o.font) : o.font, o.fontMetrics.height(),
+                  i.data(Qt::CheckStateRole).isValid(), o.widget ? o.widget->style() : nullptr, {}};
+    for (const TAltura& a : alturas_)
+      if (a.columna == clave.columna && a.alto == clave.alto && a.casilla == clave.casilla && a.estilo == clave.estilo &&
+          a.fuente == clave.fuente)
+        return a.tamano;
+    clave.tamano = QStyledItemDelegate::sizeHint(o, i);
+    if (alturas_.size() >= 256) alturas_.clear();
+    alturas_.push_back(clave);
+    return clave.tamano;
+  }
+
+ private:
+  struct TAltura {
+    int columna;
+    QFont fuente;
+    int alto;
+    bool casilla;
+    const QStyle* estilo;
+    QSize tamano;
+  };
+  mutable std::vector<TAltura> alturas_;
+};
+
+// The header's height is laid out from its captions at every reset of the rows; the size of a
+// caption is kept per text while the header's font, style and sort indicator stay the same.
+class TCabeceraGrid : public QHeaderView {
+ public:
+  explicit TCabeceraGrid(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    // As the tree view's own header.
+    setSectionsMovable(true);
+    setFirstSectionMovable(false);
+    setStretchLastSection(true);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  }
+
+ protected:
+  QSize sectionSizeFromContents(int seccion) const override {
+    QAbstractItemModel* m = model();
+    if (!m || m->headerData(seccion, orientation(), Qt::SizeHintRole).isValid() ||
+        m->headerData(seccion, orientation(), Qt::FontRole).isValid() ||
+        m->headerData(seccion, orientation(), Qt::DecorationRole).isValid())
+      return QHeaderView::sectionSizeFromContents(seccion);
+    if (fuente_ != font() || alto_ != fontMetrics().height() || estilo_ != style() || indicador_ != isSortIndicatorShown()) {
+      tamanos_.clear();
+      fuente_ = font();
+      alto_ = fontMetrics().height();
+      estilo_ = style();
+      indicador_ = isSortIndicatorShown();
+    }
+    const QString texto = m->headerData(seccion, orientation(), Qt::DisplayRole).toString();
+    if (tamanos_.size() >= 1024) tamanos_.clear();
+    auto it = tamanos_.constFind(texto);
+    if (it == tamanos_.constEnd()) it = tamanos_.insert(texto, QHeaderView::sectionSizeFromContents(seccion));
+    return *it;
+  }
+
+ private:
+  mutable QHash<QString, QSize> tamanos_;
+  mutable QFont fuente_;
+  mutable int alto_ = 0;
+  mutable const QStyle* estilo_ = nullptr;
+  mutable bool indicador_ = false;
+};
+
+class TDelegadoGrid : public TDelegadoFilas {
+ public:
+  using TDelegadoFilas::TDelegadoFilas;
 
   static TField* Campo(const QModelIndex& i, const TModeloGrid** m) {
     *m = qobject_cast<const TModeloGrid*>(i.model());
@@ -391,7 +469,7 @@ class TDelegadoGrid : public QStyledItemDelegate {
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
     const TModeloGrid* m = nullptr;
     TField* f = Campo(i, &m);
-    if (!f) return QStyledItemDelegate::createEditor(parent, o, i);
+    if (!f) return TDelegadoFilas::createEditor(parent, o, i);
     if (const TModeloGrid::TLookup* l = m->Lookup(f)) {
       auto* c = new QComboBox(parent);
       TField* k = l->lista && l->lista->Active() ? l->lista->FindField(l->clave) : nullptr;
@@ -417,7 +495,7 @@ class TDelegadoGrid : public QStyledItemDelegate {
   void setEditorData(QWidget* editor, const QModelIndex& i) const override {
     const TModeloGrid* m = nullptr;
     TField* f = Campo(i, &m);
-    if (!f) return QStyledItemDelegate::setEditorData(editor, i);
+    if (!f) return TDelegadoFilas::setEditorData(editor, i);
     const QVariant v = ValorCampo(m, i);
     if (auto* c = qobject_cast<QComboBox*>(editor)) {
       c->setCurrentIndex(-1);
@@ -432,7 +510,7 @@ class TDelegadoGrid : public QStyledItemDelegate {
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& i) const override {
     const TModeloGrid* m = nullptr;
     TField* f = Campo(i, &m);
-    if (!f) return QStyledItemDelegate::setModelData(editor, model, i);
+    if (!f) return TDelegadoFilas::setModelData(editor, model, i);
     const QVariant actual = ValorCampo(m, i);
     if (auto* c = qobject_cast<QComboBox*>(editor)) {
       const QVariant v = c->currentIndex() < 0 ? QVariant() : c->currentData();
@@ -583,6 +661,8 @@ TGridDatos::TGridDatos(QWidget* parent) : QWidget(parent) {
   capas->addWidget(panelAgrupar_);
   vista_ = new TVistaGrid(this);
   vista_->setObjectName(QStringLiteral("vista"));
+  vista_->setHeader(new TCabeceraGrid(vista_));
+  vista_->setItemDelegate(new TDelegadoFilas(vista_));
   vista_->setUniformRowHeights(true);
   vista_->setRootIsDecorated(false);
   vista_->setAllColumnsShowFocus(true);
@@ -643,7 +723,7 @@ TClientDataSet* TGridDatos::DataSet() const { return datos_ ? datos_->DataSet() 
 
 void TGridDatos::SetEditable(bool on) {
   editable_ = on;
-  vista_->setItemDelegate(on ? static_cast<QAbstractItemDelegate*>(new TDelegadoGrid(vista_)) : new QStyledItemDelegate(vista_));
+  vista_->setItemDelegate(on ? new TDelegadoGrid(vista_) : new TDelegadoFilas(vista_));
   vista_->setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
                              : QAbstractItemView::NoEditTriggers);

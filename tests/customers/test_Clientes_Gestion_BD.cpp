@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDialog>
+#include <QHeaderView>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QSet>
@@ -296,6 +297,71 @@ TEST_F(ClientesGestion, TheUpdateDateTypedKeyByKeyReloadsOnceWhenComplete) {
   EXPECT_EQ(l->dtpFecha->Fecha(), desde) << "the value is what the box shows";
   EXPECT_EQ(l->dtpFecha->findChild<QLineEdit*>()->text(), desde.toString("dd/MM/yyyy"));
   EXPECT_EQ(Filas(l), (Ids{101, 201, 301})) << "updated within twenty years, not only the last month";
+}
+
+// A list sorted by a header click and narrowed to a shop, then searched again and again: each
+// reading shows the shop's rows in the order chosen (Spanish order, capitals and accents aside),
+// under the same sort indicator, with the grid's current row the list's current customer.
+TEST_F(ClientesGestion, EachSearchOfASortedShopListShowsItsRowsInTheOrderChosen) {
+  auto* l = ListaCompleta();
+  l->window()->resize(1600, 600);
+  QApplication::setActiveWindow(l->window());
+  QApplication::processEvents();
+  TGridDatos* g = l->gridResultats;
+  QHeaderView* cabecera = g->Vista()->header();
+  const int col = g->Columna("CLI_APELLIDOS");
+  auto pulsarCabecera = [&] {
+    const QPoint p(cabecera->sectionViewportPosition(col) + cabecera->sectionSize(col) / 2, cabecera->height() / 2);
+    ASSERT_LT(p.x(), cabecera->viewport()->width());
+    QTest::mouseClick(cabecera->viewport(), Qt::LeftButton, {}, p);
+    QApplication::processEvents();
+  };
+  auto elegirOptica = [&](const QVariant& id) {
+    l->cmbOptica->setFocus();
+    const int destino = l->cmbOptica->findData(id);
+    ASSERT_GE(destino, 0);
+    for (int i = 0; i < l->cmbOptica->count() && l->cmbOptica->currentIndex() != destino; ++i)
+      QTest::keyClick(l->cmbOptica, l->cmbOptica->currentIndex() < destino ? Qt::Key_Down : Qt::Key_Up);
+    QApplication::processEvents();
+  };
+  auto buscar = [&](const QString& texto) {
+    l->txtApellidos->setFocus();
+    l->txtApellidos->selectAll();
+    QTest::keyClick(l->txtApellidos, Qt::Key_Delete);
+    QTest::keyClicks(l->txtApellidos, texto);
+    QTest::keyClick(l->txtApellidos, Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  auto mostrados = [&] {
+    QStringList t;
+    QAbstractItemModel* m = g->Vista()->model();
+    for (int r = 0; r < m->rowCount(); ++r) t << m->index(r, col).data().toString();
+    return t;
+  };
+  pulsarCabecera();
+  if (cabecera->sortIndicatorOrder() != Qt::AscendingOrder) pulsarCabecera();  // a layout saved descending
+  elegirOptica(QVariant(optica));
+  struct Paso { std::function<void()> accion; QStringList filas; Qt::SortOrder orden; };
+  const Paso pasos[] = {
+      {[] {}, {"nuñez", "Núñez García", "Pérez"}, Qt::AscendingOrder},
+      {[&] { buscar("n"); }, {"nuñez", "Núñez García"}, Qt::AscendingOrder},
+      {[&] { buscar("N"); }, {"nuñez", "Núñez García"}, Qt::AscendingOrder},
+      {pulsarCabecera, {"Núñez García", "nuñez"}, Qt::DescendingOrder},
+      {[&] { buscar(""); }, {"Pérez", "Núñez García", "nuñez"}, Qt::DescendingOrder},
+      {[&] { elegirOptica(QVariant()); }, {"Perez Lopez", "Pérez", "Núñez García", "nuñez"}, Qt::DescendingOrder},
+      {[&] { buscar("p"); }, {"Perez Lopez", "Pérez"}, Qt::DescendingOrder},
+  };
+  for (size_t k = 0; k < std::size(pasos); ++k) {
+    pasos[k].accion();
+    EXPECT_EQ(mostrados(), pasos[k].filas) << "step " << k;
+    EXPECT_TRUE(cabecera->isSortIndicatorShown()) << "step " << k;
+    EXPECT_EQ(cabecera->sortIndicatorSection(), col) << "step " << k;
+    EXPECT_EQ(cabecera->sortIndicatorOrder(), pasos[k].orden) << "step " << k;
+    const QModelIndex actual = g->Vista()->currentIndex();
+    ASSERT_TRUE(actual.isValid()) << "step " << k;
+    EXPECT_EQ(g->Vista()->model()->index(actual.row(), g->Columna("ID")).data().toLongLong(), l->ClaveActual().toLongLong())
+        << "step " << k;
+  }
 }
 
 TEST_F(ClientesGestion, EliminarHidesTheCustomerAndTheListIsReadAgain) {

@@ -1,8 +1,11 @@
 // The data grid: exports read back, grouping with totals, search as the user types, column
-// chooser, row colours and the order of a multiple selection.
+// chooser, row colours, the order of a multiple selection and the rows' and header's sizes
+// over reloads and font changes.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QFile>
 #include <QLibrary>
 #include <QListWidget>
@@ -255,6 +258,50 @@ TEST_F(Grid, LaSeleccionMultipleGuardaElOrdenYOlvidaLasDeseleccionadas) {
   grid_.Vista()->selectionModel()->select(grid_.Modelo()->IndiceDeFila(0),
                                           QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
   EXPECT_EQ(grid_.FilasSeleccionadas(), (std::vector<int>{2, 3}));
+}
+
+// The grid keeps the sizes it measured between reloads: at each font, after each reload, its
+// rows, header and fitted columns are as high and wide as those of Qt's own tree view over the
+// same rows, and a longer text still widens a fitted column.
+TEST_F(Grid, LasFilasLaCabeceraYLasColumnasAjustadasMidenComoLasDeUnaVistaCorriente) {
+  QTreeView ref;
+  ref.setUniformRowHeights(true);
+  ref.setRootIsDecorated(false);
+  ref.setModel(grid_.Modelo());
+  ref.resize(600, 300);
+  ref.show();
+  QTreeView* vista = grid_.Vista();
+  const int nombre = grid_.Columna("ART_NOMBRE");
+  const int tamanos[] = {9, 20, 9, 14};
+  int anterior = 0;
+  for (int k = 0; k < int(std::size(tamanos)); ++k) {
+    QFont f = vista->font();
+    f.setPointSize(tamanos[k]);
+    vista->setFont(f);
+    ref.setFont(f);
+    ds_.SetIndexFieldNames(k % 2 ? QString() : QStringLiteral("ART_NOMBRE"));  // a reload of the rows
+    if (k == 3) {
+      ds_.First();
+      ds_.Edit();
+      ds_.FieldByName("ART_NOMBRE")->SetValue(QStringLiteral("Montura de titanio con bisagra flexible"));
+      ds_.Post();
+    }
+    QApplication::processEvents();
+    vista->resizeColumnToContents(nombre);
+    ref.resizeColumnToContents(nombre);
+    const QModelIndex a = grid_.Modelo()->index(0, nombre), b = grid_.Modelo()->index(3, nombre);
+    EXPECT_EQ(vista->visualRect(a).height(), ref.visualRect(a).height()) << tamanos[k];
+    EXPECT_EQ(vista->visualRect(b).top(), ref.visualRect(b).top()) << tamanos[k];
+    EXPECT_EQ(vista->header()->sizeHint().height(), ref.header()->sizeHint().height()) << tamanos[k];
+    EXPECT_EQ(vista->columnWidth(nombre), ref.columnWidth(nombre)) << tamanos[k];
+    if (k == 1) {
+      EXPECT_GT(vista->visualRect(a).height(), anterior) << "a larger font, taller rows";
+    }
+    if (k == 3) {
+      EXPECT_GT(vista->columnWidth(nombre), ref.fontMetrics().horizontalAdvance("Montura de titanio"));
+    }
+    anterior = vista->visualRect(a).height();
+  }
 }
 
 }  // namespace
