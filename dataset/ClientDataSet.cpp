@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QSet>
@@ -471,28 +472,42 @@ void TClientDataSet::LoadFromQuery(bool keepCursorKey) {
 
   std::vector<char> money(size_t(dataCount), 0);
   for (int i = 0; i < dataCount; ++i) money[size_t(i)] = store_->defs[size_t(i)].type == TFieldType::ftMoney;
-  // Texts repeated down a column (towns, postcodes, shop names, first names) share one copy; a
-  // column whose first texts are mostly different ones (phones, tax numbers) stops looking.
+  // Texts repeated down a column (towns, postcodes, shop names, first names) share one copy
+  // from their second row on; a column whose first texts are mostly different ones (phones,
+  // tax numbers) stops looking. The read's own references go when it ends.
   struct TTextos {
-    QSet<QString> vistos;
+    QHash<QString, TTextoComun*> vistos;  // nullptr: seen once, kept in its row
     int leidos = 0;
     bool activo = false;
+    void Olvidar() {
+      for (TTextoComun* t : std::as_const(vistos)) TTextoComun::Soltar(t);
+      vistos = {};
+    }
+    ~TTextos() { Olvidar(); }
   };
   std::vector<TTextos> textos(static_cast<size_t>(dataCount));
   for (int i = 0; i < dataCount; ++i) textos[size_t(i)].activo = store_->defs[size_t(i)].type == TFieldType::ftString;
-  auto compartir = [&](TTextos& t, QVariant& v) {
-    if (v.typeId() != QMetaType::QString) return;
-    const QString texto = v.toString();
-    if (texto.isEmpty()) return;
-    const auto it = t.vistos.constFind(texto);
-    if (it != t.vistos.constEnd()) v = QVariant(*it);
-    else if (t.vistos.size() < 65536) t.vistos.insert(texto);
+  auto compartir = [&](TTextos& t, const QVariant& v) -> TTextoComun* {
+    if (v.typeId() != QMetaType::QString || v.isNull()) return nullptr;
+    const QString& texto = *static_cast<const QString*>(v.constData());
+    if (texto.isEmpty()) return nullptr;
+    TTextoComun* comun = nullptr;
+    const auto it = t.vistos.find(texto);
+    if (it != t.vistos.end()) {
+      if (!*it) *it = new TTextoComun(texto);
+      comun = *it;
+    } else if (t.vistos.size() < 65536) {
+      t.vistos.insert(texto, nullptr);
+    }
     if (++t.leidos == 4096 && t.vistos.size() > 2048) {
       t.activo = false;
-      t.vistos = {};
+      t.Olvidar();
     }
+    return comun;
   };
   const size_t total = store_->defs.size();
+  std::vector<QVariant> fila(total);
+  std::vector<TTextoComun*> comunes(total, nullptr);
   fetchStopped_ = false;
   {
     const std::shared_ptr<TDataStore> store = store_;  // kept alive whatever a progress call does
@@ -502,13 +517,14 @@ void TClientDataSet::LoadFromQuery(bool keepCursorKey) {
     qint64 aviso = 100;  // ms: short reads never call back
     while (siguiente()) {
       auto r = std::make_unique<TRecord>();
-      r->values.resize(total);
       for (int i = 0; i < dataCount; ++i) {
-        QVariant v = valorColumna(i);
+        QVariant& v = fila[size_t(i)];
+        v = valorColumna(i);
         if (money[size_t(i)] && !v.isNull()) v = QVariant::fromValue(Money::FromDouble(v.toDouble()));
-        else if (textos[size_t(i)].activo) compartir(textos[size_t(i)], v);
-        r->values[size_t(i)] = std::move(v);
+        else if (textos[size_t(i)].activo) comunes[size_t(i)] = compartir(textos[size_t(i)], v);
       }
+      r->values = TFilaCompacta(fila.data(), total, comunes.data());
+      std::fill(comunes.begin(), comunes.end(), nullptr);
       store->rows.push_back(std::move(r));
       if (OnFetchProgress && (store->rows.size() & 255) == 0 && reloj.elapsed() >= aviso) {
         if (!OnFetchProgress(int(store->rows.size()))) {
@@ -620,15 +636,26 @@ void TClientDataSet::Refresh() {
 
 // --- values seen by the fields --------------------------------------------------------------
 
-const std::vector<QVariant>* TClientDataSet::ActiveValues() const {
-  if (calcValues_) return calcValues_;
-  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return &buffer_;
-  TRecord* r = CurrentRecord();
-  return r ? &r->values : nullptr;
+bool TClientDataSet::HasActiveValues() const {
+  if (calcValues_ || filterRecord_) return true;
+  if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return true;
+  return CurrentRecord() != nullptr;
+}
+
+QVariant TClientDataSet::ActiveValue(int i) const {
+  if (i < 0) return QVariant();
+  const std::vector<QVariant>* v = nullptr;
+  if (calcValues_) v = calcValues_;
+  else if (filterRecord_) return filterRecord_->values[size_t(i)];
+  else if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) v = &buffer_;
+  else if (TRecord* r = CurrentRecord()) return r->values[size_t(i)];
+  if (!v || i >= int(v->size())) return QVariant();
+  return (*v)[size_t(i)];
 }
 
 std::vector<QVariant>* TClientDataSet::WritableValues() {
   if (calcValues_) return calcValues_;
+  if (filterRecord_) return nullptr;
   if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return &buffer_;
   return nullptr;
 }
@@ -673,9 +700,17 @@ void TClientDataSet::CalcRecord(std::vector<QVariant>& values) {
   owner->inCalc_ = false;
 }
 
+void TClientDataSet::CalcStored(TRecord& r) {
+  if (!HasCalcFields()) return;
+  std::vector<QVariant> values = r.values.Values();
+  values.resize(store_->defs.size());
+  CalcRecord(values);
+  r.values = TFilaCompacta(values, &r.values);
+}
+
 void TClientDataSet::CalcAll() {
   if (!HasCalcFields()) return;
-  for (auto& r : store_->rows) CalcRecord(r->values);
+  for (auto& r : store_->rows) CalcStored(*r);
 }
 
 // --- the view -------------------------------------------------------------------------------
@@ -683,9 +718,8 @@ void TClientDataSet::CalcAll() {
 std::vector<QVariant> TClientDataSet::MasterRangeValues() const {
   std::vector<QVariant> out;
   if (!master_ || !master_->Active()) return out;
-  const std::vector<QVariant>* mv = master_->ActiveValues();
-  if (!mv) return out;
-  for (int idx : masterFields_) out.push_back(idx < int(mv->size()) ? (*mv)[size_t(idx)] : QVariant());
+  if (!master_->HasActiveValues()) return out;
+  for (int idx : masterFields_) out.push_back(master_->ActiveValue(idx));
   return out;
 }
 
@@ -694,11 +728,9 @@ bool TClientDataSet::RowVisible(const TRecord* r) const {
     if (filter_ && !filter_->Evaluate(r->values)) return false;
     if (OnFilterRecord) {
       auto* self = const_cast<TClientDataSet*>(this);
-      std::vector<QVariant>* saved = self->calcValues_;
-      self->calcValues_ = const_cast<std::vector<QVariant>*>(&r->values);
-      bool ok = false;
-      try { ok = OnFilterRecord(*self); } catch (...) { self->calcValues_ = saved; throw; }
-      self->calcValues_ = saved;
+      QScopedValueRollback<std::vector<QVariant>*> calc(self->calcValues_, nullptr);
+      QScopedValueRollback<const TRecord*> fila(self->filterRecord_, r);
+      const bool ok = OnFilterRecord(*self);
       if (!ok) return false;
     }
   }
@@ -754,18 +786,27 @@ void TClientDataSet::RebuildView() const {
       return c;
     }();
     struct Clave {
-      const QVariant* valor;
+      QVariant valor;
       std::optional<QCollatorSortKey> texto;
     };
     const size_t nk = index_.size();
     std::vector<Clave> claves;
     claves.reserve(view_.size() * nk);
+    // A text shared down the column gets its key once.
+    QHash<const TTextoComun*, QCollatorSortKey> comunes;
     for (const TRecord* r : view_)
       for (const IndexKey& k : index_) {
-        const QVariant& v = r->values[size_t(k.field)];
-        claves.push_back({&v, v.typeId() == QMetaType::QString && !v.isNull()
-                                  ? std::optional<QCollatorSortKey>(orden.sortKey(v.toString()))
-                                  : std::nullopt});
+        if (const TTextoComun* t = r->values.Comun(size_t(k.field))) {
+          auto it = comunes.find(t);
+          if (it == comunes.end()) it = comunes.insert(t, orden.sortKey(t->texto));
+          claves.push_back({QVariant(t->texto), *it});
+          continue;
+        }
+        QVariant v = r->values[size_t(k.field)];
+        std::optional<QCollatorSortKey> texto;
+        if (v.typeId() == QMetaType::QString && !v.isNull())
+          texto = orden.sortKey(*static_cast<const QString*>(v.constData()));
+        claves.push_back({std::move(v), std::move(texto)});
       }
     std::vector<size_t> filas(view_.size());
     for (size_t i = 0; i < filas.size(); ++i) filas[i] = i;
@@ -773,7 +814,7 @@ void TClientDataSet::RebuildView() const {
       for (size_t k = 0; k < nk; ++k) {
         const Clave& x = claves[a * nk + k];
         const Clave& y = claves[b * nk + k];
-        const int c = x.texto && y.texto ? x.texto->compare(*y.texto) : DataSetValues::Compare(*x.valor, *y.valor);
+        const int c = x.texto && y.texto ? x.texto->compare(*y.texto) : DataSetValues::Compare(x.valor, y.valor);
         if (c != 0) return index_[k].desc ? c > 0 : c < 0;
       }
       return false;
@@ -895,16 +936,14 @@ QVariant TClientDataSet::ValueAt(int row, int fieldIndex) const {
   if (row < 0 || row >= int(view_.size()) || fieldIndex < 0) return QVariant();
   if (row == cursor_ && (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert))
     return fieldIndex < int(buffer_.size()) ? buffer_[size_t(fieldIndex)] : QVariant();
-  const auto& v = view_[size_t(row)]->values;
-  return fieldIndex < int(v.size()) ? v[size_t(fieldIndex)] : QVariant();
+  return view_[size_t(row)]->values[size_t(fieldIndex)];
 }
 
 QVariant TClientDataSet::StoredValueAt(int row, int fieldIndex) const {
   if (state_ == TDataSetState::dsInsert) {
     EnsureView();
     if (row < 0 || row >= int(view_.size()) || fieldIndex < 0) return QVariant();
-    const auto& v = view_[size_t(row)]->values;
-    return fieldIndex < int(v.size()) ? v[size_t(fieldIndex)] : QVariant();
+    return view_[size_t(row)]->values[size_t(fieldIndex)];
   }
   return ValueAt(row, fieldIndex);
 }
@@ -1035,7 +1074,7 @@ int TClientDataSet::FindRow(const std::vector<int>& fields, const QVariantList& 
     const auto& vals = view_[r]->values;
     bool match = true;
     for (size_t i = 0; match && i < fields.size(); ++i) {
-      const QVariant& have = vals[size_t(fields[i])];
+      const QVariant have = vals[size_t(fields[i])];
       if (partial && wanted[i].typeId() == QMetaType::QString && !have.isNull())
         match = DataSetValues::ToText(have).startsWith(wanted[i].toString(), ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
       else
@@ -1108,7 +1147,7 @@ void TClientDataSet::Edit() {
   } catch (...) { inEdit_ = false; throw; }
   inEdit_ = false;
   editRecord_ = CurrentRecord();
-  buffer_ = editRecord_->values;
+  buffer_ = editRecord_->values.Values();
   modified_ = false;
   EnterEditState(TDataSetState::dsEdit);
   Fire(AfterEdit);
@@ -1174,7 +1213,7 @@ void TClientDataSet::Post() {
   bool structural = false;
   if (state_ == TDataSetState::dsInsert) {
     auto up = std::make_unique<TRecord>();
-    up->values = std::move(buffer_);
+    up->values = TFilaCompacta(buffer_);
     up->status = TUpdateStatus::usInserted;
     rec = up.get();
     auto& rows = store_->rows;
@@ -1191,7 +1230,7 @@ void TClientDataSet::Post() {
         rec->original = rec->values;
         rec->status = TUpdateStatus::usModified;
       }
-      rec->values = std::move(buffer_);
+      rec->values = TFilaCompacta(buffer_, &rec->values);
     }
   }
   buffer_.clear();
@@ -1201,7 +1240,7 @@ void TClientDataSet::Post() {
   EnterEditState(TDataSetState::dsBrowse);
   cursorRecord_ = rec;
   if (changed) {
-    CalcRecord(rec->values);
+    CalcStored(*rec);
     if (structural && !filtered_ && index_.empty() && !master_ && insertAppend_ && !viewDirty_) {
       view_.push_back(rec);  // plain append: no need to rebuild the view
       cursor_ = int(view_.size()) - 1;
@@ -1347,11 +1386,11 @@ void TClientDataSet::CancelUpdates() {
     rows.erase(std::remove_if(rows.begin(), rows.end(), [](const auto& r) { return r->status == TUpdateStatus::usInserted; }), rows.end());
     for (auto& r : rows) {
       if (r->status == TUpdateStatus::usModified || r->status == TUpdateStatus::usDeleted) {
-        r->values = std::move(*r->original);
+        r->values = TFilaCompacta(*r->original);
         r->original.clear();
         r->status = TUpdateStatus::usUnmodified;
         r->cascaded = false;
-        ds->CalcRecord(r->values);
+        ds->CalcStored(*r);
       }
     }
     for (TClientDataSet* v : ds->store_->views) if (v->Active()) { v->cursorRecord_ = nullptr; v->MarkDirty(); }
@@ -1377,10 +1416,10 @@ void TClientDataSet::RevertRecord() {
     return;
   }
   if (r->status == TUpdateStatus::usModified) {
-    r->values = std::move(*r->original);
+    r->values = TFilaCompacta(*r->original);
     r->original.clear();
     r->status = TUpdateStatus::usUnmodified;
-    CalcRecord(r->values);
+    CalcStored(*r);
     NotifyStoreChanged(false, r);
   }
 }
@@ -1617,26 +1656,26 @@ void TClientDataSet::RecalcAggregates(bool fire) {
       const TFieldType type = idx >= 0 ? store_->defs[size_t(idx)].type : TFieldType::ftInteger;
       if (a.func_ == TAggregate::Count) {
         int n = 0;
-        for (TRecord* r : view_) n += idx < 0 || !r->values[size_t(idx)].isNull();
+        for (TRecord* r : view_) n += idx < 0 || !r->values.IsNull(size_t(idx));
         result = n;
       } else if (a.func_ == TAggregate::Sum) {
         bool any = false;
         if (type == TFieldType::ftMoney) {
           Money s;
-          for (TRecord* r : view_) { const QVariant& v = r->values[size_t(idx)]; if (!v.isNull()) { s += v.value<Money>(); any = true; } }
+          for (TRecord* r : view_) { const QVariant v = r->values[size_t(idx)]; if (!v.isNull()) { s += v.value<Money>(); any = true; } }
           if (any) result = QVariant::fromValue(s);
         } else if (type == TFieldType::ftFloat) {
           double s = 0;
-          for (TRecord* r : view_) { const QVariant& v = r->values[size_t(idx)]; if (!v.isNull()) { s += v.toDouble(); any = true; } }
+          for (TRecord* r : view_) { const QVariant v = r->values[size_t(idx)]; if (!v.isNull()) { s += v.toDouble(); any = true; } }
           if (any) result = s;
         } else {
           qint64 s = 0;
-          for (TRecord* r : view_) { const QVariant& v = r->values[size_t(idx)]; if (!v.isNull()) { s += v.toLongLong(); any = true; } }
+          for (TRecord* r : view_) { const QVariant v = r->values[size_t(idx)]; if (!v.isNull()) { s += v.toLongLong(); any = true; } }
           if (any) result = qlonglong(s);
         }
       } else {
         for (TRecord* r : view_) {
-          const QVariant& v = r->values[size_t(idx)];
+          const QVariant v = r->values[size_t(idx)];
           if (v.isNull()) continue;
           int c = result.isNull() ? 0 : DataSetValues::Compare(v, result);
           if (result.isNull() || (a.func_ == TAggregate::Min ? c < 0 : c > 0)) result = v;

@@ -197,8 +197,10 @@ class TClientDataSet : public QObject {
   friend class TTransaccion;
   struct Provider;
 
-  // Values the fields read: the calculation row, the edit buffer or the current row.
-  const std::vector<QVariant>* ActiveValues() const;
+  // Values the fields read: the calculation row, the row a filter handler tests, the edit
+  // buffer or the current row.
+  bool HasActiveValues() const;
+  QVariant ActiveValue(int fieldIndex) const;
   std::vector<QVariant>* WritableValues();
   TRecord* CurrentRecord() const;
   void CheckActive() const;
@@ -220,6 +222,7 @@ class TClientDataSet : public QObject {
   void DoScrolled();
   void FieldChanged(TField& field);
   void CalcRecord(std::vector<QVariant>& values);
+  void CalcStored(TRecord& r);  // a stored row's calculated values, computed again
   void CalcAll();
   bool HasCalcFields() const;
   void UpdateDetailsRange();
@@ -263,6 +266,7 @@ class TClientDataSet : public QObject {
   bool modified_ = false;
   bool insertAppend_ = false;
   std::vector<QVariant>* calcValues_ = nullptr;
+  const TRecord* filterRecord_ = nullptr;
 
   QString filterText_;
   bool filtered_ = false, filterCaseInsensitive_ = false;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "dataset/FilaCompacta.h"
 #include "dataset/Money.h"
 #include "platform/Errores.h"
 
@@ -68,7 +69,8 @@ class EReconcileError : public EDatabaseError {
   std::vector<TCampoCambiado> cambiados_;
 };
 
-// One stored row. Calculated and lookup values sit in the same vector after the data columns.
+// One stored row, its values compact (FilaCompacta.h). Calculated and lookup values sit in the
+// same row after the data columns.
 // Values as read, kept once the row is modified or deleted: an unchanged row (nearly every row
 // of a list) pays one pointer for them.
 class TValoresOriginales {
@@ -77,6 +79,10 @@ class TValoresOriginales {
   void clear() { v_.reset(); }
   TValoresOriginales& operator=(const std::vector<QVariant>& v) {
     v_ = std::make_unique<std::vector<QVariant>>(v);
+    return *this;
+  }
+  TValoresOriginales& operator=(const TFilaCompacta& f) {
+    v_ = std::make_unique<std::vector<QVariant>>(f.Values());
     return *this;
   }
   std::vector<QVariant>& operator*() { return *v_; }
@@ -89,7 +95,7 @@ class TValoresOriginales {
 };
 
 struct TRecord {
-  std::vector<QVariant> values;
+  TFilaCompacta values;
   TValoresOriginales original;
   TUpdateStatus status = TUpdateStatus::usUnmodified;
   bool cascaded = false;  // deleted with its master; the database removes it

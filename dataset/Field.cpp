@@ -203,16 +203,15 @@ TField::TField(TClientDataSet* dataSet, int index, const TFieldDef& def)
 
 
 QVariant TField::Value() const {
-  const std::vector<QVariant>* v = dataSet_->ActiveValues();
-  if (!v || index_ >= int(v->size())) return QVariant();
-  return (*v)[size_t(index_)];
+  return dataSet_->ActiveValue(index_);
 }
 
 QVariant TField::OldValue() const {
   if (dataSet_->State() == TDataSetState::dsInsert) return QVariant();
   TRecord* r = dataSet_->CurrentRecord();
   if (!r || r->status == TUpdateStatus::usInserted) return QVariant();
-  const auto& src = r->original.empty() ? r->values : *r->original;
+  if (r->original.empty()) return r->values[size_t(index_)];
+  const auto& src = *r->original;
   return index_ < int(src.size()) ? src[size_t(index_)] : QVariant();
 }
 

@@ -278,13 +278,24 @@ class Parser {
   Token tok_;
 };
 
-const QVariant& Operand(const Node* n, const std::vector<QVariant>& row) {
-  static const QVariant kNull;
-  if (n->kind == Node::Field) return n->field < int(row.size()) ? row[size_t(n->field)] : kNull;
+// A row's value by column: a vector of values or a stored row, read only where the filter asks.
+struct TFilaVector {
+  const std::vector<QVariant>& v;
+  QVariant operator()(int i) const { return i < int(v.size()) ? v[size_t(i)] : QVariant(); }
+};
+struct TFilaGuardada {
+  const TFilaCompacta& f;
+  QVariant operator()(int i) const { return f[size_t(i)]; }
+};
+
+template <typename Fila>
+QVariant Operand(const Node* n, const Fila& row) {
+  if (n->kind == Node::Field) return row(n->field);
   return n->literal;
 }
 
-bool Eval(const Node* n, const std::vector<QVariant>& row, bool ci) {
+template <typename Fila>
+bool Eval(const Node* n, const Fila& row, bool ci) {
   switch (n->kind) {
     case Node::And: return Eval(n->left.get(), row, ci) && Eval(n->right.get(), row, ci);
     case Node::Or: return Eval(n->left.get(), row, ci) || Eval(n->right.get(), row, ci);
@@ -292,14 +303,14 @@ bool Eval(const Node* n, const std::vector<QVariant>& row, bool ci) {
     case Node::IsNull: return Operand(n->left.get(), row).isNull();
     case Node::IsNotNull: return !Operand(n->left.get(), row).isNull();
     case Node::Like: {
-      const QVariant& a = Operand(n->left.get(), row);
-      const QVariant& b = Operand(n->right.get(), row);
+      const QVariant a = Operand(n->left.get(), row);
+      const QVariant b = Operand(n->right.get(), row);
       if (a.isNull() || b.isNull()) return false;
       return TFilterExpression::Like(DataSetValues::ToText(a), DataSetValues::ToText(b), ci);
     }
     case Node::Compare: {
-      const QVariant& a = Operand(n->left.get(), row);
-      const QVariant& b = Operand(n->right.get(), row);
+      const QVariant a = Operand(n->left.get(), row);
+      const QVariant b = Operand(n->right.get(), row);
       if (a.isNull() || b.isNull()) return false;  // as in SQL: null compares to nothing
       int c = DataSetValues::Compare(a, b, ci);
       switch (n->op) {
@@ -314,7 +325,7 @@ bool Eval(const Node* n, const std::vector<QVariant>& row, bool ci) {
     }
     case Node::Field:
     case Node::Literal: {
-      const QVariant& a = Operand(n, row);
+      const QVariant a = Operand(n, row);
       return !a.isNull() && a.toBool();
     }
   }
@@ -332,7 +343,11 @@ TFilterExpression::TFilterExpression(const QString& text, const Resolver& resolv
 TFilterExpression::~TFilterExpression() = default;
 
 bool TFilterExpression::Evaluate(const std::vector<QVariant>& row) const {
-  return root_ ? Eval(root_.get(), row, caseInsensitive_) : true;
+  return root_ ? Eval(root_.get(), TFilaVector{row}, caseInsensitive_) : true;
+}
+
+bool TFilterExpression::Evaluate(const TFilaCompacta& row) const {
+  return root_ ? Eval(root_.get(), TFilaGuardada{row}, caseInsensitive_) : true;
 }
 
 bool TFilterExpression::Like(const QString& text, const QString& pattern, bool ci) {

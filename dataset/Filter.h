@@ -26,6 +26,7 @@ class TFilterExpression {
   TFilterExpression& operator=(const TFilterExpression&) = delete;
 
   bool Evaluate(const std::vector<QVariant>& row) const;
+  bool Evaluate(const TFilaCompacta& row) const;
   QString Text() const { return text_; }
 
   // '%' any run of characters, '_' one character; everything else literal.
