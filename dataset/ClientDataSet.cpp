@@ -17,6 +17,7 @@
 #include "dataset/DataStore.h"
 #include "dataset/LecturaPreparada.h"
 #include "dataset/Transaccion.h"
+#include "dataset/FirmaColumnas.h"
 #include "dataset/Filter.h"
 
 namespace {
@@ -402,18 +403,25 @@ void TClientDataSet::LoadFromQuery(bool keepCursorKey) {
 
   // Where each view stood, by key, to come back to it after the reload.
   std::vector<std::pair<TClientDataSet*, QVariantList>> positions;
-  const QSqlRecord rec = preparada ? preparada->Registro() : q.record();
   std::vector<TFieldDef> defs;
-  for (int i = 0; i < rec.count(); ++i) {
-    QSqlField f = rec.field(i);
-    TFieldDef d;
-    d.name = f.name();
-    d.type = TypeOfColumn(f);
-    d.size = d.type == TFieldType::ftString ? int(f.length() / 4) : int(f.length());  // UTF8: 4 bytes a character
-    d.scale = d.type == TFieldType::ftMoney ? f.precision() : 0;
-    d.required = f.requiredStatus() == QSqlField::Required;
-    d.tableName = f.tableName();
-    defs.push_back(d);
+  // A kept statement describes its columns once, when it is prepared.
+  const QByteArray firma = preparada ? QByteArray() : FirmaColumnas(q);
+  if (!firma.isEmpty() && firma == columnasLeidas_.firma && commandText_ == columnasLeidas_.sql) {
+    defs = columnasLeidas_.defs;
+  } else {
+    const QSqlRecord rec = preparada ? preparada->Registro() : q.record();
+    for (int i = 0; i < rec.count(); ++i) {
+      QSqlField f = rec.field(i);
+      TFieldDef d;
+      d.name = f.name();
+      d.type = TypeOfColumn(f);
+      d.size = d.type == TFieldType::ftString ? int(f.length() / 4) : int(f.length());  // UTF8: 4 bytes a character
+      d.scale = d.type == TFieldType::ftMoney ? f.precision() : 0;
+      d.required = f.requiredStatus() == QSqlField::Required;
+      d.tableName = f.tableName();
+      defs.push_back(d);
+    }
+    if (!preparada) columnasLeidas_ = {commandText_, firma, defs};
   }
   const int dataCount = int(defs.size());
   for (const TFieldDef& d : extraDefs_)

@@ -4,6 +4,7 @@
 //   filter    filtering an N-row clone / one raw pass over the same query
 //   sort      ordering N rows by a text column / the bare in-memory sort of the same texts
 //   reload    a sorted list's filter switched off and on / one sort
+//   reread    Refresh() of a short list with money columns / the same read raw, prepared each time
 // Rows default to 100,000; LENTORA_BENCH_ROWS changes it.
 #include <benchmark/benchmark.h>
 
@@ -27,6 +28,8 @@ int gRows = 100000;
 TMedidas gMedidas;  // best seconds per measurement
 
 const char* kSelect = "SELECT ID, ART_NOMBRE, ART_GRUPO, ART_PRECIO, ART_ALTA FROM ARTICULOS";
+const char* kPreciosSelect = "SELECT * FROM PRECIOS ORDER BY ID";
+constexpr int kPrecios = 50;
 
 
 void Populate() {
@@ -45,6 +48,19 @@ void Populate() {
     q.bindValue(3, QStringLiteral("%1.%2").arg(i % 500).arg(i % 100));
     q.bindValue(4, QDate(2020, 1, 1).addDays(i % 1000));
     if (!q.exec()) { std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text())); break; }
+  }
+  db.commit();
+  gDb->Exec("CREATE TABLE PRECIOS (ID BIGINT NOT NULL PRIMARY KEY, PRE_NOMBRE VARCHAR(60), PRE_PVP NUMERIC(15,4), "
+            "PRE_COSTE NUMERIC(15,4), PRE_DTO NUMERIC(15,2))");
+  db.transaction();
+  q.prepare("INSERT INTO PRECIOS VALUES (?, ?, ?, ?, ?)");
+  for (int i = 0; i < kPrecios; ++i) {
+    q.bindValue(0, qlonglong(i + 1));
+    q.bindValue(1, QStringLiteral("Lente %1").arg(i));
+    q.bindValue(2, QStringLiteral("%1.25").arg(i));
+    q.bindValue(3, QStringLiteral("%1.5").arg(i));
+    q.bindValue(4, QStringLiteral("10"));
+    q.exec();
   }
   db.commit();
 }
@@ -200,6 +216,36 @@ void BM_ReloadFilters(benchmark::State& st) {
   }
 }
 
+// A short list with money columns read again: the driver's record (a catalogue query per
+// NUMERIC column) is asked only when the statement's columns differ from the last read's.
+void BM_RereadRaw(benchmark::State& st) {
+  for (auto _ : st) {
+    gMedidas.Tiempo("reread_raw", [] {
+      for (int i = 0; i < 20; ++i) {
+        QSqlQuery q(gDb->Db());
+        q.setForwardOnly(true);
+        q.prepare(kPreciosSelect);
+        q.exec();
+        while (q.next())
+          for (int c = 0; c < 5; ++c) benchmark::DoNotOptimize(q.value(c));
+      }
+    });
+  }
+}
+
+void BM_RereadDataSet(benchmark::State& st) {
+  TClientDataSet ds;
+  ds.SetConnectionName(gDb->ConnectionName());
+  ds.SetCommandText(kPreciosSelect);
+  ds.Open();
+  for (auto _ : st) {
+    gMedidas.Tiempo("reread_dataset", [&] {
+      for (int i = 0; i < 20; ++i) ds.Refresh();
+    });
+    if (ds.RecordCount() != kPrecios) st.SkipWithError("wrong row count");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,6 +263,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("SortBaseline", BM_SortBaseline)->Iterations(reps)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("SortDataSet", BM_SortDataSet)->Iterations(reps)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ReloadFilters", BM_ReloadFilters)->Iterations(reps)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("RereadRaw", BM_RereadRaw)->Iterations(reps)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("RereadDataSet", BM_RereadDataSet)->Iterations(reps)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -228,6 +276,8 @@ int main(int argc, char** argv) {
               ratio("sort_dataset", "sort_baseline"));
   std::printf("sorted list with its filter switched off and on / one sort ratio: %.2f (goal <= 1.5)\n",
               ratio("reload_filters", "sort_dataset"));
+  std::printf("reread of %d rows with money columns dataset / raw ratio: %.2f (goal <= 1.5)\n", kPrecios,
+              ratio("reread_dataset", "reread_raw"));
   gDb = nullptr;
   return 0;
 }

@@ -208,4 +208,34 @@ TEST_F(DataSetValores, FilterHandlerReadsTheRowItTests) {
   EXPECT_EQ(ids, QStringList({"4", "6"}));
 }
 
+// A reread of the same command after the table changed shows the table as it is now.
+TEST_F(DataSetValores, ARereadAfterTheColumnsChangedShowsTheNewColumns) {
+  db.Exec("CREATE TABLE PRECIOS (ID BIGINT NOT NULL PRIMARY KEY, PVP NUMERIC(15,4), NOTA VARCHAR(10))");
+  db.Exec("INSERT INTO PRECIOS VALUES (1, 12.3456, 'a')");
+  TClientDataSet ds;
+  Abrir(ds, "SELECT * FROM PRECIOS");
+  ds.Refresh();
+  ASSERT_EQ(ds.FieldCount(), 3);
+  EXPECT_EQ(ds.FieldByName("PVP")->DataType(), TFieldType::ftMoney);
+  EXPECT_EQ(ds.FieldByName("PVP")->AsMoney().Raw(), 123456);
+
+  db.Exec("ALTER TABLE PRECIOS ADD COSTE NUMERIC(15,2)");
+  db.Exec("ALTER TABLE PRECIOS ALTER NOTA TYPE VARCHAR(30)");
+  db.Exec("UPDATE PRECIOS SET COSTE = -1.5, NOTA = 'una nota más larga'");
+  ds.Refresh();
+  ASSERT_EQ(ds.FieldCount(), 4);
+  EXPECT_EQ(ds.FieldByName("COSTE")->DataType(), TFieldType::ftMoney);
+  EXPECT_EQ(ds.FieldByName("COSTE")->AsMoney().Raw(), -15000);
+  EXPECT_EQ(ds.FieldByName("NOTA")->Size(), 30);
+  EXPECT_EQ(ds.FieldByName("NOTA")->AsString(), QStringLiteral("una nota más larga"));
+
+  db.Exec("ALTER TABLE PRECIOS DROP PVP");
+  db.Exec("ALTER TABLE PRECIOS ADD PVP DOUBLE PRECISION");
+  db.Exec("UPDATE PRECIOS SET PVP = 0.125");
+  ds.Refresh();
+  EXPECT_EQ(ds.FieldNames(), QStringList({"ID", "NOTA", "COSTE", "PVP"}));
+  EXPECT_EQ(ds.FieldByName("PVP")->DataType(), TFieldType::ftFloat);
+  EXPECT_EQ(ds.FieldByName("PVP")->AsFloat(), 0.125);
+}
+
 }  // namespace
