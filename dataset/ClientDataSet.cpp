@@ -793,36 +793,48 @@ void TClientDataSet::RebuildView() const {
       c.setCaseSensitivity(Qt::CaseInsensitive);
       return c;
     }();
-    struct Clave {
-      QVariant valor;
-      std::optional<QCollatorSortKey> texto;
-    };
+    // Texts compare by their keys; other values are kept only where a row has one.
     const size_t nk = index_.size();
-    std::vector<Clave> claves;
+    std::vector<std::optional<QCollatorSortKey>> claves;
     claves.reserve(view_.size() * nk);
+    std::vector<QVariant> valores;
     // A text shared down the column gets its key once.
     QHash<const TTextoComun*, QCollatorSortKey> comunes;
-    for (const TRecord* r : view_)
-      for (const IndexKey& k : index_) {
-        if (const TTextoComun* t = r->values.Comun(size_t(k.field))) {
+    for (size_t i = 0; i < view_.size(); ++i)
+      for (size_t k = 0; k < nk; ++k) {
+        const TFilaCompacta& fila = view_[i]->values;
+        const size_t campo = size_t(index_[k].field);
+        if (const TTextoComun* t = fila.Comun(campo)) {
           auto it = comunes.find(t);
           if (it == comunes.end()) it = comunes.insert(t, orden.sortKey(t->texto));
-          claves.push_back({QVariant(t->texto), *it});
+          claves.emplace_back(*it);
           continue;
         }
-        QVariant v = r->values[size_t(k.field)];
-        std::optional<QCollatorSortKey> texto;
-        if (v.typeId() == QMetaType::QString && !v.isNull())
-          texto = orden.sortKey(*static_cast<const QString*>(v.constData()));
-        claves.push_back({std::move(v), std::move(texto)});
+        QVariant v = fila[campo];
+        if (v.typeId() == QMetaType::QString && !v.isNull()) {
+          claves.emplace_back(orden.sortKey(*static_cast<const QString*>(v.constData())));
+          continue;
+        }
+        claves.emplace_back(std::nullopt);
+        if (v.isNull()) continue;
+        if (valores.empty()) valores.resize(view_.size() * nk);
+        valores[i * nk + k] = std::move(v);
       }
+    static const QVariant nulo;
+    auto valor = [&](size_t i) -> const QVariant& { return valores.empty() ? nulo : valores[i]; };
     std::vector<size_t> filas(view_.size());
     for (size_t i = 0; i < filas.size(); ++i) filas[i] = i;
     std::stable_sort(filas.begin(), filas.end(), [&](size_t a, size_t b) {
       for (size_t k = 0; k < nk; ++k) {
-        const Clave& x = claves[a * nk + k];
-        const Clave& y = claves[b * nk + k];
-        const int c = x.texto && y.texto ? x.texto->compare(*y.texto) : DataSetValues::Compare(x.valor, y.valor);
+        const size_t ia = a * nk + k, ib = b * nk + k;
+        const auto& x = claves[ia];
+        const auto& y = claves[ib];
+        int c;
+        if (x && y) c = x->compare(*y);
+        else if (!x && !y) c = DataSetValues::Compare(valor(ia), valor(ib));
+        else if (valor(x ? ib : ia).isNull()) c = x ? 1 : -1;  // a text after a null
+        else  // a column mixing texts with other values: compared as they are
+          c = DataSetValues::Compare(view_[a]->values[size_t(index_[k].field)], view_[b]->values[size_t(index_[k].field)]);
         if (c != 0) return index_[k].desc ? c > 0 : c < 0;
       }
       return false;

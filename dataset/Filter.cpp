@@ -281,18 +281,31 @@ class Parser {
 // A row's value by column: a vector of values or a stored row, read only where the filter asks.
 struct TFilaVector {
   const std::vector<QVariant>& v;
-  QVariant operator()(int i) const { return i < int(v.size()) ? v[size_t(i)] : QVariant(); }
+  const QVariant* operator()(int i, QVariant&) const { return i < int(v.size()) ? &v[size_t(i)] : nullptr; }
 };
 struct TFilaGuardada {
   const TFilaCompacta& f;
-  QVariant operator()(int i) const { return f[size_t(i)]; }
+  const QVariant* operator()(int i, QVariant& propio) const {
+    propio = f[size_t(i)];
+    return &propio;
+  }
 };
 
-template <typename Fila>
-QVariant Operand(const Node* n, const Fila& row) {
-  if (n->kind == Node::Field) return row(n->field);
-  return n->literal;
-}
+// An operand's value: the literal itself, or the row's value.
+class TOperando {
+ public:
+  template <typename Fila>
+  TOperando(const Node* n, const Fila& row) {
+    p_ = n->kind == Node::Field ? row(n->field, propio_) : &n->literal;
+    if (!p_) p_ = &propio_;
+  }
+  const QVariant& operator*() const { return *p_; }
+  const QVariant* operator->() const { return p_; }
+
+ private:
+  QVariant propio_;
+  const QVariant* p_;
+};
 
 template <typename Fila>
 bool Eval(const Node* n, const Fila& row, bool ci) {
@@ -300,17 +313,19 @@ bool Eval(const Node* n, const Fila& row, bool ci) {
     case Node::And: return Eval(n->left.get(), row, ci) && Eval(n->right.get(), row, ci);
     case Node::Or: return Eval(n->left.get(), row, ci) || Eval(n->right.get(), row, ci);
     case Node::Not: return !Eval(n->left.get(), row, ci);
-    case Node::IsNull: return Operand(n->left.get(), row).isNull();
-    case Node::IsNotNull: return !Operand(n->left.get(), row).isNull();
+    case Node::IsNull: return TOperando(n->left.get(), row)->isNull();
+    case Node::IsNotNull: return !TOperando(n->left.get(), row)->isNull();
     case Node::Like: {
-      const QVariant a = Operand(n->left.get(), row);
-      const QVariant b = Operand(n->right.get(), row);
+      const TOperando oa(n->left.get(), row), ob(n->right.get(), row);
+      const QVariant& a = *oa;
+      const QVariant& b = *ob;
       if (a.isNull() || b.isNull()) return false;
       return TFilterExpression::Like(DataSetValues::ToText(a), DataSetValues::ToText(b), ci);
     }
     case Node::Compare: {
-      const QVariant a = Operand(n->left.get(), row);
-      const QVariant b = Operand(n->right.get(), row);
+      const TOperando oa(n->left.get(), row), ob(n->right.get(), row);
+      const QVariant& a = *oa;
+      const QVariant& b = *ob;
       if (a.isNull() || b.isNull()) return false;  // as in SQL: null compares to nothing
       int c = DataSetValues::Compare(a, b, ci);
       switch (n->op) {
@@ -325,7 +340,8 @@ bool Eval(const Node* n, const Fila& row, bool ci) {
     }
     case Node::Field:
     case Node::Literal: {
-      const QVariant a = Operand(n, row);
+      const TOperando o(n, row);
+      const QVariant& a = *o;
       return !a.isNull() && a.toBool();
     }
   }
