@@ -499,19 +499,18 @@ void TClientDataSet::LoadFromQuery(bool keepCursorKey) {
     if (v.typeId() != QMetaType::QString || v.isNull()) return nullptr;
     const QString& texto = *static_cast<const QString*>(v.constData());
     if (texto.isEmpty()) return nullptr;
-    TTextoComun* comun = nullptr;
-    const auto it = t.vistos.find(texto);
-    if (it != t.vistos.end()) {
-      if (!*it) *it = new TTextoComun(texto);
-      comun = *it;
-    } else if (t.vistos.size() < 65536) {
-      t.vistos.insert(texto, nullptr);
-    }
     if (++t.leidos == 4096 && t.vistos.size() > 2048) {
       t.activo = false;
       t.Olvidar();
+      return nullptr;
     }
-    return comun;
+    const auto it = t.vistos.find(texto);
+    if (it != t.vistos.end()) {
+      if (!*it) *it = new TTextoComun(texto);
+      return *it;
+    }
+    if (t.vistos.size() < 65536) t.vistos.insert(texto, nullptr);
+    return nullptr;
   };
   const size_t total = store_->defs.size();
   std::vector<QVariant> fila(total);

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlQuery>
 
 #include "TestDatabase.h"
 #include "dataset/ClientDataSet.h"
@@ -191,6 +192,32 @@ TEST_F(DataSetValores, EqualTextsDownAColumnStayEachRowsOwnWhenOneIsEdited) {
   TClientDataSet otra;
   Abrir(otra);
   EXPECT_EQ(columna(otra), QStringList({"Ávila", "Zaragoza", "Segovia", "ávila", "Madrid", "Ávila", "Zaragoza la Vieja", "Alcalá"}));
+}
+
+// A column of mostly different texts stops sharing them part way through the read; the rows
+// read before and after keep their own texts, the one that met the cut included.
+TEST_F(DataSetValores, TextsStopBeingSharedPartWayWithoutLosingAny) {
+  QSqlDatabase cn = db.Db();
+  ASSERT_TRUE(cn.transaction());
+  QSqlQuery q(cn);
+  ASSERT_TRUE(q.prepare("INSERT INTO VALORES (ID, POBLACION) VALUES (?, ?)"));
+  auto texto = [](int i) { return i == 4095 ? QStringLiteral("Texto 1") : i >= 4096 ? QStringLiteral("Texto %1").arg(i % 7) : QStringLiteral("Texto %1").arg(i); };
+  for (int i = 0; i < 5000; ++i) {
+    q.bindValue(0, i);
+    q.bindValue(1, texto(i));
+    ASSERT_TRUE(q.exec());
+  }
+  ASSERT_TRUE(cn.commit());
+  for (int vuelta = 0; vuelta < 2; ++vuelta) {
+    TClientDataSet ds;
+    Abrir(ds);
+    ASSERT_EQ(ds.RecordCount(), 5000);
+    const int col = ds.FieldByName("POBLACION")->Index();
+    for (int i = 0; i < 5000; ++i)
+      ASSERT_EQ(ds.ValueAt(i, col).toString(), texto(i)) << "row " << i;
+    ds.Refresh();  // the rows read first go
+    ASSERT_EQ(ds.ValueAt(4095, col).toString(), texto(4095));
+  }
 }
 
 // A row test in code reads the fields of the row being tested, not those of the cursor's row.
