@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "dataset/Money.h"
 
@@ -52,7 +53,7 @@ uint64_t Poner(T v) { uint64_t c = 0; std::memcpy(&c, &v, sizeof(T)); return c; 
 
 TFilaCompacta::TFilaCompacta(const QVariant* values, size_t n, TTextoComun* const* comunes, const TFilaCompacta* previa) {
   if (n == 0) return;
-  Q_ASSERT(n <= 0xFFFF);
+  if (n > 0xFFFF) throw std::length_error("TFilaCompacta: more than 65535 columns");
   QVarLengthArray<uint8_t, 64> tags(qsizetype(n), kVacio);
   QVarLengthArray<uint32_t, 64> offs(qsizetype(n), 0);
   size_t cola = InicioCeldas(n) + 8 * n;
