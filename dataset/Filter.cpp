@@ -278,27 +278,26 @@ class Parser {
   Token tok_;
 };
 
-// A row's value by column: a vector of values or a stored row, read only where the filter asks.
+// A row's value by column: a vector of values (read in place) or a stored row (a value made
+// only for the columns the filter names).
 struct TFilaVector {
   const std::vector<QVariant>& v;
-  const QVariant* operator()(int i, QVariant&) const { return i < int(v.size()) ? &v[size_t(i)] : nullptr; }
 };
 struct TFilaGuardada {
   const TFilaCompacta& f;
-  const QVariant* operator()(int i, QVariant& propio) const {
-    propio = f[size_t(i)];
-    return &propio;
-  }
 };
 
 // An operand's value: the literal itself, or the row's value.
 class TOperando {
  public:
-  template <typename Fila>
-  TOperando(const Node* n, const Fila& row) {
-    p_ = n->kind == Node::Field ? row(n->field, propio_) : &n->literal;
-    if (!p_) p_ = &propio_;
+  TOperando(const Node* n, const TFilaVector& row) {
+    if (n->kind != Node::Field) p_ = &n->literal;
+    else if (n->field < int(row.v.size())) p_ = &row.v[size_t(n->field)];
+    else p_ = &propio_;
   }
+  TOperando(const Node* n, const TFilaGuardada& row)
+      : propio_(n->kind == Node::Field ? row.f[size_t(n->field)] : QVariant()),
+        p_(n->kind == Node::Field ? &propio_ : &n->literal) {}
   const QVariant& operator*() const { return *p_; }
   const QVariant* operator->() const { return p_; }
 
