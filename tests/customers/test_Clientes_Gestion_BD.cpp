@@ -64,12 +64,16 @@ class ClientesGestion : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ProveedorDerechosAccion() = [] { return TDerechos::Todos(); };
   }
-  // The keys "CLI_Gestion" returns for twelve parameter values.
-  Ids Buscar(const QVariantList& p) {
+  // The keys "CLI_Gestion" returns for twelve parameter values, in its order.
+  QList<qint64> BuscarEnOrden(const QVariantList& p) {
     QSqlQuery q = s.bd.Ejecutar("SELECT ID FROM \"CLI_Gestion\"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", p);
-    Ids ids;
+    QList<qint64> ids;
     while (q.next()) ids << q.value(0).toLongLong();
     return ids;
+  }
+  Ids Buscar(const QVariantList& p) {
+    const QList<qint64> l = BuscarEnOrden(p);
+    return Ids(l.begin(), l.end());
   }
   static Ids Filas(TfrmGestion* l) {
     Ids ids;
@@ -443,12 +447,7 @@ TEST_F(ClientesGestion, ThePhoneSearchGivesTheSameRowsInTheSameOrderForEveryLayo
   }
   const QVariant n;
   const QDateTime hace7 = QDate::currentDate().addDays(-7).startOfDay();
-  auto filas = [&](const QVariantList& p) {
-    QSqlQuery q = s.bd.Ejecutar("SELECT ID FROM \"CLI_Gestion\"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", p);
-    QList<qint64> ids;
-    while (q.next()) ids << q.value(0).toLongLong();
-    return ids;
-  };
+  auto filas = [&](const QVariantList& p) { return BuscarEnOrden(p); };
   struct Caso { const char* que; QVariantList p; QList<qint64> ids; };
   const Caso casos[] = {
       // Seven digits or more
@@ -521,12 +520,7 @@ TEST_F(ClientesGestion, TheSurnameAndUnindexedSearchesGiveTheStoredRowsInOrderWi
   }
   const QVariant n;
   const QDateTime hace7 = QDate::currentDate().addDays(-7).startOfDay();
-  auto filas = [&](const QVariantList& p) {
-    QSqlQuery q = s.bd.Ejecutar("SELECT ID FROM \"CLI_Gestion\"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", p);
-    QList<qint64> ids;
-    while (q.next()) ids << q.value(0).toLongLong();
-    return ids;
-  };
+  auto filas = [&](const QVariantList& p) { return BuscarEnOrden(p); };
   struct Caso { const char* que; QVariantList p; QList<qint64> ids; };
   const Caso casos[] = {
       // A surname alone
