@@ -152,8 +152,8 @@ struct TRegistro {
   TLecturaPreparada* lectura;
 };
 std::vector<TRegistro>& Registradas() {
-  static std::vector<TRegistro> r;
-  return r;
+  static auto* r = new std::vector<TRegistro>;  // outlives any dataset destroyed at exit
+  return *r;
 }
 
 }  // namespace
