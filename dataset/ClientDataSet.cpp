@@ -404,14 +404,19 @@ void TClientDataSet::LoadFromQuery(bool keepCursorKey) {
   // Where each view stood, by key, to come back to it after the reload.
   std::vector<std::pair<TClientDataSet*, QVariantList>> positions;
   std::vector<TFieldDef> defs;
-  // A kept statement describes its columns once, when it is prepared.
-  const QByteArray firma = preparada ? QByteArray() : FirmaColumnas(q);
-  if (!firma.isEmpty() && firma == columnasLeidas_.firma && commandText_ == columnasLeidas_.sql) {
+  // A kept statement describes its columns once, when it is prepared. Through the driver, only
+  // a command with scaled numbers (for which record() reads the catalogue at every call) asks the
+  // server's description at its rereads, and keeps its columns when that is the same.
+  const bool releida = !preparada && commandText_ == columnasLeidas_.sql && !columnasLeidas_.firma.isEmpty();
+  QByteArray firma = releida ? FirmaColumnas(q) : QByteArray();
+  if (releida && !firma.isEmpty() && firma == columnasLeidas_.firma) {
     defs = columnasLeidas_.defs;
   } else {
     const QSqlRecord rec = preparada ? preparada->Registro() : q.record();
+    bool escalados = false;
     for (int i = 0; i < rec.count(); ++i) {
       QSqlField f = rec.field(i);
+      escalados = escalados || (f.metaType().id() == QMetaType::Double && f.precision() > 0);
       TFieldDef d;
       d.name = f.name();
       d.type = TypeOfColumn(f);
@@ -421,7 +426,10 @@ void TClientDataSet::LoadFromQuery(bool keepCursorKey) {
       d.tableName = f.tableName();
       defs.push_back(d);
     }
-    if (!preparada) columnasLeidas_ = {commandText_, firma, defs};
+    if (!preparada) {
+      if (escalados && firma.isEmpty()) firma = FirmaColumnas(q);
+      columnasLeidas_ = {commandText_, escalados ? firma : QByteArray(), defs};
+    }
   }
   const int dataCount = int(defs.size());
   for (const TFieldDef& d : extraDefs_)

@@ -242,8 +242,9 @@ class TClientDataSet : public QObject {
   int FindRow(const std::vector<int>& fields, const QVariantList& values, TLocateOptions opts) const;
 
   std::vector<TFieldDef> extraDefs_;  // in-memory data fields and calculated/lookup fields
-  // The data columns of the last read with the server's description of them: a reread of the
-  // same command described alike takes them again instead of asking the driver.
+  // The data columns of the last read with the server's description of them (kept when they hold
+  // a scaled number): a reread of the same command described alike takes them again instead of
+  // asking the driver.
   struct TColumnasLeidas {
     QString sql;
     QByteArray firma;
