@@ -75,6 +75,15 @@ class ClientesGestion : public ::testing::Test {
     const QList<qint64> l = BuscarEnOrden(p);
     return Ids(l.begin(), l.end());
   }
+  // The surname box emptied and the text typed into it, then Return, as at the counter.
+  static void BuscarApellidos(TfrmClientes_Gestion* l, const QString& texto) {
+    l->txtApellidos->setFocus();
+    l->txtApellidos->selectAll();
+    QTest::keyClick(l->txtApellidos, Qt::Key_Delete);
+    QTest::keyClicks(l->txtApellidos, texto);
+    QTest::keyClick(l->txtApellidos, Qt::Key_Return);
+    QApplication::processEvents();
+  }
   static Ids Filas(TfrmGestion* l) {
     Ids ids;
     for (int r = 0; r < l->cdsDatos->RecordCount(); ++r) ids << l->cdsDatos->ValueAt(r, 0).toLongLong();
@@ -195,12 +204,7 @@ TEST_F(ClientesGestion, EachSearchTypedReadsWhatAnotherUserSavedMeanwhile) {
   QApplication::setActiveWindow(l->window());
   ASSERT_EQ(Filas(l), (Ids{101, 201, 301, 401}));
   auto buscar = [&](const QString& texto) {
-    l->txtApellidos->setFocus();
-    l->txtApellidos->selectAll();
-    QTest::keyClick(l->txtApellidos, Qt::Key_Delete);
-    QTest::keyClicks(l->txtApellidos, texto);
-    QTest::keyClick(l->txtApellidos, Qt::Key_Return);
-    QApplication::processEvents();
+    BuscarApellidos(l, texto);
     return Filas(l);
   };
   // Another user, committed: a new Pérez, one renamed, one hidden.
@@ -328,14 +332,7 @@ TEST_F(ClientesGestion, EachSearchOfASortedShopListShowsItsRowsInTheOrderChosen)
       QTest::keyClick(l->cmbOptica, l->cmbOptica->currentIndex() < destino ? Qt::Key_Down : Qt::Key_Up);
     QApplication::processEvents();
   };
-  auto buscar = [&](const QString& texto) {
-    l->txtApellidos->setFocus();
-    l->txtApellidos->selectAll();
-    QTest::keyClick(l->txtApellidos, Qt::Key_Delete);
-    QTest::keyClicks(l->txtApellidos, texto);
-    QTest::keyClick(l->txtApellidos, Qt::Key_Return);
-    QApplication::processEvents();
-  };
+  auto buscar = [&](const QString& texto) { BuscarApellidos(l, texto); };
   auto mostrados = [&] {
     QStringList t;
     QAbstractItemModel* m = g->Vista()->model();
