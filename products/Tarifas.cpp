@@ -85,7 +85,7 @@ TdmTarifas::~TdmTarifas() {
 
 TParametrosConexion TdmTarifas::ParametrosTarifas() const {
   TIniFile ini(carpeta_ + QStringLiteral("Lentora.ini"));
-  return LeerParametrosConexion(ini).ConFicheroHermano(QString::fromLatin1(NombreFichero));
+  return ParametrosPrograma(ini).ConFicheroHermano(QString::fromLatin1(NombreFichero));
 }
 
 bool TdmTarifas::AbrirCnTarifas(QString* error) {

@@ -383,8 +383,9 @@ void TfrmTarifas_Actualizar::reject() {
 bool TfrmTarifas_Actualizar::AbrirCn(QString* error) {
   if (QSqlDatabase::contains(NombreConexion) && QSqlDatabase::database(NombreConexion, false).isOpen()) return true;
   TIniFile ini(modulo_->CarpetaPrograma() + QStringLiteral("Lentora.ini"));
-  TParametrosConexion p = LeerParametrosConexion(ini);
-  p.rol = QString::fromLatin1(RolActualizacion);  // whatever the file says
+  // The program's account, under the import's role whatever the file says.
+  TParametrosConexion p = ParametrosPrograma(ini);
+  p.rol = QString::fromLatin1(RolActualizacion);
   return AbrirConexion(NombreConexion, p, error);
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QSqlError>
 
+#include "frame/data/Contrasenas.h"
 #include "frame/data/IniFile.h"
 #include "frame/data/Traduccion.h"
 
@@ -53,6 +54,17 @@ TParametrosConexion LeerParametrosConexion(const TIniFile& ini) {
   Q_UNUSED(cs);
   p.dialecto = ini.ReadInteger("Conexion", "SQLDialect", 3);
   p.driver = ini.ReadString("Conexion", "DriverName", QStringLiteral("Interbase")).trimmed();
+  return p;
+}
+
+TParametrosConexion ParametrosPrograma(const TIniFile& ini) {
+  TParametrosConexion p = LeerParametrosConexion(ini);
+  p.rol = QStringLiteral("APLICACION");
+  if (p.usuario.trimmed().isEmpty() ||
+      p.usuario.trimmed().compare(QLatin1String(UsuarioAdministradorBD), Qt::CaseInsensitive) == 0) {
+    p.usuario = QLatin1String(UsuarioAplicacionBD);
+    p.password = p.EsRemota() ? ContrasenaAplicacionBD() : QString();
+  }
   return p;
 }
 

@@ -28,6 +28,11 @@ struct TParametrosConexion {
 };
 
 TParametrosConexion LeerParametrosConexion(const TIniFile& ini);
+// What the program connects with: the file's parameters under the role "APLICACION" whatever
+// the file says and, where the file names the database administrator or nobody, as the
+// application account (its password from ContrasenaAplicacionBD on a server). Embedded too:
+// Firebird applies the same privileges there to any account but the administrator.
+TParametrosConexion ParametrosPrograma(const TIniFile& ini);
 // The keys whose value the Firebird client cannot give ("DriverName" other than "Interbase",
 // "SQLDialect" other than 3): false with a message naming the key and its value.
 bool ParametrosConexionValidos(const TParametrosConexion& p, QString* error);

@@ -9,6 +9,7 @@
 
 #include "frame/data/Conexion.h"
 #include "frame/data/Contrasenas.h"
+#include "frame/data/Privilegios.h"
 #include "frame/data/ScriptSQL.h"
 #include "Version.h"
 
@@ -38,28 +39,17 @@ bool Ejecutar(QSqlDatabase cn, const QString& sql, const QVariantList& valores, 
   return true;
 }
 
-// Grants the two roles every right on the objects of the schema (names from the catalogue).
-bool ConcederRoles(QSqlDatabase cn, QString* error) {
-  QStringList ordenes;
-  QSqlQuery q(cn);
-  if (!q.exec(QStringLiteral("select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0")))
-    { if (error) *error = q.lastError().text(); return false; }
-  while (q.next())
-    ordenes << QStringLiteral("GRANT ALL ON \"%1\" TO ROLE APLICACION, ROLE ACTUALIZACION").arg(q.value(0).toString());
-  if (!q.exec(QStringLiteral("select trim(rdb$procedure_name) from rdb$procedures where coalesce(rdb$system_flag, 0) = 0")))
-    { if (error) *error = q.lastError().text(); return false; }
-  while (q.next())
-    ordenes << QStringLiteral("GRANT EXECUTE ON PROCEDURE \"%1\" TO ROLE APLICACION, ROLE ACTUALIZACION").arg(q.value(0).toString());
-  if (!q.exec(QStringLiteral("select trim(rdb$generator_name) from rdb$generators where coalesce(rdb$system_flag, 0) = 0")))
-    { if (error) *error = q.lastError().text(); return false; }
-  while (q.next())
-    ordenes << QStringLiteral("GRANT USAGE ON SEQUENCE \"%1\" TO ROLE APLICACION, ROLE ACTUALIZACION").arg(q.value(0).toString());
-  q.finish();
-  // The administrator account may take both roles (other accounts are granted them by whoever
-  // creates the account).
-  ordenes << QStringLiteral("GRANT APLICACION TO SYSDBA") << QStringLiteral("GRANT ACTUALIZACION TO SYSDBA");
-  for (const QString& o : ordenes)
-    if (!Ejecutar(cn, o, {}, error)) return false;
+// Every object of the schema usable by both roles; otherwise names what is not.
+bool ComprobarPrivilegios(QSqlDatabase cn, QString* error) {
+  for (const char* rol : RolesPrograma) {
+    QString e;
+    const QStringList faltan = ObjetosSinPrivilegio(cn, QLatin1String(rol), &e);
+    if (!faltan.isEmpty()) {
+      if (error)
+        *error = e.isEmpty() ? QStringLiteral("El rol %1 no puede usar: %2").arg(QLatin1String(rol), faltan.join(QStringLiteral("; "))) : e;
+      return false;
+    }
+  }
   return true;
 }
 
@@ -109,13 +99,13 @@ bool CrearBaseDatos(const TOpcionesCreacion& o, QString* error) {
     for (const QString& s : scripts) {
       if (!(ok = TScriptSQL::EjecutarFichero(cn, s, error))) break;
     }
-    if (ok) ok = ConcederRoles(cn, error);
+    if (ok) ok = ConcederPrivilegiosRoles(cn, error);
+    if (ok) ok = ComprobarPrivilegios(cn, error);
     if (ok && !local) {
       // Workstations reach the server through this account: it holds the role and nothing else.
       const QString clave = o.passwordAplicacion.isEmpty() ? ContrasenaAplicacionBD() : o.passwordAplicacion;
       const QString usuario = QLatin1String(UsuarioAplicacionBD);
-      ok = Ejecutar(cn, QStringLiteral("CREATE OR ALTER USER %1 PASSWORD %2").arg(usuario, Entrecomillar(clave)), {}, error) &&
-           Ejecutar(cn, QStringLiteral("GRANT APLICACION TO %1").arg(usuario), {}, error);
+      ok = Ejecutar(cn, QStringLiteral("CREATE OR ALTER USER %1 PASSWORD %2").arg(usuario, Entrecomillar(clave)), {}, error);
       if (!ok && error) *error = QStringLiteral("No se ha podido crear la cuenta de la aplicación: ") + *error;
     }
     if (ok) ok = cn.transaction();

@@ -119,15 +119,7 @@ QStringList TdmData::NombresLookups() const {
 
 bool TdmData::AbrirCn(QString* error) {
   TIniFile ini(carpeta_ + QStringLiteral("Lentora.ini"));
-  TParametrosConexion p = LeerParametrosConexion(ini);
-  p.rol = RolAplicacion;  // whatever the file says
-  // A server is reached through the application account, which holds only the role, never as
-  // the database administrator; an installation that names another account keeps it.
-  if (p.EsRemota() && (p.usuario.trimmed().isEmpty() ||
-                       p.usuario.trimmed().compare(QLatin1String(UsuarioAdministradorBD), Qt::CaseInsensitive) == 0)) {
-    p.usuario = QLatin1String(UsuarioAplicacionBD);
-    p.password = ContrasenaAplicacionBD();
-  }
+  const TParametrosConexion p = ParametrosPrograma(ini);
   QString errorDriver;
   if (AbrirConexion(NombreConexion, p, &errorDriver)) {
     parametros_ = std::make_unique<TParametrosConexion>(p);

@@ -304,8 +304,8 @@ TEST_F(Clientes, RelativesAndDocumentsAreWrittenWithTheCustomerOrNotAtAll) {
     out.write(QByteArray("%PDF-1.4 receta\0\x01\x02", 19));
   }
   // The server refuses this customer's name: the whole save must be undone.
-  s.bd.Ejecutar("CREATE EXCEPTION TS_RECHAZO 'Cliente rechazado'");
-  s.bd.Ejecutar("CREATE TRIGGER TS_RECHAZAR FOR CL_CLIENTES BEFORE UPDATE AS BEGIN "
+  s.bd.Definir("CREATE EXCEPTION TS_RECHAZO 'Cliente rechazado'");
+  s.bd.Definir("CREATE TRIGGER TS_RECHAZAR FOR CL_CLIENTES BEFORE UPDATE AS BEGIN "
                 "IF (NEW.CLI_NOMBRE = 'FALLO') THEN EXCEPTION TS_RECHAZO; END");
 
   auto* f = TfrmFicha::CreateConId<TfrmClientes>(nullptr, 101);

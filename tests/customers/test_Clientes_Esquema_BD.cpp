@@ -234,7 +234,7 @@ QStringList ColumnasClienteSinClave(TBaseDatosPrueba& bd) {
 
 TEST_F(ClientesEsquema, EveryCustomerColumnHasItsForeignKey) {
   EXPECT_EQ(ColumnasClienteSinClave(bd), QStringList{});
-  bd.Ejecutar("CREATE TABLE TS_SIN_CLAVE (ID BIGINT NOT NULL PRIMARY KEY, SIN_CLI_ID BIGINT)");
+  bd.Definir("CREATE TABLE TS_SIN_CLAVE (ID BIGINT NOT NULL PRIMARY KEY, SIN_CLI_ID BIGINT)");
   EXPECT_EQ(ColumnasClienteSinClave(bd), QStringList{"TS_SIN_CLAVE.SIN_CLI_ID"}) << "the check sees a column without it";
 }
 
@@ -242,7 +242,7 @@ TEST_F(ClientesEsquema, MergeMovesTheRowsOfATableAddedAfterTheProcedure) {
   Cliente(101, "Ana", "Mas");
   Cliente(102, "Ana", "Mas Puig");
   Cliente(103, "Otra", "Cliente");
-  bd.Ejecutar("CREATE TABLE TS_NUEVA (ID BIGINT NOT NULL PRIMARY KEY, NUE_CLI_ID BIGINT, "
+  bd.Definir("CREATE TABLE TS_NUEVA (ID BIGINT NOT NULL PRIMARY KEY, NUE_CLI_ID BIGINT, "
               "CONSTRAINT FK_NUE_CLI FOREIGN KEY (NUE_CLI_ID) REFERENCES CL_CLIENTES (ID))");
   for (auto [id, cli] : {std::pair{1, 101}, std::pair{2, 101}, std::pair{3, 103}})
     bd.Ejecutar("INSERT INTO TS_NUEVA VALUES (?, ?)", {id, cli});

@@ -739,8 +739,8 @@ TEST_F(ClientesGestion, AMergeThatFailsHalfWayLeavesEveryRowWhereItWas) {
   s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_CLI_ID) VALUES (1, 301)");
   s.bd.Ejecutar("INSERT INTO CL_DOCUMENTO (DOC_ID, DOC_CLI_ID, DOC_NOMBRE) VALUES (1, 301, 'receta.pdf')");
   // The documents are moved after the sales: a refusal there must undo the sales too.
-  s.bd.Ejecutar("CREATE EXCEPTION TS_RECHAZO 'documento bloqueado'");
-  s.bd.Ejecutar("CREATE TRIGGER TS_DOC_BLOQUEADO FOR CL_DOCUMENTO BEFORE UPDATE AS BEGIN EXCEPTION TS_RECHAZO; END");
+  s.bd.Definir("CREATE EXCEPTION TS_RECHAZO 'documento bloqueado'");
+  s.bd.Definir("CREATE TRIGGER TS_DOC_BLOQUEADO FOR CL_DOCUMENTO BEFORE UPDATE AS BEGIN EXCEPTION TS_RECHAZO; END");
   auto* l = ListaCompleta();
   ASSERT_TRUE(l->cdsDatos->Locate("ID", 301));
   TRespondedorPrueba r;

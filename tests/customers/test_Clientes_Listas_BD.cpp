@@ -200,7 +200,7 @@ TEST_F(ClientesListas, ANewCustomerAnsweringNoOpensNothing) {
     ++abiertos;
     return nullptr;
   };
-  s.bd.Ejecutar("SET GENERATOR CL_CLIENTES_GEN TO 50");  // clear of the fixture's customer
+  s.bd.Definir("SET GENERATOR CL_CLIENTES_GEN TO 50");  // clear of the fixture's customer
   auto* n = TfrmFicha::CreateNueva<TfrmClientes>(nullptr);
   Teclear(n->txtNombre, "Jordi");
   for (QPushButton* b : {n->btnNuevaVenta, n->btnNuevoPresupuesto, n->btnNuevaFactura, n->btnNuevaOptometria}) {

@@ -313,8 +313,8 @@ TEST_F(Optometria, CopyButtonsCopyTheirBlocks) {
 }
 
 TEST_F(Optometria, PressureRowsAreWrittenWithTheExaminationInOneApply) {
-  s.bd.Ejecutar("CREATE EXCEPTION E_TONO_PRUEBA 'Tonometría rechazada'");
-  s.bd.Ejecutar("CREATE TRIGGER TONO_PRUEBA FOR CL_OPT_TONOMETRIA BEFORE INSERT AS BEGIN "
+  s.bd.Definir("CREATE EXCEPTION E_TONO_PRUEBA 'Tonometría rechazada'");
+  s.bd.Definir("CREATE TRIGGER TONO_PRUEBA FOR CL_OPT_TONOMETRIA BEFORE INSERT AS BEGIN "
                 "IF (NEW.OTO_OD_TONOMETRIA = 99) THEN EXCEPTION E_TONO_PRUEBA; END");
   auto* f = Nueva();
   const qint64 id = f->Clave();

@@ -104,9 +104,9 @@ class FusionesConcurrentes : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(bd.Valida()) << bd.Error().toStdString();
     const qint64 optica = bd.Valor("SELECT MIN(ID) FROM AX_EMPRESAS").toLongLong();
-    bd.Ejecutar("CREATE TABLE TS_HIJOS_CLI (ID BIGINT NOT NULL PRIMARY KEY, HIJ_CLI_ID BIGINT, "
+    bd.Definir("CREATE TABLE TS_HIJOS_CLI (ID BIGINT NOT NULL PRIMARY KEY, HIJ_CLI_ID BIGINT, "
                 "CONSTRAINT FK_HIJ_CLI FOREIGN KEY (HIJ_CLI_ID) REFERENCES CL_CLIENTES (ID))");
-    bd.Ejecutar("CREATE TABLE TS_HIJOS_PRD (ID BIGINT NOT NULL PRIMARY KEY, HIJ_PRD_ID BIGINT, "
+    bd.Definir("CREATE TABLE TS_HIJOS_PRD (ID BIGINT NOT NULL PRIMARY KEY, HIJ_PRD_ID BIGINT, "
                 "CONSTRAINT FK_HIJ_PRD FOREIGN KEY (HIJ_PRD_ID) REFERENCES PR_PRODUCTOS (ID))");
     for (qint64 id : {X, Y, Z}) {
       bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS, CLI_OCULTO) VALUES (?, ?, ?, 'Prueba', 0)",

@@ -345,8 +345,8 @@ TEST_F(ProductosLista, CardPriceWritersInsertUpdateAndForgetEmptyPrices) {
 
 TEST_F(ProductosLista, MergeMovesEveryReferenceToTheDestination) {
   // Tables made after the procedure: one by the naming rule, one by its foreign key only.
-  bd.Ejecutar("CREATE TABLE ZZ_NUEVA (ID BIGINT NOT NULL PRIMARY KEY, ZZN_PRD_ID BIGINT)");
-  bd.Ejecutar("CREATE TABLE ZZ_CLAVE (ID BIGINT NOT NULL PRIMARY KEY, "
+  bd.Definir("CREATE TABLE ZZ_NUEVA (ID BIGINT NOT NULL PRIMARY KEY, ZZN_PRD_ID BIGINT)");
+  bd.Definir("CREATE TABLE ZZ_CLAVE (ID BIGINT NOT NULL PRIMARY KEY, "
               "ARTICULO BIGINT REFERENCES PR_PRODUCTOS (ID))");
   bd.Ejecutar("INSERT INTO ZZ_NUEVA (ID, ZZN_PRD_ID) VALUES (1, 101)");
   bd.Ejecutar("INSERT INTO ZZ_NUEVA (ID, ZZN_PRD_ID) VALUES (2, 301)");

@@ -193,7 +193,7 @@ void PonerEnFila(TClientDataSet* ds, const char* clave, const QVariant& valor, c
 
 TEST_F(Productos, TheProductItsTariffPricesAndAlternativeCostsAreWrittenTogetherOrNotAtAll) {
   // A cost of 10 or more for an alternative supplier is refused by the server here.
-  s.bd.Ejecutar("ALTER TABLE PR_PRD_PRV_ALTERNATIVO ADD CONSTRAINT CK_PRUEBA_COSTE CHECK (PPA_PVC < 10)");
+  s.bd.Definir("ALTER TABLE PR_PRD_PRV_ALTERNATIVO ADD CONSTRAINT CK_PRUEBA_COSTE CHECK (PPA_PVC < 10)");
   Producto(7001, 5, {9103, 21}, "PRD_MAR_ID, PRD_IVA");
   Producto(7002, 5, {9103, 21}, "PRD_MAR_ID, PRD_IVA");
   Arrancar();

@@ -197,7 +197,7 @@ TEST(TarifasRecargo, RedondeoUnicoACentimos) {
 TEST_F(TarifasPrecio, ErrorDeBaseDeDatosLlegaAlLlamanteConLoYaCalculado) {
   Ajustes(0, 1);
   // The surcharge query can no longer run: the error reaches the caller, the price found stays.
-  s.bd.Ejecutar("drop table PR_PROVEEDORES_REC_DTOS");
+  s.bd.Definir("drop table PR_PROVEEDORES_REC_DTOS");
   TdmTarifas tarifas;
   Money coste, pvp;
   QVariant rango, diametro;

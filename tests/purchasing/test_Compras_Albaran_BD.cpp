@@ -66,11 +66,11 @@ class Albaran : public ::testing::Test {
                   "PLI_UNIDADES, PLI_PVC, PLI_PVP, PLI_IVA, PLI_CRIS_ESFERA) "
                   "VALUES (772, ?, ?, 2, 50, 'Visio Nueva -1.25', 'VN', 1, 20, 60, 21, -1.25)", {kPedido, kSur});
     // Refusals planted where a test asks for them.
-    s.bd.Ejecutar("CREATE TABLE TR_FALLO (DONDE VARCHAR(20))");
-    s.bd.Ejecutar("CREATE EXCEPTION TR_FALLO_PRUEBA 'Fallo provocado por la prueba'");
+    s.bd.Definir("CREATE TABLE TR_FALLO (DONDE VARCHAR(20))");
+    s.bd.Definir("CREATE EXCEPTION TR_FALLO_PRUEBA 'Fallo provocado por la prueba'");
     for (const auto& [tabla, donde] : {std::pair{"PR_PRODUCTOS", "PRODUCTO"}, std::pair{"CO_ALI_ENTRADAS", "ENTRADA"},
                                        std::pair{"CO_ALBARANES", "CABECERA"}})
-      s.bd.Ejecutar(QStringLiteral("CREATE TRIGGER TR_FALLO_%1 FOR %2 BEFORE INSERT AS BEGIN "
+      s.bd.Definir(QStringLiteral("CREATE TRIGGER TR_FALLO_%1 FOR %2 BEFORE INSERT AS BEGIN "
                                    "IF (EXISTS (SELECT 1 FROM TR_FALLO WHERE DONDE = '%1')) THEN EXCEPTION TR_FALLO_PRUEBA; END")
                         .arg(QString::fromLatin1(donde), QString::fromLatin1(tabla)));
     s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_PRECIOS_COSTE_NIV_ID_ACCES = 3, CFG_STOCK_MODIFICAR_NIV_ID = 4, "

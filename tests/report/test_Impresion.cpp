@@ -85,7 +85,7 @@ QByteArray UnaBanda(const QString& objetos, const QString& datos = "fdsReport", 
 TEST(Impresion, ColumnaDeDineroDeFirebirdConFormatoTotalExactoYComparada) {
   TBaseDatosPrueba bd;
   ASSERT_TRUE(bd.Valida()) << bd.Error().toStdString();
-  bd.Ejecutar("CREATE TABLE PRUEBA_IMPORTES (ID INTEGER NOT NULL PRIMARY KEY, IMPORTE NUMERIC(15,2))");
+  bd.Definir("CREATE TABLE PRUEBA_IMPORTES (ID INTEGER NOT NULL PRIMARY KEY, IMPORTE NUMERIC(15,2))");
   bd.Ejecutar("INSERT INTO PRUEBA_IMPORTES VALUES (1, 1234.5)");
   for (int i = 2; i <= 11; ++i) bd.Ejecutar("INSERT INTO PRUEBA_IMPORTES VALUES (?, 0.1)", {i});
   TClientDataSet ds;

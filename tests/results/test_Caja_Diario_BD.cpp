@@ -475,8 +475,8 @@ TEST_F(Cuadre, ANegativeDepositPassesAndWritesNoTransfer) {
 }
 
 TEST_F(Cuadre, AFailedClosingLeavesNoDeposit) {
-  s.bd.Ejecutar("CREATE EXCEPTION PRUEBA_FALLO 'Fallo de prueba al cerrar'");
-  s.bd.Ejecutar("CREATE TRIGGER PRUEBA_CIERRE FOR CX_CIERRES ACTIVE BEFORE INSERT AS BEGIN EXCEPTION PRUEBA_FALLO; END");
+  s.bd.Definir("CREATE EXCEPTION PRUEBA_FALLO 'Fallo de prueba al cerrar'");
+  s.bd.Definir("CREATE TRIGGER PRUEBA_CIERRE FOR CX_CIERRES ACTIVE BEFORE INSERT AS BEGIN EXCEPTION PRUEBA_FALLO; END");
   TRespondedorPrueba r;
   TfrmCaja_Cuadre* c = AbrirCuadre(QDate(2026, 3, 5));
   ASSERT_TRUE(c);

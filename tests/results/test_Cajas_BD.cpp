@@ -48,7 +48,7 @@ class Cajas : public ::testing::Test {
     s.bd.Ejecutar("INSERT INTO CX_CUENTAS (CUE_ID, CUE_EMP_ID, CUE_ENT_ID, CUE_CAJA, CUE_ALIAS, CUE_ENTIDAD, CUE_OFICINA, "
                   "CUE_DC, CUE_NUMERO) VALUES (801, ?, 501, 0, 'Norte corriente', '2100', '0418', '45', '0200051332')",
                   {optica});
-    for (const char* g : {"CX_CUENTAS_GEN", "CX_ENTIDADES_GEN"}) s.bd.Ejecutar(QStringLiteral("SET GENERATOR %1 TO 50").arg(QLatin1String(g)));
+    for (const char* g : {"CX_CUENTAS_GEN", "CX_ENTIDADES_GEN"}) s.bd.Definir(QStringLiteral("SET GENERATOR %1 TO 50").arg(QLatin1String(g)));
     ASSERT_TRUE(s.Iniciar());
     AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
     VaciarAperturas();

@@ -69,7 +69,7 @@ class Factura : public ::testing::Test {
     Venta(503, 2, Dia(2026, 3, 4), "Audífono", {{"Audífono", 1, 900, 0, 900, 743.80}});
     Venta(504, QVariant(), Dia(2026, 3, 5), "Ticket", {{"Gotas", 1, 8.1, 0, 8.1, 7.36}});
     for (const char* g : {"VT_FACTURA_GEN", "VT_FAC_LINEA_GEN"})
-      bd.Ejecutar(QStringLiteral("SET GENERATOR %1 TO 50").arg(QLatin1String(g)));
+      bd.Definir(QStringLiteral("SET GENERATOR %1 TO 50").arg(QLatin1String(g)));
     ASSERT_TRUE(s.Iniciar());
     AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
     VaciarAperturas();

@@ -439,8 +439,8 @@ TEST_F(VentasAnidadas, OneSaveWritesTheSaleWithAllItsNestedRowsAndTheDeleteTakes
 }
 
 TEST_F(VentasAnidadas, ARowRefusedByTheServerWritesNothingAndKeepsWhatWasTyped) {
-  s.bd.Ejecutar("CREATE EXCEPTION SUPLEMENTO_RECHAZADO 'Suplemento no admitido'");
-  s.bd.Ejecutar("CREATE TRIGGER PRUEBA_RECHAZO FOR VT_SUPLEMENTOS ACTIVE BEFORE INSERT AS BEGIN "
+  s.bd.Definir("CREATE EXCEPTION SUPLEMENTO_RECHAZADO 'Suplemento no admitido'");
+  s.bd.Definir("CREATE TRIGGER PRUEBA_RECHAZO FOR VT_SUPLEMENTOS ACTIVE BEFORE INSERT AS BEGIN "
                 "IF (NEW.VSP_SUPLEMENTO = 'Rechazo') THEN EXCEPTION SUPLEMENTO_RECHAZADO; END");
   TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 4, kCliente, {}, nullptr, -1, -1);
   ASSERT_NE(f, nullptr);

@@ -65,7 +65,7 @@ class Cobro : public ::testing::Test {
                   {kFactura, optica});
     s.bd.Ejecutar("INSERT INTO AX_EMPLEADOS (ID, ID_EMPRESA, EPL_NOMBRE, EPL_APELLIDOS, EPL_OCULTO) VALUES (2001, ?, 'Ana', 'Cobros', 0)",
                   {optica});
-    s.bd.Ejecutar("SET GENERATOR VT_PAGOS_GEN TO 100");
+    s.bd.Definir("SET GENERATOR VT_PAGOS_GEN TO 100");
     ASSERT_TRUE(s.Iniciar());
     empleadoPrevio_ = IdEmpleado;
     IdEmpleado = 2001;  // the employee at the counter

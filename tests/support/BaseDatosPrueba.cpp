@@ -7,7 +7,10 @@
 #include <QUuid>
 
 #include "frame/data/Conexion.h"
+#include "frame/data/Contrasenas.h"
+#include "frame/data/Data.h"
 #include "frame/data/IniFile.h"
+#include "frame/data/Privilegios.h"
 
 QString TBaseDatosPrueba::RutaPlantilla() { return QStringLiteral(LENTORA_PLANTILLA_BD); }
 
@@ -22,6 +25,8 @@ TBaseDatosPrueba::TBaseDatosPrueba() {
   QFile::setPermissions(ruta_, QFile::ReadOwner | QFile::WriteOwner);
   TParametrosConexion p;
   p.database = ruta_;
+  p.usuario = QLatin1String(UsuarioAplicacionBD);
+  p.rol = QLatin1String(TdmData::RolAplicacion);
   valida_ = AbrirConexion(nombre_, p, &error_);
   if (!valida_) ADD_FAILURE() << error_.toStdString();
 }
@@ -32,6 +37,35 @@ TBaseDatosPrueba::~TBaseDatosPrueba() {
     if (cn.isOpen()) cn.close();
   }
   QSqlDatabase::removeDatabase(nombre_);
+  if (!nombreAdministrador_.isEmpty()) {
+    {
+      QSqlDatabase cn = QSqlDatabase::database(nombreAdministrador_, false);
+      if (cn.isOpen()) cn.close();
+    }
+    QSqlDatabase::removeDatabase(nombreAdministrador_);
+  }
+}
+
+QSqlDatabase TBaseDatosPrueba::Administrador() const {
+  if (nombreAdministrador_.isEmpty()) {
+    nombreAdministrador_ = nombre_ + QStringLiteral("_sysdba");
+    TParametrosConexion p;
+    p.database = ruta_;
+    QString error;
+    if (!AbrirConexion(nombreAdministrador_, p, &error)) ADD_FAILURE() << error.toStdString();
+  }
+  return QSqlDatabase::database(nombreAdministrador_, false);
+}
+
+QSqlQuery TBaseDatosPrueba::EjecutarAdministrador(const QString& sql, const QVariantList& valores) const {
+  QSqlQuery q(Administrador());
+  if (!q.prepare(sql)) {
+    ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    return q;
+  }
+  for (const QVariant& v : valores) q.addBindValue(v);
+  if (!q.exec()) ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+  return q;
 }
 
 QString TBaseDatosPrueba::EscribirIni() const {
@@ -39,7 +73,7 @@ QString TBaseDatosPrueba::EscribirIni() const {
   TIniFile ini(ruta);
   ini.WriteString("Conexion", "DriverName", "Interbase");
   ini.WriteString("Conexion", "Database", ruta_);
-  ini.WriteString("Conexion", "User_Name", "SYSDBA");
+  ini.WriteString("Conexion", "User_Name", QLatin1String(UsuarioAplicacionBD));
   ini.WriteString("Conexion", "ServerCharSet", "UTF8");
   return ruta;
 }
@@ -58,4 +92,10 @@ QSqlQuery TBaseDatosPrueba::Ejecutar(const QString& sql, const QVariantList& val
 QVariant TBaseDatosPrueba::Valor(const QString& sql, const QVariantList& valores) const {
   QSqlQuery q = Ejecutar(sql, valores);
   return q.next() ? q.value(0) : QVariant();
+}
+
+void TBaseDatosPrueba::Definir(const QString& sql) const {
+  EjecutarAdministrador(sql);
+  QString error;
+  if (!ConcederPrivilegiosRoles(Administrador(), &error)) ADD_FAILURE() << error.toStdString();
 }

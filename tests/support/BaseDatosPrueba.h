@@ -1,6 +1,9 @@
 #pragma once
 // A fresh copy of the template database (the whole schema, built once per test run by the
-// "crear_plantilla_bd" CTest fixture) in its own temporary folder, with a connection open on it.
+// "crear_plantilla_bd" CTest fixture) in its own temporary folder, with a connection open on it
+// as the program connects: the application account under the role "APLICACION", so a missing
+// grant fails the test. The database administrator's connection (`Administrador()`) is only for
+// what a fixture must do beyond the program's rights (DDL).
 // Test binaries that use it are declared with DB in lentora_add_test.
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -21,6 +24,8 @@ class TBaseDatosPrueba {
   const QString& Ruta() const { return ruta_; }
   const QString& NombreConexion() const { return nombre_; }
   QSqlDatabase Conexion() const { return QSqlDatabase::database(nombre_, false); }
+  // A second connection as the database administrator, opened at the first call.
+  QSqlDatabase Administrador() const;
 
   // Writes Lentora.ini in the folder with the connection section for this database.
   QString EscribirIni() const;
@@ -28,6 +33,11 @@ class TBaseDatosPrueba {
   // Runs one statement with positional parameters; fails the current test on error.
   QSqlQuery Ejecutar(const QString& sql, const QVariantList& valores = {}) const;
   QVariant Valor(const QString& sql, const QVariantList& valores = {}) const;
+  // The same on the administrator's connection, committed at once.
+  QSqlQuery EjecutarAdministrador(const QString& sql, const QVariantList& valores = {}) const;
+  // A fixture's DDL (CREATE, ALTER, SET GENERATOR...): run as the administrator, then the
+  // program's roles are granted what it made, as a new database grants its schema.
+  void Definir(const QString& sql) const;
 
   static QString RutaPlantilla();
   static constexpr const char* PasswordAdministrador = "admin";
@@ -37,6 +47,7 @@ class TBaseDatosPrueba {
   QTemporaryDir dir_;
   QString ruta_;
   QString nombre_;
+  mutable QString nombreAdministrador_;
   QString error_;
   bool valida_ = false;
 };

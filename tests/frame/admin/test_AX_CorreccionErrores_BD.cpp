@@ -38,9 +38,9 @@ class CorreccionErrores : public ::testing::Test {
     // left from before their trigger, a sale showing an invoice it is not on.
     s.bd.Ejecutar("INSERT INTO CL_RELACIONES_PARENTALES (PAR_ID, PAR_CLI_ID_A, PAR_CLI_ID_B) VALUES (1, 701, 701)");
     s.bd.Ejecutar("INSERT INTO CL_RELACIONES_PARENTALES (PAR_ID, PAR_CLI_ID_A, PAR_CLI_ID_B) VALUES (2, 701, 702)");
-    s.bd.Ejecutar("ALTER TRIGGER CL_CLIENTES_BIU_TELEFONOS INACTIVE");
+    s.bd.Definir("ALTER TRIGGER CL_CLIENTES_BIU_TELEFONOS INACTIVE");
     s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_TELF1_DIGITOS = '935551299' WHERE ID = 702");
-    s.bd.Ejecutar("ALTER TRIGGER CL_CLIENTES_BIU_TELEFONOS ACTIVE");
+    s.bd.Definir("ALTER TRIGGER CL_CLIENTES_BIU_TELEFONOS ACTIVE");
     s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, ID_EMPRESA, VTA_CLI_ID, VTA_FECHA, VTA_VENTA, VTA_FAC_NUMERO, VTA_FAC_FECHA) "
                   "VALUES (8001, ?, 701, CURRENT_TIMESTAMP, 1, 'A01-000007', '01/12/2026')",
                   {optica});

@@ -43,7 +43,7 @@ class CPListas : public ::testing::Test {
       s.bd.Ejecutar("INSERT INTO AX_CP_CALLEJERO (ID, ID_EMPRESA, CPC_CALLE, CPC_CP, CPC_CPP_ID, CPC_PARES_DESDE, "
                     "CPC_PARES_HASTA, CPC_IMPARES_DESDE, CPC_IMPARES_HASTA) VALUES (?, 101, ?, ?, ?, 2, 98, 1, 99)", c);
     for (const char* g : {"AX_PROVINCIAS_GEN", "AX_CP_POBLACIONES_GEN", "AX_CP_CALLEJERO_GEN"})
-      s.bd.Ejecutar(QStringLiteral("SET GENERATOR %1 TO 50").arg(QLatin1String(g)));
+      s.bd.Definir(QStringLiteral("SET GENERATOR %1 TO 50").arg(QLatin1String(g)));
     ASSERT_TRUE(s.Iniciar());
     AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
   }

@@ -210,8 +210,8 @@ TEST_F(Fichar, WithoutTheServerTimeClockingIsRefused) {
 }
 
 TEST_F(Fichar, AnInsertRefusedByTheDatabaseIsReportedAndTheButtonsStayAndARetryTakesItsOwnTime) {
-  s.bd.Ejecutar("CREATE EXCEPTION PRUEBA_FICHAR 'fichaje rechazado'");
-  s.bd.Ejecutar("CREATE TRIGGER PRUEBA_FICHAR FOR AX_EMPLEADOS_FICHAR BEFORE INSERT AS BEGIN "
+  s.bd.Definir("CREATE EXCEPTION PRUEBA_FICHAR 'fichaje rechazado'");
+  s.bd.Definir("CREATE TRIGGER PRUEBA_FICHAR FOR AX_EMPLEADOS_FICHAR BEFORE INSERT AS BEGIN "
                 "IF (NOT EXISTS (SELECT 1 FROM AX_CONFIG WHERE CFG_EMP_SUGERIR_FICHAR = 1)) THEN EXCEPTION PRUEBA_FICHAR; END");
   TRespondedorPrueba r;
   Estado despues, reintento;

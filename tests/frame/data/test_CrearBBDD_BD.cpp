@@ -71,10 +71,13 @@ TEST(ScriptSQL, FailingStatementIsReportedWithItsLineAndRolledBack) {
       "-- a comment with a ; inside\n"
       "INSERT INTO T_PRUEBA VALUES ('no es un número');\n";
   QString error;
-  EXPECT_FALSE(TScriptSQL::Ejecutar(bd.Conexion(), script, &error, "prueba.sql"));
+  // Scripts are run by the database administrator (the support tool, the translation).
+  EXPECT_FALSE(TScriptSQL::Ejecutar(bd.Administrador(), script, &error, "prueba.sql"));
   EXPECT_TRUE(error.contains("prueba.sql")) << error.toStdString();
   EXPECT_TRUE(error.contains("línea 5")) << error.toStdString();
-  EXPECT_EQ(bd.Valor("select count(*) from T_PRUEBA").toInt(), 0) << "the open transaction was rolled back";
+  QSqlQuery q = bd.EjecutarAdministrador("select count(*) from T_PRUEBA");
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).toInt(), 0) << "the open transaction was rolled back";
 }
 
 TEST(CrearBBDD, EmptyPriceListIsUndatedAndAnExistingOneIsKept) {

@@ -232,7 +232,7 @@ TEST_F(DataModulo, SwitchesReplaceShopAndSiteLastOneWins) {
 
 TEST_F(DataModulo, NuevoIdUsesTheStoredSiteAndTimesHundred) {
   bd.Ejecutar("update AX_CONFIG set CFG_RUB_ID = 3");
-  bd.Ejecutar("alter sequence AX_TIPOS_PARENTESCOS_GEN restart with 40");
+  bd.Definir("alter sequence AX_TIPOS_PARENTESCOS_GEN restart with 40");
   TRespondedorPrueba r;
   auto d = Crear();
   ASSERT_TRUE(d->DataModuleCreate({"Lentora", "/RUB_ID=9"}));

@@ -21,7 +21,7 @@ class EditorBD : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(bd_.Valida()) << bd_.Error().toStdString();
-    bd_.Ejecutar("CREATE TABLE TS_NOTAS (ID BIGINT NOT NULL PRIMARY KEY, NOT_TEXTO BLOB SUB_TYPE TEXT)");
+    bd_.Definir("CREATE TABLE TS_NOTAS (ID BIGINT NOT NULL PRIMARY KEY, NOT_TEXTO BLOB SUB_TYPE TEXT)");
     bd_.Ejecutar("INSERT INTO TS_NOTAS VALUES (1, NULL)");
     cds_.SetConnectionName(bd_.NombreConexion());
     cds_.SetCommandText("SELECT * FROM TS_NOTAS WHERE ID = 1");

@@ -46,7 +46,7 @@ class FichaConflicto : public ::testing::Test {
     VersionMenor = LENTORA_VERSION_MINOR;
     VersionRevision = LENTORA_VERSION_PATCH;
     ASSERT_TRUE(bd.Valida()) << bd.Error().toStdString();
-    bd.Ejecutar("CREATE TABLE TS_PACIENTES (ID BIGINT NOT NULL PRIMARY KEY, PAC_NOMBRE VARCHAR(60), "
+    bd.Definir("CREATE TABLE TS_PACIENTES (ID BIGINT NOT NULL PRIMARY KEY, PAC_NOMBRE VARCHAR(60), "
                 "PAC_NOTAS BLOB SUB_TYPE TEXT)");
     bd.Ejecutar("INSERT INTO TS_PACIENTES VALUES (5, 'Ana', 'Alérgica a la penicilina')");
     bd.EscribirIni();

@@ -45,14 +45,14 @@ class GestionFicha : public ::testing::Test {
   void SetUp() override {
     TBaseDatosPrueba& bd = s.bd;
     ASSERT_TRUE(bd.Valida());
-    bd.Ejecutar("CREATE TABLE TS_NOTAS (ID BIGINT NOT NULL PRIMARY KEY, NOT_TEXTO VARCHAR(40), "
+    bd.Definir("CREATE TABLE TS_NOTAS (ID BIGINT NOT NULL PRIMARY KEY, NOT_TEXTO VARCHAR(40), "
                 "ID_EMPRESA BIGINT, NOT_OCULTO SMALLINT DEFAULT 0)");
-    bd.Ejecutar("CREATE GENERATOR TS_NOTAS_GEN");
-    bd.Ejecutar("CREATE PROCEDURE TS_NOTAS_AutoInc RETURNS (NOU_VALOR BIGINT) AS "
+    bd.Definir("CREATE GENERATOR TS_NOTAS_GEN");
+    bd.Definir("CREATE PROCEDURE TS_NOTAS_AutoInc RETURNS (NOU_VALOR BIGINT) AS "
                 "BEGIN NOU_VALOR = GEN_ID(TS_NOTAS_GEN, 1); END");
     bd.Ejecutar("INSERT INTO TS_NOTAS VALUES (101, 'Una', 101, 0)");
     bd.Ejecutar("INSERT INTO TS_NOTAS VALUES (201, 'Otra', 101, 0)");
-    bd.Ejecutar("SET GENERATOR TS_NOTAS_GEN TO 2");
+    bd.Definir("SET GENERATOR TS_NOTAS_GEN TO 2");
     ASSERT_TRUE(s.Iniciar());
     AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
   }

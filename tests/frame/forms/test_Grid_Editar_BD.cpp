@@ -22,7 +22,7 @@ class GridEditar : public ::testing::Test {
     previo_ = QLocale();
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));  // as the program starts
     ASSERT_TRUE(bd_.Valida()) << bd_.Error().toStdString();
-    bd_.Ejecutar("CREATE TABLE TS_EDITAR (ID BIGINT NOT NULL PRIMARY KEY, TEXTO VARCHAR(20), IMPORTE NUMERIC(15,2), "
+    bd_.Definir("CREATE TABLE TS_EDITAR (ID BIGINT NOT NULL PRIMARY KEY, TEXTO VARCHAR(20), IMPORTE NUMERIC(15,2), "
                  "FECHA DATE, MARCA SMALLINT, GRUPO INTEGER, CREADO VARCHAR(10))");
     bd_.Ejecutar("INSERT INTO TS_EDITAR VALUES (1, 'Uno', 1.00, '2020-01-02', 0, 10, 'ana')");
     bd_.Ejecutar("INSERT INTO TS_EDITAR VALUES (2, 'Dos', 2.00, NULL, 1, 20, 'ana')");

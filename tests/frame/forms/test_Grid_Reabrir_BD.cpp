@@ -14,7 +14,7 @@ class GridReabrir : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(bd_.Valida()) << bd_.Error().toStdString();
-    bd_.Ejecutar("CREATE TABLE TS_LINEAS (ID BIGINT NOT NULL PRIMARY KEY, LIN_GRUPO INTEGER, LIN_TEXTO VARCHAR(20))");
+    bd_.Definir("CREATE TABLE TS_LINEAS (ID BIGINT NOT NULL PRIMARY KEY, LIN_GRUPO INTEGER, LIN_TEXTO VARCHAR(20))");
     for (int i = 1; i <= 3; ++i) Insertar(i);
     ds_.setObjectName("cdsLineas");
     ds_.SetConnectionName(bd_.NombreConexion());
