@@ -130,6 +130,7 @@ bool TfrmEmpleadoValidar::Validar() {
   const bool ok = EjecutarModal(d.get()) == QDialog::Accepted;
   d.reset();
   if (ok) SugerirFichaje();
+  if (ok && dmData) dmData->AvisarSiClaveInstalacion();
   return ok;
 }
 

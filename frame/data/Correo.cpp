@@ -11,6 +11,8 @@
 
 #include "dataset/DataSetTypes.h"
 #include "frame/data/Data.h"
+#include "frame/data/Globales.h"
+#include "frame/data/IniFile.h"
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 
@@ -172,6 +174,10 @@ QString Motivo(const vmime::exception& e, const TCuentaCorreo& c, const std::str
 
 }  // namespace
 
+bool CorreoSinCifrarPermitido() {
+  return !FicheroIni.isEmpty() && TIniFile(FicheroIni).ReadInteger("Correo", "PermitirSinCifrar", 0) == 1;
+}
+
 TCuentaCorreo CuentaCorreoOptica(qint64 idOptica, QString* emailOptica, QString* nombreOptica) {
   QSqlQuery q(dmData ? dmData->Cn() : QSqlDatabase::database(QString::fromLatin1(TdmData::NombreConexion), false));
   q.prepare(QStringLiteral("SELECT EMP_SMTP_SERVIDOR, EMP_SMTP_PUERTO, EMP_SMTP_AUTENTICACION, EMP_SMTP_LOGIN, "
@@ -208,8 +214,11 @@ void EnviarCorreo(const TCuentaCorreo& cuenta, const TMensajeCorreo& mensaje, QB
     auto verificador = vmime::make_shared<vmime::security::cert::defaultCertificateVerifier>();
     verificador->setX509RootCAs(RaicesSistema());
     t->setCertificateVerifier(verificador);
-    t->setProperty("connection.tls", true);            // STARTTLS when offered
-    t->setProperty("connection.tls.required", false);  // plain when not
+    // STARTTLS when offered; plain text without it only when no password goes, or the
+    // workstation allows it.
+    const bool cifradoObligatorio = cuenta.autenticacion && !CorreoSinCifrarPermitido();
+    t->setProperty("connection.tls", true);
+    t->setProperty("connection.tls.required", cifradoObligatorio);
     t->setProperty("options.need-authentication", cuenta.autenticacion);
     if (cuenta.autenticacion) {
       t->setProperty("auth.username", U8(cuenta.login));
@@ -226,7 +235,13 @@ void EnviarCorreo(const TCuentaCorreo& cuenta, const TMensajeCorreo& mensaje, QB
       *enviado = QByteArray(texto.data(), qsizetype(texto.size()));
     }
   } catch (const vmime::exception& e) {
-    const QString motivo = Motivo(e, cuenta, rechazo->texto);
+    QString motivo = Motivo(e, cuenta, rechazo->texto);
+    // The login is sent after STARTTLS; a refused STARTTLS leaves it unsent.
+    if (auto* x = dynamic_cast<const vmime::exceptions::command_error*>(&e);
+        x && QString::fromStdString(x->command()).compare(QLatin1String("STARTTLS"), Qt::CaseInsensitive) == 0)
+      motivo = _("El servidor de correo no ofrece una conexión cifrada (STARTTLS): no se envía la contraseña sin cifrar. "
+                 "Use un servidor o puerto de su proveedor de correo con STARTTLS o, si la red es de confianza, permita el "
+                 "envío sin cifrar con PermitirSinCifrar=1 en la sección [Correo] de Lentora.ini.");
     try {
       if (t && t->isConnected()) t->disconnect();
     } catch (const vmime::exception&) {

@@ -2,8 +2,10 @@
 // The program's one e-mail sender: a message with copies and attachments sent over SMTP with a
 // shop's account (AX_EMPRESAS.EMP_SMTP_*). STARTTLS is used when the server offers it, LOGIN
 // when the account asks for authentication, and every wait is bounded by the account's
-// time-out. A failure throws ECorreo with the server's reason; the password never appears in a
-// message or a log.
+// time-out. A password goes only over an encrypted connection: a server that does not offer
+// STARTTLS to an account that authenticates is refused before the login, unless the
+// workstation's Lentora.ini allows it ([Correo] PermitirSinCifrar=1). A failure throws ECorreo
+// with the server's reason; the password never appears in a message or a log.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -49,7 +51,11 @@ struct TMensajeCorreo {
 // server, port, flag, login and password as stored). Throws ECorreo when the shop is missing.
 TCuentaCorreo CuentaCorreoOptica(qint64 idOptica, QString* emailOptica = nullptr, QString* nombreOptica = nullptr);
 
+// [Correo] PermitirSinCifrar=1 of the session's Lentora.ini (FicheroIni): the account's login
+// and password may go to a server that offers no STARTTLS. Any other value, or none: refused.
+bool CorreoSinCifrarPermitido();
+
 // Connects, sends and disconnects. Throws ECorreo ("No se ha podido enviar el e-Mail." and the
-// reason) on any failure: refused connection, silence past the time-out, refused login, refused
-// sender or recipient. `enviado`, when given, receives the message as sent (an ".eml" file).
+// reason) on any failure: refused connection, silence past the time-out, no STARTTLS where a
+// password would go (see above), refused login, refused sender or recipient. `enviado`, when given, receives the message as sent (an ".eml" file).
 void EnviarCorreo(const TCuentaCorreo& cuenta, const TMensajeCorreo& mensaje, QByteArray* enviado = nullptr);

@@ -11,6 +11,7 @@
 #include "frame/data/Contrasenas.h"
 #include "frame/data/Privilegios.h"
 #include "frame/data/ScriptSQL.h"
+#include "platform/Procesos.h"
 #include "Version.h"
 
 namespace {
@@ -53,6 +54,42 @@ bool ComprobarPrivilegios(QSqlDatabase cn, QString* error) {
   return true;
 }
 
+// The account of the application is the server's, not the database's: one already there serves
+// other databases.
+bool CuentaAplicacionLibre(QSqlDatabase cn, QString* error) {
+  QSqlQuery q(cn);
+  q.prepare(QStringLiteral("SELECT COUNT(*) FROM SEC$USERS WHERE SEC$USER_NAME = ?"));
+  q.addBindValue(QLatin1String(UsuarioAplicacionBD));
+  if (!q.exec() || !q.next()) {
+    if (error) *error = QStringLiteral("No se han podido leer las cuentas del Servidor: ") + q.lastError().text();
+    return false;
+  }
+  if (q.value(0).toInt() == 0) return true;
+  if (error)
+    *error = QStringLiteral("La cuenta %1 ya existe en el Servidor y la usan los puestos de otras Bases de Datos: indique su "
+                            "contraseña en LENTORA_APP_PASSWORD o en %2 junto a CrearBBDD (cambiarla los dejaría sin acceso).")
+                 .arg(QLatin1String(UsuarioAplicacionBD), QLatin1String(FicheroContrasenaAplicacion));
+  return false;
+}
+
+// Drops a database this creation made on a server and could not finish.
+void BorrarBaseDatosServidor(const QString& database, const QString& usuario, const QString& password) {
+  QByteArray dpb(1, char(isc_dpb_version1));
+  auto anadir = [&dpb](char clave, const QByteArray& valor) {
+    if (valor.isEmpty() || valor.size() > 255) return;
+    dpb += clave;
+    dpb += char(valor.size());
+    dpb += valor;
+  };
+  anadir(char(isc_dpb_user_name), usuario.toUtf8());
+  anadir(char(isc_dpb_password), password.toUtf8());
+  ISC_STATUS_ARRAY status{};
+  isc_db_handle db = 0;
+  const QByteArray nombre = database.toUtf8();
+  if (isc_attach_database(status, 0, nombre.constData(), &db, short(dpb.size()), dpb.constData())) return;
+  if (isc_drop_database(status, &db)) isc_detach_database(status, &db);
+}
+
 }  // namespace
 
 bool CrearFicheroBaseDatos(const QString& database, const QString& usuario, const QString& password, QString* error) {
@@ -85,27 +122,46 @@ bool CrearBaseDatos(const TOpcionesCreacion& o, QString* error) {
     if (error) *error = QStringLiteral("La Base de Datos ya existe: %1").arg(o.database);
     return false;
   }
+  QString claveAplicacion;
+  if (!local) {
+    claveAplicacion = o.passwordAplicacion.isEmpty() ? ContrasenaAplicacionIndicada(Plataforma::CarpetaPrograma()) : o.passwordAplicacion;
+    if (claveAplicacion.isEmpty()) {
+      if (error)
+        *error = QStringLiteral("Falta la contraseña de la cuenta de la aplicación (%1): indíquela en LENTORA_APP_PASSWORD o en %2")
+                     .arg(QLatin1String(UsuarioAplicacionBD), QLatin1String(FicheroContrasenaAplicacion));
+      return false;
+    }
+    // Anyone who has an installation knows it.
+    if (EsContrasenaInstalacionBD(claveAplicacion)) {
+      if (error)
+        *error = QStringLiteral("La cuenta de la aplicación (%1) no puede tener la contraseña de la instalación: indique otra en "
+                                "LENTORA_APP_PASSWORD o en %2, o no indique ninguna y se generará una.")
+                     .arg(QLatin1String(UsuarioAplicacionBD), QLatin1String(FicheroContrasenaAplicacion));
+      return false;
+    }
+  }
   if (!CrearFicheroBaseDatos(o.database, o.usuario, o.password, error)) return false;
 
   const QString nombre = QStringLiteral("CrearBBDD_") + QUuid::createUuid().toString(QUuid::Id128);
   bool ok = AbrirConexion(nombre, p, error);
   if (ok) {
     QSqlDatabase cn = QSqlDatabase::database(nombre, false);
+    if (!local && o.cuentaAplicacionNueva) ok = CuentaAplicacionLibre(cn, error);
     const QStringList scripts = TScriptSQL::FicherosEnOrden(o.carpetaSchema);
-    if (scripts.isEmpty()) {
+    if (ok && scripts.isEmpty()) {
       ok = false;
       if (error) *error = QStringLiteral("No hay scripts en %1").arg(o.carpetaSchema);
     }
     for (const QString& s : scripts) {
+      if (!ok) break;
       if (!(ok = TScriptSQL::EjecutarFichero(cn, s, error))) break;
     }
     if (ok) ok = ConcederPrivilegiosRoles(cn, error);
     if (ok) ok = ComprobarPrivilegios(cn, error);
     if (ok && !local) {
       // Workstations reach the server through this account: it holds the role and nothing else.
-      const QString clave = o.passwordAplicacion.isEmpty() ? ContrasenaAplicacionBD() : o.passwordAplicacion;
       const QString usuario = QLatin1String(UsuarioAplicacionBD);
-      ok = Ejecutar(cn, QStringLiteral("CREATE OR ALTER USER %1 PASSWORD %2").arg(usuario, Entrecomillar(clave)), {}, error);
+      ok = Ejecutar(cn, QStringLiteral("CREATE OR ALTER USER %1 PASSWORD %2").arg(usuario, Entrecomillar(claveAplicacion)), {}, error);
       if (!ok && error) *error = QStringLiteral("No se ha podido crear la cuenta de la aplicación: ") + *error;
     }
     if (ok) ok = cn.transaction();
@@ -141,6 +197,7 @@ bool CrearBaseDatos(const TOpcionesCreacion& o, QString* error) {
   }
   QSqlDatabase::removeDatabase(nombre);
   if (!ok && local) QFile::remove(o.database);
+  if (!ok && !local) BorrarBaseDatosServidor(o.database, o.usuario, o.password);
   return ok;
 }
 

@@ -13,11 +13,17 @@ struct TOpcionesCreacion {
   QString passwordAdministrador;       // chosen by whoever creates the database; required
   QString nombreOptica = QStringLiteral("Óptica");
   // A server database also gets the application account (UsuarioAplicacionBD) with the role
-  // "APLICACION"; its password, empty: the installation setting (ContrasenaAplicacionBD).
+  // "APLICACION". Its password: this one, else the one set for this computer
+  // (ContrasenaAplicacionIndicada of the program's folder). There must be one, and it is never
+  // the installation's (ContrasenaInstalacionBD).
   QString passwordAplicacion;
+  // The password was just made for this database. The account belongs to the whole server, so
+  // when it exists already other databases use it: changing its password would lock their
+  // workstations out, and the creation is refused.
+  bool cuentaAplicacionNueva = false;
 };
 
-// False with a message naming what failed; a half-made database file is removed when embedded.
+// False with a message naming what failed; a half-made database is removed (dropped on a server).
 bool CrearBaseDatos(const TOpcionesCreacion& opciones, QString* error);
 
 // An empty price-list database (no maker's lists yet) from the scripts in `carpetaSchema`,

@@ -117,6 +117,40 @@ QStringList TdmData::NombresLookups() const {
   return n;
 }
 
+namespace {
+
+// True when the server takes the installation's password for the application account.
+bool AceptaClaveInstalacion(const TParametrosConexion& p) {
+  if (p.usuario.trimmed().compare(QLatin1String(UsuarioAplicacionBD), Qt::CaseInsensitive) == 0)
+    return EsContrasenaInstalacionBD(p.password);  // this very connection says it
+  // The workstation uses an account of its own: one short attempt as the application's.
+  TParametrosConexion prueba = p;
+  prueba.usuario = QLatin1String(UsuarioAplicacionBD);
+  prueba.password = ContrasenaInstalacionBD();
+  prueba.rol.clear();
+  const QString nombre = QStringLiteral("ClaveInstalacion");
+  const bool acepta = AbrirConexion(nombre, prueba, nullptr);
+  QSqlDatabase::database(nombre, false).close();
+  QSqlDatabase::removeDatabase(nombre);
+  return acepta;
+}
+
+}  // namespace
+
+void TdmData::AvisarSiClaveInstalacion() {
+  if (claveInstalacionComprobada_ || NivelSeguridad < 5 || !parametros_ || !parametros_->EsRemota()) return;
+  claveInstalacionComprobada_ = true;
+  if (!AceptaClaveInstalacion(*parametros_)) return;
+  MostrarAviso(SaltosLinea(
+      {_("La cuenta de la aplicación (%1) del Servidor todavía tiene la contraseña de la instalación: cualquiera que la "
+         "conozca puede entrar en la Base de Datos.")
+           .arg(QLatin1String(UsuarioAplicacionBD)),
+       QString(),
+       _("Cámbiela en el Servidor (como SYSDBA: ALTER USER %1 PASSWORD '<nueva>') y ponga la nueva en la primera línea de "
+         "%2 junto al programa de cada puesto, legible solo por su dueño, o en la variable LENTORA_APP_PASSWORD.")
+           .arg(QLatin1String(UsuarioAplicacionBD), QLatin1String(FicheroContrasenaAplicacion))}));
+}
+
 bool TdmData::AbrirCn(QString* error) {
   TIniFile ini(carpeta_ + QStringLiteral("Lentora.ini"));
   const TParametrosConexion p = ParametrosPrograma(ini);

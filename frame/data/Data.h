@@ -45,6 +45,10 @@ class TdmData : public QObject {
   // was opened with (and the logged employee is named to the row log again) so the caller's
   // retry works; returns the message for the user. Empty when the text shows no lost connection.
   QString ReabrirSiPerdida(const QString& errorDriver);
+  // After a login: when the employee is an administrator and the server still lets the
+  // application account in with the installation's password, says so and how to change it.
+  // Once per session (the first administrator's login); nothing on an embedded database.
+  void AvisarSiClaveInstalacion();
 
   // Key of a row added from code: gen_id(generator, 1) * 100 + CFG_RUB_ID. A database error
   // (unknown generator) is thrown as std::runtime_error.
@@ -104,6 +108,7 @@ class TdmData : public QObject {
   QString carpeta_;
   bool terminar_ = false;
   bool reabriendo_ = false;
+  bool claveInstalacionComprobada_ = false;
   std::unique_ptr<struct TParametrosConexion> parametros_;  // of the last successful open
   TVersionBD version_;
   std::unique_ptr<TConfiguracion> config_;

@@ -22,6 +22,7 @@
 #include "frame/admin/DatosOptica.h"
 #include "frame/data/Aperturas.h"
 #include "frame/data/Globales.h"
+#include "frame/data/IniFile.h"
 #include "purchasing/Compras_Pedidos.h"
 #include "purchasing/Pedido_eMail.h"
 #include "purchasing/Ventanas_Compras.h"
@@ -347,6 +348,8 @@ TEST_F(PedidoElectronico, CuentaDeCorreoDeLosPedidos) {
   TServidorSmtp::TOpciones login;
   login.usuario = "pedidos";
   login.password = "s3creto";
+  // The test server offers no STARTTLS: the workstation allows the login in plain text.
+  TIniFile(FicheroIni).WriteString("Correo", "PermitirSinCifrar", "1");
   PedidoIndo();
   for (const Caso c : {Caso{0, ""}, Caso{1, "pedidos"}}) {
     SCOPED_TRACE(c.autentifica);

@@ -3,7 +3,9 @@
 //   CrearBBDD --solo-ini <database> --ini <Lentora.ini>
 // The administrator employee's login is "Administrador" unless --login names another; the
 // password comes from LENTORA_ADMIN_PASSWORD, else from the first line of standard input;
-// the server's SYSDBA password from ISC_PASSWORD.
+// the server's SYSDBA password from ISC_PASSWORD. On a server, the application account's
+// password comes from LENTORA_APP_PASSWORD or an owner-only Aplicacion.cfg beside this
+// command; without either a random one is made and written to a new Aplicacion.cfg there.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -12,8 +14,10 @@
 #include <cstdio>
 
 #include "frame/data/Conexion.h"
+#include "frame/data/Contrasenas.h"
 #include "frame/data/CrearBBDD.h"
 #include "frame/data/IniFile.h"
+#include "platform/Procesos.h"
 
 namespace {
 // A file holding the connection's password is kept readable by its owner only. Done before the
@@ -65,7 +69,31 @@ int main(int argc, char** argv) {
     }
     o.password = qEnvironmentVariable("ISC_PASSWORD");
     QString error;
-    if (!CrearBaseDatos(o, &error)) { err << error << "\n"; return 1; }
+    TParametrosConexion destino;
+    destino.database = o.database;
+    QString ficheroClave;  // written here for this database
+    if (destino.EsRemota()) {
+      const QString carpeta = Plataforma::CarpetaPrograma();
+      o.passwordAplicacion = ContrasenaAplicacionIndicada(carpeta);
+      if (o.passwordAplicacion.isEmpty()) {
+        const QString clave = ContrasenaAleatoria();
+        if (!GuardarContrasenaAplicacion(carpeta, clave, &ficheroClave, &error)) { err << error << "\n"; return 1; }
+        o.passwordAplicacion = clave;
+        o.cuentaAplicacionNueva = true;
+      }
+    }
+    if (!CrearBaseDatos(o, &error)) {
+      // The password of an account that was not made is of no use.
+      if (!ficheroClave.isEmpty()) QFile::remove(ficheroClave);
+      err << error << "\n";
+      return 1;
+    }
+    if (!ficheroClave.isEmpty()) {
+      QTextStream out(stdout);
+      out << "La contraseña de la cuenta " << UsuarioAplicacionBD << " está en " << ficheroClave
+          << " (solo su dueño puede leerlo). Cada puesto necesita una copia de ese fichero junto a su programa, "
+             "legible solo por su dueño, o la variable LENTORA_APP_PASSWORD.\n";
+    }
     // The price-list database beside it, empty until a maker's distribution replaces it.
     TParametrosConexion p;
     p.database = o.database;
