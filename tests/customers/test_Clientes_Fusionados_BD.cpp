@@ -25,7 +25,7 @@ QT_END_NAMESPACE
 
 namespace {
 
-constexpr qint64 kKept = 701;      // Ana Vidal, stays
+constexpr qint64 kPermanece = 701;  // Ana Vidal, the customer kept
 constexpr qint64 kOptico = 9001;  // logged in
 
 const char* const kAviso =
@@ -36,7 +36,7 @@ class Fusionados : public TClientesPrueba {
   void SetUp() override {
     TClientesPrueba::SetUp();
     ProveedorDerechosAccion() = [] { return TDerechos::Todos(); };
-    Cliente(kKept, "Ana", "Vidal");
+    Cliente(kPermanece, "Ana", "Vidal");
     s.bd.Ejecutar("INSERT INTO AX_EMPLEADOS (ID, ID_EMPRESA, EPL_NOMBRE, EPL_APELLIDOS, EPL_OCULTO) VALUES (?, ?, 'Pau', 'Prueba', 0)",
                   {kOptico, optica});
     dmData->cdsEmpleados->Refresh();
@@ -121,10 +121,10 @@ TEST_F(Fusionados, TheMergedCustomersOpenCardRefusesToSaveNamesTheKeptOneAndKeep
     ++origen;
     Cliente(origen, "Ana", "Vidal Ros");
     s.bd.Ejecutar("INSERT INTO CL_DOCUMENTO (DOC_ID, DOC_CLI_ID, DOC_NOMBRE) VALUES (?, ?, 'receta.pdf')", {origen, origen});
-    const QString antesKept = Fila(kKept);
+    const QString antesPermanece = Fila(kPermanece);
     auto* f = TfrmFicha::CreateConId<TfrmClientes>(nullptr, origen);
-    FusionarDesdeLaLista(origen, kKept);
-    ASSERT_EQ(Valor("SELECT DOC_CLI_ID FROM CL_DOCUMENTO WHERE DOC_ID = ?", {origen}).toLongLong(), kKept);
+    FusionarDesdeLaLista(origen, kPermanece);
+    ASSERT_EQ(Valor("SELECT DOC_CLI_ID FROM CL_DOCUMENTO WHERE DOC_ID = ?", {origen}).toLongLong(), kPermanece);
 
     const size_t antes = r.Mensajes().size();
     c.teclear(f);
@@ -135,12 +135,12 @@ TEST_F(Fusionados, TheMergedCustomersOpenCardRefusesToSaveNamesTheKeptOneAndKeep
     EXPECT_EQ(c.visible(f), c.esperado) << "the typed value stays in the card";
     EXPECT_EQ(f->windowTitle(), "Clientes (Modificando)") << "still unsaved";
 
-    EXPECT_EQ(Fila(origen), QString("Ana Vidal Ros||1|%1").arg(kKept)) << "nothing written on the hidden customer";
-    EXPECT_EQ(Fila(kKept), antesKept) << "nor on the kept one";
+    EXPECT_EQ(Fila(origen), QString("Ana Vidal Ros||1|%1").arg(kPermanece)) << "nothing written on the hidden customer";
+    EXPECT_EQ(Fila(kPermanece), antesPermanece) << "nor on the kept one";
     EXPECT_EQ(Valor("SELECT COALESCE(DOC_OBSERVACIONES, '') || '|' || DOC_CLI_ID FROM CL_DOCUMENTO WHERE DOC_ID = ?",
                     {origen})
                   .toString(),
-              QString("|%1").arg(kKept));
+              QString("|%1").arg(kPermanece));
     f->CerrarConfirmando(false, false);
     Liberados();
   }
@@ -155,7 +155,7 @@ TEST_F(Fusionados, ExaminationsOpenBeforeTheMergeAreSavedOntoTheKeptCustomer) {
   ASSERT_EQ(Valor("SELECT OPT_CLI_ID FROM CL_OPTOMETRIAS WHERE ID = ?", {idExistente}).toLongLong(), kOrigen);
   auto* nueva = TfrmClientes_Optometria::CreateNuevaOptometria(nullptr, kOrigen, nullptr, nullptr);
 
-  FusionarDesdeLaLista(kOrigen, kKept);
+  FusionarDesdeLaLista(kOrigen, kPermanece);
 
   for (auto [f, av] : {std::pair{existente, "0.7"}, std::pair{nueva, "0.9"}}) {
     auto* e = f->findChild<QLineEdit*>("txtOPT_OD_AV_CON");
@@ -163,11 +163,11 @@ TEST_F(Fusionados, ExaminationsOpenBeforeTheMergeAreSavedOntoTheKeptCustomer) {
     Teclear(e, av);
     QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
     EXPECT_EQ(Valor("SELECT OPT_CLI_ID || '|' || OPT_OD_AV_CON FROM CL_OPTOMETRIAS WHERE ID = ?", {f->Clave()}).toString(),
-              QString("%1|%2").arg(kKept).arg(av));
+              QString("%1|%2").arg(kPermanece).arg(av));
   }
-  EXPECT_TRUE(r.Mensajes().size() == 1u) << r.Textos().join(" | ").toStdString();  // the merge's question
+  EXPECT_EQ(r.Mensajes().size(), 1u) << r.Textos().join(" | ").toStdString();  // the merge's question
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_OPTOMETRIAS WHERE OPT_CLI_ID = ?", {kOrigen}).toInt(), 0);
-  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_OPTOMETRIAS WHERE OPT_CLI_ID = ?", {kKept}).toInt(), 2);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_OPTOMETRIAS WHERE OPT_CLI_ID = ?", {kPermanece}).toInt(), 2);
 }
 
 // Another workstation's statements, on the application's own account.
@@ -184,8 +184,8 @@ TEST_F(Fusionados, TheDatabaseKeepsAMergedRowAsTheMergeLeftItAndMovesNewRowsToTh
     return ok;
   };
   s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_TELF1 = '93 555' WHERE ID = ?", {kB});
-  ASSERT_TRUE(ejecutar("EXECUTE PROCEDURE CLI_Fusionar(?, ?)", {kB, kKept}));
-  const QString fusionado = QString("Ana Vidal Ros|93 555|1|%1").arg(kKept);
+  ASSERT_TRUE(ejecutar("EXECUTE PROCEDURE CLI_Fusionar(?, ?)", {kB, kPermanece}));
+  const QString fusionado = QString("Ana Vidal Ros|93 555|1|%1").arg(kPermanece);
   EXPECT_EQ(Fila(kB), fusionado);
 
   QString error;
@@ -209,12 +209,12 @@ TEST_F(Fusionados, TheDatabaseKeepsAMergedRowAsTheMergeLeftItAndMovesNewRowsToTh
   ASSERT_TRUE(ejecutar("INSERT INTO VT_VENTAS (ID, VTA_CLI_ID) VALUES (1, ?)", {kB}));
   ASSERT_TRUE(ejecutar("INSERT INTO CL_DOCUMENTO (DOC_ID, DOC_CLI_ID, DOC_NOMBRE) VALUES (1, ?, 'a.pdf')", {kB}));
   ASSERT_TRUE(ejecutar("UPDATE CL_CLIENTES SET CLI_CC_ID = ? WHERE ID = ?", {kB, kC}));
-  EXPECT_EQ(Valor("SELECT VTA_CLI_ID FROM VT_VENTAS WHERE ID = 1").toLongLong(), kKept);
-  EXPECT_EQ(Valor("SELECT DOC_CLI_ID FROM CL_DOCUMENTO WHERE DOC_ID = 1").toLongLong(), kKept);
-  EXPECT_EQ(Valor("SELECT CLI_CC_ID FROM CL_CLIENTES WHERE ID = ?", {kC}).toLongLong(), kKept);
+  EXPECT_EQ(Valor("SELECT VTA_CLI_ID FROM VT_VENTAS WHERE ID = 1").toLongLong(), kPermanece);
+  EXPECT_EQ(Valor("SELECT DOC_CLI_ID FROM CL_DOCUMENTO WHERE DOC_ID = 1").toLongLong(), kPermanece);
+  EXPECT_EQ(Valor("SELECT CLI_CC_ID FROM CL_CLIENTES WHERE ID = ?", {kC}).toLongLong(), kPermanece);
 
   // The kept customer merged on: the first one follows, and so do its new rows.
-  ASSERT_TRUE(ejecutar("EXECUTE PROCEDURE CLI_Fusionar(?, ?)", {kKept, kC}));
+  ASSERT_TRUE(ejecutar("EXECUTE PROCEDURE CLI_Fusionar(?, ?)", {kPermanece, kC}));
   EXPECT_EQ(Valor("SELECT CLI_FUSIONADO_EN FROM CL_CLIENTES WHERE ID = ?", {kB}).toLongLong(), kC);
   ASSERT_TRUE(ejecutar("INSERT INTO VT_VENTAS (ID, VTA_CLI_ID) VALUES (2, ?)", {kB}));
   EXPECT_EQ(Valor("SELECT VTA_CLI_ID FROM VT_VENTAS WHERE ID = 2").toLongLong(), kC);
