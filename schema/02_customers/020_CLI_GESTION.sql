@@ -459,7 +459,8 @@ BEGIN
                                         AND COALESCE(CLI_OCULTO, 0) = 0) <> 2) THEN
     EXCEPTION CLI_FUSION_INVALIDA;
 
-  /* customers merged into the origin before are rows of this merge too (their CLI_FUSIONADO_EN) */
+  /* hidden rows are written too: customers merged into the origin before (their CLI_FUSIONADO_EN)
+     and hidden customers whose corporate customer was the origin */
   RDB$SET_CONTEXT('USER_TRANSACTION', 'CLI_ESCRIBIR_FUSIONADOS', '1');
 
   DELETE FROM CL_RELACIONES_PARENTALES
