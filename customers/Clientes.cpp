@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScrollArea>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -1084,7 +1085,32 @@ bool TfrmClientes::GrabarDatos() {
   // customer leaves none of them written.
   for (TClientDataSet* d : {cdsDocumentos, cdsParientes, cdsSeguimiento})
     if (EnEdicion(d)) d->Post();
+  // Merged into another customer since the card read it: the row is hidden and its documents
+  // and relatives went to the kept customer. The database refuses the row itself; the rows of
+  // the card's lists are refused here with it, and the typed values stay in the card.
+  if (const QString aviso = AvisoFusionado(); !aviso.isEmpty()) {
+    MostrarAviso(aviso);
+    return false;
+  }
   return TfrmFicha::GrabarDatos();
+}
+
+QString TfrmClientes::AvisoFusionado() const {
+  const qint64 id = Clave();
+  if (id <= 0) return {};
+  QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName(), false));
+  q.setForwardOnly(true);
+  if (!q.prepare(QStringLiteral("SELECT C.CLI_FUSIONADO_EN, TRIM(K.CLI_NOMBRE_COMPLETO) FROM CL_CLIENTES C "
+                                "LEFT JOIN CL_CLIENTES K ON K.ID = C.CLI_FUSIONADO_EN "
+                                "WHERE C.ID = ? AND COALESCE(C.CLI_OCULTO, 0) <> 0")))
+    return {};  // the save meets the same failure and says it
+  q.addBindValue(id);
+  if (!q.exec() || !q.next() || q.value(0).isNull()) return {};
+  const qint64 destino = q.value(0).toLongLong();
+  QString nombre = q.value(1).toString();
+  if (nombre.isEmpty()) nombre = _("el cliente %1").arg(destino);
+  return _("Este cliente se ha fusionado con %1 (%2): los cambios no se han guardado. Abra la ficha de %1.")
+      .arg(nombre, QString::number(destino));
 }
 
 void TfrmClientes::PonerEnEdicion() {

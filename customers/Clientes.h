@@ -36,6 +36,9 @@ class TfrmClientes : public TfrmFicha {
   void RefrescarRelacionats() override;
   bool Validar() override;
   bool GrabarDatos() override;
+  // The refusal when the customer has been merged into another (its row hidden): names the
+  // kept customer. Empty otherwise.
+  QString AvisoFusionado() const;
   // Reloads the quotation, sale and job lists, the summary and the last purchase (after a
   // sales document saved); the annotation is not shown again.
   void RefrescarVentas();

@@ -14,6 +14,12 @@ ALTER TABLE CL_CLIENTES ADD CLI_TELF1_DIGITOS VARCHAR(20), ADD CLI_TELF2_DIGITOS
 CREATE INDEX IX_CLI_TELF1_DIGITOS ON CL_CLIENTES (CLI_TELF1_DIGITOS);
 CREATE INDEX IX_CLI_TELF2_DIGITOS ON CL_CLIENTES (CLI_TELF2_DIGITOS);
 CREATE INDEX IX_CLI_MOVIL_DIGITOS ON CL_CLIENTES (CLI_MOVIL_DIGITOS);
+
+/* The customer a merged one went into (CLI_Fusionar sets it as it hides the row). Its key makes
+   a later merge of the kept customer move it on like any customer column, so it always names a
+   visible customer; showing the row again clears it. */
+ALTER TABLE CL_CLIENTES ADD CLI_FUSIONADO_EN BIGINT;
+ALTER TABLE CL_CLIENTES ADD CONSTRAINT FK_CLI_FUSIONADO_EN FOREIGN KEY (CLI_FUSIONADO_EN) REFERENCES CL_CLIENTES (ID);
 COMMIT;
 
 SET TERM ^ ;
@@ -410,6 +416,29 @@ END^
    CLI_FUSION_OCUPADA (a deadlock cannot form, and neither can two hidden customers). */
 CREATE EXCEPTION CLI_FUSION_INVALIDA 'No se pueden fusionar estos clientes'^
 CREATE EXCEPTION CLI_FUSION_OCUPADA 'Otro puesto está modificando o fusionando uno de estos clientes; vuelva a intentarlo'^
+CREATE EXCEPTION CLI_FUSIONADO 'Este cliente se ha fusionado con otro: los cambios no se han guardado'^
+
+/* A merged customer's row is not written again: a card or a workstation that read it before the
+   merge would put its changes where nobody looks. The merge itself (and a repair of derived
+   columns) says so in the transaction's context 'CLI_ESCRIBIR_FUSIONADOS'. Showing the row again
+   (CLI_OCULTO = 0, as reactivating it from the log does) is allowed and makes it a customer of
+   its own. */
+CREATE TRIGGER CL_CLIENTES_BU_FUSIONADO FOR CL_CLIENTES ACTIVE BEFORE UPDATE POSITION 2
+AS
+DECLARE NOMBRE VARCHAR(151);
+BEGIN
+  IF (OLD.CLI_FUSIONADO_EN IS NULL) THEN EXIT;
+  IF (COALESCE(NEW.CLI_OCULTO, 0) = 0) THEN
+  BEGIN
+    NEW.CLI_FUSIONADO_EN = NULL;
+    EXIT;
+  END
+  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'CLI_ESCRIBIR_FUSIONADOS') = '1') THEN EXIT;
+  SELECT TRIM(CLI_NOMBRE_COMPLETO) FROM CL_CLIENTES WHERE ID = OLD.CLI_FUSIONADO_EN INTO :NOMBRE;
+  NOMBRE = COALESCE(NULLIF(NOMBRE, ''), 'el cliente ' || OLD.CLI_FUSIONADO_EN);
+  EXCEPTION CLI_FUSIONADO 'Este cliente se ha fusionado con ' || NOMBRE || ' (' || OLD.CLI_FUSIONADO_EN ||
+                         '): los cambios no se han guardado. Abra la ficha de ' || NOMBRE || '.';
+END^
 
 CREATE OR ALTER PROCEDURE CLI_Fusionar (CLI_ID_ORIGEN BIGINT, CLI_ID_DESTINO BIGINT)
 AS
@@ -430,6 +459,10 @@ BEGIN
                                         AND COALESCE(CLI_OCULTO, 0) = 0) <> 2) THEN
     EXCEPTION CLI_FUSION_INVALIDA;
 
+  /* hidden rows are written too: customers merged into the origin before (their CLI_FUSIONADO_EN)
+     and hidden customers whose corporate customer was the origin */
+  RDB$SET_CONTEXT('USER_TRANSACTION', 'CLI_ESCRIBIR_FUSIONADOS', '1');
+
   DELETE FROM CL_RELACIONES_PARENTALES
    WHERE (PAR_CLI_ID_A = :CLI_ID_ORIGEN AND PAR_CLI_ID_B = :CLI_ID_DESTINO)
       OR (PAR_CLI_ID_A = :CLI_ID_DESTINO AND PAR_CLI_ID_B = :CLI_ID_ORIGEN);
@@ -447,7 +480,14 @@ BEGIN
     EXECUTE STATEMENT ('UPDATE "' || TABLA || '" SET "' || COLUMNA || '" = :D WHERE "' || COLUMNA || '" = :O')
       (D := :CLI_ID_DESTINO, O := :CLI_ID_ORIGEN);
 
-  UPDATE CL_CLIENTES SET CLI_OCULTO = 1 WHERE ID = :CLI_ID_ORIGEN;
+  UPDATE CL_CLIENTES SET CLI_OCULTO = 1, CLI_FUSIONADO_EN = :CLI_ID_DESTINO WHERE ID = :CLI_ID_ORIGEN;
+  RDB$SET_CONTEXT('USER_TRANSACTION', 'CLI_ESCRIBIR_FUSIONADOS', NULL);
+  WHEN ANY DO
+  BEGIN
+    /* the caller may go on in this transaction after the failure */
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'CLI_ESCRIBIR_FUSIONADOS', NULL);
+    EXCEPTION;
+  END
 END^
 
 SET TERM ; ^
