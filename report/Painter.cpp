@@ -1,4 +1,5 @@
 #include "report/Painter.h"
+#include "report/Fuentes.h"
 #include "report/TextoRico.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -19,7 +20,7 @@ namespace {
 
 QFont FuenteMm(QPainter& p, const QString& familia, double puntos, bool negrita, bool cursiva, bool subrayado) {
   // The painter draws in mm; Qt turns point sizes into device pixels with the device's dpi.
-  QFont f(familia);
+  QFont f = FuenteInforme(familia);
   const int dpi = p.device() ? p.device()->logicalDpiY() : 96;
   f.setPointSizeF(std::max(0.1, puntos * 25.4 / dpi));
   f.setBold(negrita);
@@ -34,7 +35,7 @@ QFont FuenteMm(QPainter& p, const QString& familia, double puntos, bool negrita,
 constexpr double kUnidadesMm = 100;
 
 QFont FuenteTexto(const TfrxElemento& e) {
-  QFont f(e.fuente);
+  QFont f = FuenteInforme(e.fuente);
   f.setPixelSize(std::max(1, qRound((e.tamanoFuente > 0 ? e.tamanoFuente : 10) / 72.0 * 25.4 * kUnidadesMm)));
   f.setBold(e.negrita);
   f.setItalic(e.cursiva);
@@ -235,7 +236,7 @@ void DibujarElemento(QPainter& p, const TfrxElemento& e) {
         p.translate(e.rect.topLeft());
         p.scale(1 / kUnidadesMm, 1 / kUnidadesMm);
         for (const auto& t : e.textosBarras) {
-          QFont f(e.fuente);
+          QFont f = FuenteInforme(e.fuente);
           f.setPixelSize(std::max(1, qRound(t.tamano * kUnidadesMm)));
           f.setHintingPreference(QFont::PreferNoHinting);
           p.setFont(f);
