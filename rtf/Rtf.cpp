@@ -267,7 +267,7 @@ class Lector {
     Volcar();
     CerrarParrafo();
     if (!cabeceras_.isEmpty()) {
-      doc_.setProperty(kPropiedadCabeceras, cabeceras_);
+      doc_.setProperty(kPropiedadCabeceras, QVariant::fromValue(cabeceras_));
       QVariantMap fuentes;
       for (auto it = fuentes_.cbegin(); it != fuentes_.cend(); ++it) fuentes.insert(QString::number(it.key()), it.value());
       doc_.setProperty(kPropiedadFuentes, fuentes);
@@ -920,10 +920,7 @@ class Lector {
     const Grupo g = pila_.back();
     const Destino d = g.destino;
     pila_.pop_back();
-    if (g.cabecera && fin >= 0) {
-      if (!cabeceras_.isEmpty()) cabeceras_ += '\n';
-      cabeceras_ += b_.mid(g.inicio, fin - g.inicio + 1);
-    }
+    if (g.cabecera && fin >= 0) cabeceras_ << b_.mid(g.inicio, fin - g.inicio + 1);
     const Destino padre = D();
     if (d == Destino::Texto && padre == Destino::Texto) return;
     if (d == Destino::Imagen && padre != Destino::Imagen) InsertarImagen();
@@ -1027,7 +1024,7 @@ class Lector {
   bool bordes_ = false;
 
   QString nombreForma_;
-  QByteArray cabeceras_;
+  QByteArrayList cabeceras_;
 
   QHash<int, QString> fuentes_;
   QHash<int, int> juegoFuente_, paginaFuente_;
@@ -1111,7 +1108,7 @@ class Escritor {
       if (s.size() == 1 && s[0] != QChar(0xFFFD)) ansi_.insert(s[0].unicode(), char(b));
     }
     // A kept page header names fonts and colours by the numbers of the text it came from.
-    cabeceras_ = doc.property(kPropiedadCabeceras).toByteArray();
+    cabeceras_ = Cabeceras(doc);
     if (!cabeceras_.isEmpty()) {
       const QVariantMap fuentes = doc.property(kPropiedadFuentes).toMap();
       for (auto it = fuentes.cbegin(); it != fuentes.cend(); ++it) {
@@ -1147,7 +1144,7 @@ class Escritor {
     }
     r += "}\n";
     TablaListas(r);
-    if (!cabeceras_.isEmpty()) r += cabeceras_ + '\n';
+    for (const QByteArray& g : cabeceras_) r += g + '\n';
     r += cuerpo;
     r += "}\n";
     return r;
@@ -1435,7 +1432,7 @@ class Escritor {
   QMap<int, QString> fuentes_;
   QList<QColor> colores_;  // from entry 1; an invalid one is an automatic entry kept in its place
   QList<QTextList*> listas_;
-  QByteArray cabeceras_;
+  QByteArrayList cabeceras_;
 };
 
 }  // namespace
@@ -1471,6 +1468,6 @@ bool Leer(const QByteArray& bytes, QTextDocument& doc, QString* error) {
 
 QByteArray Escribir(const QTextDocument& doc) { return Escritor(doc).Escribir(); }
 
-QByteArray Cabeceras(const QTextDocument& doc) { return doc.property(kPropiedadCabeceras).toByteArray(); }
+QByteArrayList Cabeceras(const QTextDocument& doc) { return doc.property(kPropiedadCabeceras).value<QByteArrayList>(); }
 
 }  // namespace Rtf

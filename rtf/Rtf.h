@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <QTextFormat>
 
@@ -26,8 +27,7 @@ inline constexpr int kLadoMaximoImagen = 10000;
 // List levels read (\ilvl 0 to 8).
 inline constexpr int kNivelesLista = 9;
 
-// Properties of a read document: its page headers and footers (their RTF groups as written,
-// one a line) and the font and colour tables they refer to by number.
+// Properties of a read document: its page headers and footers (their RTF groups as written) and the font and colour tables they refer to by number.
 inline constexpr char kPropiedadCabeceras[] = "rtfCabeceras";
 inline constexpr char kPropiedadFuentes[] = "rtfFuentes";
 inline constexpr char kPropiedadColores[] = "rtfColores";
@@ -47,7 +47,8 @@ bool Leer(const QByteArray& bytes, QTextDocument& doc, QString* error = nullptr)
 // page headers and footers it was read with.
 QByteArray Escribir(const QTextDocument& doc);
 
-// The page headers and footers the document was read with (empty when it had none).
-QByteArray Cabeceras(const QTextDocument& doc);
+// The page headers and footers the document was read with, each RTF group as written (none
+// when it had none).
+QByteArrayList Cabeceras(const QTextDocument& doc);
 
 }  // namespace Rtf
