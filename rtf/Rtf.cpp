@@ -557,8 +557,10 @@ class Lector {
     else if (w == "trowd") { anchosFila_.clear(); fondosFila_.clear(); fondoCelda_ = 0; }
     else if (w == "clcbpat") fondoCelda_ = v;
     else if (w == "cellx") {
-      anchosFila_.push_back(Limitar(v, -31680, 31680));
-      fondosFila_.push_back(std::exchange(fondoCelda_, 0));
+      if (int(anchosFila_.size()) < kColumnasMaximas) {
+        anchosFila_.push_back(Limitar(v, -31680, 31680));
+        fondosFila_.push_back(std::exchange(fondoCelda_, 0));
+      }
     } else if (w.startsWith("clbrdr") || w.startsWith("trbrdr")) {
       bordes_ = true;
     } else if (w == "cell") FinCelda();
@@ -790,6 +792,16 @@ class Lector {
   }
 
   void IrACelda(int fila, int columna) {
+    // Cells past the last column a table can have go on in the last one.
+    if (columna >= kColumnasMaximas) {
+      columna_ = kColumnasMaximas - 1;
+      celdaPendiente_ = false;
+      if (!cursor_.atBlockStart() || contenido_) {
+        cursor_.insertBlock();
+        contenido_ = false;
+      }
+      return;
+    }
     if (columna >= tabla_->columns()) {
       tabla_->appendColumns(columna + 1 - tabla_->columns());
       QTextTableFormat tf = tabla_->format();

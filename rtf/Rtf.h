@@ -24,6 +24,8 @@ inline constexpr int kProfundidadMaxima = 1000;
 // A picture above either limit is left out; the text around it stays.
 inline constexpr int kBytesMaximosImagen = 16 * 1024 * 1024;
 inline constexpr int kLadoMaximoImagen = 10000;
+// Columns of a table (Word's own limit); further cells go on in the last one.
+inline constexpr int kColumnasMaximas = 63;
 // List levels read (\ilvl 0 to 8).
 inline constexpr int kNivelesLista = 9;
 
