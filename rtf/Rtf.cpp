@@ -1458,15 +1458,16 @@ bool EsRtf(const QByteArray& bytes) {
 bool Leer(const QByteArray& bytes, QTextDocument& doc, QString* error) {
   const bool deshacer = doc.isUndoRedoEnabled();
   doc.setUndoRedoEnabled(false);
-  doc.clear();
   doc.setProperty(kPropiedadCabeceras, QVariant());
   doc.setProperty(kPropiedadFuentes, QVariant());
   doc.setProperty(kPropiedadColores, QVariant());
   bool ok = true;
   if (EsRtf(bytes)) {
-    // One edit block: a shown editor lays the text out once, not after every insertion.
+    // One edit block, the emptying in it too: a shown editor then takes the text as a new one,
+    // laid out once and lazily past what it shows, not again after every insertion.
     QTextCursor bloque(&doc);
     bloque.beginEditBlock();
+    doc.clear();
     ok = Lector(bytes, doc).Leer(error);
     bloque.endEditBlock();
   } else {

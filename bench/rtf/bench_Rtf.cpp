@@ -22,13 +22,13 @@ QByteArray CartaConFotos() {
   QByteArray r = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n";
   QRandomGenerator azar(7);
   for (int i = 0; i < 10; ++i) {
-    QImage foto(360, 270, QImage::Format_RGB32);
+    QImage foto(420, 320, QImage::Format_RGB32);
     for (int y = 0; y < foto.height(); ++y)
       for (int x = 0; x < foto.width(); ++x) foto.setPixel(x, y, azar.generate() | 0xFF000000);
     QByteArray jpeg;
     QBuffer b(&jpeg);
     b.open(QIODevice::WriteOnly);
-    foto.save(&b, "JPG", 60);
+    foto.save(&b, "JPG", 75);
     for (int p = 0; p < 5; ++p)
       r += "\\pard\\qj Estimado cliente: le recordamos que su revisi\\'f3n anual est\\'e1 pr\\'f3xima; "
            "{\\b ll\\'e1menos} para pedir cita.\\par\n";
@@ -40,7 +40,7 @@ QByteArray CartaConFotos() {
 // About 26 KB: one paragraph whose format changes a thousand times.
 QByteArray MilFormatos() {
   QByteArray r = "{\\rtf1\\ansi\\pard ";
-  for (int i = 0; i < 1000; ++i) r += (i % 2 ? "{\\b negrita} " : "{\\i cursiva} ") + QByteArray("texto ");
+  for (int i = 0; i < 1000; ++i) r += (i % 2 ? "{\\b negrita} " : "{\\i cursiva} ") + QByteArray("texto corriente ");
   return r + "\\par}";
 }
 
