@@ -540,7 +540,9 @@ class Lector {
     else if (w == "par") FinParrafo();
     else if (w == "line") Texto(QString(QChar::LineSeparator));
     else if (w == "tab") Texto(QStringLiteral("\t"));
-    else if (w == "page" || w == "sect") SaltoPagina();
+    else if (w == "page") SaltoPagina();
+    else if (w == "sect") { SaltoPagina(); saltoDeSeccion_ = true; }
+    else if (w == "sbknone" || w == "sbkcol") { if (std::exchange(saltoDeSeccion_, false)) saltoPendiente_ = false; }
     else if (w == "pagebb") parrafo_.paginaAntes = n1 != 0;
     else if (w == "ql") parrafo_.alineacion = Qt::AlignLeft;
     else if (w == "qc") parrafo_.alineacion = Qt::AlignHCenter;
@@ -913,6 +915,7 @@ class Lector {
     bf.setTextIndent(APixeles(parrafo_.primera));
     bf.setLeftMargin(APixeles(parrafo_.izquierda));
     bf.setRightMargin(APixeles(parrafo_.derecha));
+    saltoDeSeccion_ = false;
     if (parrafo_.paginaAntes || std::exchange(saltoPendiente_, false))
       bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     cursor_.setBlockFormat(bf);
@@ -1016,6 +1019,7 @@ class Lector {
   bool bloquePendiente_ = false;
   bool contenido_ = false;      // the open paragraph has text or a picture
   bool saltoPendiente_ = false;  // a \page waits for the next paragraph
+  bool saltoDeSeccion_ = false;  // it came from \sect, whose next section may say it runs on
   QTextList* lista_ = nullptr;  // the run of older list markers going on
   bool nuevaLista_ = false;
   bool porLs_ = false;  // the paragraph's list is one of the list table's

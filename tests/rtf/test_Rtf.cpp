@@ -402,6 +402,11 @@ TEST(Rtf, LeeLoQueEscribenLosProcesadores) {
          }
          EXPECT_FALSE(d.lastBlock().blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
        }},
+      {"una sección que sigue en la misma página", R"({\rtf1 uno\sect\sectd\sbknone dos\sect\sectd\sbkpage tres})", "uno\ndos\ntres",
+       [](QTextDocument& d) {
+         EXPECT_FALSE(d.begin().next().blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+         EXPECT_TRUE(d.lastBlock().blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+       }},
       {"\\pagebb", R"({\rtf1\pard a\par\pard\pagebb b\par\pard c\par})", "a\nb\nc",
        [](QTextDocument& d) {
          EXPECT_TRUE(d.begin().next().blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);

@@ -289,6 +289,22 @@ TEST(RtfProcesadores, IdaYVueltaConservaLaEstructura) {
     }
 }
 
+// Every prefix of a producer's file (cut in a table, a list, a picture, a header) reads without
+// harm and keeps what it had.
+TEST(RtfProcesadores, CadaPrefijoSeLeeSinDano) {
+  for (const char* nombre : {"lo_tabla.rtf", "ab_tabla.rtf", "lo_numerada.rtf", "lo_imagenes.rtf", "ab_cabecera.rtf"}) {
+    SCOPED_TRACE(nombre);
+    const QByteArray rtf = Datos(QString::fromLatin1(nombre));
+    const QByteArray cuerpo = Datos(QString::fromLatin1(nombre).replace(".rtf", ".txt"));
+    for (qsizetype n = 6; n < rtf.size(); n += 3) {
+      QTextDocument doc;
+      Rtf::Leer(rtf.left(n), doc);
+      // What was read so far is some of the text, never more.
+      ASSERT_LE(doc.toPlainText().simplified().size(), QString::fromUtf8(cuerpo).simplified().size() + 2) << n;
+    }
+  }
+}
+
 namespace {
 
 // A letter as the editor makes it: accents, a 2x2 table, a numbered list, a bullet and a second
@@ -343,7 +359,7 @@ bool Ejecutar(const QString& programa, const QStringList& argumentos, QByteArray
 }  // namespace
 
 // What the writer makes, opened by LibreOffice: its text export shows the cells in order, the
-// list numbers, the accents and the bullet, and the page break gives a second page.
+// list numbers, the accents and the bullet; the table is one; the page break gives a second page.
 TEST(RtfProcesadores, LibreOfficeAbreLoQueSeEscribe) {
   const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
   if (soffice.isEmpty()) GTEST_SKIP() << "LibreOffice (soffice) no está instalado";
@@ -364,6 +380,7 @@ TEST(RtfProcesadores, LibreOfficeAbreLoQueSeEscribe) {
   const QStringList comunes = {"-env:UserInstallation=" + perfil, "--headless", "--norestore", "--outdir", dir.path()};
   ASSERT_TRUE(Ejecutar(soffice, QStringList{"--convert-to", "txt:Text (encoded):UTF8"} + comunes + QStringList{rtf}));
   ASSERT_TRUE(Ejecutar(soffice, QStringList{"--convert-to", "pdf"} + comunes + QStringList{rtf}));
+  ASSERT_TRUE(Ejecutar(soffice, QStringList{"--convert-to", "fodt"} + comunes + QStringList{rtf}));
 
   QFile txt(dir.filePath("carta.txt"));
   ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
@@ -373,6 +390,13 @@ TEST(RtfProcesadores, LibreOfficeAbreLoQueSeEscribe) {
       u"Cláusulas:"_qs, "1. Primera", "2. Segunda", "3. Tercera", u"\u2022 Punto"_qs,
       u"Segunda página."_qs};
   EXPECT_EQ(Normalizar(QString::fromUtf8(txt.readAll())), esperado);
+
+  // The table is a table there, not four paragraphs.
+  QFile fodt(dir.filePath("carta.fodt"));
+  ASSERT_TRUE(fodt.open(QIODevice::ReadOnly));
+  const QByteArray odt = fodt.readAll();
+  EXPECT_EQ(odt.count("<table:table "), 1);
+  EXPECT_EQ(odt.count("<table:table-cell "), 4);
 
   QByteArray info;
   ASSERT_TRUE(Ejecutar(pdfinfo, {dir.filePath("carta.pdf")}, &info));
