@@ -498,9 +498,21 @@ class Lector {
         }
         return;
       case Destino::Sustituciones:
-        if (w == "listoverride") idSustitucion_ = 0;
-        else if (w == "listid") idSustitucion_ = v;
-        else if (w == "ls") sustituciones_.insert(v, idSustitucion_);
+        // An override may restart a level's numbering: {\lfolevel\listoverridestartat\levelstartatN}.
+        if (w == "listoverride") {
+          idSustitucion_ = 0;
+          nivelSustitucion_ = -1;
+          iniciosSustitucion_.clear();
+        } else if (w == "listid") {
+          idSustitucion_ = v;
+        } else if (w == "lfolevel") {
+          ++nivelSustitucion_;
+        } else if (w == "levelstartat" && nivelSustitucion_ >= 0 && nivelSustitucion_ < kNivelesLista) {
+          iniciosSustitucion_[nivelSustitucion_] = Limitar(v, 0, 32767);
+        } else if (w == "ls") {
+          sustituciones_.insert(v, idSustitucion_);
+          if (!iniciosSustitucion_.isEmpty()) iniciosLs_.insert(v, iniciosSustitucion_);
+        }
         return;
       default:
         break;
@@ -870,6 +882,7 @@ class Lector {
     if (parrafo_.ls > 0 && def != listasDefinidas_.cend()) {
       if (parrafo_.nivel < int(def->size())) nivel = (*def)[parrafo_.nivel];
       else if (!def->empty()) nivel = def->back();
+      nivel.inicio = iniciosLs_.value(parrafo_.ls).value(parrafo_.nivel, nivel.inicio);
       clave = qint64(parrafo_.ls) * kNivelesLista + parrafo_.nivel;
       porLs_ = true;
       // The prefix and suffix come from the marker written beside it.
@@ -1030,6 +1043,9 @@ class Lector {
   QString textoNivel_;
   QHash<int, int> sustituciones_;  // \ls -> \listid
   int idSustitucion_ = 0;
+  int nivelSustitucion_ = -1;
+  QHash<int, int> iniciosSustitucion_;        // level -> first number, of the override being read
+  QHash<int, QHash<int, int>> iniciosLs_;     // \ls -> level -> first number
   QHash<qint64, QTextList*> listasLs_;
 
   QTextTable* tabla_ = nullptr;

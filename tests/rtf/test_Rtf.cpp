@@ -518,6 +518,19 @@ TEST(Rtf, LeeLoQueEscribenLosProcesadores) {
          ASSERT_NE(punto.textList(), nullptr);
          EXPECT_EQ(punto.textList()->format().style(), QTextListFormat::ListDisc);
        }},
+      {"una sustitución de la lista vuelve a empezar la numeración",
+       R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc0\levelstartat1{\leveltext\'02\'00.;}}\listid1}})"
+       R"({\*\listoverridetable{\listoverride\listid1\listoverridecount0\ls1})"
+       R"({\listoverride\listid1\listoverridecount1{\lfolevel\listoverridestartat\levelstartat5}\ls2}})"
+       R"(\pard\ls1 a\par\pard\ls2 b\par})",
+       "a\nb",
+       [](QTextDocument& d) {
+         ASSERT_NE(d.begin().textList(), nullptr);
+         ASSERT_NE(d.lastBlock().textList(), nullptr);
+         EXPECT_NE(d.begin().textList(), d.lastBlock().textList());
+         EXPECT_EQ(Inicio(d.begin().textList()), 1);
+         EXPECT_EQ(Inicio(d.lastBlock().textList()), 5);
+       }},
       {"imagen de una forma: solo la de \"pib\"",
        "{\\rtf1 a{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + png +
            "}}}{\\sp{\\sn fillBlip}{\\sv {\\pict\\pngblip " + png + "}}}{\\shptxt texto oculto}}{\\shprslt{\\pict\\pngblip " + png +
