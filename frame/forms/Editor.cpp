@@ -75,6 +75,20 @@ const QString kFiltroTexto() {
   return QStringLiteral("Rich Text Files (*.RTF *.rtf);;Text Files (*.TXT *.txt)");
 }
 
+// A page header or footer read with the text is kept for the save but not shown: the status bar
+// says so while the text has one.
+void AvisarCabeceras(QStatusBar* barra, const QTextDocument& doc) {
+  auto* aviso = barra->findChild<QLabel*>(QStringLiteral("AvisoCabeceras"));
+  const bool tiene = !Rtf::Cabeceras(doc).isEmpty();
+  if (!aviso && !tiene) return;
+  if (!aviso) {
+    aviso = new QLabel(_("Con encabezado o pie de página (no se muestran; se conservan)"), barra);
+    aviso->setObjectName(QStringLiteral("AvisoCabeceras"));
+    barra->addPermanentWidget(aviso);
+  }
+  aviso->setVisible(tiene);
+}
+
 bool EsFiltroTexto(const QString& filtro, const QString& fichero) {
   return filtro.startsWith(QLatin1String("Text")) || fichero.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive);
 }
@@ -601,6 +615,7 @@ void TframEditor::MostrarCampo(TField* f) {
     if (!Rtf::Leer(bytes, *editor_->document(), &error))
       MostrarAviso(_("El texto guardado está dañado; se muestra lo que se ha podido leer.") + QLatin1Char('\n') + error);
   });
+  AvisarCabeceras(statusBar_, *editor_->document());
   ultimoGuardado_ = valor;
 }
 
@@ -925,6 +940,7 @@ bool TframEditor::CargarFichero(const QString& fichero) {
       MostrarAviso(_("El fichero %1 está dañado; se muestra lo que se ha podido leer.").arg(QDir::toNativeSeparators(fichero)) +
                    QLatin1Char('\n') + error);
   });
+  AvisarCabeceras(statusBar_, *editor_->document());
   return ok;
 }
 
@@ -932,8 +948,11 @@ void TframEditor::Nuevo() {
   if (!ComprobarGuardar()) return;
   SustituirSinAvisos([this] {
     editor_->document()->clear();
+    // Nor the page header of the text before.
+    editor_->document()->setProperty(Rtf::kPropiedadCabeceras, QVariant());
     editor_->setCurrentCharFormat(QTextCharFormat());
   });
+  AvisarCabeceras(statusBar_, *editor_->document());
   SoltarPendiente();
   soloLecturaFichero_ = false;
   ActualizarSoloLectura();

@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextTable>
 #include <QUrl>
 
 #include <functional>
@@ -352,4 +353,277 @@ TEST(Rtf, TextosDanados) {
     QTextDocument doc;
     Rtf::Leer(rico.left(n), doc);
   }
+}
+
+namespace {
+
+QTextTable* PrimeraTabla(const QTextDocument& d) {
+  for (QTextFrame* f : d.rootFrame()->childFrames())
+    if (auto* t = qobject_cast<QTextTable*>(f)) return t;
+  return nullptr;
+}
+
+QString Celda(QTextTable* t, int fila, int columna) {
+  const QTextTableCell c = t->cellAt(fila, columna);
+  QTextCursor cur(c.firstCursorPosition());
+  cur.setPosition(c.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+  return cur.selectedText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
+int Inicio(const QTextList* l) {
+  return l->format().hasProperty(Rtf::kPropiedadInicioLista) ? l->format().intProperty(Rtf::kPropiedadInicioLista) : 1;
+}
+
+}  // namespace
+
+// What word processors write beyond the shop's own texts: tables, numbered lists in both
+// forms, page breaks, the symbol words, pictures of shapes, strike and the underline kinds, a
+// font's own code page.
+TEST(Rtf, LeeLoQueEscribenLosProcesadores) {
+  const QByteArray png = Imagen("PNG", QSize(3, 2), Qt::green).toHex();
+  struct Caso {
+    const char* nombre;
+    QByteArray rtf;
+    QString texto;
+    std::function<void(QTextDocument&)> comprobar;
+  };
+  const Caso casos[] = {
+      {"las diez palabras de símbolos",
+       R"({\rtf1 l\rquote orden \emdash  fin \lquote a\rquote  \ldblquote b\rdblquote  1\endash 2 \bullet  x\emspace y\enspace z\qmspace w})",
+       u"l\u2019orden \u2014 fin \u2018a\u2019 \u201Cb\u201D 1\u20132 \u2022 x\u2003y\u2002z\u2005w"_qs, {}},
+      {"\\page y \\sect cierran el párrafo y el siguiente empieza página",
+       R"({\rtf1 antes del salto\page despues\sect otra\par\page\par ultima})", "antes del salto\ndespues\notra\n\nultima",
+       [](QTextDocument& d) {
+         QTextBlock b = d.begin();
+         EXPECT_FALSE(b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+         for (int i = 0; i < 3; ++i) {
+           b = b.next();
+           EXPECT_TRUE(b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) << i;
+         }
+         EXPECT_FALSE(d.lastBlock().blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+       }},
+      {"una sección que sigue en la misma página", R"({\rtf1 uno\sect\sectd\sbknone dos\sect\sectd\sbkpage tres})", "uno\ndos\ntres",
+       [](QTextDocument& d) {
+         EXPECT_FALSE(d.begin().next().blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+         EXPECT_TRUE(d.lastBlock().blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+       }},
+      {"\\pagebb", R"({\rtf1\pard a\par\pard\pagebb b\par\pard c\par})", "a\nb\nc",
+       [](QTextDocument& d) {
+         EXPECT_TRUE(d.begin().next().blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+         EXPECT_FALSE(d.lastBlock().blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+       }},
+      {"tachado y clases de subrayado",
+       R"({\rtf1 {\strike a}b{\striked1 c}{\uld d}{\uldb e}{\ulw f}{\ulth g}{\ulwave h}{\ulc2 i}{\ul j\ul0 k}})", "abcdefghijk",
+       [](QTextDocument& d) {
+         EXPECT_TRUE(En(d, 0).fontStrikeOut());
+         EXPECT_FALSE(En(d, 1).fontStrikeOut());
+         EXPECT_TRUE(En(d, 2).fontStrikeOut());
+         for (int i = 3; i <= 7; ++i) EXPECT_TRUE(En(d, i).fontUnderline()) << i;
+         EXPECT_FALSE(En(d, 8).fontUnderline());  // \ulc is the underline's colour only
+         EXPECT_TRUE(En(d, 9).fontUnderline());
+         EXPECT_FALSE(En(d, 10).fontUnderline());
+       }},
+      {"página de códigos de la fuente",
+       R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}{\f1\fcharset204 Arial Cyr;}{\f2\fcharset0\cpg1253 Greek;}{\f3\fcharset2 Symbol;}})"
+       R"(\'e9 {\f1 \'e4\'e0} {\f2 \'e1} {\f3 \'b7} \'e9})",
+       u"é да α • é"_qs, {}},
+      {"tabla con anchos, sombreado y el párrafo de después",
+       R"({\rtf1{\colortbl;\red255\green255\blue0;}\trowd\clcbpat1\cellx1500\cellx4500\pard\intbl uno\cell dos\par tres\cell\row)"
+       R"(\trowd\cellx1500\cellx4500\pard\intbl cuatro\cell\cell\row\pard despues\par})",
+       "\nuno\ndos\ntres\ncuatro\n\ndespues",
+       [](QTextDocument& d) {
+         QTextTable* t = PrimeraTabla(d);
+         ASSERT_NE(t, nullptr);
+         ASSERT_EQ(t->rows(), 2);
+         ASSERT_EQ(t->columns(), 2);
+         EXPECT_EQ(Celda(t, 0, 0), "uno");
+         EXPECT_EQ(Celda(t, 0, 1), "dos\ntres");
+         EXPECT_EQ(Celda(t, 1, 0), "cuatro");
+         EXPECT_EQ(Celda(t, 1, 1), "");
+         const auto anchos = t->format().columnWidthConstraints();
+         ASSERT_EQ(anchos.size(), 2);
+         EXPECT_EQ(anchos[0], QTextLength(QTextLength::FixedLength, 100));
+         EXPECT_EQ(anchos[1], QTextLength(QTextLength::FixedLength, 200));
+         EXPECT_EQ(t->cellAt(0, 0).format().background().color(), QColor(Qt::yellow));
+         EXPECT_EQ(t->cellAt(0, 1).format().background().style(), Qt::NoBrush);
+         EXPECT_EQ(QTextCursor(d.lastBlock()).currentTable(), nullptr);
+       }},
+      {"tabla anidada aplanada en su celda",
+       R"({\rtf1\trowd\cellx3000\cellx6000\pard\intbl\itap1 fuera\cell)"
+       R"(\pard\intbl\itap2 n1\nestcell n2\nestcell{\*\nesttableprops\trowd\cellx1000\cellx2000\nestrow})"
+       R"(\pard\intbl\itap1 detras\cell\row\pard fin\par})",
+       "\nfuera\nn1\nn2\ndetras\nfin",
+       [](QTextDocument& d) {
+         QTextTable* t = PrimeraTabla(d);
+         ASSERT_NE(t, nullptr);
+         EXPECT_EQ(t->rows(), 1);
+         EXPECT_EQ(t->columns(), 2);
+         EXPECT_EQ(Celda(t, 0, 1), "n1\nn2\ndetras");
+       }},
+      {"más celdas que columnas posibles", "{\\rtf1\\trowd\\cellx100\\pard\\intbl " + QByteArray("x\\cell ").repeated(100) + "\\row}",
+       QString(), [](QTextDocument& d) {
+         QTextTable* t = PrimeraTabla(d);
+         ASSERT_NE(t, nullptr);
+         EXPECT_EQ(t->columns(), Rtf::kColumnasMaximas);
+         EXPECT_EQ(d.toPlainText().count(u'x'), 100);  // no cell's text is lost
+       }},
+      {"lista numerada antigua: \\pndec, \\pnstart y \\pntxta",
+       R"({\rtf1\pard{\pntext 3.\tab}{\*\pn\pnlvlbody\pndec\pnstart3{\pntxta )}}\fi-360\li720 uno\par)"
+       R"({\pntext 4.\tab}dos\par\pard fin\par})",
+       "uno\ndos\nfin",
+       [](QTextDocument& d) {
+         const QTextList* l = d.begin().textList();
+         ASSERT_NE(l, nullptr);
+         EXPECT_EQ(l->format().style(), QTextListFormat::ListDecimal);
+         EXPECT_EQ(l->count(), 2);
+         EXPECT_EQ(Inicio(l), 3);
+         EXPECT_EQ(l->format().numberSuffix(), ")");
+         EXPECT_EQ(d.lastBlock().textList(), nullptr);
+       }},
+      {"letras y romanos antiguos",
+       R"({\rtf1\pard{\*\pn\pnlvlbody\pnucltr{\pntxtb (}{\pntxta )}}a\par\pard{\*\pn\pnlvlbody\pnlcltr}b\par)"
+       R"(\pard{\*\pn\pnlvlbody\pnucrm}c\par\pard{\*\pn\pnlvlbody\pnlcrm}d\par\pard{\*\pn\pnlvlblt}e\par})",
+       "a\nb\nc\nd\ne",
+       [](QTextDocument& d) {
+         const QTextListFormat::Style esperado[] = {QTextListFormat::ListUpperAlpha, QTextListFormat::ListLowerAlpha,
+                                                    QTextListFormat::ListUpperRoman, QTextListFormat::ListLowerRoman,
+                                                    QTextListFormat::ListDisc};
+         int i = 0;
+         for (QTextBlock b = d.begin(); b.isValid(); b = b.next(), ++i) {
+           ASSERT_NE(b.textList(), nullptr) << i;
+           EXPECT_EQ(b.textList()->format().style(), esperado[i]) << i;
+         }
+         EXPECT_EQ(d.begin().textList()->format().numberPrefix(), "(");
+       }},
+      {"tabla de listas: \\levelnfc, \\levelstartat, niveles y continuación",
+       R"({\rtf1{\*\listtable{\list\listtemplateid1{\listlevel\levelnfc4\levelstartat2{\leveltext\'02\'00);}{\levelnumbers\'01;}})"
+       R"({\listlevel\levelnfc2\levelstartat1{\leveltext\'03\'00.\'01;}{\levelnumbers\'01\'03;}}\listid7})"
+       R"({\list\listtemplateid2{\listlevel\levelnfc23{\leveltext\'01\u8226 ?;}{\levelnumbers;}}\listid8}})"
+       R"({\*\listoverridetable{\listoverride\listid7\listoverridecount0\ls1}{\listoverride\listid8\listoverridecount0\ls2}})"
+       R"(\pard\ls1\ilvl0{\listtext b)\tab}uno\par\pard\ls1\ilvl1{\listtext b.i\tab}sub\par)"
+       R"(\pard suelto\par\pard\ls1\ilvl0{\listtext c)\tab}dos\par\pard\ls2 punto\par})",
+       "uno\nsub\nsuelto\ndos\npunto",
+       [](QTextDocument& d) {
+         const QTextBlock uno = d.begin(), sub = uno.next(), suelto = sub.next(), dos = suelto.next(), punto = dos.next();
+         ASSERT_NE(uno.textList(), nullptr);
+         EXPECT_EQ(uno.textList()->format().style(), QTextListFormat::ListLowerAlpha);
+         EXPECT_EQ(Inicio(uno.textList()), 2);
+         EXPECT_EQ(uno.textList()->format().numberSuffix(), ")");
+         ASSERT_NE(sub.textList(), nullptr);
+         EXPECT_NE(sub.textList(), uno.textList());
+         EXPECT_EQ(sub.textList()->format().style(), QTextListFormat::ListLowerRoman);
+         EXPECT_EQ(suelto.textList(), nullptr);
+         EXPECT_EQ(dos.textList(), uno.textList());  // the same list goes on after the paragraph
+         EXPECT_EQ(uno.textList()->itemNumber(dos), 1);
+         ASSERT_NE(punto.textList(), nullptr);
+         EXPECT_EQ(punto.textList()->format().style(), QTextListFormat::ListDisc);
+       }},
+      {"una sustitución de la lista vuelve a empezar la numeración",
+       R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc0\levelstartat1{\leveltext\'02\'00.;}}\listid1}})"
+       R"({\*\listoverridetable{\listoverride\listid1\listoverridecount0\ls1})"
+       R"({\listoverride\listid1\listoverridecount1{\lfolevel\listoverridestartat\levelstartat5}\ls2}})"
+       R"(\pard\ls1 a\par\pard\ls2 b\par})",
+       "a\nb",
+       [](QTextDocument& d) {
+         ASSERT_NE(d.begin().textList(), nullptr);
+         ASSERT_NE(d.lastBlock().textList(), nullptr);
+         EXPECT_NE(d.begin().textList(), d.lastBlock().textList());
+         EXPECT_EQ(Inicio(d.begin().textList()), 1);
+         EXPECT_EQ(Inicio(d.lastBlock().textList()), 5);
+       }},
+      {"imagen de una forma: solo la de \"pib\"",
+       "{\\rtf1 a{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + png +
+           "}}}{\\sp{\\sn fillBlip}{\\sv {\\pict\\pngblip " + png + "}}}{\\shptxt texto oculto}}{\\shprslt{\\pict\\pngblip " + png +
+           "}}}b}",
+       u"a\uFFFCb"_qs, [](QTextDocument& d) { EXPECT_TRUE(En(d, 1).isImageFormat()); }},
+      {"cabecera y pie fuera del cuerpo", R"({\rtf1{\header\pard cab\par}{\footerl pie}cuerpo})", "cuerpo",
+       [](QTextDocument& d) {
+         EXPECT_EQ(Rtf::Cabeceras(d), (QByteArrayList{R"({\header\pard cab\par})", R"({\footerl pie})"}));
+       }},
+      {"marca de lista que encierra su párrafo", R"({\rtf1 antes\par{\listtext\pard{\tab }{texto del punto}{\par})" "\n" R"(}despues})",
+       "antes\ntexto del punto\ndespues", {}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    QTextDocument doc;
+    QString error = "sin tocar";
+    EXPECT_TRUE(Rtf::Leer(c.rtf, doc, &error));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    if (!c.texto.isNull()) {
+      EXPECT_EQ(doc.toPlainText(), c.texto);
+    }
+    if (c.comprobar) c.comprobar(doc);
+  }
+}
+
+// The writer keeps what the reader reads: a table as a table, list kinds and start numbers,
+// page breaks, strike, the size a heading shows and a real bullet.
+TEST(Rtf, EscribeTablasListasYSaltos) {
+  QTextDocument doc;
+  doc.setHtml(u"<h1>Título</h1><p>normal <s>tachado</s></p>"_qs);
+  QTextCursor c(doc.rootFrame()->lastCursorPosition());
+  QTextTableFormat tf;
+  tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 100), QTextLength(QTextLength::FixedLength, 200)});
+  QTextTable* t = c.insertTable(2, 2, tf);
+  t->cellAt(0, 0).firstCursorPosition().insertText("A1");
+  QTextCursor b1 = t->cellAt(0, 1).firstCursorPosition();
+  b1.insertText("B1");
+  b1.insertBlock();
+  b1.insertText("B1 bis");
+  t->cellAt(1, 1).firstCursorPosition().insertText("B2");
+  QTextTableCellFormat sombra;
+  sombra.setBackground(QColor(200, 220, 240));
+  t->cellAt(1, 0).setFormat(sombra);
+  c = QTextCursor(doc.rootFrame()->lastCursorPosition());
+  QTextListFormat romanos;
+  romanos.setStyle(QTextListFormat::ListUpperRoman);
+  romanos.setProperty(Rtf::kPropiedadInicioLista, 4);
+  c.createList(romanos);
+  c.insertText("cuarto");
+  c.insertBlock();
+  c.insertText("quinto");
+  QTextBlockFormat salto;
+  salto.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  c.insertBlock(salto);
+  c.createList(QTextListFormat::ListDisc);
+  c.insertText("punto");
+
+  const QByteArray rtf = Rtf::Escribir(doc);
+  EXPECT_TRUE(rtf.contains("\\trowd")) << rtf.constData();
+  EXPECT_TRUE(rtf.contains("\\row"));
+  EXPECT_TRUE(rtf.contains("\\u8226\\'95"));  // the bullet, with its Windows-1252 byte
+  EXPECT_FALSE(rtf.contains("\\'b7"));
+  EXPECT_TRUE(rtf.contains("{\\listtext IV.\\tab}"));
+
+  QTextDocument leido;
+  ASSERT_TRUE(Rtf::Leer(rtf, leido));
+  EXPECT_EQ(leido.toPlainText(), doc.toPlainText());
+  // The heading's size as it showed, not the default.
+  const QTextCursor titulo = doc.find(u"Título"_qs);
+  QTextCursor en(leido.find(u"Título"_qs));
+  EXPECT_GT(titulo.charFormat().font().pointSizeF(), doc.defaultFont().pointSizeF());
+  EXPECT_EQ(en.charFormat().fontPointSize(), titulo.charFormat().font().pointSizeF());
+  EXPECT_TRUE(leido.find("tachado").charFormat().fontStrikeOut());
+  EXPECT_FALSE(leido.find("normal").charFormat().fontStrikeOut());
+
+  QTextTable* lt = PrimeraTabla(leido);
+  ASSERT_NE(lt, nullptr);
+  EXPECT_EQ(lt->rows(), 2);
+  EXPECT_EQ(lt->columns(), 2);
+  EXPECT_EQ(Celda(lt, 0, 1), "B1\nB1 bis");
+  EXPECT_EQ(Celda(lt, 1, 0), "");
+  EXPECT_EQ(Celda(lt, 1, 1), "B2");
+  EXPECT_EQ(lt->format().columnWidthConstraints(), tf.columnWidthConstraints());
+  EXPECT_EQ(lt->cellAt(1, 0).format().background().color(), QColor(200, 220, 240));
+
+  const QTextBlock cuarto = leido.find("cuarto").block();
+  ASSERT_NE(cuarto.textList(), nullptr);
+  EXPECT_EQ(cuarto.textList()->format().style(), QTextListFormat::ListUpperRoman);
+  EXPECT_EQ(Inicio(cuarto.textList()), 4);
+  EXPECT_EQ(cuarto.textList()->count(), 2);
+  const QTextBlock punto = leido.find("punto").block();
+  ASSERT_NE(punto.textList(), nullptr);
+  EXPECT_EQ(punto.textList()->format().style(), QTextListFormat::ListDisc);
+  EXPECT_TRUE(punto.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+  EXPECT_FALSE(cuarto.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
 }

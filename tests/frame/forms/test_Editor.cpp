@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
@@ -629,3 +630,47 @@ TEST(Editor, PasteSpecialOffersPlainOrFormattedText) {
 }  // namespace
 
 #include "test_Editor.moc"
+
+// A letter written in a word processor keeps its letterhead when its body is edited and saved;
+// the status bar says the text has one it does not show. "Nuevo" starts without it.
+TEST(Editor, ALetterheadIsKeptThroughEditingAndNewDropsIt) {
+  QFile carta(QStringLiteral(LENTORA_SOURCE_DIR "/tests/rtf/datos/lo_cabecera.rtf"));
+  ASSERT_TRUE(carta.open(QIODevice::ReadOnly));
+  const QByteArray original = carta.readAll();
+  TRespondedorPrueba r;
+  Datos d;
+  d.cds.Edit();
+  d.cds.FieldByName("NOTAS")->SetAsString(QString::fromLatin1(original));
+  d.cds.Post();
+  Ventana v;
+  v.frame.SetDataSource(&d.ds, "NOTAS");
+  EXPECT_EQ(v.Editor()->toPlainText(), "Cuerpo de la carta.");
+  auto* aviso = v.frame.findChild<QLabel*>("AvisoCabeceras");
+  ASSERT_NE(aviso, nullptr);
+  EXPECT_TRUE(aviso->isVisible());
+  EXPECT_TRUE(aviso->text().contains(u"encabezado o pie de página"_qs));
+
+  QTest::keyClick(v.Editor(), Qt::Key_End, Qt::ControlModifier);
+  v.Teclear(" Firmado.");
+  d.ds.UpdateRecord();
+  d.cds.Post();
+  const QByteArray guardado = d.cds.FieldByName("NOTAS")->AsString().toLatin1();
+  EXPECT_EQ(d.Texto(), "Cuerpo de la carta. Firmado.");
+  QTextDocument leido;
+  ASSERT_TRUE(Rtf::Leer(guardado, leido));
+  const QByteArrayList cabeceras = Rtf::Cabeceras(leido);
+  ASSERT_EQ(cabeceras.size(), 2);
+  for (const QByteArray& grupo : cabeceras) EXPECT_TRUE(original.contains(grupo)) << grupo.constData();
+  EXPECT_TRUE(cabeceras[0].contains("Calle Mayor 1"));
+
+  v.Pulsar("btnNuevo");
+  EXPECT_TRUE(r.Mensajes().empty());
+  EXPECT_FALSE(aviso->isVisible());
+  v.Teclear("otra");
+  d.ds.UpdateRecord();
+  d.cds.Post();
+  QTextDocument nuevo;
+  ASSERT_TRUE(Rtf::Leer(d.cds.FieldByName("NOTAS")->AsString().toLatin1(), nuevo));
+  EXPECT_EQ(nuevo.toPlainText(), "otra");
+  EXPECT_TRUE(Rtf::Cabeceras(nuevo).isEmpty());
+}
