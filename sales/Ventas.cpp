@@ -36,6 +36,7 @@
 #include "frame/data/Globales.h"
 #include "frame/data/Lentora_Ini.h"
 #include "frame/data/Rutines.h"
+#include "frame/data/Seguridad.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Grid.h"
 #include "frame/forms/Gestion.h"
@@ -423,17 +424,8 @@ void TfrmVentas::CrearControles() {
   txtVtaDirecta->setObjectName(S("txtVtaDirecta"));
   txtVtaDirecta->setReadOnly(true);
   btnCliente = Boton(grpCabecera, "btnCliente", S("..."));
-  btnCliente->setToolTip(_("Cliente"));
-  connect(btnCliente, &QToolButton::clicked, this, [this] {
-    EjecutarProtegido([this] {
-      if (!Servicios().Clientes.ElegirCliente) return;
-      Servicios().Clientes.ElegirCliente(this, [v = QPointer<TfrmVentas>(this)](qint64 id, const QString&) {
-        if (!v) return;
-        v->ClienteSeleccionado(id);
-        v->AbrirRelacionados();
-      });
-    });
-  });
+  btnCliente->setToolTip(_("Ver Cliente"));
+  connect(btnCliente, &QToolButton::clicked, this, [this] { EjecutarProtegido([this] { VerCliente(); }); });
   cliente->addWidget(txtCliente);
   cliente->addWidget(txtCliente_Nombre, 1);
   cliente->addWidget(txtVtaDirecta, 1);
@@ -1125,7 +1117,31 @@ void TfrmVentas::ConfigurarVentaDirecta() {
   txtCliente->setVisible(!directa);
   txtCliente_Nombre->setVisible(!directa);
   txtVtaDirecta->setVisible(directa);
-  btnCliente->setEnabled(!directa && bool(Servicios().Clientes.ElegirCliente));
+  btnCliente->setEnabled(!directa && HayFicha(S("TfrmClientes")));
+}
+
+// Looking at the customer changes nothing: choosing another one is the code box's picker.
+void TfrmVentas::VerCliente() {
+  const QVariant id = Valor("VTA_CLI_ID");
+  if (id.isNull() || id.toLongLong() == 0) return;
+  QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName(), false));
+  q.prepare(S("SELECT CLI_CC_CLIENTE_CORPORATIVO FROM CL_CLIENTES WHERE ID = ?"));
+  q.addBindValue(id);
+  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+  const bool corporativo = q.next() && q.value(0).toInt() == 1;
+  const QString ficha = corporativo && HayFicha(S("TfrmClientes_Corporativos")) ? S("TfrmClientes_Corporativos") : S("TfrmClientes");
+  // The card takes the customer list's rights, not the sale's.
+  CargarDerechosAccion(S("actClientes_Gestion"));
+  ::AbrirFicha(ficha, {this, id, {}, {}, nullptr});
+}
+
+void TfrmVentas::ElegirCliente() {
+  if (Valor("VTA_VTP_ID").toInt() == 6 || !Servicios().Clientes.ElegirCliente) return;
+  Servicios().Clientes.ElegirCliente(this, [v = QPointer<TfrmVentas>(this)](qint64 id, const QString&) {
+    if (!v) return;
+    v->ClienteSeleccionado(id);
+    v->AbrirRelacionados();
+  });
 }
 
 void TfrmVentas::AsignarDescripcion(QRadioButton* radio) {
@@ -1204,7 +1220,8 @@ bool TfrmVentas::AsegurarVenta() {
 bool TfrmVentas::Validar() {
   if (!TfrmFicha::Validar()) return false;
   if (!cdsDatos->Active() || (cdsDatos->IsEmpty() && !Editando(cdsDatos))) return true;
-  if (Valor("VTA_VENTA").toInt() == 1 && VariantAMoneda(Valor("VTA_A_CTA_IMPORTE")) > Money() &&
+  // Money returned on account leaves a till too.
+  if (Valor("VTA_VENTA").toInt() == 1 && !VariantAMoneda(Valor("VTA_A_CTA_IMPORTE")).IsZero() &&
       Valor("VTA_A_CTA_CUE_ID").isNull()) {
     MostrarAviso(_("Debe especificar la Cuenta donde ingresar la cantidad A Cuenta"));
     return false;
@@ -1412,21 +1429,73 @@ void TfrmVentas::AsignarConcepto(const QString& concepto) {
   ConceptoManual = false;
 }
 
+// Each pair sells at its price: its difference with its lines goes into the discounts of its
+// own lines, so the other lines of the sale keep theirs.
 void TfrmVentas::AjustarDescuentoGafas() {
   if (Editando(cdsGafas)) cdsGafas->Post();
-  Money g, l;
-  for (int r = 0; r < cdsGafas->RecordCount(); ++r)
-    g += VariantAMoneda(cdsGafas->ValueAt(r, cdsGafas->FieldByName(S("GAF_PVP"))->Index()));
   if (Editando(cdsProductos)) cdsProductos->Post();
-  const int gaf = cdsProductos->FieldByName(S("VPR_GAF_ID"))->Index();
-  const int total = cdsProductos->FieldByName(S("VPR_IMPORTE_TOTAL"))->Index();
-  for (int r = 0; r < cdsProductos->RecordCount(); ++r)
-    if (cdsProductos->ValueAt(r, gaf).toLongLong() != 0) l += VariantAMoneda(cdsProductos->ValueAt(r, total));
-  const std::optional<Money> dto = Ventas::DescuentoAjusteGafas(g, l);
-  if (!dto) return;
+  const int gafId = cdsGafas->FieldByName(S("GAF_ID"))->Index(), gafPvp = cdsGafas->FieldByName(S("GAF_PVP"))->Index();
+  const int lineaGaf = cdsProductos->FieldByName(S("VPR_GAF_ID"))->Index();
+  const int lineaTotal = cdsProductos->FieldByName(S("VPR_IMPORTE_TOTAL"))->Index();
+  const int lineaUds = cdsProductos->FieldByName(S("VPR_UNIDADES"))->Index();
+  const int lineaPvp = cdsProductos->FieldByName(S("VPR_PVP"))->Index();
+  struct TLineaPar {
+    int fila;
+    Money bruto;
+    TBookmark marca;
+  };
+  std::vector<std::pair<Money, std::vector<TLineaPar>>> pares;
+  for (int g = 0; g < cdsGafas->RecordCount(); ++g) {
+    const QVariant precio = cdsGafas->ValueAt(g, gafPvp);
+    const qint64 id = cdsGafas->ValueAt(g, gafId).toLongLong();
+    if (precio.isNull() || id == 0) continue;
+    std::vector<TLineaPar> lineas;
+    Money actual;
+    for (int r = 0; r < cdsProductos->RecordCount(); ++r) {
+      if (cdsProductos->ValueAt(r, lineaGaf).toLongLong() != id) continue;
+      actual += VariantAMoneda(cdsProductos->ValueAt(r, lineaTotal));
+      lineas.push_back({r, VariantAMoneda(cdsProductos->ValueAt(r, lineaPvp)) * cdsProductos->ValueAt(r, lineaUds).toInt(), {}});
+    }
+    if (actual != VariantAMoneda(precio) && !lineas.empty()) pares.emplace_back(VariantAMoneda(precio), std::move(lineas));
+  }
+  if (pares.empty()) return;
   if (!Editando(cdsDatos)) cdsDatos->Edit();
-  cdsDatos->FieldByName(S("VTA_DTO"))->SetAsMoney(*dto);
-  cdsDatos->Post();
+  const TBookmark actual = cdsProductos->GetBookmark();
+  cdsProductos->DisableControls();
+  try {
+    // Rows are found again by bookmark: an edited line may move in a sorted grid.
+    for (auto& par : pares)
+      for (TLineaPar& l : par.second) {
+        cdsProductos->SetRecNo(l.fila + 1);
+        l.marca = cdsProductos->GetBookmark();
+      }
+    for (auto& [precio, lineas] : pares) {
+      std::vector<Money> brutos;
+      for (const TLineaPar& l : lineas) brutos.push_back(l.bruto);
+      const std::optional<std::vector<Money>> partes = Ventas::RepartirPrecioGafas(precio, brutos);
+      if (!partes) continue;
+      // The last line worth something takes what the rounding of the others leaves.
+      std::size_t ultima = lineas.size();
+      while (ultima > 0 && lineas[ultima - 1].bruto.IsZero()) --ultima;
+      Money resto = precio;
+      for (std::size_t i = 0; i < lineas.size(); ++i) {
+        if (lineas[i].bruto.IsZero()) continue;
+        const Money objetivo = i + 1 == ultima ? resto : (*partes)[i];
+        cdsProductos->GotoBookmark(lineas[i].marca);
+        cdsProductos->Edit();
+        cdsProductos->FieldByName(S("VPR_DTO"))->SetAsMoney(Ventas::Porcentaje(lineas[i].bruto - objetivo, lineas[i].bruto));
+        CalcularLineaActual();
+        resto -= cdsProductos->FieldByName(S("VPR_IMPORTE_TOTAL"))->AsMoney();
+        cdsProductos->Post();
+      }
+    }
+  } catch (...) {
+    cdsProductos->EnableControls();
+    throw;
+  }
+  cdsProductos->EnableControls();
+  if (cdsProductos->BookmarkValid(actual)) cdsProductos->GotoBookmark(actual);
+  RecalcularTotales();
 }
 
 TClientDataSet* TfrmVentas::AnadirProducto(qint64 idProducto, int unidades) {
@@ -1512,6 +1581,8 @@ TClientDataSet* TfrmVentas::AnadirProducto(qint64 idProducto, int unidades) {
   }
   if (prd.value(S("PRD_LENT_DESHECHABLE")).isNull()) set("VPR_LENT_DESHECHABLE", 0);
   set("VPR_SUPLEMENTO_IMPORTE", 0);
+  // A voucher is no goods: nothing to order from a supplier, whatever the settings say.
+  if (grupo == 8) set("VPR_PEDIR", 0);
 
   const Money pvp = VariantAMoneda(pv("PRD_PVP"));
   const Money personalizado = VariantAMoneda(pv("PVP_PERSONALIZADO"));
@@ -1561,20 +1632,23 @@ TClientDataSet* TfrmVentas::AnadirProducto(qint64 idProducto, int unidades) {
   RecalcularTotales();
   cdsProductos->Edit();
 
-  if (!ConceptoManual) {
-    QStringList modelos;
-    const int modelo = cdsProductos->FieldByName(S("VPR_MODELO"))->Index();
-    for (int r = 0; r < cdsProductos->RecordCount(); ++r) modelos << cdsProductos->ValueAt(r, modelo).toString();
-    if (const std::optional<QString> c = Ventas::ConceptoAutomatico(Valor("VTA_VTP_ID").toInt(), modelos)) {
-      QString texto = *c;
-      // The leading word is the type's, in the user's language.
-      const int espacio = texto.indexOf(QLatin1Char(' '), Valor("VTA_VTP_ID").toInt() == 6 ? 7 : 0);
-      const QString palabra = espacio < 0 ? texto : texto.left(espacio);
-      texto = _(palabra) + texto.mid(palabra.size());
-      AsignarConcepto(texto.left(50));
-    }
-  }
+  AsignarConceptoLineas();
   return cdsProductos;
+}
+
+void TfrmVentas::AsignarConceptoLineas() {
+  if (ConceptoManual) return;
+  QStringList modelos;
+  const int modelo = cdsProductos->FieldByName(S("VPR_MODELO"))->Index();
+  for (int r = 0; r < cdsProductos->RecordCount(); ++r) modelos << cdsProductos->ValueAt(r, modelo).toString();
+  if (const std::optional<QString> c = Ventas::ConceptoAutomatico(Valor("VTA_VTP_ID").toInt(), modelos)) {
+    QString texto = *c;
+    // The leading word is the type's, in the user's language.
+    const int espacio = texto.indexOf(QLatin1Char(' '), Valor("VTA_VTP_ID").toInt() == 6 ? 7 : 0);
+    const QString palabra = espacio < 0 ? texto : texto.left(espacio);
+    texto = _(palabra) + texto.mid(palabra.size());
+    AsignarConcepto(texto.left(50));
+  }
 }
 
 void TfrmVentas::ProductoSeleccionado(qint64 idProducto) { AnadirProducto(idProducto, 1); }
@@ -1602,6 +1676,7 @@ void TfrmVentas::btnProd_ExcluirClick() {
 
 void TfrmVentas::btnPedirClick() {
   if (!cdsProductos->Active() || cdsProductos->IsEmpty()) return;
+  if (cdsProductos->FieldByName(S("VPR_PRG_ID"))->AsInteger() == 8) return;
   if (!Editando(cdsDatos)) cdsDatos->Edit();
   if (!Editando(cdsProductos)) cdsProductos->Edit();
   TField* f = cdsProductos->FieldByName(S("VPR_PEDIR"));

@@ -107,8 +107,11 @@ class TfrmVentas : public TfrmFicha {
   TClientDataSet* AnadirProducto(qint64 idProducto, int unidades);
   void ProductoSeleccionado(qint64 idProducto);
   void RecalcularTotales();
+  // Each pair at its price, through the discounts of its own lines.
   void AjustarDescuentoGafas();
   void AsignarConcepto(const QString& concepto);
+  // The concept that document types 3 to 6 take from their lines; the other types keep theirs.
+  void AsignarConceptoLineas();
   bool CompensarDescuentoVale();
   void btnMasClick();
   void btnMenosClick();
@@ -248,6 +251,9 @@ class TfrmVentas : public TfrmFicha {
 
   // --- the document's actions (Ventas_Acciones.cpp) ----------------------------------------------
   void ClienteSeleccionado(qint64 idCliente);
+  // "Ver Cliente": the customer's card; the code box's double click or Enter: the picker.
+  void VerCliente();
+  void ElegirCliente();
   void CobroGuardado();
   void cdsDatosVTA_CLI_IDChange();
   void chkFacturar_PersonalClick();

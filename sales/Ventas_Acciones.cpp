@@ -135,7 +135,7 @@ void TfrmVentas::CrearAcciones() {
   txtCliente->installEventFilter(new TFiltroCliente(
       txtCliente,
       [this] { return Valor("VTA_VTP_ID").toInt() != 6 && txtCliente->text().trimmed().isEmpty(); },
-      [this] { if (btnCliente->isEnabled()) btnCliente->click(); }));
+      [this] { ElegirCliente(); }));
 
   auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
   f5->setContext(Qt::WindowShortcut);

@@ -957,7 +957,9 @@ QString ConceptoVenta(TfrmVentas_As_Gafas& a) {
 
 void TfrmVentas_As_Gafas::Terminar(bool volverAVenta) {
   if (Venta && volverAVenta) {
-    Venta->AsignarConcepto(HayFila(cdsGafas) ? ConceptoVenta(*this) : QString());
+    // Without a pair left the concept follows the sale's lines, as for products added.
+    if (HayFila(cdsGafas)) Venta->AsignarConcepto(ConceptoVenta(*this));
+    else Venta->AsignarConceptoLineas();
     Venta->AjustarDescuentoGafas();
     Venta->RecalcularTotales();
   }

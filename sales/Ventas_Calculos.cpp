@@ -66,9 +66,18 @@ Money DescuentoCompensadoVale(Money dtoVenta) {
   return kCien - cociente;
 }
 
-std::optional<Money> DescuentoAjusteGafas(Money preciosGafas, Money lineasGafas) {
-  if (preciosGafas == lineasGafas || lineasGafas.IsZero()) return std::nullopt;
-  return Porcentaje(lineasGafas - preciosGafas, lineasGafas);
+std::optional<std::vector<Money>> RepartirPrecioGafas(Money precioGafas, const std::vector<Money>& brutos) {
+  __int128 suma = 0;
+  for (Money b : brutos) suma += b.Raw();
+  if (suma == 0) return std::nullopt;
+  std::vector<Money> partes;
+  partes.reserve(brutos.size());
+  // price × gross / sum in raw units, then to cents in the same division: one rounding.
+  const qint64 centimo = Money::Scale / 100;
+  for (Money b : brutos)
+    partes.push_back(Money::FromRaw(
+        qint64(Money::DivRoundHalfEven(__int128(precioGafas.Raw()) * b.Raw(), suma * centimo)) * centimo));
+  return partes;
 }
 
 Money MoverIva(Money pvp, Money ivaDesde, Money ivaHasta) {

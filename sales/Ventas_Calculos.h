@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 #include "dataset/Money.h"
 
@@ -55,9 +56,11 @@ QString MensajePromocionN1(int n, const TPromocionN1& p);
 Money PrecioValePorcentaje(Money porcentaje, Money totalVenta);
 // The line discount that keeps a voucher's full value under the sale discount.
 Money DescuentoCompensadoVale(Money dtoVenta);
-// The sale discount that brings the glasses lines (L) to the glasses prices (G); none when
-// nothing is to change.
-std::optional<Money> DescuentoAjusteGafas(Money preciosGafas, Money lineasGafas);
+// A pair's price shared out over its lines in proportion to what each is worth before any
+// discount (units × price), each share to the cent (halves to even); nothing when the lines
+// are worth nothing. The shares may miss the price by the cents of rounding: the caller lets
+// the last line take the rest.
+std::optional<std::vector<Money>> RepartirPrecioGafas(Money precioGafas, const std::vector<Money>& brutos);
 // A price with VAT moved from one rate to another.
 Money MoverIva(Money pvp, Money ivaDesde, Money ivaHasta);
 

@@ -107,8 +107,9 @@ QByteArray TicketRaw(const TDatosTicket& d, int n, const QByteArray& inicio, con
     const int antes = std::max(0, n - int(rotulo.size()) - int(cifra.size()));
     ascii(QString(antes, QLatin1Char(' ')) + rotulo + cifra);
   };
-  // Whatever separates the lines from the total is shown, so that the ticket adds up.
-  if (suma != d.total) total(QStringLiteral("Descuento"), suma - d.total);
+  // Only a real discount is printed: a few cents of rounding between the lines and the total
+  // are not one.
+  if (suma - d.total > Money::FromString(QStringLiteral("0.10"))) total(QStringLiteral("Descuento"), suma - d.total);
   total(QStringLiteral("TOTAL :  "), d.total);
   ascii(QString());
   ascii(QString());

@@ -1,30 +1,7 @@
-/* What the database keeps of a sale by itself: its pending amount, and the share of the
-   invoice payments that falls on it. */
+/* What the database keeps of a sale by itself: the share of the invoice payments that falls
+   on it, and its pending amount. */
 
 SET TERM ^ ;
-
-/* VTA_IMPORTE_PENDIENTE = total - (amount on account + the sale's payments), each missing
-   value as 0. Kept here rather than by the windows so that every writer of a sale or a
-   payment leaves it right; a value written by a client is recomputed. Payments of an
-   invoice (VPA_FAC_ID) do not enter it. */
-CREATE TRIGGER VT_VENTAS_PENDIENTE FOR VT_VENTAS ACTIVE BEFORE INSERT OR UPDATE POSITION 0
-AS
-BEGIN
-  NEW.VTA_IMPORTE_PENDIENTE = COALESCE(NEW.VTA_IMPORTE_TOTAL, 0) - COALESCE(NEW.VTA_A_CTA_IMPORTE, 0)
-    - (SELECT COALESCE(SUM(P.VPA_IMPORTE), 0) FROM VT_PAGOS P WHERE P.VPA_VTA_ID = NEW.ID);
-END^
-
-/* A payment that comes, goes, changes its amount or its sale makes the sales it touches
-   recompute their pending amount (the sale's own trigger does the sum). */
-CREATE TRIGGER VT_PAGOS_PENDIENTE FOR VT_PAGOS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
-AS
-BEGIN
-  IF (NOT DELETING AND NEW.VPA_VTA_ID IS NOT NULL) THEN
-    UPDATE VT_VENTAS SET VTA_IMPORTE_PENDIENTE = NULL WHERE ID = NEW.VPA_VTA_ID;
-  IF (NOT INSERTING AND OLD.VPA_VTA_ID IS NOT NULL) THEN
-    IF (DELETING OR OLD.VPA_VTA_ID IS DISTINCT FROM NEW.VPA_VTA_ID) THEN
-      UPDATE VT_VENTAS SET VTA_IMPORTE_PENDIENTE = NULL WHERE ID = OLD.VPA_VTA_ID;
-END^
 
 /* "VTA_PagosEnFactura": the payments of the invoices that hold lines of a sale, and the
    part of each that falls on that sale.
@@ -83,6 +60,68 @@ BEGIN
       SUSPEND;
     END
   END
+END^
+
+/* VTA_IMPORTE_PENDIENTE = total - (amount on account + the sale's payments + its share of
+   the payments of the invoices holding its lines, as "VTA_PagosEnFactura" gives it), each
+   missing value as 0. Kept here rather than by the windows so that every writer of a sale, a
+   payment or an invoice line leaves it right; a value written by a client is recomputed. */
+CREATE TRIGGER VT_VENTAS_PENDIENTE FOR VT_VENTAS ACTIVE BEFORE INSERT OR UPDATE POSITION 0
+AS
+BEGIN
+  NEW.VTA_IMPORTE_PENDIENTE = COALESCE(NEW.VTA_IMPORTE_TOTAL, 0) - COALESCE(NEW.VTA_A_CTA_IMPORTE, 0)
+    - (SELECT COALESCE(SUM(P.VPA_IMPORTE), 0) FROM VT_PAGOS P WHERE P.VPA_VTA_ID = NEW.ID)
+    - (SELECT COALESCE(SUM(F.IMPORTE_SOBRE_VENTA), 0) FROM "VTA_PagosEnFactura"(NEW.ID) F);
+END^
+
+/* The sales with lines in an invoice recompute their pending amount (their own trigger does
+   the sums): after a change of its payments or of its lines. */
+CREATE PROCEDURE VTA_PendientesFactura (FAC_ID BIGINT)
+AS
+DECLARE VTA_ID BIGINT;
+BEGIN
+  FOR SELECT DISTINCT P.VPR_VTA_ID FROM VT_FAC_LINEA L JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.FLI_VPR_ID
+       WHERE L.FLI_FAC_ID = :FAC_ID AND P.VPR_VTA_ID IS NOT NULL
+        INTO :VTA_ID
+  DO
+    UPDATE VT_VENTAS SET VTA_IMPORTE_PENDIENTE = NULL WHERE ID = :VTA_ID;
+END^
+
+/* A payment that comes, goes, changes its amount, its sale or its invoice makes the sales it
+   touches recompute their pending amount. */
+CREATE TRIGGER VT_PAGOS_PENDIENTE FOR VT_PAGOS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
+AS
+BEGIN
+  IF (NOT DELETING AND NEW.VPA_VTA_ID IS NOT NULL) THEN
+    UPDATE VT_VENTAS SET VTA_IMPORTE_PENDIENTE = NULL WHERE ID = NEW.VPA_VTA_ID;
+  IF (NOT INSERTING AND OLD.VPA_VTA_ID IS NOT NULL) THEN
+    IF (DELETING OR OLD.VPA_VTA_ID IS DISTINCT FROM NEW.VPA_VTA_ID) THEN
+      UPDATE VT_VENTAS SET VTA_IMPORTE_PENDIENTE = NULL WHERE ID = OLD.VPA_VTA_ID;
+  IF (NOT DELETING AND NEW.VPA_FAC_ID IS NOT NULL) THEN
+    EXECUTE PROCEDURE VTA_PendientesFactura(NEW.VPA_FAC_ID);
+  IF (NOT INSERTING AND OLD.VPA_FAC_ID IS NOT NULL) THEN
+    IF (DELETING OR OLD.VPA_FAC_ID IS DISTINCT FROM NEW.VPA_FAC_ID) THEN
+      EXECUTE PROCEDURE VTA_PendientesFactura(OLD.VPA_FAC_ID);
+END^
+
+/* A line that enters, leaves or changes in an invoice with payments changes the share of
+   every sale in it, and of the sale the line leaves. Invoices without payments share
+   nothing, so invoicing a sale costs nothing here. */
+CREATE TRIGGER VT_FAC_LINEA_PENDIENTE FOR VT_FAC_LINEA ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 1
+AS
+BEGIN
+  IF (NOT DELETING) THEN
+    IF (EXISTS (SELECT 1 FROM VT_PAGOS WHERE VPA_FAC_ID = NEW.FLI_FAC_ID)) THEN
+      EXECUTE PROCEDURE VTA_PendientesFactura(NEW.FLI_FAC_ID);
+  IF (NOT INSERTING) THEN
+    IF (EXISTS (SELECT 1 FROM VT_PAGOS WHERE VPA_FAC_ID = OLD.FLI_FAC_ID)) THEN
+    BEGIN
+      IF (DELETING OR OLD.FLI_FAC_ID IS DISTINCT FROM NEW.FLI_FAC_ID) THEN
+        EXECUTE PROCEDURE VTA_PendientesFactura(OLD.FLI_FAC_ID);
+      IF (OLD.FLI_VPR_ID IS NOT NULL) THEN
+        UPDATE VT_VENTAS SET VTA_IMPORTE_PENDIENTE = NULL
+         WHERE ID = (SELECT VPR_VTA_ID FROM VT_PRODUCTOS WHERE ID_LINEA = OLD.FLI_VPR_ID);
+    END
 END^
 
 SET TERM ; ^

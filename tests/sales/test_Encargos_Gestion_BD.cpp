@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
@@ -32,6 +34,9 @@
 #include "purchasing/Ventanas_Compras.h"
 #include "report/Preview.h"
 #include "sales/Encargos_Gestion.h"
+#include "sales/Factura.h"
+#include "sales/Ventas.h"
+#include "sales/Ventas_Cobro.h"
 #include "sales/Ventanas_Ventas.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/ServidorSmtp.h"
@@ -507,6 +512,54 @@ TEST_F(Encargos, DeliveringAndGivingUpMoveTheJobOn) {
   Pulsar(e->btnImposibleCobrar);
   EXPECT_EQ(s.bd.Valor("SELECT VTA_IMPOSIBLE_COBRAR FROM VT_VENTAS WHERE ID = 5").toInt(), 1);
   EXPECT_EQ(Ventas(e), (std::vector<qint64>{4}));
+}
+
+// The sale's one line invoiced for 100.00 and the invoice paid in full from its own card: the
+// sale owes nothing, so it leaves the tab of jobs to collect and its card opens at 0.00.
+TEST_F(Encargos, AnInvoicePaidInFullLeavesItsSaleWithNothingToCollect) {
+  s.bd.Ejecutar("INSERT INTO CX_CUENTAS (CUE_ID, CUE_EMP_ID, CUE_CAJA, CUE_ALIAS) VALUES (11, ?, 1, 'Caja')", {optica});
+  dmData->Lookup("cdsCuentas")->Refresh();
+  Venta(7, optica, 500, "VTA_A_CTA_IMPORTE = 0, VTA_ENCARGO_FECHA_ENTREGA = CURRENT_DATE");
+  s.bd.Ejecutar("INSERT INTO VT_PRODUCTOS (ID_LINEA, ID_EMPRESA, VPR_VTA_ID, VPR_NOMBRE, VPR_UNIDADES, VPR_PVP, "
+                "VPR_IMPORTE_TOTAL, VPR_IMPORTE_BASE, VPR_IVA) VALUES (71, ?, 7, 'Montura', 1, 100, 100, 82.64, 21)",
+                {optica});
+  s.bd.Ejecutar("INSERT INTO VT_FACTURA (FAC_ID, FAC_EMP_ID, FAC_CLI_ID, FAC_FECHA, FAC_NUMERO, FAC_NOMBRE, "
+                "FAC_IMPORTE_TOTAL, FAC_IMPORTE_BASE, FAC_IMPORTE_IVA) "
+                "VALUES (70, ?, 500, CURRENT_TIMESTAMP, 'F-070', 'Ana Ruiz', 100, 82.64, 17.36)",
+                {optica});
+  s.bd.Ejecutar("INSERT INTO VT_FAC_LINEA (FLI_ID, FLI_FAC_ID, FLI_VPR_ID, FLI_CONCEPTO, FLI_UNIDADES, FLI_IVA, "
+                "FLI_IMPORTE_TOTAL, FLI_IMPORTE_BASE, FLI_IMPORTE_IVA) VALUES (701, 70, 71, 'Montura', 1, 21, 100, 82.64, 17.36)");
+  auto pendiente = [&](qint64 venta) {
+    return s.bd.Valor("SELECT CAST(VTA_IMPORTE_PENDIENTE AS VARCHAR(20)) FROM VT_VENTAS WHERE ID = ?", {venta}).toString();
+  };
+  ASSERT_EQ(pendiente(7), "100.00");
+  TfrmEncargos_Gestion* e = Abrir();
+  ASSERT_NE(e, nullptr);
+  Pestana(e, 4);
+  EXPECT_EQ(Ventas(e), (std::vector<qint64>{7}));
+  e->Cerrar();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  auto* f = qobject_cast<TfrmFactura*>(AbrirFicha("TfrmFactura", {nullptr, 70, {}, {}, nullptr}));
+  ASSERT_NE(f, nullptr);
+  Pulsar(f->btnCobro_Nuevo);
+  auto* c = Ventana<TfrmVentas_Cobro>();
+  ASSERT_NE(c, nullptr) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(c->cdsDatos->FieldByName("VPA_IMPORTE")->AsMoney(), Money(100)) << "the invoice's pending amount";
+  Pulsar(c->btnGuardar);
+  ASSERT_EQ(s.bd.Valor("SELECT COUNT(*) FROM VT_PAGOS WHERE VPA_FAC_ID = 70").toInt(), 1) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(pendiente(7), "0.00");
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* x = qobject_cast<TfrmFicha*>(w)) x->CerrarConfirmando(false, false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  e = Abrir();
+  ASSERT_NE(e, nullptr);
+  Pestana(e, 4);
+  EXPECT_TRUE(Ventas(e).empty());
+  auto* v = qobject_cast<TfrmVentas*>(AbrirFicha("TfrmVentas", {nullptr, 7, {}, {}, nullptr}));
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->txtImportePendiente->text(), QLocale().toString(0.0, 'f', 2) + QString::fromUtf8(" €"));
 }
 
 TEST_F(Encargos, EachTabPrintsItsOwnTemplate) {

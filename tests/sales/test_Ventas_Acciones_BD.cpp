@@ -16,6 +16,8 @@
 #include <ostream>
 #include <vector>
 
+#include "customers/Clientes.h"
+#include "customers/Ventanas_Clientes.h"
 #include "dataset/Field.h"
 #include "frame/data/Aperturas.h"
 #include "frame/data/Config_Row.h"
@@ -99,6 +101,37 @@ class VentasAcciones : public ::testing::Test {
   qint64 optica = 0;
 };
 
+// "Ver Cliente" opens the sale's customer card and leaves the sale as it was; another customer
+// is chosen from the code box.
+TEST_F(VentasAcciones, VerClienteOpensTheCustomersCardAndOnlyTheCodeBoxPicksAnother) {
+  RegistrarVentanasClientes();
+  int elecciones = 0;
+  Servicios().Clientes.ElegirCliente = [&](QWidget*, std::function<void(qint64, const QString&)> alElegir) {
+    ++elecciones;
+    alElegir(kEmpresa, QString());
+  };
+  Documento(710, 1);
+  TfrmVentas* f = AbrirPorClave(710);
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->btnCliente->isEnabled());
+  EXPECT_EQ(f->btnCliente->toolTip(), "Ver Cliente");
+  QTest::mouseClick(f->btnCliente, Qt::LeftButton);
+  EXPECT_EQ(elecciones, 0) << "looking is not choosing";
+  TfrmClientes* c = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* x = qobject_cast<TfrmClientes*>(w); x && x->isVisible()) c = x;
+  ASSERT_NE(c, nullptr) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(c->Clave(), kCliente);
+  EXPECT_FALSE(f->HayCambios());
+  EXPECT_EQ(f->cdsDatos->FieldByName("VTA_CLI_ID")->AsLargeInt(), kCliente);
+  c->CerrarConfirmando(false, false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  QTest::mouseDClick(f->txtCliente, Qt::LeftButton);
+  EXPECT_EQ(elecciones, 1);
+  EXPECT_EQ(f->cdsDatos->FieldByName("VTA_CLI_ID")->AsLargeInt(), kEmpresa);
+}
+
 TEST_F(VentasAcciones, ACustomerOfACorporateCustomerIsInvoicedToItAndNoFacturarChangesNothing) {
   s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_CC_ID = ? WHERE ID = ?", {kEmpresa, kCliente});
   Servicios().Clientes.ElegirCliente = [](QWidget*, std::function<void(qint64, const QString&)> alElegir) {
@@ -106,7 +139,7 @@ TEST_F(VentasAcciones, ACustomerOfACorporateCustomerIsInvoicedToItAndNoFacturarC
   };
   TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 4, -1, {}, nullptr, -1, -1);
   ASSERT_NE(f, nullptr);
-  QTest::mouseClick(f->btnCliente, Qt::LeftButton);
+  QTest::mouseDClick(f->txtCliente, Qt::LeftButton);
   EXPECT_TRUE(f->chkFacturar_ClienteCorporativo->isChecked());
   EXPECT_FALSE(f->chkFacturar_Personal->isChecked());
   EXPECT_EQ(Texto(f, "txtVTA_FAC_NOMBRE"), QString("Ópticas Norte SL"));

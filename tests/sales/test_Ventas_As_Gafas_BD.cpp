@@ -463,6 +463,137 @@ TEST_F(AsistenteGafas, DeletingThePairRecomputesTheSale) {
   EXPECT_EQ(v->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), M("0"));
 }
 
+// A case of 30.00 chosen from the sale's product list, as the optician does.
+void AnadirEstuche(TfrmVentas* v) {
+  QTest::mouseClick(v->btnProd_Seleccionar, Qt::LeftButton);
+  QApplication::processEvents();
+  TfrmProductos_Gestion* l = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* t = qobject_cast<TfrmProductos_Gestion*>(w); t && t->isVisible()) l = t;
+  ASSERT_NE(l, nullptr);
+  QTest::mouseClick(l->btnOtros, Qt::LeftButton);
+  if (l->chkStock->isChecked()) l->chkStock->click();  // the case has no stock
+  QApplication::setActiveWindow(l->txtModelo->window());
+  l->txtModelo->setFocus();
+  QTest::keyClicks(l->txtModelo, "E-1");
+  QTest::keyClick(l->txtModelo, Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_EQ(l->cdsDatos->RecordCount(), 1);
+  l->gridResultats->SeleccionarFila(0);
+  l->btnSeleccionar->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A frame of 230.00 and two lenses of 60.00 (350.00) agreed at 300.00, and a case of 30.00:
+// the pair's lines share out 300.00 by their prices, 300 × 230 / 350 = 197.142… and
+// 300 × 60 / 350 = 51.428…, the last lens taking 300 − 197.14 − 51.43; the case keeps its price.
+// Bases at 21 %: 197.14 / 1.21 = 162.925…, 51.43 / 1.21 = 42.504…, 30 / 1.21 = 24.793….
+TEST_F(AsistenteGafas, APairSellsAtItsPriceThroughItsOwnLinesAndTheOtherLinesKeepTheirs) {
+  s.bd.Ejecutar("INSERT INTO PR_PRODUCTOS (ID, ID_EMPRESA, PRD_PRG_ID, PRD_PRV_ID, PRD_NOMBRE, PRD_MODELO, PRD_PVP, PRD_IVA) "
+                "VALUES (2002, ?, 1, 100, 'Montura Titanio', 'M-2', 230, 21)", {optica});
+  s.bd.Ejecutar("INSERT INTO PR_PRODUCTOS (ID, ID_EMPRESA, PRD_PRG_ID, PRD_PRV_ID, PRD_NOMBRE, PRD_MODELO, PRD_PVP, PRD_IVA) "
+                "VALUES (2003, ?, 5, 100, 'Estuche', 'E-1', 30, 21)", {optica});
+  TfrmVentas* v = Venta();
+  auto* a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr);
+  QTest::mouseClick(a->btnMontura_Anadir, Qt::LeftButton);
+  {
+    auto* l = Abierta<TfrmProductos_Gestion>();
+    ASSERT_NE(l, nullptr);
+    l->chkStock->click();
+    ElegirEnLista(l, l->txtModelo, "M-2", 2002);
+  }
+  LenteTecleada(a, true, 9001);
+  LenteTecleada(a, false, 9001);
+  ASSERT_EQ(Dinero(a->cdsGafas, "GAF_PVP"), M("350")) << r.Textos().join("|").toStdString();
+  Teclear(a->txtImporteTotal, "300");
+  QTest::mouseClick(a->btnGuardarGafas, Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(Abierta<TfrmVentas_As_Gafas>(), nullptr);
+  AnadirEstuche(v);
+  if (HasFatalFailure()) return;
+  if (v->cdsProductos->State() != TDataSetState::dsBrowse) v->cdsProductos->Post();
+
+  struct Linea {
+    const char* total;
+    const char* base;
+  };
+  const std::map<QString, Linea> esperadas{{"Montura", {"197.14", "162.93"}},
+                                           {"OD", {"51.43", "42.50"}},
+                                           {"OI", {"51.43", "42.50"}},
+                                           {"Estuche", {"30.00", "24.79"}}};
+  auto clave = [](TClientDataSet* ds) {
+    if (ds->FieldByName("VPR_DERECHO")->AsInteger() == 1) return QString("OD");
+    if (ds->FieldByName("VPR_IZQUIERDO")->AsInteger() == 1) return QString("OI");
+    return QString(ds->FieldByName("VPR_PRG_ID")->AsInteger() == 1 ? "Montura" : "Estuche");
+  };
+  TClientDataSet* l = v->cdsProductos;
+  ASSERT_EQ(l->RecordCount(), 4);
+  for (l->First(); !l->Eof(); l->Next()) {
+    SCOPED_TRACE(clave(l).toStdString());
+    ASSERT_TRUE(esperadas.count(clave(l))) << clave(l).toStdString();
+    EXPECT_EQ(Dinero(l, "VPR_IVA"), M("21"));
+    EXPECT_EQ(Dinero(l, "VPR_IMPORTE_TOTAL"), M(esperadas.at(clave(l)).total));
+    EXPECT_EQ(Dinero(l, "VPR_IMPORTE_BASE"), M(esperadas.at(clave(l)).base));
+  }
+  EXPECT_EQ(Dinero(v->cdsDatos, "VTA_DTO"), M("0"));
+  EXPECT_EQ(Dinero(v->cdsDatos, "VTA_IMPORTE_TOTAL"), M("330"));
+  EXPECT_EQ(Dinero(v->cdsDatos, "VTA_IMPORTE_BASE"), M("272.72"));
+  EXPECT_EQ(Dinero(v->cdsDatos, "VTA_IMPORTE_IVA"), M("57.28"));
+
+  QTest::mouseClick(v->btnGuardar, Qt::LeftButton);
+  const qint64 id = v->Clave();
+  ASSERT_GT(id, 0) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(Valor("SELECT CAST(VTA_IMPORTE_TOTAL AS VARCHAR(20)) || ' ' || CAST(VTA_IMPORTE_BASE AS VARCHAR(20)) || ' ' || "
+                  "CAST(VTA_IMPORTE_IVA AS VARCHAR(20)) FROM VT_VENTAS WHERE ID = ?", {id}).toString(),
+            "330.00 272.72 57.28");
+  EXPECT_EQ(Valor("SELECT CAST(SUM(VPR_IMPORTE_TOTAL) AS VARCHAR(20)) FROM VT_PRODUCTOS WHERE VPR_VTA_ID = ? "
+                  "AND VPR_GAF_ID IS NOT NULL", {id}).toString(),
+            "300.00");
+}
+
+// A pair agreed below its lines beside a case, then deleted: the case sells at its own price
+// again and the concept follows the lines that stay.
+TEST_F(AsistenteGafas, DeletingTheLastPairLeavesTheOtherLinesAtTheirPriceAndTheConceptToThem) {
+  s.bd.Ejecutar("INSERT INTO PR_PRODUCTOS (ID, ID_EMPRESA, PRD_PRG_ID, PRD_PRV_ID, PRD_NOMBRE, PRD_MODELO, PRD_PVP, PRD_IVA) "
+                "VALUES (2003, ?, 5, 100, 'Estuche', 'E-1', 80, 21)", {optica});
+  // A sale of other goods whose glasses are added from the product type dialog.
+  TfrmVentas* v = TfrmVentas::CreateVenta(nullptr, 4, kCliente, {}, nullptr, -1, -1);
+  ASSERT_NE(v, nullptr);
+  AnadirEstuche(v);
+  if (HasFatalFailure()) return;
+  r.AlDialogo([](QDialog* d) {
+    QTest::mouseClick(d->findChild<QPushButton*>("btnGafas"), Qt::LeftButton);
+    return d->result();
+  });
+  QTest::mouseClick(v->btnProd_Nuevo, Qt::LeftButton);
+  QApplication::processEvents();
+  auto* a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr) << r.Textos().join("|").toStdString();
+  QTest::mouseClick(a->btnMontura_Anadir, Qt::LeftButton);
+  Monturas(2001);
+  Teclear(a->txtImporteTotal, "72");
+  QTest::mouseClick(a->btnGuardarGafas, Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Dinero(v->cdsDatos, "VTA_IMPORTE_TOTAL"), M("152")) << "72.00 for the pair and 80.00 for the case";
+  EXPECT_EQ(v->cdsDatos->FieldByName("VTA_CONCEPTO")->AsString(), "Gafa M-1");
+
+  QTest::mouseClick(v->btnAsistente, Qt::LeftButton);
+  QApplication::processEvents();
+  a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr);
+  r.Respuestas({Respuesta::Si});
+  QTest::keyClick(a, Qt::Key_F4);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(Abierta<TfrmVentas_As_Gafas>(), nullptr);
+  ASSERT_EQ(v->cdsProductos->RecordCount(), 1);
+  v->cdsProductos->First();
+  EXPECT_EQ(Dinero(v->cdsProductos, "VPR_IMPORTE_TOTAL"), M("80"));
+  EXPECT_EQ(Dinero(v->cdsDatos, "VTA_DTO"), M("0"));
+  EXPECT_EQ(Dinero(v->cdsDatos, "VTA_IMPORTE_TOTAL"), M("80"));
+  EXPECT_EQ(v->cdsDatos->FieldByName("VTA_CONCEPTO")->AsString(), "Otros E-1");
+}
+
 TEST_F(AsistenteGafas, TheWorkshopSheetSavesTheSaleFirstAndPrintsTheSavedPair) {
   struct Caso {
     const char* caso;
@@ -505,7 +636,7 @@ TEST_F(AsistenteGafas, TheWorkshopSheetSavesTheSaleFirstAndPrintsTheSavedPair) {
   }
 }
 
-TEST_F(AsistenteGafas, F5AddsAFrameByBarCodeAndATypedPairPriceMovesTheSaleDiscount) {
+TEST_F(AsistenteGafas, F5AddsAFrameByBarCodeAndATypedPairPriceMovesItsLineDiscount) {
   TfrmVentas* v = Venta();
   auto* a = Abierta<TfrmVentas_As_Gafas>();
   ASSERT_NE(a, nullptr);
@@ -532,7 +663,12 @@ TEST_F(AsistenteGafas, F5AddsAFrameByBarCodeAndATypedPairPriceMovesTheSaleDiscou
   ASSERT_FALSE(r.Textos().isEmpty());
   EXPECT_EQ(r.Textos().last(), "Se va actualizar el Descuento de Venta para ajustar a este Importe");
   QTest::mouseClick(a->btnGuardarGafas, Qt::LeftButton);
-  EXPECT_EQ(v->cdsDatos->FieldByName("VTA_DTO")->AsMoney(), M("10"));
+  // 80.00 sold at 72.00: the frame line takes 10 % off; the sale's own discount stays 0.
+  ASSERT_EQ(v->cdsProductos->RecordCount(), 1);
+  v->cdsProductos->First();
+  EXPECT_EQ(Dinero(v->cdsProductos, "VPR_DTO"), M("10"));
+  EXPECT_EQ(Dinero(v->cdsProductos, "VPR_IMPORTE_TOTAL"), M("72"));
+  EXPECT_EQ(v->cdsDatos->FieldByName("VTA_DTO")->AsMoney(), M("0"));
   EXPECT_EQ(v->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), M("72"));
 }
 

@@ -353,17 +353,24 @@ TEST_F(Ventas, AnAmountOnAccountWithoutAnAccountIsRefusedAndNothingIsWritten) {
   s.bd.Ejecutar("UPDATE CX_CUENTAS SET CUE_OCULTO = 1");
   dmData->Lookup("cdsCuentas")->Refresh();
   const int antes = Cuenta("SELECT COUNT(*) FROM VT_VENTAS");
-  TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 4, -1, {}, nullptr, -1, -1);
-  ASSERT_NE(f, nullptr);
-  Teclear(f->txtACuenta, "50");
-  Teclear(f->txtConcepto, "Reparación de gafas");
-  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
-  EXPECT_EQ(r.Textos(), QStringList{"Debe especificar la Cuenta donde ingresar la cantidad A Cuenta"});
-  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM VT_VENTAS"), antes);
-  EXPECT_EQ(f->cdsDatos->State(), TDataSetState::dsInsert) << "still being typed";
-  EXPECT_EQ(f->txtConcepto->text(), "Reparación de gafas");
-  EXPECT_EQ(f->cdsDatos->FieldByName("VTA_A_CTA_IMPORTE")->AsMoney(), Money(50));
-  EXPECT_TRUE(f->cdsDatos->FieldByName("VTA_A_CTA_CUE_ID")->IsNull());
+  // Money taken and money given back on account both pass through a till.
+  for (const char* importe : {"50", "-50"}) {
+    SCOPED_TRACE(importe);
+    const qsizetype mensajes = r.Textos().size();
+    TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 4, -1, {}, nullptr, -1, -1);
+    ASSERT_NE(f, nullptr);
+    Teclear(f->txtACuenta, importe);
+    Teclear(f->txtConcepto, "Reparación de gafas");
+    QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+    EXPECT_EQ(r.Textos().mid(mensajes), QStringList{"Debe especificar la Cuenta donde ingresar la cantidad A Cuenta"});
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM VT_VENTAS"), antes);
+    EXPECT_EQ(f->cdsDatos->State(), TDataSetState::dsInsert) << "still being typed";
+    EXPECT_EQ(f->txtConcepto->text(), "Reparación de gafas");
+    EXPECT_EQ(f->cdsDatos->FieldByName("VTA_A_CTA_IMPORTE")->AsMoney(), Money::FromString(importe));
+    EXPECT_TRUE(f->cdsDatos->FieldByName("VTA_A_CTA_CUE_ID")->IsNull());
+    f->CerrarConfirmando(false, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 class VentasAnidadas : public Ventas {
@@ -637,6 +644,33 @@ TEST_F(VentasLineas, ProductsAndVouchersAreAddedAsTheRulesAndTheAnswersSay) {
   EXPECT_EQ(Valor("SELECT VTA_CONCEPTO FROM VT_VENTAS WHERE ID = ?", {id}).toString(), "Otros EST-1, OF-1, V-3, V-5");
 }
 
+// With the settings ordering what is short of stock, a product without stock is marked to order
+// and a voucher never: not when added, not by the "Pedir" button, not in what the job board
+// lists to order.
+TEST_F(VentasLineas, AVoucherIsNeverMarkedToOrderWhateverTheSettings) {
+  s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_PEDIR_PRODUCTOS_NO_STOCK = 1");
+  dmData->Config().Refrescar();
+  TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 4, kCliente, {}, nullptr, -1, -1);
+  ASSERT_NE(f, nullptr);
+  TClientDataSet* l = f->AnadirProducto(1001, 1);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->FieldByName("VPR_PEDIR")->AsInteger(), 1) << "no stock";
+  ASSERT_NE(f->AnadirProducto(1008, 1), nullptr);
+  EXPECT_EQ(l->FieldByName("VPR_PEDIR")->AsInteger(), 0);
+  l->Post();
+  QTest::mouseClick(f->btnPedir, Qt::LeftButton);
+  EXPECT_EQ(l->FieldByName("VPR_PRD_ID")->AsLargeInt(), 1008);
+  EXPECT_EQ(l->FieldByName("VPR_PEDIR")->AsInteger(), 0) << "the button leaves a voucher alone";
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  const qint64 id = f->Clave();
+  ASSERT_GT(id, 0) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM VT_PRODUCTOS WHERE VPR_VTA_ID = ? AND VPR_PEDIR = 1 AND VPR_PRD_ID = 1001", {id}), 1);
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM VT_PRODUCTOS WHERE VPR_VTA_ID = ? AND VPR_PEDIR = 1 AND VPR_PRD_ID = 1008", {id}), 0);
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM AX_ENCARGOS_LINEAS E JOIN VT_PRODUCTOS P ON P.ID_LINEA = E.ID_LINEA "
+                   "WHERE E.VTA_ID = ? AND P.VPR_PRG_ID = 8", {id}),
+            0);
+}
+
 TEST_F(VentasLineas, UnitButtonsAndExcludingALineWithItsSupplements) {
   TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 4, kCliente, {}, nullptr, -1, -1);
   ASSERT_NE(f->AnadirProducto(1001, 1), nullptr);
@@ -752,7 +786,7 @@ TEST_F(VentasLineas, TheLineGridShowsItsColumnsInOrder) {
 
 // The discount typed on the sale: the voucher keeps its full value (70.00, not 72.00), and the
 // glasses adjustment brings the pair's lines to its price.
-TEST_F(VentasLineas, TheSaleDiscountKeepsTheVouchersFullValueAndTheGlassesAdjustmentSetsIt) {
+TEST_F(VentasLineas, TheSaleDiscountKeepsTheVouchersFullValueAndTheGlassesAdjustmentStaysOnThePair) {
   Producto(1010, 5, 50, "Gafa", "G-1", "100");
   TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 4, kCliente, {}, nullptr, -1, -1);
   ASSERT_NE(f, nullptr);
@@ -781,7 +815,12 @@ TEST_F(VentasLineas, TheSaleDiscountKeepsTheVouchersFullValueAndTheGlassesAdjust
     g->cdsProductos->Post();
   }
   g->AjustarDescuentoGafas();
-  EXPECT_EQ(g->cdsDatos->FieldByName("VTA_DTO")->AsMoney(), Money::FromString("14.2857"));
+  // 300 × 200 / 350 = 171.428… and the rest, 128.57, on the last line; the sale's discount stays 0.
+  EXPECT_EQ(g->cdsDatos->FieldByName("VTA_DTO")->AsMoney(), Money());
+  g->cdsProductos->First();
+  EXPECT_EQ(Dinero(g->cdsProductos, "VPR_IMPORTE_TOTAL"), Money::FromString("171.43"));
+  g->cdsProductos->Next();
+  EXPECT_EQ(Dinero(g->cdsProductos, "VPR_IMPORTE_TOTAL"), Money::FromString("128.57"));
   EXPECT_EQ(g->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), Money(300));
 }
 

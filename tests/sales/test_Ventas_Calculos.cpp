@@ -88,9 +88,14 @@ TEST(VentasCalculos, OffersPromotionsAndVouchers) {
   EXPECT_EQ(CalcularTotales(producto.base + sinCompensar.base, producto.total + sinCompensar.total, M("10")).total,
             M("72.00"));
 
-  EXPECT_EQ(DescuentoAjusteGafas(M("300"), M("350")), M("14.2857"));
-  EXPECT_EQ(DescuentoAjusteGafas(M("300"), M("300")), std::nullopt);
-  EXPECT_EQ(DescuentoAjusteGafas(M("300"), M("0")), std::nullopt);
+  // 300 over 150 / 100 / 100: 128.571… and 85.714…; over 230 / 60 / 60: 197.142… and 51.428…
+  EXPECT_EQ(RepartirPrecioGafas(M("300"), {M("150"), M("100"), M("100")}),
+            (std::vector<Money>{M("128.57"), M("85.71"), M("85.71")}));
+  EXPECT_EQ(RepartirPrecioGafas(M("300"), {M("230"), M("60"), M("60")}),
+            (std::vector<Money>{M("197.14"), M("51.43"), M("51.43")}));
+  // 0.05 over two equal lines: 0.025 each, halves to the even cent.
+  EXPECT_EQ(RepartirPrecioGafas(M("0.05"), {M("10"), M("10")}), (std::vector<Money>{M("0.02"), M("0.02")}));
+  EXPECT_EQ(RepartirPrecioGafas(M("300"), {M("0"), M("0")}), std::nullopt);
   EXPECT_EQ(MoverIva(M("121"), M("21"), M("10")), M("110.00"));
   EXPECT_EQ(MoverIva(M("99.99"), M("21"), M("10")), M("90.90"));  // 82.64 × 110 / 100
 }

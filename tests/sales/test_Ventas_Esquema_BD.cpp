@@ -233,6 +233,41 @@ TEST_F(VentasEsquema, PaymentsOnInvoicesFallOnEachSaleByItsShareOfTheInvoice) {
   }
 }
 
+// The payments of an invoice count on the pending amount of each sale by its share of the
+// invoice, whichever row changes: the payment, or a line entering or leaving the invoice.
+TEST_F(VentasEsquema, PendingAmountTakesTheSalesShareOfItsInvoicesPayments) {
+  bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_VENTA, VTA_IMPORTE_TOTAL, VTA_A_CTA_IMPORTE) VALUES (7, 1, 100, 0)");
+  bd.Ejecutar("INSERT INTO VT_VENTAS (ID, VTA_VENTA, VTA_IMPORTE_TOTAL) VALUES (8, 1, 50)");
+  bd.Ejecutar("INSERT INTO VT_PRODUCTOS (ID_LINEA, VPR_VTA_ID, VPR_IMPORTE_TOTAL) VALUES (71, 7, 100)");
+  bd.Ejecutar("INSERT INTO VT_PRODUCTOS (ID_LINEA, VPR_VTA_ID, VPR_IMPORTE_TOTAL) VALUES (81, 8, 50)");
+  struct Paso {
+    const char* sql;
+    const char* pendiente7;
+    const char* pendiente8;
+  };
+  const Paso pasos[] = {
+      {"INSERT INTO VT_FACTURA (FAC_ID, FAC_IMPORTE_TOTAL) VALUES (1, 150)", "100.00", "50.00"},
+      {"INSERT INTO VT_FAC_LINEA (FLI_ID, FLI_FAC_ID, FLI_VPR_ID, FLI_IMPORTE_TOTAL) VALUES (11, 1, 71, 100)", "100.00",
+       "50.00"},
+      // the invoice holds only sale 7: all 40.00 is its
+      {"INSERT INTO VT_PAGOS (ID, VPA_FAC_ID, VPA_CUE_ID, VPA_IMPORTE) VALUES (1, 1, 1, 40)", "60.00", "50.00"},
+      // 40 × 100 / 150 = 26.666… and 40 × 50 / 150 = 13.333…
+      {"INSERT INTO VT_FAC_LINEA (FLI_ID, FLI_FAC_ID, FLI_VPR_ID, FLI_IMPORTE_TOTAL) VALUES (12, 1, 81, 50)", "73.33",
+       "36.67"},
+      {"UPDATE VT_PAGOS SET VPA_IMPORTE = 150 WHERE ID = 1", "0.00", "0.00"},
+      {"DELETE FROM VT_FAC_LINEA WHERE FLI_ID = 12", "-50.00", "50.00"},
+      {"UPDATE VT_PAGOS SET VPA_FAC_ID = NULL, VPA_VTA_ID = 8 WHERE ID = 1", "100.00", "-100.00"},
+      {"UPDATE VT_PAGOS SET VPA_VTA_ID = NULL, VPA_FAC_ID = 1 WHERE ID = 1", "-50.00", "50.00"},
+      {"DELETE FROM VT_PAGOS WHERE ID = 1", "100.00", "50.00"},
+  };
+  for (const Paso& p : pasos) {
+    SCOPED_TRACE(p.sql);
+    bd.Ejecutar(p.sql);
+    EXPECT_EQ(Pendiente(7), p.pendiente7);
+    EXPECT_EQ(Pendiente(8), p.pendiente8);
+  }
+}
+
 TEST_F(VentasEsquema, KeyProceduresReturnIncreasingValues) {
   const char* procedimientos[] = {"VT_VENTAS_AutoInc",      "VT_PRODUCTOS_AutoInc", "VT_PAGOS_AutoInc",
                                   "VT_GAFAS_AutoInc",       "VT_LENTILLAS_AutoInc", "VT_SUPLEMENTOS_AutoInc",

@@ -168,6 +168,41 @@ TEST_F(VentasImpresion, F9PrintsTheRawTicketOnTheDeviceAndOpensTheDrawer) {
   EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join("|").toStdString();
 }
 
+// A line of 100.00 sold for a total a few cents short is printed without a discount line;
+// more than ten cents short, the discount is printed.
+TEST_F(VentasImpresion, TheRawTicketPrintsADiscountOnlyBeyondTenCents) {
+  const QString puerto = Puerto();
+  Ini("Tickets", "Port", puerto);
+  // 40 columns: 22 blanks, the caption and the figure in 9.
+  const struct {
+    const char* total;
+    const char* descuento;  // the figure printed, or none
+  } casos[] = {{"99.95", nullptr}, {"99.90", nullptr}, {"99.89", "0,11"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.total);
+    s.bd.Ejecutar("UPDATE VT_VENTAS SET VTA_IMPORTE_TOTAL = ? WHERE ID = ?", {QString(c.total), kVenta});
+    s.bd.Ejecutar("UPDATE VT_PRODUCTOS SET VPR_IMPORTE_TOTAL = ? WHERE ID_LINEA = 3001", {QString(c.total)});
+    QFile(puerto).resize(0);
+    TfrmVentas* f = Abrir();
+    ASSERT_NE(f, nullptr);
+    QTest::keyClick(f, Qt::Key_F9);
+    const QByteArray b = Contenido(puerto);
+    const QByteArray blancos(22, ' ');
+    EXPECT_TRUE(b.contains("\r\n" + blancos + "TOTAL :  " + QByteArray(c.total).replace('.', ',').rightJustified(9, ' ') +
+                           "\r\n"))
+        << b.toStdString();
+    if (c.descuento) {
+      EXPECT_TRUE(b.contains("\r\n" + blancos + "Descuento" + QByteArray(c.descuento).rightJustified(9, ' ') + "\r\n"))
+          << b.toStdString();
+    } else {
+      EXPECT_FALSE(b.contains("Descuento")) << b.toStdString();
+    }
+    f->CerrarConfirmando(false, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join("|").toStdString();
+}
+
 TEST_F(VentasImpresion, TheTicketOnASerialPortGoesThroughTheDrawersPort) {
   TTerminalPrueba t;
   ASSERT_FALSE(t.Ruta().isEmpty());

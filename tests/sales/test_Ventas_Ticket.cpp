@@ -135,10 +135,13 @@ TEST(TicketRaw, LineasDeProductoYRayasMidenNColumnas) {
   }
 }
 
-TEST(TicketRaw, DescuentoSoloCuandoLineasYTotalDifieren) {
+// The lines add up to 100.00: a discount line only when they pass the total by more than 0.10.
+TEST(TicketRaw, DescuentoSoloCuandoLineasPasanDelTotalEnMasDeDiezCentimos) {
   Ventas::TDatosTicket d = Tienda();
   d.lineas = {{1, "A", M("60.00")}, {1, "B", M("40.00")}};
-  for (const auto& [total, descuento] : {std::pair{"100.00", ""}, std::pair{"99.95", "0,05"}, std::pair{"90.00", "10,00"}}) {
+  for (const auto& [total, descuento] : {std::pair{"100.00", ""}, std::pair{"99.95", ""}, std::pair{"99.90", ""},
+                                         std::pair{"99.89", "0,11"}, std::pair{"90.00", "10,00"},
+                                         std::pair{"100.50", ""}}) {
     d.total = M(total);
     const QByteArray b = Ventas::TicketRaw(d, 40, {}, {}, '.', ',');
     if (*descuento) {
