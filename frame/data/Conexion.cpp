@@ -60,9 +60,13 @@ TParametrosConexion LeerParametrosConexion(const TIniFile& ini) {
 TParametrosConexion ParametrosPrograma(const TIniFile& ini) {
   TParametrosConexion p = LeerParametrosConexion(ini);
   p.rol = QStringLiteral("APLICACION");
-  if (p.usuario.trimmed().isEmpty() ||
-      p.usuario.trimmed().compare(QLatin1String(UsuarioAdministradorBD), Qt::CaseInsensitive) == 0) {
+  const QString usuario = p.usuario.trimmed();
+  if (usuario.isEmpty() || usuario.compare(QLatin1String(UsuarioAdministradorBD), Qt::CaseInsensitive) == 0) {
     p.usuario = QLatin1String(UsuarioAplicacionBD);
+    p.password = p.EsRemota() ? ContrasenaAplicacionBD() : QString();
+  } else if (usuario.compare(QLatin1String(UsuarioAplicacionBD), Qt::CaseInsensitive) == 0 && p.password.isEmpty()) {
+    // The application account named in the file takes its password from where it is kept,
+    // never from the file in clear.
     p.password = p.EsRemota() ? ContrasenaAplicacionBD() : QString();
   }
   return p;
