@@ -346,7 +346,7 @@ void JornadaServidor::Jornada() {
     QTest::keyClick(l->txtModelo, Qt::Key_Return);
     QApplication::processEvents();
     ASSERT_EQ(l->cdsDatos->RecordCount(), 1);
-    l->gridResultats->SeleccionarFila(0);
+    ClicFila(l->gridResultats, "PRD_ID", kMontura);
     Pulsar(l->btnSeleccionar);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
@@ -470,6 +470,11 @@ void JornadaServidor::Jornada() {
   fila(venta);
   Pulsar(e->btnEntregar);
   if (!Esperados("the workshop and the delivery", {QString::fromUtf8("¿ Desea anotar esta/s Gafas como Procesadas ?")})) return;
+  {
+    auto* entregada = Abierta<TfrmVentas>();
+    ASSERT_NE(entregada, nullptr) << "delivering opens the sale";
+    EXPECT_EQ(entregada->Clave(), venta);
+  }
   Pestana(e->tabEncargos, TfrmEncargos_Gestion::Cobrar);
   EXPECT_EQ(filas(), 0) << "paid in full: nothing to collect";
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -518,6 +523,14 @@ void JornadaServidor::Jornada() {
   if (!Esperados("the count and the closing", {QString::fromUtf8("¿ Desea Cerrar la Caja ?")})) return;
   EXPECT_EQ(Abierta<TfrmCaja_Cuadre>(), nullptr);
   // The ledger shows the day closed; closing it again is refused.
+  {
+    TClientDataSet* d = m->spDiarioMayor;
+    QString cerrado;
+    for (int f = 0; f < d->RecordCount(); ++f)
+      if (d->ValueAt(f, d->FieldByName("FECHA")->Index()).toDate() == hoy)
+        cerrado = d->ValueAt(f, d->FieldByName("Cerrado")->Index()).toString();
+    EXPECT_EQ(cerrado, "Si");
+  }
   ClicFila(m->gridDatos, "FECHA", hoy);
   Pulsar(m->btnCerrar);
   if (!Esperados("closing a closed day", {QString::fromUtf8("Esta fecha ya está Cerrada")})) return;
@@ -531,11 +544,12 @@ TEST_F(JornadaServidor, UnDiaDeTiendaDeLaVentaAlCierreDeCaja) {
   const QDate hoy = QDate::currentDate();
 
   // --- every row, read back -------------------------------------------------------------------
-  // The sale: 200.00, 50.00 on account into the till, nothing pending, delivered.
+  // The sale: 200.00, 50.00 on account in cash (form 1) into the till, nothing pending
+  // (200.00 - 50.00 - 150.00), processed and delivered.
   EXPECT_EQ(Texto("SELECT VTA_CLI_ID || ' ' || VTA_VTP_ID || ' ' || CAST(VTA_IMPORTE_TOTAL AS VARCHAR(20)) || ' ' || "
-                  "CAST(VTA_A_CTA_IMPORTE AS VARCHAR(20)) || ' ' || VTA_A_CTA_CUE_ID || ' ' || "
+                  "CAST(VTA_A_CTA_IMPORTE AS VARCHAR(20)) || ' ' || VTA_A_CTA_CUE_ID || ' ' || VTA_A_CTA_FPA_ID || ' ' || "
                   "CAST(VTA_IMPORTE_PENDIENTE AS VARCHAR(20)) FROM VT_VENTAS WHERE ID = ?", {venta}),
-            QStringLiteral("%1 1 200.00 50.00 %2 0.00").arg(kCliente).arg(kCaja));
+            QStringLiteral("%1 1 200.00 50.00 %2 1 0.00").arg(kCliente).arg(kCaja));
   EXPECT_FALSE(Valor("SELECT VTA_ENCARGO_FECHA_PROCESADO FROM VT_VENTAS WHERE ID = ?", {venta}).isNull());
   EXPECT_EQ(Valor("SELECT CAST(VTA_ENCARGO_FECHA_ENTREGA AS DATE) FROM VT_VENTAS WHERE ID = ?", {venta}).toDate(), hoy);
   // Its lines: frame 80.00, two lenses 45.00, two cases 30.00; the pair 170.00.
