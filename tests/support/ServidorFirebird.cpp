@@ -151,14 +151,18 @@ bool TServidorFirebird::PrepararPuesto(const QString& rutaFichero, TParametrosCo
     if (error) *error = QStringLiteral("El servidor no está en marcha");
     return false;
   }
-  // One password for the server's life: the account lives in its security database, shared by
-  // every database on it.
-  if (passwordAplicacion_.isEmpty()) passwordAplicacion_ = PasswordAleatoria();
+  // One password for the server's life, random as a new shop's: the account lives in its
+  // security database, shared by every database on it.
+  if (passwordAplicacion_.isEmpty()) passwordAplicacion_ = ContrasenaAleatoria();
+  if (passwordAplicacion_.isEmpty()) {
+    if (error) *error = QStringLiteral("No se ha podido generar la contraseña de la cuenta de la aplicación");
+    return false;
+  }
   const QString nombre = QStringLiteral("puesto_") + QUuid::createUuid().toString(QUuid::Id128);
   QString fallo;
   if (AbrirConexion(nombre, Administrador(rutaFichero), &fallo)) {
     QSqlQuery q(QSqlDatabase::database(nombre, false));
-    // CREATE USER takes no parameters; the password is of our own alphabet.
+    // CREATE USER takes no parameters: the password goes quoted.
     if (!q.exec(QStringLiteral("CREATE OR ALTER USER %1 PASSWORD %2")
                     .arg(QLatin1String(UsuarioAplicacionBD), Entrecomillar(passwordAplicacion_))))
       fallo = q.lastError().text();
