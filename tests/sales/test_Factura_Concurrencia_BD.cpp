@@ -1,6 +1,7 @@
 // Several workstations numbering invoices of one series at once through a real server on
 // loopback: each thread its own connection, mixing FAC_AsignarNumero and "VTA_Facturar",
-// some transactions rolled back and one connection dropped while it holds the series. The
+// some transactions rolled back and one connection dropped while it holds the series. Each
+// workstation connects as the program does (the application account under its role). The
 // numbers come out 1 to N with no gap and no repeat, and dates never go down as numbers go up.
 #include <gtest/gtest.h>
 
@@ -39,11 +40,9 @@ class FacturaConcurrencia : public ::testing::Test {
     const QString fichero = carpeta_.filePath(QStringLiteral("Optica.fdb"));
     ASSERT_TRUE(QFile::copy(TBaseDatosPrueba::RutaPlantilla(), fichero));
     QFile::setPermissions(fichero, QFile::ReadOwner | QFile::WriteOwner);
-    parametros_.database = servidor_.Database(fichero);
-    parametros_.usuario = servidor_.Usuario();
-    parametros_.password = servidor_.Password();
-    parametros_.rol = QStringLiteral("APLICACION");
-    ASSERT_TRUE(AbrirConexion(QStringLiteral("admin"), parametros_, &error)) << error.toStdString();
+    // The administrator fills the series and documents; the workstations number as the program does.
+    ASSERT_TRUE(AbrirConexion(QStringLiteral("admin"), servidor_.Administrador(fichero), &error)) << error.toStdString();
+    ASSERT_TRUE(servidor_.PrepararPuesto(fichero, &parametros_, &error)) << error.toStdString();
   }
   void TearDown() override {
     for (const QString& n : QSqlDatabase::connectionNames()) {

@@ -10,10 +10,16 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
+
+#include "frame/data/Contrasenas.h"
+#include "frame/data/Data.h"
 
 namespace {
 
@@ -127,8 +133,53 @@ QString TServidorFirebird::Database(const QString& rutaFichero) const {
 }
 
 QString TServidorFirebird::SinPassword(QString texto) const {
-  if (!password_.isEmpty()) texto.replace(password_, QStringLiteral("***"));
+  for (const QString& p : {password_, passwordAplicacion_})
+    if (!p.isEmpty()) texto.replace(p, QStringLiteral("***"));
   return texto;
+}
+
+TParametrosConexion TServidorFirebird::Administrador(const QString& rutaFichero) const {
+  TParametrosConexion p;
+  p.database = Database(rutaFichero);
+  p.usuario = Usuario();
+  p.password = password_;
+  return p;
+}
+
+bool TServidorFirebird::PrepararPuesto(const QString& rutaFichero, TParametrosConexion* puesto, QString* error) {
+  if (!EnMarcha()) {
+    if (error) *error = QStringLiteral("El servidor no está en marcha");
+    return false;
+  }
+  // One password for the server's life, random as a new shop's: the account lives in its
+  // security database, shared by every database on it.
+  if (passwordAplicacion_.isEmpty()) passwordAplicacion_ = ContrasenaAleatoria();
+  if (passwordAplicacion_.isEmpty()) {
+    if (error) *error = QStringLiteral("No se ha podido generar la contraseña de la cuenta de la aplicación");
+    return false;
+  }
+  const QString nombre = QStringLiteral("puesto_") + QUuid::createUuid().toString(QUuid::Id128);
+  QString fallo;
+  if (AbrirConexion(nombre, Administrador(rutaFichero), &fallo)) {
+    QSqlQuery q(QSqlDatabase::database(nombre, false));
+    // CREATE USER takes no parameters: the password goes quoted.
+    if (!q.exec(QStringLiteral("CREATE OR ALTER USER %1 PASSWORD %2")
+                    .arg(QLatin1String(UsuarioAplicacionBD), Entrecomillar(passwordAplicacion_))))
+      fallo = q.lastError().text();
+  }
+  QSqlDatabase::database(nombre, false).close();
+  QSqlDatabase::removeDatabase(nombre);
+  if (!fallo.isEmpty()) {
+    if (error) *error = SinPassword(QStringLiteral("No se ha podido crear la cuenta de la aplicación: ") + fallo);
+    return false;
+  }
+  TParametrosConexion p;
+  p.database = Database(rutaFichero);
+  p.usuario = QLatin1String(UsuarioAplicacionBD);
+  p.password = passwordAplicacion_;
+  p.rol = QLatin1String(TdmData::RolAplicacion);
+  if (puesto) *puesto = p;
+  return true;
 }
 
 QProcessEnvironment TServidorFirebird::Entorno() const {

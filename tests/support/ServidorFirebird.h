@@ -7,12 +7,16 @@
 //   QString error;
 //   ASSERT_TRUE(srv.Iniciar(&error)) << error.toStdString();
 //   srv.Database("/tmp/x/y.fdb");   // "localhost/<port>:/tmp/x/y.fdb"
+//   TParametrosConexion puesto;      // what a workstation connects with
+//   ASSERT_TRUE(srv.PrepararPuesto("/tmp/x/y.fdb", &puesto, &error)) << error.toStdString();
 //
 // The server runs as the test's own user, so database files must go to a folder it can write.
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+
+#include "frame/data/Conexion.h"
 
 class TServidorFirebird {
  public:
@@ -36,6 +40,16 @@ class TServidorFirebird {
   QString Password() const { return password_; }
   // "localhost/<port>:<rutaFichero>"
   QString Database(const QString& rutaFichero) const;
+  // The database administrator's parameters for a file on this server: only to create and
+  // fill a fixture database, and for the administrator's own tools.
+  TParametrosConexion Administrador(const QString& rutaFichero) const;
+  // Gives this server the workstations' account as a new shop's database gets it: the
+  // application account with a password chosen at random for this server (a database copied
+  // from the template already grants it the role). `puesto` gets what a workstation connects
+  // with: that account, its password and the role "APLICACION". False with a message.
+  bool PrepararPuesto(const QString& rutaFichero, TParametrosConexion* puesto, QString* error);
+  // The application account's password, empty until PrepararPuesto.
+  QString PasswordAplicacion() const { return passwordAplicacion_; }
   // The private root folder (the server's FIREBIRD).
   QString Raiz() const { return raiz_.path(); }
 
@@ -48,6 +62,7 @@ class TServidorFirebird {
 
   QTemporaryDir raiz_;
   QString password_;
+  QString passwordAplicacion_;
   quint16 puerto_ = 0;
   std::unique_ptr<QProcess> proceso_;
   qint64 inicioLog_ = -1;

@@ -194,23 +194,21 @@ class CopiaServidor : public ::testing::Test {
     const QString ruta = carpeta_ + "Optica.fdb";
     ASSERT_TRUE(QFile::copy(TBaseDatosPrueba::RutaPlantilla(), ruta));
     QFile(ruta).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    admin_.database = servidor_->Database(ruta);
-    admin_.usuario = "SYSDBA";
-    admin_.password = servidor_->Password();
+    admin_ = servidor_->Administrador(ruta);
     // The workstation account the program reaches a server with.
+    QString error;
+    TParametrosConexion puesto;
+    ASSERT_TRUE(servidor_->PrepararPuesto(ruta, &puesto, &error)) << error.toStdString();
     const QString nombre = "preparar_servidor";
     {
-      QString error;
       ASSERT_TRUE(AbrirConexion(nombre, admin_, &error)) << error.toStdString();
       QSqlQuery q(QSqlDatabase::database(nombre, false));
-      ASSERT_TRUE(q.exec("CREATE OR ALTER USER LENTORA_APP PASSWORD 'ClaveApp-52'"));
-      ASSERT_TRUE(q.exec("GRANT APLICACION TO LENTORA_APP"));
       ASSERT_TRUE(q.exec("INSERT INTO AX_PROVINCIAS (ID, PVN_PROVINCIA) VALUES (9001, 'Girona')"));
     }
     QSqlDatabase::database(nombre, false).close();
     QSqlDatabase::removeDatabase(nombre);
     TIniFile(carpeta_ + "Lentora.ini").WriteString("Conexion", "Database", admin_.database);
-    qputenv("LENTORA_APP_PASSWORD", "ClaveApp-52");
+    qputenv("LENTORA_APP_PASSWORD", puesto.password.toUtf8());
     qputenv("LENTORA_SYSDBA_PASSWORD", servidor_->Password().toUtf8());
     ReiniciarGlobales();
     TRespondedorPrueba r;

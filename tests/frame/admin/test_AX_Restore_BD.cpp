@@ -62,14 +62,13 @@ class Restauracion : public ::testing::Test {
     QFile(ruta).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     ASSERT_TRUE(QFile::copy(TBaseDatosPrueba::RutaPlantilla(), carpeta_ + "TARIFAS.DAT"));
     QFile(carpeta_ + "TARIFAS.DAT").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    admin_.database = servidor_->Database(ruta);
-    admin_.usuario = "SYSDBA";
-    admin_.password = servidor_->Password();
-    Admin("CREATE OR ALTER USER LENTORA_APP PASSWORD 'ClaveApp-52'");
-    Admin("GRANT APLICACION TO LENTORA_APP");
+    admin_ = servidor_->Administrador(ruta);
+    QString error;
+    // The account every workstation connects with.
+    ASSERT_TRUE(servidor_->PrepararPuesto(ruta, &puesto_, &error)) << error.toStdString();
     Admin("INSERT INTO AX_PROVINCIAS (ID, PVN_PROVINCIA) VALUES (9001, 'Girona')");
     TIniFile(carpeta_ + "Lentora.ini").WriteString("Conexion", "Database", admin_.database);
-    qputenv("LENTORA_APP_PASSWORD", "ClaveApp-52");
+    qputenv("LENTORA_APP_PASSWORD", puesto_.password.toUtf8());
     qputenv("LENTORA_SYSDBA_PASSWORD", servidor_->Password().toUtf8());
     ReiniciarGlobales();
     NivelSeguridad = 5;
@@ -79,9 +78,8 @@ class Restauracion : public ::testing::Test {
       data_->SetCarpetaPrograma(carpeta_);
       ASSERT_TRUE(data_->DataModuleCreate({"Lentora"})) << r.Textos().join("|").toStdString();
     }
-    // The price-list module's connection, on its own file beside the database.
-    QString error;
-    TParametrosConexion tarifas = admin_.ConFicheroHermano("TARIFAS.DAT");
+    // The price-list module's connection, on its own file beside the database, as the program opens it.
+    TParametrosConexion tarifas = puesto_.ConFicheroHermano("TARIFAS.DAT");
     ASSERT_TRUE(AbrirConexion("CnTarifas", tarifas, &error)) << error.toStdString();
 
     // The backup of the database as it is now; the live row is changed afterwards.
@@ -166,7 +164,7 @@ class Restauracion : public ::testing::Test {
   static TServidorFirebird* servidor_;
   QTemporaryDir dir_;
   QString carpeta_, copia_;
-  TParametrosConexion admin_;
+  TParametrosConexion admin_, puesto_;
   std::unique_ptr<TdmData> data_;
   std::unique_ptr<QMainWindow> principal_;
   QMdiArea* area_ = nullptr;
@@ -183,10 +181,7 @@ TEST_F(Restauracion, UnaCopiaBuenaDevuelveSusFilasYElProgramaSigue) {
   EXPECT_EQ(Ventana(), nullptr) << "the window is released";
   SinRestos();
   // Other workstations reach it again.
-  TParametrosConexion app = admin_;
-  app.usuario = "LENTORA_APP";
-  app.password = "ClaveApp-52";
-  app.rol = "APLICACION";
+  const TParametrosConexion app = puesto_;
   QString error;
   ASSERT_TRUE(AbrirConexion("otra", app, &error)) << error.toStdString();
   QSqlQuery q(QSqlDatabase::database("otra", false));
@@ -230,10 +225,7 @@ TEST_F(Restauracion, SiNoSePuedeCerrarElPasoALasEstacionesNoSeReemplazaNada) {
 }
 
 TEST_F(Restauracion, OtraSesionHaceEsperarHastaQueSeCierra) {
-  TParametrosConexion app = admin_;
-  app.usuario = "LENTORA_APP";
-  app.password = "ClaveApp-52";
-  app.rol = "APLICACION";
+  const TParametrosConexion app = puesto_;
   QString error;
   ASSERT_TRUE(AbrirConexion("otra", app, &error)) << error.toStdString();
   TRespondedorConAccion r;
@@ -254,10 +246,7 @@ TEST_F(Restauracion, OtraSesionHaceEsperarHastaQueSeCierra) {
 }
 
 TEST_F(Restauracion, QuienSeCansaDeEsperarLaDejaComoEstaba) {
-  TParametrosConexion app = admin_;
-  app.usuario = "LENTORA_APP";
-  app.password = "ClaveApp-52";
-  app.rol = "APLICACION";
+  const TParametrosConexion app = puesto_;
   QString error;
   ASSERT_TRUE(AbrirConexion("otra", app, &error)) << error.toStdString();
   TRespondedorPrueba r;

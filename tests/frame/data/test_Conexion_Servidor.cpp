@@ -84,13 +84,23 @@ class ConexionServidor : public ::testing::Test {
     EXPECT_TRUE(CrearFicheroBaseDatos(db, servidor_->Usuario(), servidor_->Password(), &error)) << error.toStdString();
     return db;
   }
-  TParametrosConexion Parametros(const QString& db) const {
+  // What a workstation connects with to the database `nombre` of this test's folder.
+  TParametrosConexion Puesto(const QString& nombre) const {
     TParametrosConexion p;
-    p.database = db;
-    p.usuario = servidor_->Usuario();
-    p.password = servidor_->Password();
-    p.rol = QStringLiteral("APLICACION");
+    QString error;
+    EXPECT_TRUE(servidor_->PrepararPuesto(carpeta_.filePath(nombre), &p, &error)) << error.toStdString();
     return p;
+  }
+  // The administrator's own statements on a database of this test's folder.
+  void Administrar(const QString& nombre, const QStringList& sentencias) const {
+    QString error;
+    ASSERT_TRUE(AbrirConexion(QStringLiteral("administrador"), servidor_->Administrador(carpeta_.filePath(nombre)), &error))
+        << error.toStdString();
+    {
+      QSqlQuery q(QSqlDatabase::database(QStringLiteral("administrador"), false));
+      for (const QString& s : sentencias) ASSERT_TRUE(q.exec(s)) << s.toStdString() << ": " << q.lastError().text().toStdString();
+    }
+    QSqlDatabase::database(QStringLiteral("administrador"), false).close();
   }
 
   static TServidorFirebird* servidor_;
@@ -107,42 +117,56 @@ TEST_F(ConexionServidor, CreaAbreEscribeYLeeAtravesDelServidor) {
   // The server wrote the file, under the path the client named.
   EXPECT_TRUE(QFileInfo::exists(carpeta_.filePath(QStringLiteral("LENTORA.FDB"))));
 
+  // The administrator makes the table and gives it to the role; a workstation writes and reads it.
+  Administrar(QStringLiteral("LENTORA.FDB"),
+              {QStringLiteral("CREATE TABLE PRUEBA (ID BIGINT NOT NULL PRIMARY KEY, NOMBRE VARCHAR(40))"),
+               QStringLiteral("CREATE ROLE APLICACION"), QStringLiteral("GRANT ALL ON PRUEBA TO ROLE APLICACION"),
+               QStringLiteral("GRANT APLICACION TO LENTORA_APP")});
+  ASSERT_FALSE(HasFailure());
   QString error;
-  ASSERT_TRUE(AbrirConexion(QStringLiteral("servidor"), Parametros(db), &error)) << error.toStdString();
+  const TParametrosConexion puesto = Puesto(QStringLiteral("LENTORA.FDB"));
+  ASSERT_EQ(puesto.database, db);
+  ASSERT_TRUE(AbrirConexion(QStringLiteral("servidor"), puesto, &error)) << error.toStdString();
   QSqlDatabase cn = QSqlDatabase::database(QStringLiteral("servidor"), false);
   QSqlQuery q(cn);
-  ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE PRUEBA (ID BIGINT NOT NULL PRIMARY KEY, NOMBRE VARCHAR(40))")))
-      << q.lastError().text().toStdString();
   ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO PRUEBA (ID, NOMBRE) VALUES (?, ?)")));
   q.addBindValue(qint64(101));
   q.addBindValue(QStringLiteral("Óptica Núñez"));
   ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-  ASSERT_TRUE(q.exec(QStringLiteral("SELECT ID, NOMBRE, MON$REMOTE_PROTOCOL FROM PRUEBA, MON$ATTACHMENTS "
-                                    "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")))
+  ASSERT_TRUE(q.exec(QStringLiteral("SELECT ID, NOMBRE, MON$REMOTE_PROTOCOL, CURRENT_USER, CURRENT_ROLE FROM PRUEBA, "
+                                    "MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")))
       << q.lastError().text().toStdString();
   ASSERT_TRUE(q.next());
   EXPECT_EQ(q.value(0).toLongLong(), 101);
   EXPECT_EQ(q.value(1).toString(), QStringLiteral("Óptica Núñez"));
   // Really over the network, not an embedded attachment.
   EXPECT_EQ(q.value(2).toString().trimmed(), QStringLiteral("TCPv4"));
+  EXPECT_EQ(q.value(3).toString().trimmed(), QLatin1String(UsuarioAplicacionBD));
+  EXPECT_EQ(q.value(4).toString().trimmed(), QStringLiteral("APLICACION"));
 }
 
 TEST_F(ConexionServidor, PasswordErroneaSeRechazaSinMostrarla) {
-  const QString db = CrearBD(QStringLiteral("CLAVE.FDB"));
+  CrearBD(QStringLiteral("CLAVE.FDB"));
   ASSERT_FALSE(HasFailure());
-  TParametrosConexion p = Parametros(db);
-  p.password = QStringLiteral("NoEsLaClave_7331");
+  // The workstation's account and the administrator's, each with a wrong password.
+  for (TParametrosConexion p : {Puesto(QStringLiteral("CLAVE.FDB")), servidor_->Administrador(carpeta_.filePath("CLAVE.FDB"))}) {
+    SCOPED_TRACE(p.usuario.toStdString());
+    p.password = QStringLiteral("NoEsLaClave_7331");
+    QString error;
+    EXPECT_FALSE(AbrirConexion(QStringLiteral("mala"), p, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(error.contains(p.password)) << error.toStdString();
+    EXPECT_FALSE(error.contains(servidor_->Password())) << error.toStdString();
+    EXPECT_FALSE(error.contains(servidor_->PasswordAplicacion())) << error.toStdString();
+    EXPECT_FALSE(QSqlDatabase::database(QStringLiteral("mala"), false).isOpen());
+  }
+  const QString clave = QStringLiteral("NoEsLaClave_7331");
   QString error;
-  EXPECT_FALSE(AbrirConexion(QStringLiteral("mala"), p, &error));
-  EXPECT_FALSE(error.isEmpty());
-  EXPECT_FALSE(error.contains(p.password)) << error.toStdString();
-  EXPECT_FALSE(error.contains(servidor_->Password())) << error.toStdString();
-  EXPECT_FALSE(QSqlDatabase::database(QStringLiteral("mala"), false).isOpen());
 
   // A database file made with a wrong server password is refused too, and nothing is left.
   const QString otro = carpeta_.filePath(QStringLiteral("NUEVA.FDB"));
-  EXPECT_FALSE(CrearFicheroBaseDatos(servidor_->Database(otro), servidor_->Usuario(), p.password, &error));
-  EXPECT_FALSE(error.contains(p.password)) << error.toStdString();
+  EXPECT_FALSE(CrearFicheroBaseDatos(servidor_->Database(otro), servidor_->Usuario(), clave, &error));
+  EXPECT_FALSE(error.contains(clave)) << error.toStdString();
   EXPECT_FALSE(QFileInfo::exists(otro));
 }
 
@@ -158,10 +182,12 @@ TEST_F(ConexionServidor, UnaAperturaFallidaDiceElMotivo) {
   TParametrosConexion embebidaSinFichero;
   embebidaSinFichero.database = carpeta_.filePath(QStringLiteral("NO_EXISTE.FDB"));
   embebidaSinFichero.password = QStringLiteral("Clave-Embebida-1");
-  TParametrosConexion claveMala = Parametros(db);
+  TParametrosConexion claveMala = Puesto(QStringLiteral("MOTIVO.FDB"));
+  ASSERT_EQ(claveMala.database, db);
   claveMala.password = QStringLiteral("NoEsLaClave_9182");
   // Nothing listens on port 1 of the loopback: the refusal is immediate.
-  TParametrosConexion sinServidor = Parametros(QStringLiteral("127.0.0.1/1:") + carpeta_.filePath(QStringLiteral("MOTIVO.FDB")));
+  TParametrosConexion sinServidor = Puesto(QStringLiteral("MOTIVO.FDB"));
+  sinServidor.database = QStringLiteral("127.0.0.1/1:") + carpeta_.filePath(QStringLiteral("MOTIVO.FDB"));
   const Caso casos[] = {
       {"fichero", embebidaSinFichero,
        QStringLiteral("No se encuentra el fichero de la Base de Datos \"%1\".").arg(embebidaSinFichero.database)},
