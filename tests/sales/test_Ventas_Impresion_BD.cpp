@@ -24,6 +24,7 @@
 #include "report/Preview.h"
 #include "sales/Ventanas_Ventas.h"
 #include "sales/Ventas.h"
+#include "tests/support/Alcanzable.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/ServidorCups.h"
 #include "tests/support/SesionPrueba.h"
@@ -332,6 +333,7 @@ TEST_F(VentasImpresion, EachPrintShowsItsTemplateWithTheSalesValues) {
     QAction* a = Entrada(f->mnuImprimir, c.entrada);
     ASSERT_NE(a, nullptr) << c.entrada;
     ASSERT_TRUE(a->isEnabled() && a->isVisible()) << c.entrada;
+    ASSERT_ALCANZABLE(a);
     a->trigger();
     const QStringList t = Vista();
     const QString todo = t.join("|");
@@ -349,6 +351,7 @@ TEST_F(VentasImpresion, TheQuotationPrintsItsLinesAndTotals) {
   ASSERT_NE(f, nullptr);
   QAction* a = Entrada(f->mnuImprimir, "Presupuesto");
   ASSERT_TRUE(a && a->isVisible() && a->isEnabled());
+  ASSERT_ALCANZABLE(a);
   a->trigger();
   const QString todo = Vista().join("|");
   for (const char* e : {"Presupuesto", "Óptica Peña", "Cliente: Marta Soler", "Estuche rígido", "100,00", "90,00 €"})
@@ -373,6 +376,7 @@ TEST_F(VentasImpresion, TheInvoicePdfIsOneFileNamedByItsNumber) {
   });
   QAction* a = Entrada(f->mnuImprimir, "Exportar Factura a PDF");
   ASSERT_NE(a, nullptr);
+  ASSERT_ALCANZABLE(a);
   a->trigger();
   EXPECT_TRUE(r.Contiene("¿ Está seguro que desea Facturar esta Venta ?")) << r.Textos().join("|").toStdString();
   EXPECT_TRUE(propuesto.contains("/Factura nº F-001")) << propuesto.toStdString();
@@ -385,6 +389,7 @@ TEST_F(VentasImpresion, TheInvoicePdfIsOneFileNamedByItsNumber) {
 
   // The invoice exists now: printing it shows its preview without asking again.
   const int preguntas = r.Textos().size();
+  ASSERT_ALCANZABLE(Entrada(f->mnuImprimir, "Factura"));
   Entrada(f->mnuImprimir, "Factura")->trigger();
   EXPECT_EQ(r.Textos().size(), preguntas) << r.Textos().join("|").toStdString();
   EXPECT_TRUE(Vista().join("|").contains("F-001"));
