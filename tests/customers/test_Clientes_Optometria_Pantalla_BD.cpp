@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -17,6 +18,8 @@
 #include <QToolButton>
 
 #include "customers/Clientes_V_Optometria.h"
+#include "report/Designer.h"
+#include "report/Preview.h"
 #include "dataset/Field.h"
 #include "frame/data/Globales.h"
 #include "frame/data/Seguridad.h"
@@ -299,6 +302,49 @@ TEST_F(OptometriaPantalla, VisualTherapyPageGathersTheValuesAndOffersTheDiagnose
   auto* edad = tv->findChild<QLineEdit*>("txtCLI_EDAD");
   ASSERT_NE(edad, nullptr);
   EXPECT_TRUE(edad->isReadOnly());
+}
+
+TEST_F(OptometriaPantalla, EachReportIsDesignedAndPreviewedFromTheCard) {
+  auto* f = Nueva();
+  ASSERT_NE(f, nullptr);
+  Teclear(Edit(f, "txtOPT_OD_LEJOS"), "-2");
+  auto disenadores = [] {
+    QStringList t;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrxDesigner*>(w); d && d->isVisible()) t << QFileInfo(d->Fichero()).fileName();
+    return t;
+  };
+  // "General": the designer menu of the three reports; the new examination is saved first.
+  QAction* receta = nullptr;
+  for (QAction* a : f->mnuDisenadores->actions())
+    if (a->text() == QString::fromUtf8("Diseñar Receta")) receta = a;
+  ASSERT_ALCANZABLE(receta);
+  r.Respuestas({Respuesta::Si});
+  receta->trigger();
+  EXPECT_TRUE(r.Contiene("¿ Desea guardar los cambios ?")) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_OPTOMETRIAS WHERE ID = ?", {f->Clave()}).toInt(), 1);
+  EXPECT_EQ(disenadores(), QStringList{"Cliente_Optometria_Receta.frf"});
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<TfrxDesigner*>(w)) w->close();
+
+  // "Terapia Visual": the buttons themselves design and preview its report.
+  Pagina(f, TPaginaOptometria::TerapiaVisual);
+  ASSERT_ALCANZABLE(f->btnDisenador);
+  QTest::mouseClick(f->btnDisenador, Qt::LeftButton);
+  EXPECT_EQ(disenadores(), QStringList{"Cliente_Optometria_TV.frf"});
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<TfrxDesigner*>(w)) w->close();
+  ASSERT_ALCANZABLE(f->btnImprimir);
+  QTest::mouseClick(f->btnImprimir, Qt::LeftButton);
+  TfrxPreview* v = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* p = qobject_cast<TfrxPreview*>(w); p && p->isVisible()) v = p;
+  ASSERT_NE(v, nullptr);
+  QStringList textos;
+  for (int i = 0; i < v->Informe().NumPaginas(); ++i) textos << v->Informe().Textos(i);
+  EXPECT_TRUE(textos.join('|').contains("Terapia Visual")) << textos.join('|').toStdString();
+  EXPECT_TRUE(textos.join('|').contains("Marta Soler")) << textos.join('|').toStdString();
+  v->close();
 }
 
 }  // namespace

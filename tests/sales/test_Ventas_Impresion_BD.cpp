@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "frame/data/Globales.h"
 #include "frame/data/IniFile.h"
 #include "frame/data/Lentora_Ini.h"
+#include "report/Designer.h"
 #include "report/Preview.h"
 #include "sales/Ventanas_Ventas.h"
 #include "sales/Ventas.h"
@@ -393,6 +395,25 @@ TEST_F(VentasImpresion, TheInvoicePdfIsOneFileNamedByItsNumber) {
   Entrada(f->mnuImprimir, "Factura")->trigger();
   EXPECT_EQ(r.Textos().size(), preguntas) << r.Textos().join("|").toStdString();
   EXPECT_TRUE(Vista().join("|").contains("F-001"));
+}
+
+TEST_F(VentasImpresion, EachDesignerEntryOpensItsTemplateFromTheCard) {
+  TfrmVentas* f = Abrir();
+  ASSERT_NE(f, nullptr);
+  for (const auto& [entrada, plantilla] : {std::pair{"Listado de Pagos", "Venta_ListaPagos.frf"},
+                                           std::pair{"Informe de Gafas", "Venta_InformeGafas.frf"}}) {
+    QAction* a = Entrada(f->mnuDisenador, entrada);
+    ASSERT_ALCANZABLE(a);
+    a->trigger();
+    QStringList abiertos;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrxDesigner*>(w); d && d->isVisible()) {
+        abiertos << QFileInfo(d->Fichero()).fileName();
+        d->close();
+      }
+    EXPECT_EQ(abiertos, QStringList{plantilla}) << entrada;
+  }
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join("|").toStdString();
 }
 
 TEST_F(VentasImpresion, TheCustomerDisplayGetsTheTotalAndIsClearedOnClose) {
