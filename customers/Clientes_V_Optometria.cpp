@@ -660,7 +660,10 @@ QWidget* TfrmClientes_Optometria::PaginaPreliminares() {
   int f = 2;
   for (const char* sc : {"SC", "CC"})
     for (const char* d : {"LEJOS", "CERCA"}) {
-      lc->addWidget(new QLabel(QStringLiteral("%1 %2").arg(S(sc), S(d)), gc), f, 0);
+      lc->addWidget(new QLabel(QStringLiteral("%1 %2").arg(S(sc) == S("SC") ? _("Sin Corrección") : _("Con Corrección"),
+                                                           S(d) == S("LEJOS") ? _("Lejos") : _("Cerca")),
+                               gc),
+                    f, 0);
       lc->addWidget(Edit(gc, QStringLiteral("OPT_FORIA_%1_%2").arg(S(sc), S(d))), f, 1);
       lc->addWidget(Lookup(gc, QStringLiteral("OPT_FORIA_ID_%1_%2").arg(S(sc), S(d)), forias, S("ID"), S("FOR_FORIA")), f, 2);
       ++f;
@@ -797,7 +800,12 @@ QWidget* TfrmClientes_Optometria::PaginaBinoculares() {
     for (const char* dir : {"H", "V"})
       for (const char* d : {"LEJOS", "CERCA"}) {
         const QString base = QStringLiteral("OPT_%1_%2_%3_").arg(S(t), S(dir), S(d));
-        l->addWidget(new QLabel(QStringLiteral("%1 %2 %3").arg(S(t) == S("VG") ? _("Von Graefe") : _("Maddox"), S(dir), S(d)), p), f, 0);
+        l->addWidget(new QLabel(QStringLiteral("%1 %2 %3")
+                                    .arg(S(t) == S("VG") ? _("Von Graefe") : _("Maddox"),
+                                         S(dir) == S("H") ? _("Horizontal") : _("Vertical"),
+                                         S(d) == S("LEJOS") ? _("Lejos") : _("Cerca")),
+                                p),
+                     f, 0);
         l->addWidget(Edit(p, base + "POT"), f, 1);
         l->addWidget(Lookup(p, base + "FOR_ID", S(dir) == S("H") ? cdsForiasH : cdsForiasV, S("ID"), S("FOR_FORIA")), f, 2);
         ++f;

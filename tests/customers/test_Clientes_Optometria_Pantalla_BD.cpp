@@ -205,8 +205,10 @@ TEST_F(OptometriaPantalla, GeneralBinocularAndAccommodationPagesShowTheirCaption
   // The vergences by name, each with its norm beside it.
   Pagina(f, TPaginaOptometria::Binoculares);
   const QWidget* bino = f->findChild<QWidget*>("tabBinoculares");
-  for (const QString& t : Textos(bino)) EXPECT_FALSE(t.startsWith("DIV_") || t.startsWith("CON_") || t.startsWith("SUP_") ||
-                                                     t.startsWith("INF_")) << t.toStdString();
+  // No column names for captions.
+  for (const QString& t : Textos(bino))
+    for (const char* codigo : {"DIV_", "CON_", "SUP_", "INF_", "LEJOS", "CERCA", "VG ", "VM "})
+      EXPECT_FALSE(t.contains(codigo)) << t.toStdString();
   const std::pair<const char*, const char*> normas[] = {
       {"OPT_DIV_LEJOS_ROT", " 7  +/- 3"},  {"OPT_DIV_LEJOS_REC", " 4  +/- 2"},  {"OPT_CON_LEJOS_BORR", " 9  +/- 4"},
       {"OPT_CON_LEJOS_ROT", "19  +/- 8"},  {"OPT_CON_LEJOS_REC", "10  +/- 4"},  {"OPT_DIV_CERCA_BORR", "13  +/- 4"},
@@ -218,7 +220,8 @@ TEST_F(OptometriaPantalla, GeneralBinocularAndAccommodationPagesShowTheirCaption
     EXPECT_EQ(l->text(), norma);
     EXPECT_ALCANZABLE(l);
   }
-  for (const char* t : {"Borrosidad", "Rotura", "Recobro", "VFN Lejos (Base Interna - Divergencia)",
+  for (const char* t : {"Von Graefe Horizontal Lejos", "Maddox Vertical Cerca", "Borrosidad", "Rotura", "Recobro",
+                        "VFN Lejos (Base Interna - Divergencia)",
                         "VFP Cerca (Base Externa - Convergencia)", "Flexibilidad vergencial"})
     EXPECT_NE(Etiqueta(bino, t), nullptr) << t;
 
