@@ -14,6 +14,8 @@
 #include "customers/Clientes_V_Optometria.h"
 #include "frame/admin/Conversor.h"
 #include "frame/admin/CP_Provincias.h"
+#include "frame/admin/CP_Callejero.h"
+#include "frame/admin/CP_Poblaciones.h"
 #include "frame/admin/DatosOptica.h"
 #include "frame/admin/Empleado.h"
 #include "frame/admin/SAT_Consultas.h"
@@ -25,9 +27,13 @@
 #include "products/Productos_Rutinas.h"
 #include "purchasing/Compras_Albaran.h"
 #include "purchasing/Compras_Pedidos.h"
+#include "results/Caja_Cuadre.h"
+#include "results/Caja_Diario.h"
+#include "results/Cajas.h"
 #include "results/Entidades.h"
 #include "sales/Factura.h"
 #include "sales/Ventas.h"
+#include "sales/Ventas_Cobro.h"
 #include "tests/support/Alcanzable.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
@@ -35,6 +41,7 @@
 namespace {
 
 constexpr qint64 kCliente = 800;
+constexpr qint64 kCaja = 601, kVenta = 7001;
 
 class BarrasFichas : public ::testing::Test {
  protected:
@@ -43,6 +50,11 @@ class BarrasFichas : public ::testing::Test {
     optica = s.bd.Valor("SELECT MIN(ID) FROM AX_EMPRESAS").toLongLong();
     s.bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS) VALUES (?, ?, 'Ana', 'Ruiz')",
                   {kCliente, optica});
+    s.bd.Ejecutar("INSERT INTO CX_CUENTAS (CUE_ID, CUE_EMP_ID, CUE_CAJA, CUE_ALIAS) VALUES (?, ?, 1, 'Caja A')",
+                  {kCaja, optica});
+    s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, ID_EMPRESA, VTA_CLI_ID, VTA_FECHA, VTA_VENTA, VTA_PRESUPUESTO) "
+                  "VALUES (?, ?, ?, CURRENT_DATE, 1, 0)",
+                  {kVenta, optica, kCliente});
     ASSERT_TRUE(s.Iniciar());
     // The working copies of the purchase documents and the product routines they call.
     temporales_ = std::make_unique<TdmTMP>(nullptr);
@@ -73,37 +85,66 @@ class BarrasFichas : public ::testing::Test {
 struct TCaso {
   const char* ficha;
   std::function<TfrmFicha*(qint64 optica)> abrir;
-  bool registro;   // save and delete: a card of one row
-  bool imprimir;   // print button
-  bool disenador;  // designer button
-  bool nou = true;  // new, on a card of one row (the shops come with the installation)
+  // What the card's design shows with every right.
+  bool nou, guardar, borrar, imprimir, disenador;
 };
 
 const std::vector<TCaso>& Casos() {
   static const std::vector<TCaso> c = {
-      {"TfrmCP_Provincias", [](qint64) { return TfrmFicha::CreateNueva<TfrmCP_Provincias>(nullptr); }, true, false, false},
-      {"TfrmDatosOptica", [](qint64 o) { return TfrmFicha::CreateConId<TfrmDatosOptica>(nullptr, o); }, true, false, false, false},
-      {"TfrmEmpleado", [](qint64) { return TfrmFicha::CreateNueva<TfrmEmpleado>(nullptr); }, true, false, false},
-      {"TfrmProductos", [](qint64) { return TfrmFicha::CreateNueva<TfrmProductos>(nullptr); }, true, false, false},
-      {"TfrmEntidades", [](qint64) { return TfrmFicha::CreateNueva<TfrmEntidades>(nullptr); }, true, false, false},
+      // Cards of one row: new, save and delete; no report of their own.
+      {"TfrmCP_Provincias", [](qint64) { return TfrmFicha::CreateNueva<TfrmCP_Provincias>(nullptr); }, true, true, true,
+       false, false},
+      {"TfrmCP_Poblaciones", [](qint64) { return TfrmFicha::CreateNueva<TfrmCP_Poblaciones>(nullptr); }, true, true,
+       true, false, false},
+      {"TfrmCP_Callejero", [](qint64) { return TfrmFicha::CreateNueva<TfrmCP_Callejero>(nullptr); }, true, true, true,
+       false, false},
+      // The shops come with the installation: no new one.
+      {"TfrmDatosOptica", [](qint64 o) { return TfrmFicha::CreateConId<TfrmDatosOptica>(nullptr, o); }, false, true,
+       true, false, false},
+      {"TfrmEmpleado", [](qint64) { return TfrmFicha::CreateNueva<TfrmEmpleado>(nullptr); }, true, true, true, false,
+       false},
+      {"TfrmProductos", [](qint64) { return TfrmFicha::CreateNueva<TfrmProductos>(nullptr); }, true, true, true, false,
+       false},
+      {"TfrmEntidades", [](qint64) { return TfrmFicha::CreateNueva<TfrmEntidades>(nullptr); }, true, true, true, false,
+       false},
+      {"TfrmCaja", [](qint64) { return TfrmFicha::CreateNueva<TfrmCaja>(nullptr); }, true, true, true, false, false},
+      // Cards that print: the print button, and the designer where they print a template.
       {"TfrmClientes_Optometria",
        [](qint64) { return TfrmClientes_Optometria::CreateNuevaOptometria(nullptr, kCliente, nullptr, nullptr); }, true,
-       true, true},
+       true, true, true, true},
       {"TfrmVentas",
-       [](qint64) { return TfrmVentas::CreateVenta(nullptr, 1, QVariant(kCliente), nullptr, nullptr, -1, -1); }, true, true,
-       true},
-      {"TfrmFactura", [](qint64) { return TfrmFicha::CreateNueva<TfrmFactura>(nullptr); }, true, true, true},
-      {"TfrmCompras_Pedidos", [](qint64) { return TfrmFicha::CreateNueva<TfrmCompras_Pedidos>(nullptr); }, true, true, true},
-      {"TfrmCompras_Albaran", [](qint64) { return TfrmFicha::CreateNueva<TfrmCompras_Albaran>(nullptr); }, true, true, true},
+       [](qint64) { return TfrmVentas::CreateVenta(nullptr, 1, QVariant(kCliente), nullptr, nullptr, -1, -1); }, true,
+       true, true, true, true},
+      {"TfrmFactura", [](qint64) { return TfrmFicha::CreateNueva<TfrmFactura>(nullptr); }, true, true, true, true, true},
+      {"TfrmVentas_Cobro",
+       [](qint64) {
+         return TfrmVentas_Cobro::CreateCobroVenta(nullptr, kVenta, Money(1000), "Cobro de Venta", nullptr, nullptr);
+       },
+       true, true, true, true, false},
+      {"TfrmCompras_Pedidos", [](qint64) { return TfrmFicha::CreateNueva<TfrmCompras_Pedidos>(nullptr); }, true, true,
+       true, true, true},
+      {"TfrmCompras_Albaran", [](qint64) { return TfrmFicha::CreateNueva<TfrmCompras_Albaran>(nullptr); }, true, true,
+       true, true, true},
+      // The till's day: the record buttons hidden, the print shown; the cash count keeps its save.
+      {"TfrmCaja_Diario",
+       [](qint64 o) {
+         return TfrmCaja_Diario::CreateDiario(nullptr, kCaja, "Caja A", QDate::currentDate(), o, "Óptica", Money(0),
+                                              Money(0), {});
+       },
+       false, false, false, true, false},
+      {"TfrmCaja_Cuadre",
+       [](qint64) { return TfrmCaja_Cuadre::CreateCuadre(nullptr, kCaja, "Caja A", QDate::currentDate(), {}); }, false,
+       true, false, true, false},
       // Tools bound to no row: the exit button only.
-      {"TfrmConversor", [](qint64) { return TfrmFicha::Create<TfrmConversor>(nullptr); }, false, false, false},
+      {"TfrmConversor", [](qint64) { return TfrmFicha::Create<TfrmConversor>(nullptr); }, false, false, false, false,
+       false},
       // The console opens only for the technical-service account.
       {"TfrmSAT_Consultas",
        [](qint64) {
          QScopedValueRollback<qint64> tecnico(IdEmpleado, -1);
          return TfrmFicha::Create<TfrmSAT_Consultas>(nullptr);
        },
-       false, false, false},
+       false, false, false, false, false},
   };
   return c;
 }
@@ -127,9 +168,9 @@ TEST_F(BarrasFichas, EachCardShowsItsToolbarWithTheRightsAndHidesItWithout) {
       ASSERT_NE(f, nullptr);
       QApplication::setActiveWindow(f);
       EXPECT_ALCANZABLE(f->btnSortir);
-      EXPECT_EQ(Alcanzable(f->btnNou), c.registro && c.nou);
-      EXPECT_EQ(Alcanzable(f->btnGuardar), c.registro && d.todos);
-      EXPECT_EQ(Alcanzable(f->btnBorrar), c.registro && d.todos);
+      EXPECT_EQ(Alcanzable(f->btnNou), c.nou);
+      EXPECT_EQ(Alcanzable(f->btnGuardar), c.guardar && d.todos);
+      EXPECT_EQ(Alcanzable(f->btnBorrar), c.borrar && d.todos);
       EXPECT_EQ(Alcanzable(f->btnImprimir), c.imprimir && d.todos);
       EXPECT_EQ(Alcanzable(f->btnDisenador), c.disenador && d.todos);
       if (!d.todos) {
