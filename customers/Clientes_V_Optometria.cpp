@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -275,9 +276,44 @@ void TfrmClientes_Optometria::Registrar(const QString& columna, QWidget* w) {
   if (!controles_.contains(columna)) controles_.insert(columna, w);
 }
 
+const QSet<QString>& TfrmClientes_Optometria::ColumnasDioptriaFicha() {
+  static const QSet<QString> columnas = [] {
+    QSet<QString> c;
+    auto ojos = [&c](std::initializer_list<const char*> patrones) {
+      for (const char* p : patrones)
+        for (const char* ojo : {"OD", "OI"}) c << QString::fromLatin1(p).arg(S(ojo));
+    };
+    // Prescription, subjective refraction and lensometry; prism, meridians, retinoscopy,
+    // autorefractometer, keratometer; tropias; accommodation.
+    ojos({"OPT_%1_LEJOS", "OPT_%1_CILINDRO", "OPT_%1_CERCA", "OPT_%1_MEDIA", "OPT_%1_ADICION", "OPT_SUBJ_%1_ESFERA",
+          "OPT_SUBJ_%1_CILINDRO", "OPT_SUBJ_%1_CERCA", "OPT_SUBJ_%1_MEDIA", "OPT_SUBJ_%1_ADICION", "OPT_LENSO_%1_ESFERA",
+          "OPT_LENSO_%1_CILINDRO", "OPT_LENSO_%1_CERCA", "OPT_LENSO_%1_MEDIA", "OPT_LENSO_%1_ADICION", "OPT_%1_POT_PRISMA",
+          "OPT_%1_POTENCIA_H", "OPT_%1_POTENCIA_V", "OPT_%1_LEJOS_RETINO", "OPT_%1_CILINDRO_RETINO", "OPT_%1_LEJOS_AUTO",
+          "OPT_%1_CILINDRO_AUTO", "OPT_QUERATO_%1_POTENCIA", "OPT_QUERATO_%1_CILINDRO", "OPT_%1_TROPIA",
+          "OPT_AA_PA_%1_POTENCIA", "OPT_AA_LN_%1", "OPT_AA_LN_%1_TOTAL", "OPT_MEM_%1"});
+    for (const char* f : {"OPT_FORIA_SC_LEJOS", "OPT_FORIA_SC_CERCA", "OPT_FORIA_CC_LEJOS", "OPT_FORIA_CC_CERCA", "OPT_ARN",
+                          "OPT_ARP", "OPT_CCF", "OPT_TV_ACA_LEJOS", "OPT_TV_ACA_CERCA"})
+      c << S(f);
+    for (const char* m : {"VG", "VM"})
+      for (const char* d : {"H", "V"})
+        for (const char* dist : {"LEJOS", "CERCA"}) c << QStringLiteral("OPT_%1_%2_%3_POT").arg(S(m), S(d), S(dist));
+    for (const char* v : {"DIV", "CON", "SUP", "INF"})
+      for (const char* dist : {"LEJOS", "CERCA"})
+        for (const char* p : {"BORR", "ROT", "REC"}) c << QStringLiteral("OPT_%1_%2_%3").arg(S(v), S(dist), S(p));
+    return c;
+  }();
+  return columnas;
+}
+
 QWidget* TfrmClientes_Optometria::Edit(QWidget* padre, const QString& columna, int ancho) {
   auto* e = new TWzEditAvancat(padre);
-  e->setObjectName(controles_.contains(columna) ? S("txt2") + columna : S("txt") + columna);
+  // A field shown on several pages: txtCOL, txt2COL, txt3COL...
+  QString nombre = S("txt") + columna;
+  for (int n = 2; findChild<QWidget*>(nombre); ++n) nombre = S("txt") + QString::number(n) + columna;
+  e->setObjectName(nombre);
+  if (ColumnasDioptriaFicha().contains(columna))
+    e->SetFormato([](const TField& f) { return Format_Dioptries(f.Value(), false, QLocale().decimalPoint().at(0)); },
+                  [](const TField& f) { return Format_Dioptries(f.Value(), true, QLocale().decimalPoint().at(0)); });
   e->SetDataSource(dsDatos, columna);
   e->setMinimumWidth(ancho);
   Registrar(columna, e);
@@ -337,7 +373,7 @@ QWidget* TfrmClientes_Optometria::BloqueRefraccion(QWidget* padre, const QString
       if (refraccion && i == 2) f.esfera = e;
     }
     if (refraccion) {
-      f.grados = new QLabel(S("º"), g);
+      f.grados = new QLabel(QStringLiteral("°"), g);
       l->addWidget(f.grados, fila, 2);
       if (fila == 1) {
         f.tituloEje = cabeceras[0];
@@ -356,9 +392,9 @@ QWidget* TfrmClientes_Optometria::BloqueRefraccion(QWidget* padre, const QString
   return g;
 }
 
-QPushButton* TfrmClientes_Optometria::BotonCopia(QWidget* padre, const char* nombre, const QString& hint,
-                                                 std::vector<std::pair<QString, QString>> pares) {
-  auto* b = new QPushButton(S(">>"), padre);
+QPushButton* TfrmClientes_Optometria::BotonCopia(QWidget* padre, const char* nombre, const QString& texto,
+                                                 const QString& hint, std::vector<std::pair<QString, QString>> pares) {
+  auto* b = new QPushButton(texto, padre);
   b->setObjectName(S(nombre));
   b->setToolTip(hint);
   connect(b, &QPushButton::clicked, this, [this, pares = std::move(pares)] {
@@ -426,20 +462,20 @@ QWidget* TfrmClientes_Optometria::PaginaGeneral() {
   l->addWidget(bPre, 1, 0);
 
   auto* copias = new QVBoxLayout();
-  btnAutoAPrescripcion = BotonCopia(p, "btnAutoAPrescripcion", _("Copiar los datos del Autorrefractómetro a la Prescripción"),
+  btnAutoAPrescripcion = BotonCopia(p, "btnAutoAPrescripcion", _("Autorrefractómetro → Prescripción"), _("Copiar los datos del Autorrefractómetro a la Prescripción"),
                                     {{S("OPT_OD_EJE_AUTO"), S("OPT_OD_EJE")},
                                      {S("OPT_OD_CILINDRO_AUTO"), S("OPT_OD_CILINDRO")},
                                      {S("OPT_OD_LEJOS_AUTO"), S("OPT_OD_LEJOS")},
                                      {S("OPT_OI_EJE_AUTO"), S("OPT_OI_EJE")},
                                      {S("OPT_OI_CILINDRO_AUTO"), S("OPT_OI_CILINDRO")},
                                      {S("OPT_OI_LEJOS_AUTO"), S("OPT_OI_LEJOS")}});
-  btnPrescripcionASubjetiva = BotonCopia(p, "btnPrescripcionASubjetiva", _("Copiar los datos de la Prescripción a la R. Subjetiva"),
+  btnPrescripcionASubjetiva = BotonCopia(p, "btnPrescripcionASubjetiva", _("Prescripción → R. Subjetiva"), _("Copiar los datos de la Prescripción a la R. Subjetiva"),
                                          ParesPrescripcion(S("OPT_SUBJ_"), true));
-  btnSubjetivaAPrescripcion = BotonCopia(p, "btnSubjetivaAPrescripcion", _("Copiar los datos de la R. Subjetiva a la Prescripción"),
+  btnSubjetivaAPrescripcion = BotonCopia(p, "btnSubjetivaAPrescripcion", _("R. Subjetiva → Prescripción"), _("Copiar los datos de la R. Subjetiva a la Prescripción"),
                                          Invertidos(ParesPrescripcion(S("OPT_SUBJ_"), true)));
-  btnPrescripcionALenso = BotonCopia(p, "btnPrescripcionALenso", _("Copiar los datos de la  Prescripción a la Corrección actual"),
+  btnPrescripcionALenso = BotonCopia(p, "btnPrescripcionALenso", _("Prescripción → Corrección actual"), _("Copiar los datos de la  Prescripción a la Corrección actual"),
                                      ParesPrescripcion(S("OPT_LENSO_"), false));
-  btnLensoAPrescripcion = BotonCopia(p, "btnLensoAPrescripcion", _("Copiar los datos de la Corrección actual a la Prescripción"),
+  btnLensoAPrescripcion = BotonCopia(p, "btnLensoAPrescripcion", _("Corrección actual → Prescripción"), _("Copiar los datos de la Corrección actual a la Prescripción"),
                                      Invertidos(ParesPrescripcion(S("OPT_LENSO_"), false)));
   for (QPushButton* b : {btnAutoAPrescripcion, btnPrescripcionASubjetiva, btnSubjetivaAPrescripcion, btnPrescripcionALenso,
                          btnLensoAPrescripcion})
@@ -624,7 +660,10 @@ QWidget* TfrmClientes_Optometria::PaginaPreliminares() {
   int f = 2;
   for (const char* sc : {"SC", "CC"})
     for (const char* d : {"LEJOS", "CERCA"}) {
-      lc->addWidget(new QLabel(QStringLiteral("%1 %2").arg(S(sc), S(d)), gc), f, 0);
+      lc->addWidget(new QLabel(QStringLiteral("%1 %2").arg(S(sc) == S("SC") ? _("Sin Corrección") : _("Con Corrección"),
+                                                           S(d) == S("LEJOS") ? _("Lejos") : _("Cerca")),
+                               gc),
+                    f, 0);
       lc->addWidget(Edit(gc, QStringLiteral("OPT_FORIA_%1_%2").arg(S(sc), S(d))), f, 1);
       lc->addWidget(Lookup(gc, QStringLiteral("OPT_FORIA_ID_%1_%2").arg(S(sc), S(d)), forias, S("ID"), S("FOR_FORIA")), f, 2);
       ++f;
@@ -680,28 +719,76 @@ QWidget* TfrmClientes_Optometria::PaginaAcomodativas() {
   auto* p = new QWidget();
   p->setObjectName(S("tabAcomodativas"));
   auto* l = new QGridLayout(p);
-  int f = 0;
+  // Test, right eye, left eye, both eyes, then the norm beside it (grey reference texts).
+  l->addWidget(new QLabel(_("OD"), p), 0, 1);
+  l->addWidget(new QLabel(_("OI"), p), 0, 2);
+  l->addWidget(new QLabel(_("AO"), p), 0, 3);
+  l->addWidget(new QLabel(_("Norma"), p), 0, 4);
+  int f = 1;
+  auto norma = [&](const char* nombre, const QString& texto, int fila) {
+    auto* n = new QLabel(texto, p);
+    n->setObjectName(S(nombre));
+    n->setStyleSheet(S("color: grey;"));
+    l->addWidget(n, fila, 4);
+  };
   auto fila = [&](const QString& texto, const QStringList& cols) {
     l->addWidget(new QLabel(texto, p), f, 0);
-    for (int i = 0; i < cols.size(); ++i) l->addWidget(Edit(p, cols[i]), f, i + 1);
-    ++f;
+    for (int i = 0; i < cols.size(); ++i)
+      if (!cols[i].isEmpty()) l->addWidget(Edit(p, cols[i]), f, i + 1);
+    return f++;
   };
-  fila(_("Amplitud (Push-up) OD"), {S("OPT_AA_PA_OD_DISTANCIA"), S("OPT_AA_PA_OD_POTENCIA")});
-  fila(_("Amplitud (Push-up) OI"), {S("OPT_AA_PA_OI_DISTANCIA"), S("OPT_AA_PA_OI_POTENCIA")});
-  fila(_("Lentes Negativas") + S(" OD"), {S("OPT_AA_LN_OD"), S("OPT_AA_LN_OD_TOTAL")});
-  fila(_("Lentes Negativas") + S(" OI"), {S("OPT_AA_LN_OI"), S("OPT_AA_LN_OI_TOTAL")});
-  fila(_("Flippers ( +2.00 /-2.00)  "), {S("OPT_FA_FL_OD"), S("OPT_FA_FL_OI"), S("OPT_FA_FL_AO")});
-  l->addWidget(new QLabel(_("(*) Binocular: 8 o más ciclos por minuto."), p), f++, 1, 1, 3);
+  auto* amplitud = new QLabel(_("Amplitud de Acomodación"), p);
+  amplitud->setStyleSheet(S("font-weight: bold;"));
+  l->addWidget(amplitud, f++, 0, 1, 5);
+  fila(_("Por Acercamiento  ") + S(" (cm)"), {S("OPT_AA_PA_OD_DISTANCIA"), S("OPT_AA_PA_OI_DISTANCIA")});
+  norma("lblNormaAcercamiento", _("(*) 18 - 1/3 edad"),
+        fila(_("Por Acercamiento  ") + S(" (D)"), {S("OPT_AA_PA_OD_POTENCIA"), S("OPT_AA_PA_OI_POTENCIA")}));
+  fila(_("Lentes Negativas"), {S("OPT_AA_LN_OD"), S("OPT_AA_LN_OI")});
+  norma("lblNormaLentesNegativas", _("(*) 2 d menos que en el acercamiento"),
+        fila(_("+ 2,50  ="), {S("OPT_AA_LN_OD_TOTAL"), S("OPT_AA_LN_OI_TOTAL")}));
+  auto* flexibilidad = new QLabel(_("Flexibilidad de Acomodación"), p);
+  flexibilidad->setStyleSheet(S("font-weight: bold;"));
+  l->addWidget(flexibilidad, f++, 0, 1, 5);
+  norma("lblNormaFlippers", _("(*) Binocular: 8 o más ciclos por minuto."),
+        fila(_("Flippers ( +2.00 /-2.00)  "), {S("OPT_FA_FL_OD"), S("OPT_FA_FL_OI"), S("OPT_FA_FL_AO")}));
   fila(_("Lejos - Cerca"), {S("OPT_FA_LC_OD"), S("OPT_FA_LC_OI")});
-  fila(_("ARN / ARP"), {S("OPT_ARN"), S("OPT_ARP")});
-  l->addWidget(new QLabel(_("(*) ARN / ARP: +2.50 / -3.00"), p), f++, 1, 1, 3);
+  auto* relativa = new QLabel(_("Acomodación Relativa"), p);
+  relativa->setStyleSheet(S("font-weight: bold;"));
+  l->addWidget(relativa, f++, 0, 1, 5);
+  l->addWidget(new QLabel(_("ARN"), p), f, 1);
+  l->addWidget(new QLabel(_("ARP"), p), f++, 2);
+  norma("lblNormaARN_ARP", _("(*) ARN / ARP: +2.50 / -3.00"), fila(_("ARN / ARP"), {S("OPT_ARN"), S("OPT_ARP")}));
+  auto* postura = new QLabel(_("Postura Acomodativa"), p);
+  postura->setStyleSheet(S("font-weight: bold;"));
+  l->addWidget(postura, f++, 0, 1, 5);
   fila(_("MEM"), {S("OPT_MEM_OD"), S("OPT_MEM_OI")});
-  fila(_("CCF"), {S("OPT_CCF")});
+  fila(_("CCF"), {QString(), QString(), S("OPT_CCF")});
   for (const char* c : {"OPT_AA_PA_OD_POTENCIA", "OPT_AA_PA_OI_POTENCIA", "OPT_AA_LN_OD_TOTAL", "OPT_AA_LN_OI_TOTAL"})
     static_cast<QLineEdit*>(Control(S(c)))->setReadOnly(true);
   l->setRowStretch(f, 1);
   l->setColumnStretch(5, 1);
   return p;
+}
+
+// The fusional vergences of one distance under blur, break and recovery, each with its norm.
+struct TVergencia {
+  const char* fila;     // row caption
+  const char* prefijo;  // OPT_DIV_LEJOS_ ...
+  const char* norma[3];  // blur, break, recovery; null where the test has no value
+};
+
+static const std::vector<TVergencia>& Vergencias() {
+  static const std::vector<TVergencia> v = {
+      {"VFN Lejos (Base Interna - Divergencia)", "OPT_DIV_LEJOS_", {nullptr, " 7  +/- 3", " 4  +/- 2"}},
+      {"VFP Lejos (Base Externa - Convergencia)", "OPT_CON_LEJOS_", {" 9  +/- 4", "19  +/- 8", "10  +/- 4"}},
+      {"VFN Cerca (Base Interna - Divergencia)", "OPT_DIV_CERCA_", {"13  +/- 4", "21  +/- 4", "13  +/-5"}},
+      {"VFP Cerca (Base Externa - Convergencia)", "OPT_CON_CERCA_", {"17  +/- 5", "21  +/- 6", "11  +/- 7"}},
+      {"Supravergencia Lejos", "OPT_SUP_LEJOS_", {nullptr, nullptr, nullptr}},
+      {"Supravergencia Cerca", "OPT_SUP_CERCA_", {nullptr, nullptr, nullptr}},
+      {"Infravergencia Lejos", "OPT_INF_LEJOS_", {nullptr, nullptr, nullptr}},
+      {"Infravergencia Cerca", "OPT_INF_CERCA_", {nullptr, nullptr, nullptr}},
+  };
+  return v;
 }
 
 QWidget* TfrmClientes_Optometria::PaginaBinoculares() {
@@ -713,25 +800,43 @@ QWidget* TfrmClientes_Optometria::PaginaBinoculares() {
     for (const char* dir : {"H", "V"})
       for (const char* d : {"LEJOS", "CERCA"}) {
         const QString base = QStringLiteral("OPT_%1_%2_%3_").arg(S(t), S(dir), S(d));
-        l->addWidget(new QLabel(QStringLiteral("%1 %2 %3").arg(S(t) == S("VG") ? _("Von Graefe") : _("Maddox"), S(dir), S(d)), p), f, 0);
+        l->addWidget(new QLabel(QStringLiteral("%1 %2 %3")
+                                    .arg(S(t) == S("VG") ? _("Von Graefe") : _("Maddox"),
+                                         S(dir) == S("H") ? _("Horizontal") : _("Vertical"),
+                                         S(d) == S("LEJOS") ? _("Lejos") : _("Cerca")),
+                                p),
+                     f, 0);
         l->addWidget(Edit(p, base + "POT"), f, 1);
         l->addWidget(Lookup(p, base + "FOR_ID", S(dir) == S("H") ? cdsForiasH : cdsForiasV, S("ID"), S("FOR_FORIA")), f, 2);
         ++f;
       }
   auto* gd = new QGroupBox(_("Diasporametro"), p);
   auto* ld = new QGridLayout(gd);
-  int r = 0;
-  for (const QString& c :
-       {S("OPT_DIV_LEJOS_ROT"), S("OPT_DIV_LEJOS_REC"), S("OPT_CON_LEJOS_BORR"), S("OPT_CON_LEJOS_ROT"), S("OPT_CON_LEJOS_REC"),
-        S("OPT_DIV_CERCA_BORR"), S("OPT_DIV_CERCA_ROT"), S("OPT_DIV_CERCA_REC"), S("OPT_CON_CERCA_BORR"), S("OPT_CON_CERCA_ROT"),
-        S("OPT_CON_CERCA_REC"), S("OPT_SUP_LEJOS_ROT"), S("OPT_SUP_LEJOS_REC"), S("OPT_SUP_CERCA_ROT"), S("OPT_SUP_CERCA_REC"),
-        S("OPT_INF_LEJOS_ROT"), S("OPT_INF_LEJOS_REC"), S("OPT_INF_CERCA_ROT"), S("OPT_INF_CERCA_REC")}) {
-    ld->addWidget(new QLabel(c.mid(4), gd), r / 4, (r % 4) * 2);
-    ld->addWidget(Edit(gd, c), r / 4, (r % 4) * 2 + 1);
+  const char* pasos[] = {"Borrosidad", "Rotura", "Recobro"};
+  const char* sufijos[] = {"BORR", "ROT", "REC"};
+  for (int i = 0; i < 3; ++i) ld->addWidget(new QLabel(_(pasos[i]), gd), 0, 1 + 2 * i, 1, 2);
+  int r = 1;
+  for (const TVergencia& v : Vergencias()) {
+    ld->addWidget(new QLabel(_(v.fila), gd), r, 0);
+    for (int i = 0; i < 3; ++i) {
+      // Far divergence has no blur; vertical vergences only break and recovery.
+      const bool sinBorrosidad = i == 0 && (QByteArray(v.prefijo).startsWith("OPT_SUP") ||
+                                            QByteArray(v.prefijo).startsWith("OPT_INF") ||
+                                            QByteArray(v.prefijo) == "OPT_DIV_LEJOS_");
+      if (sinBorrosidad) continue;
+      const QString columna = S(v.prefijo) + S(sufijos[i]);
+      ld->addWidget(Edit(gd, columna), r, 1 + 2 * i);
+      if (v.norma[i]) {
+        auto* n = new QLabel(S(v.norma[i]), gd);
+        n->setObjectName(S("lblNorma_") + columna);
+        n->setStyleSheet(S("color: grey;"));
+        ld->addWidget(n, r, 2 + 2 * i);
+      }
+    }
     ++r;
   }
   l->addWidget(gd, 0, 3, f, 1);
-  l->addWidget(new QLabel(_("Flexibilidad de vergencias"), p), f, 0);
+  l->addWidget(new QLabel(_("Flexibilidad vergencial"), p), f, 0);
   l->addWidget(Edit(p, S("OPT_FV_CICLOS")), f++, 1);
   l->setRowStretch(f, 1);
   return p;
@@ -849,49 +954,157 @@ QWidget* TfrmClientes_Optometria::PaginaTerapiaVisual() {
   auto* p = new QWidget();
   p->setObjectName(S("tabTerapiaVisual"));
   auto* l = new QGridLayout(p);
-  l->addWidget(new QLabel(_("Edad"), p), 0, 0);
-  auto* edad = new TWzEditAvancat(p);
-  edad->setObjectName(S("txtCLI_EDAD"));
-  edad->SetDataSource(dsDatos, S("CLI_EDAD"));
-  edad->setReadOnly(true);
-  l->addWidget(edad, 0, 1);
-  l->addWidget(new QLabel(_("AC/A"), p), 1, 0);
-  l->addWidget(Edit(p, S("OPT_TV_ACA_LEJOS_RELACION")), 1, 1);
-  l->addWidget(new QLabel(S("/"), p), 1, 2);
-  l->addWidget(Edit(p, S("OPT_TV_ACA_LEJOS")), 1, 3);
-  int f = 2;
+  auto edad = [&](QWidget* padre, const char* nombre) {
+    auto* e = new TWzEditAvancat(padre);
+    e->setObjectName(S(nombre));
+    // The customer's age is read with the row, never typed here.
+    e->Enlace()->SoloLectura = [e](bool) { e->setReadOnly(true); };
+    e->SetDataSource(dsDatos, S("CLI_EDAD"));
+    e->setMaximumWidth(60);
+    return e;
+  };
+  auto fila = [](QGridLayout* g, int f, int c, const QList<QWidget*>& ws) {
+    auto* h = new QHBoxLayout();
+    for (QWidget* w : ws) h->addWidget(w);
+    h->addStretch();
+    g->addLayout(h, f, c);
+  };
+
+  // One view of the binocular values: the captions of the rows, then far and near.
+  auto* gv = new QGroupBox(_(" Vergencia "), p);
+  gv->setObjectName(S("grpTV_Vergencia"));
+  auto* lv = new QGridLayout(gv);
+  auto* lejos = new QLabel(_(" Lejos "), gv);
+  lejos->setObjectName(S("lblTV_Lejos"));
+  auto* cerca = new QLabel(_("Cerca "), gv);
+  cerca->setObjectName(S("lblTV_Cerca"));
+  lv->addWidget(lejos, 0, 1);
+  lv->addWidget(cerca, 0, 2);
+  const char* filas[] = {"Foria", "Relación AC/A ", "VFN (Vergencia Fucional Negativa - Prismas Base Interna -Div.)",
+                         "VFP (Vergencia Fucional Positiva - Prismas Base Externa - Conv.)", "Flexibilidad vergencial",
+                         "PPC (Punto Próximo de Convergencia)", "Edad"};
+  for (int i = 0; i < 7; ++i) {
+    auto* t = new QLabel(_(QString::fromUtf8(filas[i])), gv);
+    t->setObjectName(QStringLiteral("lblTV_Fila%1").arg(i));
+    lv->addWidget(t, i + 1, 0);
+  }
+  TClientDataSet* forias = dmData ? dmData->Lookup(S("cdsForias")) : nullptr;
+  auto foria = [&](const char* d) {
+    return QList<QWidget*>{Lookup(gv, QStringLiteral("OPT_FORIA_ID_SC_%1").arg(S(d)), forias, S("ID"), S("FOR_FORIA")),
+                           Edit(gv, QStringLiteral("OPT_FORIA_SC_%1").arg(S(d)))};
+  };
+  fila(lv, 1, 1, foria("LEJOS"));
+  fila(lv, 1, 2, foria("CERCA"));
+  fila(lv, 2, 1, {Edit(gv, S("OPT_TV_ACA_LEJOS_RELACION")), new QLabel(S("/"), gv), Edit(gv, S("OPT_TV_ACA_LEJOS"))});
+  auto edits = [&](std::initializer_list<const char*> cols) {
+    QList<QWidget*> r;
+    for (const char* c : cols) r << Edit(gv, S(c));
+    return r;
+  };
+  fila(lv, 3, 1, edits({"OPT_DIV_LEJOS_ROT", "OPT_DIV_LEJOS_REC"}));
+  fila(lv, 3, 2, edits({"OPT_DIV_CERCA_BORR", "OPT_DIV_CERCA_ROT", "OPT_DIV_CERCA_REC"}));
+  fila(lv, 4, 1, edits({"OPT_CON_LEJOS_BORR", "OPT_CON_LEJOS_ROT", "OPT_CON_LEJOS_REC"}));
+  fila(lv, 4, 2, edits({"OPT_CON_CERCA_BORR", "OPT_CON_CERCA_ROT", "OPT_CON_CERCA_REC"}));
+  fila(lv, 5, 2, edits({"OPT_FV_CICLOS"}));
+  fila(lv, 6, 2, edits({"OPT_PPC_ROTURA", "OPT_PPC_RECOBRO"}));
+  fila(lv, 7, 1, {edad(gv, "txtCLI_EDAD")});
+  l->addWidget(gv, 0, 0);
+
+  // Accommodation: each eye, then both eyes, the two failures and the age again.
+  auto* ga = new QGroupBox(_("Acomodación "), p);
+  ga->setObjectName(S("grpTV_Acomodacion"));
+  auto* la = new QGridLayout(ga);
+  auto* mono = new QLabel(_("Monocular "), ga);
+  mono->setObjectName(S("lblTV_Monocular"));
+  auto* bino = new QLabel(_("Binocular "), ga);
+  bino->setObjectName(S("lblTV_Binocular"));
+  la->addWidget(mono, 0, 0, 1, 3);
+  la->addWidget(new QLabel(_("AA"), ga), 1, 1);
+  la->addWidget(new QLabel(_("Flippers"), ga), 1, 2);
+  for (int o = 0; o < 2; ++o) {
+    const QString ojo = o == 0 ? S("OD") : S("OI");
+    la->addWidget(new QLabel(o == 0 ? _("OD") : _("OI"), ga), 2 + o, 0);
+    la->addWidget(Edit(ga, QStringLiteral("OPT_AA_PA_%1_POTENCIA").arg(ojo)), 2 + o, 1);
+    la->addWidget(Edit(ga, QStringLiteral("OPT_FA_FL_%1").arg(ojo)), 2 + o, 2);
+  }
+  la->addWidget(bino, 4, 0, 1, 3);
+  int b = 5;
+  for (const auto& [t, c] : {std::pair{"Flippers", "OPT_FA_FL_AO"}, std::pair{"CCF", "OPT_CCF"},
+                             std::pair{"ARP", "OPT_ARP"}, std::pair{"ARN", "OPT_ARN"}}) {
+    la->addWidget(new QLabel(_(t), ga), b, 0);
+    la->addWidget(Edit(ga, S(c)), b++, 1);
+  }
   for (const auto& [col, t] : {std::pair{"OPT_TV_ACO_FALLA_POSITIVO", "Falla con lentes (+) en monocular"},
                                std::pair{"OPT_TV_ACO_FALLA_NEGATIVO", "Falla con (-)"}}) {
-    QWidget* c = Check(p, S(col), _(t));
+    QWidget* c = Check(ga, S(col), _(t));
     // The value is posted at once, so the accommodative proposal runs without leaving the box.
     connect(static_cast<QCheckBox*>(c), &QCheckBox::clicked, this, [c] { FocoSiguiente(c); });
-    l->addWidget(c, f++, 0, 1, 4);
+    la->addWidget(c, b++, 0, 1, 3);
   }
-  for (const auto& [col, t] :
-       {std::pair{"OPT_TV_AA_INSUFICIENCIA", "Insuficiencia acomodativa"}, std::pair{"OPT_TV_AA_EXCESO", "Exceso acomodativo"},
-        std::pair{"OPT_TV_AA_INFLEXIBILIDAD", "Inflexibilidad acomodativa"},
-        std::pair{"OPT_TV_AV_FORIA_VERTICAL", "Foria vertical"},
-        std::pair{"OPT_TV_VG_EXCESO_DIVER", "Exceso de divergencia"},
-        std::pair{"OPT_TV_VG_INSUF_CONVER", "Insuficiencia de convergencia"},
-        std::pair{"OPT_TV_VG_INSUF_DIVER", "Insuficiencia de divergencia"},
-        std::pair{"OPT_TV_VG_EXCESO_CONVER", "Exceso de convergencia"},
-        std::pair{"OPT_TV_VG_ENDOFORIA_BASICA", "Endoforia básica"},
-        std::pair{"OPT_TV_VG_EXOFORIA_BASICA", "Exoforia básica"}})
-    l->addWidget(Check(p, S(col), _(t)), f++, 0, 1, 4);
+  la->addWidget(new QLabel(_("Edad"), ga), b, 0);
+  la->addWidget(edad(ga, "txt2CLI_EDAD"), b, 1);
+  l->addWidget(ga, 0, 1);
+
+  // The proposed diagnosis the optometrist accepts, with the treatment beside each.
+  auto* gd = new QGroupBox(_("Posible Diagnóstico y Tratamiento "), p);
+  gd->setObjectName(S("grpTV_Diagnostico"));
+  auto* ld = new QVBoxLayout(gd);
+  struct TDiagnostico {
+    const char* columna;
+    const char* texto;
+    const char* tratamiento;
+  };
+  const std::pair<const char*, std::vector<TDiagnostico>> grupos[] = {
+      {" Anomalías acomodativas ",
+       {{"OPT_TV_AA_INSUFICIENCIA", "Insuficiencia", "(Adicionar + en VP)"},
+        {"OPT_TV_AA_EXCESO", "Exceso", "(Terapia Visual)"},
+        {"OPT_TV_AA_INFLEXIBILIDAD", "Inflexibilidad (dificultad)", "(Terapia Visual)"}}},
+      {"Alteraciones vergenciales ",
+       {{"OPT_TV_VG_INSUF_CONVER", "Insuficiencia de Conver.", "(Terapia Visual)"},
+        {"OPT_TV_VG_INSUF_DIVER", "Insuficiencia de Diver.", "(Prisma B.T. en V.L.)"},
+        {"OPT_TV_VG_EXCESO_CONVER", "Exceso de convergencia", "(Adición + en V.P.)"},
+        {"OPT_TV_VG_EXCESO_DIVER", "Exceso de divergencia", "(Terapia Visual)"},
+        {"OPT_TV_VG_ENDOFORIA_BASICA", "Endoforia Básica", "(Terapia V. / adición + V.P.)"},
+        {"OPT_TV_VG_EXOFORIA_BASICA", "Exoforia Básica", "(Terapia Visual)"}}},
+      {"Alteraciones verticales", {{"OPT_TV_AV_FORIA_VERTICAL", "Foria Vertical", "(Prisma Vertical)"}}},
+  };
+  for (const auto& [titulo, diagnosticos] : grupos) {
+    auto* g = new QGroupBox(_(QString::fromUtf8(titulo)), gd);
+    auto* lg = new QGridLayout(g);
+    int r = 0;
+    for (const TDiagnostico& d : diagnosticos) {
+      lg->addWidget(Check(g, S(d.columna), _(QString::fromUtf8(d.texto))), r, 0);
+      auto* t = new QLabel(_(QString::fromUtf8(d.tratamiento)), g);
+      t->setObjectName(S("lblTratamiento_") + S(d.columna));
+      lg->addWidget(t, r++, 1);
+    }
+    lg->setColumnStretch(2, 1);
+    ld->addWidget(g);
+  }
   for (const auto& [col, lineas] : PistasDiagnostico()) {
     QStringList traducidas;
     for (const char* linea : lineas) traducidas << _(QString::fromUtf8(linea));
     if (QWidget* c = Control(S(col))) c->setToolTip(SaltosLinea(traducidas));
   }
-  l->addWidget(new QLabel(_(" Observaciones "), p), f++, 0, 1, 4);
-  l->addWidget(Memo(p, S("OPT_TV_OBSERVACIONES")), f++, 0, 1, 6);
+  l->addWidget(gd, 1, 0, 1, 2);
+
+  auto* go = new QGroupBox(_(" Observaciones "), p);
+  auto* lo = new QVBoxLayout(go);
+  lo->addWidget(Memo(go, S("OPT_TV_OBSERVACIONES")));
+  l->addWidget(go, 0, 2, 2, 1);
   btnDocumentacion = new QPushButton(_("Documentación"), p);
   btnDocumentacion->setObjectName(S("btnDocumentacion"));
   btnDocumentacion->setEnabled(!ManualTerapiaVisual().isEmpty());
   connect(btnDocumentacion, &QPushButton::clicked, this, [this] { Seguro([this] { btnDocumentacionClick(); }); });
-  l->addWidget(btnDocumentacion, f++, 0, 1, 2);
-  l->setColumnStretch(5, 1);
-  return p;
+  l->addWidget(btnDocumentacion, 2, 0);
+  l->setRowStretch(3, 1);
+  l->setColumnStretch(2, 1);
+  p->setObjectName(S("pnlTerapiaVisual"));
+  auto* sa = new QScrollArea();
+  sa->setObjectName(S("tabTerapiaVisual"));
+  sa->setWidget(p);
+  sa->setWidgetResizable(true);
+  return sa;
 }
 
 // The comments as rich text, kept in OPT_OBSERVACIONES as RTF and saved with the examination.

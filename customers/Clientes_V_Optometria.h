@@ -87,6 +87,8 @@ class TfrmClientes_Optometria : public TfrmFicha {
   static const std::vector<TInformeGeneral>& InformesGenerales();
   // Columns printed with their sign ("+ 1,25", "- 0,50").
   static const QSet<QString>& ColumnasConSigno();
+  // The card's dioptre and prism-dioptre edits: shown signed ("+ 1,25"), typed plain ("1,25").
+  static const QSet<QString>& ColumnasDioptriaFicha();
 
   // --- components ------------------------------------------------------------------------------
   QTabWidget* pgcOptometria = nullptr;
@@ -143,7 +145,7 @@ class TfrmClientes_Optometria : public TfrmFicha {
   QWidget* PaginaComentarios();
   QWidget* BloqueRefraccion(QWidget* padre, const QString& titulo, const QStringList& od, const QStringList& oi,
                             const QStringList& titulos, const QStringList& comunes = {});
-  QPushButton* BotonCopia(QWidget* padre, const char* nombre, const QString& hint,
+  QPushButton* BotonCopia(QWidget* padre, const char* nombre, const QString& texto, const QString& hint,
                           std::vector<std::pair<QString, QString>> pares);
 
   void CrearClones();

@@ -164,10 +164,13 @@ void TfrmClientes_Optometria::CrearInformes() {
   // The menus are the buttons' only action on "General": a click shows them at once.
   btnImprimir->setPopupMode(QToolButton::InstantPopup);
   btnDisenador->setPopupMode(QToolButton::InstantPopup);
+  // Shown by design; the page enables them, the rights hide them without Imprimir.
+  btnImprimir->show();
+  btnDisenador->show();
 }
 
 void TfrmClientes_Optometria::btnImprimirClick() {
-  if (!btnImprimir->isEnabled()) return;
+  if (btnImprimir->isHidden() || !btnImprimir->isEnabled()) return;
   // On "General" the menu does the work.
   if (btnImprimir->menu()) return;
   if (pgcOptometria->currentIndex() == int(TPaginaOptometria::TerapiaVisual))
@@ -175,7 +178,7 @@ void TfrmClientes_Optometria::btnImprimirClick() {
 }
 
 void TfrmClientes_Optometria::btnDisenadorClick() {
-  if (!btnDisenador->isEnabled() || btnDisenador->menu()) return;
+  if (btnDisenador->isHidden() || !btnDisenador->isEnabled() || btnDisenador->menu()) return;
   if (pgcOptometria->currentIndex() == int(TPaginaOptometria::TerapiaVisual))
     EjecutarProtegido([this] { ImprimirTerapiaVisual(true); });
 }

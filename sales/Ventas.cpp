@@ -679,6 +679,8 @@ void TfrmVentas::CrearControles() {
   btnImprimir->setPopupMode(QToolButton::InstantPopup);
   btnDisenador->setMenu(mnuDisenador);
   btnDisenador->setPopupMode(QToolButton::InstantPopup);
+  btnImprimir->show();  // the card's design: the rights hide them again without Imprimir
+  btnDisenador->show();
   ConectarImpresion();  // the entries' documents, their keys and the customer display
 }
 

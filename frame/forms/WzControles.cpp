@@ -348,7 +348,7 @@ void TWzEdit::keyPressEvent(QKeyEvent* e) {
 
 TWzEditAvancat::TWzEditAvancat(QWidget* parent) : QLineEdit(parent), enlace_(new TWzEnlaceCampo(this)) {
   enlace_->Mostrar = [this](TField* f) {
-    setText(TextoCampo(f));
+    setText(Texto(f));
     setModified(false);
     if (f && f->Size() > 0 && (f->DataType() == TFieldType::ftString)) setMaxLength(f->Size());
   };
@@ -356,14 +356,30 @@ TWzEditAvancat::TWzEditAvancat(QWidget* parent) : QLineEdit(parent), enlace_(new
   enlace_->SoloLectura = [this](bool b) { setReadOnly(b); };
   connect(this, &QLineEdit::textEdited, enlace_, &TWzEnlaceCampo::Tecleado);
 }
+QString TWzEditAvancat::Texto(TField* f) const {
+  const TFormato& formato = hasFocus() ? formatoEditar_ : formatoMostrar_;
+  if (!f || f->IsNull() || !formato) return TextoCampo(f);
+  return formato(*f);
+}
+
+void TWzEditAvancat::SetFormato(TFormato mostrar, TFormato editar) {
+  formatoMostrar_ = std::move(mostrar);
+  formatoEditar_ = std::move(editar);
+  if (!enlace_->Pendiente()) enlace_->Reiniciar();
+}
+
 void TWzEditAvancat::focusInEvent(QFocusEvent* e) {
   wz_.Entrar(this);
+  // The value in its typing form, before the base selects the text entered by Tab.
+  if ((formatoMostrar_ || formatoEditar_) && !enlace_->Pendiente()) enlace_->Reiniciar();
   QLineEdit::focusInEvent(e);
 }
 void TWzEditAvancat::focusOutEvent(QFocusEvent* e) {
   wz_.Salir(this);
   QLineEdit::focusOutEvent(e);
   Guardado(enlace_);
+  // Back to its shown form; a refused value stays as typed.
+  if ((formatoMostrar_ || formatoEditar_) && !enlace_->Pendiente()) enlace_->Reiniciar();
 }
 void TWzEditAvancat::keyPressEvent(QKeyEvent* e) {
   if (EsIntro(e)) Guardado(enlace_);

@@ -173,12 +173,22 @@ class TWzEditAvancat : public QLineEdit {
   void SetDataSource(TDataSource* origen, const QString& campo) { enlace_->Enlazar(origen, campo); }
   TWzEnlaceCampo* Enlace() const { return enlace_; }
 
+  // The text of a value that is not empty: `mostrar` while the edit does not have the focus,
+  // `editar` while it has it (what is typed is read as the field reads text either way). An empty
+  // function shows the field's own text.
+  using TFormato = std::function<QString(const TField&)>;
+  void SetFormato(TFormato mostrar, TFormato editar);
+
  protected:
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   TWzComportamiento wz_;
   TWzEnlaceCampo* enlace_;
+
+ private:
+  QString Texto(TField* f) const;
+  TFormato formatoMostrar_, formatoEditar_;
 };
 
 // Combo box bound to a field: the field holds the text chosen or typed.

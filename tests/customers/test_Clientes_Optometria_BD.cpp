@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QDesktopServices>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -35,6 +36,7 @@
 #include "frame/forms/WzControles.h"
 #include "platform/Procesos.h"
 #include "tests/customers/ClientesPrueba.h"
+#include "tests/support/Alcanzable.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -97,7 +99,13 @@ class Optometria : public TClientesPrueba {
     QTest::keyClick(w, Qt::Key_Return);
     QApplication::processEvents();
   }
-  void Guardar(TfrmClientes_Optometria* f) { QTest::mouseClick(f->btnGuardar, Qt::LeftButton); }
+  void Guardar(TfrmClientes_Optometria* f) { Clic(f->btnGuardar); }
+  // A click a person could make: on a shown, enabled button of the page shown.
+  static void Clic(QWidget* w) {
+    QString motivo;
+    ASSERT_TRUE(Alcanzable(w, &motivo)) << motivo.toStdString();
+    QTest::mouseClick(w, Qt::LeftButton);
+  }
   // A click on the box itself, as a person aims at it.
   static void Marcar(QCheckBox* b) {
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
@@ -241,7 +249,7 @@ TEST_F(Optometria, MovingToAnotherExaminationRebuildsTheExaminerList) {
   int guardados = 0;
   auto* f = TfrmClientes_Optometria::CreateOptometria(nullptr, ids[0], [&] { ++guardados; }, &nav);
   EXPECT_FALSE(f->cdsEmpleadosOpt->Locate("ID", kTitular));  // hidden, and not this examination's
-  QTest::mouseClick(f->btnSeguent, Qt::LeftButton);
+  Clic(f->btnSeguent);
   ASSERT_EQ(f->Clave(), ids[1]);
   EXPECT_EQ(f->IdCliente, kCliente);
   EXPECT_TRUE(f->cdsEmpleadosOpt->Locate("ID", kTitular));
@@ -282,18 +290,19 @@ TEST_F(Optometria, CopyButtonsCopyTheirBlocks) {
     const char* origen;
     const char* texto;
     const char* destino;
+    const char* mostrado = nullptr;  // a dioptre box shows its sign; others what was typed
   };
   const Caso casos[] = {
-      {"btnAutoAPrescripcion", "OPT_OI_LEJOS_AUTO", "3", "OPT_OI_LEJOS"},
+      {"btnAutoAPrescripcion", "OPT_OI_LEJOS_AUTO", "3", "OPT_OI_LEJOS", "+ 3,00"},
       {"btnAutoAPrescripcion", "OPT_OD_EJE_AUTO", "170", "OPT_OD_EJE"},
       {"btnPrescripcionASubjetiva", "OPT_OD_AV_CON", "0.9", "OPT_SUBJ_OD_AV"},
       {"btnPrescripcionASubjetiva", "OPT_MEDIA_DISTANCIA", "60", "OPT_SUBJ_MEDIA_DISTANCIA"},
       {"btnSubjetivaAPrescripcion", "OPT_SUBJ_OI_EJE", "45", "OPT_OI_EJE"},
-      {"btnSubjetivaAPrescripcion", "OPT_SUBJ_OD_ESFERA", "2", "OPT_OD_LEJOS"},
+      {"btnSubjetivaAPrescripcion", "OPT_SUBJ_OD_ESFERA", "2", "OPT_OD_LEJOS", "+ 2,00"},
       {"btnPrescripcionALenso", "OPT_OD_PRISMA", "2 BN", "OPT_LENSO_OD_PRISMA"},
-      {"btnPrescripcionALenso", "OPT_OI_LEJOS", "1", "OPT_LENSO_OI_ESFERA"},
+      {"btnPrescripcionALenso", "OPT_OI_LEJOS", "1", "OPT_LENSO_OI_ESFERA", "+ 1,00"},
       {"btnLensoAPrescripcion", "OPT_LENSO_AV_BINOCULAR_CERCA", "1", "OPT_AV_CON_BINOCULAR_CERCA"},
-      {"btnLensoAPrescripcion", "OPT_LENSO_OD_MEDIA", "1", "OPT_OD_MEDIA"},
+      {"btnLensoAPrescripcion", "OPT_LENSO_OD_MEDIA", "1", "OPT_OD_MEDIA", "+ 1,00"},
   };
   for (const Caso& c : casos) {
     auto* f = Nueva();
@@ -302,10 +311,11 @@ TEST_F(Optometria, CopyButtonsCopyTheirBlocks) {
     Escribir(Edit(f, c.origen), c.texto);
     auto* b = f->findChild<QPushButton*>(c.boton);
     ASSERT_NE(b, nullptr) << c.boton;
-    QTest::mouseClick(b, Qt::LeftButton);
+    Clic(b);
     EXPECT_EQ(Campo(f, c.destino).toString(), Campo(f, c.origen).toString()) << c.boton << " " << c.destino;
     EXPECT_FALSE(Campo(f, c.destino).isNull()) << c.boton << " " << c.destino;
-    EXPECT_EQ(Edit(f, c.destino)->text(), c.texto) << c.boton << " " << c.destino;
+    const QString mostrado = c.mostrado ? QString(c.mostrado).replace(',', QLocale().decimalPoint()) : QString(c.texto);
+    EXPECT_EQ(Edit(f, c.destino)->text(), mostrado) << c.boton << " " << c.destino;
     f->CerrarConfirmando(false, false);
     Liberados();
   }
@@ -320,7 +330,7 @@ TEST_F(Optometria, PressureRowsAreWrittenWithTheExaminationInOneApply) {
   const qint64 id = f->Clave();
   Teclear(Edit(f, "OPT_OD_LEJOS"), "2");
   auto anadir = [&](double od, double oi) {
-    QTest::mouseClick(f->btnAnadirTonometria, Qt::LeftButton);
+    Clic(f->btnAnadirTonometria);
     f->cdsTonometrias->FieldByName("OTO_OD_TONOMETRIA")->SetValue(od);
     f->cdsTonometrias->FieldByName("OTO_OI_TONOMETRIA")->SetValue(oi);
   };
@@ -333,7 +343,8 @@ TEST_F(Optometria, PressureRowsAreWrittenWithTheExaminationInOneApply) {
   EXPECT_TRUE(r.Contiene("No se han podido guardar los Datos.")) << r.Textos().join('|').toStdString();
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_OPTOMETRIAS WHERE ID = ?", {id}).toInt(), 0);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_OPT_TONOMETRIA").toInt(), 0);
-  EXPECT_EQ(Edit(f, "OPT_OD_LEJOS")->text(), "2");  // what was typed stays for correction
+  // What was typed stays for correction, shown with its sign.
+  EXPECT_EQ(Edit(f, "OPT_OD_LEJOS")->text(), QString("+ 2,00").replace(',', QLocale().decimalPoint()));
   EXPECT_EQ(Real(Campo(f, "OPT_OD_LEJOS")), 2.0);
   EXPECT_TRUE(f->HayCambios());
   EXPECT_EQ(f->cdsTonometrias->RecordCount(), 2);
@@ -355,13 +366,13 @@ TEST_F(Optometria, PressureRowsAreWrittenWithTheExaminationInOneApply) {
 
 TEST_F(Optometria, DeletingAnExaminationDeletesItsPressureRows) {
   auto* f = Nueva();
-  QTest::mouseClick(f->btnAnadirTonometria, Qt::LeftButton);
+  Clic(f->btnAnadirTonometria);
   f->cdsTonometrias->FieldByName("OTO_OD_TONOMETRIA")->SetValue(15);
   Guardar(f);
   const qint64 id = f->Clave();
   ASSERT_EQ(Valor("SELECT COUNT(*) FROM CL_OPT_TONOMETRIA WHERE OTO_OPT_ID = ?", {id}).toInt(), 1);
   r.Respuestas({Respuesta::Si});
-  QTest::mouseClick(f->btnBorrar, Qt::LeftButton);
+  Clic(f->btnBorrar);
   Liberados();
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_OPTOMETRIAS WHERE ID = ?", {id}).toInt(), 0);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_OPT_TONOMETRIA WHERE OTO_OPT_ID = ?", {id}).toInt(), 0);
@@ -375,7 +386,7 @@ TEST_F(Optometria, PressureCellsAreColouredAndRowsDeletedOnConfirmation) {
   };
   const Caso casos[] = {{17, kVerdeSemaforo}, {19, kAmarilloSemaforo}, {20, kRojoSemaforo}, {-18, kAmarilloSemaforo}};
   for (const Caso& c : casos) {
-    QTest::mouseClick(f->btnAnadirTonometria, Qt::LeftButton);
+    Clic(f->btnAnadirTonometria);
     f->cdsTonometrias->FieldByName("OTO_OD_TONOMETRIA")->SetValue(c.od);
   }
   f->cdsTonometrias->Post();
@@ -393,9 +404,9 @@ TEST_F(Optometria, PressureCellsAreColouredAndRowsDeletedOnConfirmation) {
     EXPECT_FALSE(m->data(m->index(i, vacia), Qt::BackgroundRole).isValid()) << od;  // no value, no colour
   }
   r.Respuestas({Respuesta::No, Respuesta::Si});
-  QTest::mouseClick(f->btnEliminarTonometria, Qt::LeftButton);
+  Clic(f->btnEliminarTonometria);
   EXPECT_EQ(f->cdsTonometrias->RecordCount(), 4);
-  QTest::mouseClick(f->btnEliminarTonometria, Qt::LeftButton);
+  Clic(f->btnEliminarTonometria);
   EXPECT_EQ(f->cdsTonometrias->RecordCount(), 3);
   ASSERT_EQ(r.Mensajes().size(), 2u);
   EXPECT_EQ(r.Mensajes()[0].texto, QString::fromUtf8("¿ Desea eliminar esta Tonometría ?"));
@@ -526,6 +537,8 @@ TEST_F(Optometria, ToolbarFollowsThePage) {
     ASSERT_EQ(f->pgcOptometria->currentIndex(), c.pagina);
     EXPECT_EQ(f->btnImprimir->isEnabled(), c.imprimir) << c.pagina;
     EXPECT_EQ(f->btnDisenador->isEnabled(), c.imprimir) << c.pagina;
+    EXPECT_EQ(Alcanzable(f->btnImprimir), c.imprimir) << c.pagina;
+    EXPECT_EQ(Alcanzable(f->btnDisenador), c.imprimir) << c.pagina;
     EXPECT_EQ(f->btnImprimir->menu() != nullptr, c.menus) << c.pagina;
     EXPECT_EQ(falla->toolTipDuration(), c.duracion) << c.pagina;
   }
@@ -586,12 +599,12 @@ TEST_F(Optometria, CopiedAndTypedValuesRunTheirFieldRules) {
   EXPECT_EQ(Campo(f, "OPT_OD_EJE_AUTO").toInt(), 0);  // the reading is completed
   EXPECT_EQ(Real(Campo(f, "OPT_OD_LEJOS_AUTO")), 0.0);
   EXPECT_FALSE(f->btnFormaGraduacion->isEnabled());
-  QTest::mouseClick(f->btnAutoAPrescripcion, Qt::LeftButton);
+  Clic(f->btnAutoAPrescripcion);
   EXPECT_EQ(Real(Campo(f, "OPT_OD_CILINDRO")), -1.0);
   // The copied cylinder ran its rule: the transposition is offered.
   EXPECT_TRUE(f->btnFormaGraduacion->isEnabled());
   EXPECT_EQ(f->btnFormaGraduacion->text(), "Forma Transpuesta");
-  QTest::mouseClick(f->btnFormaGraduacion, Qt::LeftButton);
+  Clic(f->btnFormaGraduacion);
   EXPECT_EQ(Campo(f, "OPT_OD_EJE").toInt(), 90);
   EXPECT_EQ(Real(Campo(f, "OPT_OD_LEJOS")), -1.0);
   EXPECT_EQ(Real(Campo(f, "OPT_OD_CILINDRO")), 1.0);
@@ -735,7 +748,7 @@ TEST_F(Optometria, RetinoscopyWindowSaveTakesTheResultOverAndCancelLeavesThePres
       else QTest::keyClick(v, Qt::Key_Escape);
       return d->result();
     });
-    QTest::mouseClick(f->btnRefraccion, Qt::LeftButton);
+    Clic(f->btnRefraccion);
     EXPECT_TRUE(visto);
     ASSERT_EQ(mostrado.size(), 6);
     EXPECT_EQ(mostrado[0].toInt(), c.eje);
@@ -836,7 +849,7 @@ TEST_F(VentaGafas, HandsTheSavedExaminationToASaleOrAQuotationAndCloses) {
     Teclear(Edit(f, "OPT_OD_LEJOS"), "1.5");  // pending: saved first, after the question
     const size_t antes = r.Mensajes().size();
     r.Respuestas({Respuesta::Si});
-    QTest::mouseClick(f->btnVentaGafas, Qt::LeftButton);
+    Clic(f->btnVentaGafas);
     Liberados();
     EXPECT_EQ(Desde(antes), QStringList{"¿ Desea guardar los cambios ?"});
     EXPECT_EQ(Valor("SELECT OPT_OD_LEJOS FROM CL_OPTOMETRIAS WHERE ID = ?", {id}).toDouble(), 1.5);
@@ -875,7 +888,7 @@ TEST_F(VentaGafas, AskedWhenALaterExaminationExistsAndDeclinedOrUnsavedHandsNoth
     QPointer<TfrmClientes_Optometria> f = Abrir(id);
     const size_t antes = r.Mensajes().size();
     for (Respuesta a : c.respuestas) r.Respuestas({a});
-    QTest::mouseClick(f->btnVentaGafas, Qt::LeftButton);
+    Clic(f->btnVentaGafas);
     Liberados();
     EXPECT_EQ(Desde(antes), c.preguntaUltima ? QStringList{pregunta} : QStringList{});
     EXPECT_EQ(llamadas.size(), c.entregada ? 1u : 0u);
@@ -889,7 +902,7 @@ TEST_F(VentaGafas, AskedWhenALaterExaminationExistsAndDeclinedOrUnsavedHandsNoth
   QPointer<TfrmClientes_Optometria> f = Abrir(id);
   Teclear(Edit(f, "OPT_OD_LEJOS"), "2");
   r.Respuestas({Respuesta::No});
-  QTest::mouseClick(f->btnVentaGafas, Qt::LeftButton);
+  Clic(f->btnVentaGafas);
   EXPECT_TRUE(llamadas.empty());
   ASSERT_FALSE(f.isNull());
   EXPECT_EQ(Real(Campo(f, "OPT_OD_LEJOS")), 2.0);
@@ -900,7 +913,7 @@ TEST_F(VentaGafas, WithoutTheCustomerCardsHooksTheButtonsSaveOnly) {
   QPointer<TfrmClientes_Optometria> f = Abrir(id, false);
   Teclear(Edit(f, "OPT_OD_LEJOS"), "3");
   r.Respuestas({Respuesta::Si});
-  QTest::mouseClick(f->btnVentaGafas, Qt::LeftButton);
+  Clic(f->btnVentaGafas);
   Liberados();
   EXPECT_EQ(Valor("SELECT OPT_OD_LEJOS FROM CL_OPTOMETRIAS WHERE ID = ?", {id}).toDouble(), 3.0);
   EXPECT_TRUE(llamadas.empty());
@@ -910,13 +923,13 @@ TEST_F(VentaGafas, WithoutTheCustomerCardsHooksTheButtonsSaveOnly) {
   // The distance button saves and closes the card, with or without the photo window.
   Teclear(Edit(f, "OPT_OD_LEJOS"), "3.5");
   r.Respuestas({Respuesta::Si});
-  QTest::mouseClick(f->btnEspejoElectronico, Qt::LeftButton);
+  Clic(f->btnEspejoElectronico);
   Liberados();
   EXPECT_EQ(Valor("SELECT OPT_OD_LEJOS FROM CL_OPTOMETRIAS WHERE ID = ?", {id}).toDouble(), 3.5);
   EXPECT_TRUE(f.isNull());
   EXPECT_EQ(distancias, 0);
   QPointer<TfrmClientes_Optometria> g = Abrir(id);
-  QTest::mouseClick(g->btnEspejoElectronico, Qt::LeftButton);
+  Clic(g->btnEspejoElectronico);
   Liberados();
   EXPECT_EQ(distancias, 1);
   EXPECT_TRUE(g.isNull());
@@ -976,10 +989,10 @@ TEST_F(Optometria, VisualTherapyManualOpensAfterConfirmationAndIsDisabledWithout
   f->pgcOptometria->setCurrentWidget(f->findChild<QWidget*>("tabTerapiaVisual"));
   ASSERT_TRUE(f->btnDocumentacion->isEnabled());
   r.Respuestas({Respuesta::No});
-  QTest::mouseClick(f->btnDocumentacion, Qt::LeftButton);
+  Clic(f->btnDocumentacion);
   EXPECT_TRUE(abridor.abiertos.isEmpty());
   r.Respuestas({Respuesta::Si});
-  QTest::mouseClick(f->btnDocumentacion, Qt::LeftButton);
+  Clic(f->btnDocumentacion);
   ASSERT_EQ(abridor.abiertos.size(), 1);
   EXPECT_EQ(abridor.abiertos[0].toLocalFile(), manual);
   EXPECT_EQ(r.Textos(), QStringList({"¿Desea abrir el manual de ayuda?", "¿Desea abrir el manual de ayuda?"}));

@@ -23,6 +23,7 @@
 #include "frame/forms/Informe_Ganchos.h"
 #include "report/Preview.h"
 #include "report/Report.h"
+#include "tests/support/Alcanzable.h"
 #include "tests/customers/ClientesPrueba.h"
 
 QT_BEGIN_NAMESPACE
@@ -138,6 +139,7 @@ TEST_F(OptometriaInformes, GeneralMenusOfferTheThreeReportsAndTheReportShowsTheS
   // A typed change is saved first (the question answered Yes), then printed from the database.
   r.Respuestas({Respuesta::Si});
   Teclear(f->findChild<QLineEdit*>("txtOPT_OI_LEJOS"), "-0.75");
+  ASSERT_ALCANZABLE(Entrada(f->mnuImprimir, "Informe Optométrico"));
   Entrada(f->mnuImprimir, "Informe Optométrico")->trigger();
   EXPECT_TRUE(r.Contiene("¿ Desea guardar los cambios ?")) << r.Textos().join('|').toStdString();
   EXPECT_DOUBLE_EQ(Valor("SELECT OPT_OI_LEJOS FROM CL_OPTOMETRIAS WHERE ID = ?", {kExamen}).toDouble(), -0.75);
@@ -151,6 +153,7 @@ TEST_F(OptometriaInformes, GeneralMenusOfferTheThreeReportsAndTheReportShowsTheS
   EXPECT_FALSE(f->fdsOptometria->Active());
   v->close();
 
+  ASSERT_ALCANZABLE(Entrada(f->mnuImprimir, "Receta - Graduación"));
   Entrada(f->mnuImprimir, "Receta - Graduación")->trigger();
   v = Vista();
   ASSERT_NE(v, nullptr);
@@ -166,6 +169,7 @@ TEST_F(OptometriaInformes, VisualTherapyPagePrintsItsReportAndBinocularPageNothi
   f->pgcOptometria->setCurrentIndex(int(TPaginaOptometria::TerapiaVisual));
   ASSERT_TRUE(f->btnImprimir->isEnabled());
   EXPECT_EQ(f->btnImprimir->menu(), nullptr);
+  ASSERT_ALCANZABLE(f->btnImprimir);
   QTest::mouseClick(f->btnImprimir, Qt::LeftButton);
   TfrxPreview* v = Vista();
   ASSERT_NE(v, nullptr);
@@ -209,6 +213,7 @@ TEST_F(OptometriaInformes, SheetAsksForTheConsentFormAndStampsTheDateOnlyAfterPr
     guardados = 0;
     QPointer<TfrmClientes_Optometria> f = Abrir();
     for (Respuesta x : c.respuestas) r.Respuestas({x});
+    ASSERT_ALCANZABLE(Entrada(f->mnuImprimir, "Nueva Ficha"));
     Entrada(f->mnuImprimir, "Nueva Ficha")->trigger();
     Liberados();
     TfrxPreview* v = Vista();
@@ -246,6 +251,7 @@ TEST_F(OptometriaInformes, MinorWithoutRepresentativeOpensTheCustomerCardOnItsRe
   Conformidad(true, "Ópticas Soler SL", 50);
   QPointer<TfrmClientes_Optometria> f = Abrir();
   r.Respuestas({Respuesta::Si, Respuesta::Si});
+  ASSERT_ALCANZABLE(Entrada(f->mnuImprimir, "Nueva Ficha"));
   Entrada(f->mnuImprimir, "Nueva Ficha")->trigger();
   Liberados();
   EXPECT_EQ(Vista(), nullptr);

@@ -30,6 +30,7 @@
 #include "sales/Ventanas_Ventas.h"
 #include "sales/Ventas.h"
 #include "sales/Ventas_Cobro.h"
+#include "tests/support/Alcanzable.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
 
@@ -400,6 +401,7 @@ TEST_F(VentasAcciones, PromotionVouchersAreOfferedOnSalesWithACustomerOnly) {
       continue;
     }
     ASSERT_TRUE(f->mniPromocion->isEnabled());
+    ASSERT_ALCANZABLE(f->mniPromocion);
     const size_t antes = llamadas.size();
     f->mniPromocion->trigger();
     if (c.aviso.isEmpty()) {

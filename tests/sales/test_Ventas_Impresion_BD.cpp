@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,9 +22,11 @@
 #include "frame/data/Globales.h"
 #include "frame/data/IniFile.h"
 #include "frame/data/Lentora_Ini.h"
+#include "report/Designer.h"
 #include "report/Preview.h"
 #include "sales/Ventanas_Ventas.h"
 #include "sales/Ventas.h"
+#include "tests/support/Alcanzable.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/ServidorCups.h"
 #include "tests/support/SesionPrueba.h"
@@ -332,6 +335,7 @@ TEST_F(VentasImpresion, EachPrintShowsItsTemplateWithTheSalesValues) {
     QAction* a = Entrada(f->mnuImprimir, c.entrada);
     ASSERT_NE(a, nullptr) << c.entrada;
     ASSERT_TRUE(a->isEnabled() && a->isVisible()) << c.entrada;
+    ASSERT_ALCANZABLE(a);
     a->trigger();
     const QStringList t = Vista();
     const QString todo = t.join("|");
@@ -349,6 +353,7 @@ TEST_F(VentasImpresion, TheQuotationPrintsItsLinesAndTotals) {
   ASSERT_NE(f, nullptr);
   QAction* a = Entrada(f->mnuImprimir, "Presupuesto");
   ASSERT_TRUE(a && a->isVisible() && a->isEnabled());
+  ASSERT_ALCANZABLE(a);
   a->trigger();
   const QString todo = Vista().join("|");
   for (const char* e : {"Presupuesto", "Óptica Peña", "Cliente: Marta Soler", "Estuche rígido", "100,00", "90,00 €"})
@@ -373,6 +378,7 @@ TEST_F(VentasImpresion, TheInvoicePdfIsOneFileNamedByItsNumber) {
   });
   QAction* a = Entrada(f->mnuImprimir, "Exportar Factura a PDF");
   ASSERT_NE(a, nullptr);
+  ASSERT_ALCANZABLE(a);
   a->trigger();
   EXPECT_TRUE(r.Contiene("¿ Está seguro que desea Facturar esta Venta ?")) << r.Textos().join("|").toStdString();
   EXPECT_TRUE(propuesto.contains("/Factura nº F-001")) << propuesto.toStdString();
@@ -385,9 +391,29 @@ TEST_F(VentasImpresion, TheInvoicePdfIsOneFileNamedByItsNumber) {
 
   // The invoice exists now: printing it shows its preview without asking again.
   const int preguntas = r.Textos().size();
+  ASSERT_ALCANZABLE(Entrada(f->mnuImprimir, "Factura"));
   Entrada(f->mnuImprimir, "Factura")->trigger();
   EXPECT_EQ(r.Textos().size(), preguntas) << r.Textos().join("|").toStdString();
   EXPECT_TRUE(Vista().join("|").contains("F-001"));
+}
+
+TEST_F(VentasImpresion, EachDesignerEntryOpensItsTemplateFromTheCard) {
+  TfrmVentas* f = Abrir();
+  ASSERT_NE(f, nullptr);
+  for (const auto& [entrada, plantilla] : {std::pair{"Listado de Pagos", "Venta_ListaPagos.frf"},
+                                           std::pair{"Informe de Gafas", "Venta_InformeGafas.frf"}}) {
+    QAction* a = Entrada(f->mnuDisenador, entrada);
+    ASSERT_ALCANZABLE(a);
+    a->trigger();
+    QStringList abiertos;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrxDesigner*>(w); d && d->isVisible()) {
+        abiertos << QFileInfo(d->Fichero()).fileName();
+        d->close();
+      }
+    EXPECT_EQ(abiertos, QStringList{plantilla}) << entrada;
+  }
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join("|").toStdString();
 }
 
 TEST_F(VentasImpresion, TheCustomerDisplayGetsTheTotalAndIsClearedOnClose) {
