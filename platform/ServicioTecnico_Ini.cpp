@@ -21,16 +21,17 @@ TServicioTecnicoIni LeerServicioTecnicoIni(const QString& ruta, AmbitoServicioTe
   const int demora = valor(QStringLiteral("Demora")).toInt(&ok);
   r.demora = ok ? demora : DemoraPredeterminada;
   r.empresa = valor(QStringLiteral("Empresa"));
+  r.telefono = valor(QStringLiteral("Telefono")).trimmed();
+  r.programa = valor(QStringLiteral("Programa")).trimmed();
   for (int n = 0; n < MaxTecnicos; ++n) {
     const QString nn = QStringLiteral("%1_").arg(n, 2, 10, QLatin1Char('0'));
     TTecnico t;
     t.numero = n;
     t.descripcion = valor(nn + QLatin1String("Descripcion"));
     t.conexion = valor(nn + QLatin1String("Conexion"));
+    // The file may also hold FTP values for each technician: nothing uses them, so they are not
+    // read (one of them is a password).
     if (t.descripcion.isEmpty() || t.conexion.isEmpty()) continue;
-    t.ftpServidor = valor(nn + QLatin1String("FTP_Servidor"));
-    t.ftpLogin = valor(nn + QLatin1String("FTP_Login"));
-    t.ftpPassword = valor(nn + QLatin1String("FTP_Password"));
     r.tecnicos.append(t);
   }
   return r;

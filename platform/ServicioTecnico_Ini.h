@@ -10,12 +10,15 @@ struct TTecnico {
   int numero = 0;  // 0 to 19, the NN of its keys
   QString descripcion;
   QString conexion;  // what the VNC server's connect option takes: an address, optionally with a port
-  QString ftpServidor, ftpLogin, ftpPassword;
 };
 
 struct TServicioTecnicoIni {
   int demora = 1000;  // milliseconds between starting the VNC server and asking it to connect
   QString empresa;
+  // Written by whoever installs the program: the support line's telephone number, and the VNC
+  // server program when it is not in its usual place (an absolute path).
+  QString telefono;
+  QString programa;
   QList<TTecnico> tecnicos;  // complete ones only (description and connection), in the order 00 to 19
 };
 

@@ -15,6 +15,7 @@
 #include "frame/admin/Historico.h"
 #include "frame/admin/SAT_Consultas.h"
 #include "frame/admin/SAT_Scripts.h"
+#include "frame/admin/ServicioTecnico.h"
 #include "frame/data/Aperturas.h"
 #include "frame/data/Data.h"
 #include "frame/data/Rutines.h"
@@ -60,6 +61,7 @@ void RegistrarVentanasMarco() {
   RegistrarApertura(QStringLiteral("actAuxCP_Callejero"), [] { TfrmGestion::MostrarGestion<TfrmCP_Callejero_Gestion>(nullptr); });
   Servicios().Marco.ElegirOptica = ElegirOpticaFicha;
   RegistrarApertura(QStringLiteral("actUtiles_Euroconversor"), [] { TfrmFicha::Create<TfrmConversor>(nullptr); });
+  RegistrarApertura(QStringLiteral("actUtiles_ServicioTecnico"), [] { TfrmFicha::Create<TfrmServicioTecnico>(nullptr); });
   RegistrarFicha(QStringLiteral("TfrmDatosOptica"), TfrmFicha::Apertura<TfrmDatosOptica>());
   RegistrarFicha(QStringLiteral("TfrmCP_Poblaciones"), TfrmFicha::Apertura<TfrmCP_Poblaciones>());
   RegistrarFicha(QStringLiteral("TfrmCP_Callejero"), TfrmFicha::Apertura<TfrmCP_Callejero>());

@@ -32,7 +32,8 @@ TEST(ServicioTecnicoIni, IncompleteTechniciansAreSkipped) {
     EXPECT_EQ(st.demora, 2500);
     EXPECT_EQ(st.empresa, "Óptica Sol");
     ASSERT_EQ(st.tecnicos.size(), 3);
-    EXPECT_EQ(st.tecnicos[0].ftpServidor, "ftp.example");
+    EXPECT_EQ(st.tecnicos[0].descripcion, "Marta");
+    EXPECT_EQ(st.tecnicos[0].conexion, "soporte.example:5500");
     EXPECT_EQ(st.tecnicos[1].descripcion, "Jordi");
     EXPECT_EQ(st.tecnicos[2].numero, 3);  // the third in the list connects as number 03
     EXPECT_EQ(st.tecnicos[2].descripcion, "Luis");

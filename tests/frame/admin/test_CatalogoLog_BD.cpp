@@ -56,10 +56,13 @@ TEST(CatalogoLog, EveryRowOfAnExistingTableNamesItsKeyAndIsLogged) {
     }
     ++existentes;
     EXPECT_EQ(Columnas(bd, tabla, clave), 1) << "key column " << clave.toStdString();
-    if (!oculto.isEmpty()) EXPECT_EQ(Columnas(bd, tabla, oculto), 1) << "soft-delete column " << oculto.toStdString();
+    if (!oculto.isEmpty()) {
+      EXPECT_EQ(Columnas(bd, tabla, oculto), 1) << "soft-delete column " << oculto.toStdString();
+    }
     // The card's key is the logged key itself unless a query finds it.
-    if (!edicion.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+    if (!edicion.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
       EXPECT_EQ(edicion.toUpper().toStdString(), clave.toUpper().toStdString());
+    }
     EXPECT_EQ(Disparadores(bd, lta), 1) << "not logged";
   }
   EXPECT_GE(existentes, 14);
