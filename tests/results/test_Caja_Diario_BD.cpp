@@ -3,6 +3,8 @@
 // driven by keys and clicks, closing and reopening, two workstations closing at once, printing.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QMdiArea>
@@ -612,6 +614,44 @@ TEST_F(Diario, TwoWorkstationsClosingTheSameDayGiveOneClosing) {
   EXPECT_EQ(resultado, int(TResultadoCierre::YaCerrado)) << error;
   EXPECT_EQ(Cuenta("select count(*) from CX_CIERRES where CIE_CUE_ID = 601"), 1);
   EXPECT_EQ(Cuenta("select count(*) from CX_TRANSFERENCIAS"), 1);
+}
+
+// Another workstation holds the account's row (an uncommitted change of it): the closing waits,
+// and once that change is committed it closes the day with its deposit, saying nothing.
+TEST_F(Diario, AClosingWaitsForAnotherWorkstationsChangeOfTheAccountAndThenCloses) {
+  QSqlDatabase a = s.bd.Conexion();
+  ASSERT_TRUE(a.transaction());
+  QSqlQuery q(a);
+  ASSERT_TRUE(q.exec("UPDATE CX_CUENTAS SET CUE_ALIAS = 'Caja A' WHERE CUE_ID = 601")) << q.lastError().text().toStdString();
+  int resultado = -1;
+  std::string error;
+  std::atomic<bool> terminado{false};
+  const QString origen = s.bd.NombreConexion();
+  std::thread otro([&] {
+    {
+      QSqlDatabase b = QSqlDatabase::cloneDatabase(origen, "otro_puesto");
+      if (b.open()) {
+        try {
+          resultado = int(CerrarDiaCuenta("otro_puesto", kCaja, QDate(2026, 3, 5), kEmpleado, optica,
+                                          TIngresoCierre{kBanco, Money(300)}));
+        } catch (const std::exception& e) {
+          error = e.what();
+        }
+        b.close();
+      } else {
+        error = b.lastError().text().toStdString();
+      }
+    }
+    QSqlDatabase::removeDatabase("otro_puesto");
+    terminado = true;
+  });
+  QThread::msleep(700);
+  EXPECT_FALSE(terminado) << "the closing did not wait for the row: " << error;
+  ASSERT_TRUE(a.commit());
+  otro.join();
+  EXPECT_EQ(resultado, int(TResultadoCierre::Cerrado)) << error;
+  EXPECT_EQ(Cuenta("select count(*) from CX_CIERRES where CIE_CUE_ID = 601 and CIE_FECHA = '2026-03-05'"), 1);
+  EXPECT_EQ(Cuenta("select count(*) from CX_TRANSFERENCIAS"), 2);
 }
 
 // --- printing the ledgers -------------------------------------------------------------------------

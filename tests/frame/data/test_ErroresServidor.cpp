@@ -72,6 +72,10 @@ TEST(ErroresServidor, EngineTextsBecomeSpanish) {
       {"deadlock\n-update conflicts with concurrent update\n-concurrent transaction number is 77\n-At procedure "
        "'CX_CerrarDia' line: 8, col: 3",
        kBloqueo},
+      // As the closing of a day meets it when another workstation changed the account meanwhile.
+      {"deadlock - update conflicts with concurrent update - concurrent transaction number is 976 - At procedure "
+       "'CX_CerrarDia' line: 8, col: 3",
+       kBloqueo},
       {"deadlock", kBloqueo},
       {"lock time-out on wait transaction - deadlock", kBloqueo},
       // Other texts stay as they are.
