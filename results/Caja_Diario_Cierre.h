@@ -17,8 +17,10 @@ enum class TResultadoCierre { Cerrado, YaCerrado };
 // Writes the deposit (when given and positive) and closes the day in one transaction on the
 // connection: either both are written or neither. A day found closed (also by another
 // workstation that closed it meanwhile) gives YaCerrado and writes nothing. Other failures
-// throw EDatabaseError with the server's message.
+// (an exception of a trigger, a missing grant, a lock held past one retry) throw EDatabaseError
+// with "No se ha podido cerrar el día." and the server's reason.
 TResultadoCierre CerrarDiaCuenta(const QString& conexion, qint64 cuenta, QDate dia, qint64 empleado, qint64 optica,
                                  const std::optional<TIngresoCierre>& ingreso);
-// Reopens the day and every later closed day. False when the day was not closed.
+// Reopens the day and every later closed day. False when the day was not closed; a failure
+// throws EDatabaseError with "No se ha podido abrir el día." and the server's reason.
 bool AbrirDiaCuenta(const QString& conexion, qint64 cuenta, QDate dia);

@@ -11,6 +11,7 @@
 #include "frame/data/Conexion.h"
 #include "frame/data/Contrasenas.h"
 #include "frame/data/Dispositivos.h"
+#include "frame/data/ErroresServidor.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Globales.h"
 #include "frame/data/IniFile.h"
@@ -187,6 +188,39 @@ QString TdmData::ReabrirSiPerdida(const QString& errorDriver) {
                       _("La operación no se ha hecho. Lo escrito en las ventanas se conserva: repítala.")});
 }
 
+QString TdmData::TraducirErrorServidor(const QString& texto) {
+  TNombresTablas nombres;
+  nombres.descripcion = [this](const QString& tabla) { return DescripcionTabla(tabla); };
+  nombres.tablaReferida = [this](const QString& restriccion) { return TablaReferida(restriccion); };
+  return ::TraducirErrorServidor(texto, nombres);
+}
+
+QString TdmData::DescripcionTabla(const QString& tabla) {
+  if (!descripciones_) {
+    QHash<QString, QString> d;
+    QSqlQuery q(Cn());
+    if (!q.exec(QStringLiteral("select LTA_TAULA, LTA_DESCRIPCIO from LO_TAULES"))) return {};  // read again next time
+    while (q.next())
+      if (!q.value(1).toString().trimmed().isEmpty()) d.insert(q.value(0).toString().trimmed().toUpper(), q.value(1).toString().trimmed());
+    descripciones_ = std::move(d);
+  }
+  return descripciones_->value(tabla.trimmed().toUpper());
+}
+
+QString TdmData::TablaReferida(const QString& restriccion) {
+  const auto it = tablasReferidas_.constFind(restriccion);
+  if (it != tablasReferidas_.constEnd()) return *it;
+  QSqlQuery q(Cn());
+  q.prepare(QStringLiteral("select trim(U.RDB$RELATION_NAME) from RDB$REF_CONSTRAINTS R "
+                           "join RDB$RELATION_CONSTRAINTS U on U.RDB$CONSTRAINT_NAME = R.RDB$CONST_NAME_UQ "
+                           "where R.RDB$CONSTRAINT_NAME = ?"));
+  q.addBindValue(restriccion);
+  if (!q.exec()) return {};
+  const QString tabla = q.next() ? q.value(0).toString() : QString();
+  tablasReferidas_.insert(restriccion, tabla);
+  return tabla;
+}
+
 void TdmData::CerrarCn() {
   if (!QSqlDatabase::contains(NombreConexion)) return;
   QSqlDatabase cn = QSqlDatabase::database(NombreConexion, false);
@@ -226,10 +260,12 @@ bool TdmData::ComprobarVersion() {
 
 bool TdmData::DataModuleCreate(const QStringList& argumentos) {
   dmData = this;
-  // Whatever window meets a lost connection, its message reopens it and says so.
+  // Whatever window meets a lost connection, its message reopens it and says so; the
+  // server's words for a foreign key or a lock conflict are said in Spanish.
   InstalarVigilanteMensajes([](const QString& texto) {
-    const QString aviso = dmData ? dmData->ReabrirSiPerdida(texto) : QString();
-    return aviso.isEmpty() ? texto : aviso;
+    if (!dmData) return texto;
+    const QString aviso = dmData->ReabrirSiPerdida(texto);
+    return aviso.isEmpty() ? dmData->TraducirErrorServidor(texto) : aviso;
   });
   // 1. Connection.
   QString error;

@@ -2,6 +2,7 @@
 // The data module: the program's one database connection, the settings row, the shop,
 // employee and rights datasets and the cached lookup datasets that windows clone.
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TClientDataSet;
@@ -49,6 +51,13 @@ class TdmData : public QObject {
   // application account in with the installation's password, says so and how to change it.
   // Once per session (the first administrator's login); nothing on an embedded database.
   void AvisarSiClaveInstalacion();
+  // The server's words in `texto` for a foreign-key violation or a lock conflict, in Spanish
+  // (TraducirErrorServidor), tables named by the row-log catalogue's descriptions.
+  QString TraducirErrorServidor(const QString& texto);
+  // A table's description in LO_TAULES, read once; empty when it has none.
+  QString DescripcionTabla(const QString& tabla);
+  // The table a foreign-key constraint points to (the catalogue, each constraint read once).
+  QString TablaReferida(const QString& restriccion);
 
   // Key of a row added from code: gen_id(generator, 1) * 100 + CFG_RUB_ID. A database error
   // (unknown generator) is thrown as std::runtime_error.
@@ -113,6 +122,8 @@ class TdmData : public QObject {
   TVersionBD version_;
   std::unique_ptr<TConfiguracion> config_;
   std::map<QString, TClientDataSet*> lookups_;
+  std::optional<QHash<QString, QString>> descripciones_;  // LO_TAULES, by table
+  QHash<QString, QString> tablasReferidas_;                // by constraint
   std::unique_ptr<TPuertoSerie> visor_, caixa_;
 };
 

@@ -41,7 +41,8 @@ struct TPresentadorMensajes {
 void InstalarPresentadorMensajes(TPresentadorMensajes presentador);
 
 // Sees every warning and error before it is shown: it may act on a failure the text reveals
-// (the data module reopens a lost connection) and give the text to show instead. The data
+// (the data module reopens a lost connection) and give the text to show instead (the data
+// module's says the server's words for foreign keys and lock conflicts in Spanish). The data
 // module installs it; nullptr removes it.
 using TVigilanteMensajes = std::function<QString(const QString& texto)>;
 void InstalarVigilanteMensajes(TVigilanteMensajes vigilante);

@@ -3,6 +3,8 @@
 // driven by keys and clicks, closing and reopening, two workstations closing at once, printing.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QMdiArea>
@@ -309,6 +311,23 @@ TEST_F(Diario, TheTillLedgerClosesAndReopensDaysAsOneRun) {
   EXPECT_TRUE(r.Contiene("Esta fecha no está Cerrada"));
 }
 
+// A reopening the server refuses says why, and the day stays closed.
+TEST_F(Diario, AFailedReopeningSaysWhatStoppedIt) {
+  s.bd.Ejecutar("INSERT INTO CX_CIERRES (CIE_ID, CIE_CUE_ID, CIE_FECHA) VALUES (9001, 601, '2026-03-03')");
+  s.bd.EjecutarAdministrador("REVOKE EXECUTE ON PROCEDURE \"CX_AbrirDia\" FROM APLICACION");
+  TRespondedorPrueba r;
+  TfrmCaja_DiarioMayor* m = AbrirMayorMarzo();
+  ASSERT_TRUE(m);
+  ClicFila(m->gridDatos, "FECHA", QDate(2026, 3, 3));
+  r.Respuestas({Respuesta::Si});
+  QTest::mouseClick(m->btnAbrir, Qt::LeftButton);
+  ASSERT_EQ(r.Mensajes().size(), 2u) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(r.Mensajes().back().tipo, TipoMensaje::Error);
+  EXPECT_EQ(r.Mensajes().back().texto,
+            QString::fromUtf8("No se ha podido abrir el día.\n\nno permission for EXECUTE access to PROCEDURE CX_AbrirDia"));
+  EXPECT_EQ(Cuenta("select count(*) from CX_CIERRES where CIE_CUE_ID = 601 and CIE_FECHA = '2026-03-03'"), 1);
+}
+
 TEST_F(Diario, WithoutTheModifyRightNoDayIsClosed) {
   TRespondedorPrueba r;
   TfrmCaja_DiarioMayor* m = AbrirMayorMarzo();
@@ -491,6 +510,48 @@ TEST_F(Cuadre, AFailedClosingLeavesNoDeposit) {
   EXPECT_EQ(Cuenta("select count(*) from CX_CIERRES"), 0);
 }
 
+// Whatever stops the closing, the user reads it beside "No se ha podido cerrar el día", and
+// neither the closing nor the deposit is written. Each cause on a database of its own: the
+// server keeps a connection's compiled procedures and rights.
+class CuadreFallido : public Cuadre {
+ protected:
+  void CerrarYLeer(const QString& motivo) {
+    TRespondedorPrueba r;
+    TfrmCaja_Cuadre* c = AbrirCuadre(QDate(2026, 3, 5));
+    ASSERT_TRUE(c);
+    Teclear(c->txt_Efectivo, "300");
+    Teclear(c->txtImporteIngresar, "300");
+    Elegir(c->cmbCuentaIngreso, "Banco Norte");
+    r.Respuestas({Respuesta::Si});
+    QTest::mouseClick(c->btnGuardar, Qt::LeftButton);
+    ASSERT_EQ(r.Mensajes().size(), 2u) << r.Textos().join('|').toStdString();  // the question, the failure
+    EXPECT_EQ(r.Mensajes().back().tipo, TipoMensaje::Error);
+    EXPECT_EQ(r.Mensajes().back().texto, QString::fromUtf8("No se ha podido cerrar el día.\n\n") + motivo);
+    EXPECT_TRUE(c->isVisible());
+    EXPECT_EQ(Cuenta("select count(*) from CX_TRANSFERENCIAS"), 1);
+    EXPECT_EQ(Cuenta("select count(*) from CX_CIERRES where CIE_CUE_ID = 601"), 0);
+  }
+};
+
+TEST_F(CuadreFallido, ATriggersException) {
+  s.bd.Definir("CREATE EXCEPTION PRUEBA_FALLO 'Fallo de prueba al cerrar'");
+  s.bd.Definir("CREATE TRIGGER PRUEBA_CIERRE FOR CX_CIERRES ACTIVE BEFORE INSERT AS BEGIN EXCEPTION PRUEBA_FALLO; END");
+  CerrarYLeer("Fallo de prueba al cerrar");
+}
+
+TEST_F(CuadreFallido, TheClosingProcedureWithoutItsGrant) {
+  s.bd.EjecutarAdministrador("REVOKE EXECUTE ON PROCEDURE \"CX_CerrarDia\" FROM APLICACION");
+  CerrarYLeer("no permission for EXECUTE access to PROCEDURE CX_CerrarDia");
+}
+
+// The deposit's bank day is closed and the role may not raise that refusal: no closed day of
+// the till, whatever the exception's name in the text.
+TEST_F(CuadreFallido, TheDepositsRefusalWithoutItsGrant) {
+  s.bd.EjecutarAdministrador("REVOKE USAGE ON EXCEPTION CX_DIA_CERRADO FROM APLICACION");
+  s.bd.Ejecutar("INSERT INTO CX_CIERRES (CIE_ID, CIE_CUE_ID, CIE_FECHA) VALUES (9001, ?, '2026-03-05')", {kBanco});
+  CerrarYLeer("no permission for USAGE access to EXCEPTION CX_DIA_CERRADO");
+}
+
 TEST_F(Cuadre, PrintingAsksClosesAndPrintsTheClosing) {
   TRespondedorPrueba r;
   TfrmCaja_Cuadre* c = AbrirCuadre(QDate(2026, 3, 5));
@@ -553,6 +614,44 @@ TEST_F(Diario, TwoWorkstationsClosingTheSameDayGiveOneClosing) {
   EXPECT_EQ(resultado, int(TResultadoCierre::YaCerrado)) << error;
   EXPECT_EQ(Cuenta("select count(*) from CX_CIERRES where CIE_CUE_ID = 601"), 1);
   EXPECT_EQ(Cuenta("select count(*) from CX_TRANSFERENCIAS"), 1);
+}
+
+// Another workstation holds the account's row (an uncommitted change of it): the closing waits,
+// and once that change is committed it closes the day with its deposit, saying nothing.
+TEST_F(Diario, AClosingWaitsForAnotherWorkstationsChangeOfTheAccountAndThenCloses) {
+  QSqlDatabase a = s.bd.Conexion();
+  ASSERT_TRUE(a.transaction());
+  QSqlQuery q(a);
+  ASSERT_TRUE(q.exec("UPDATE CX_CUENTAS SET CUE_ALIAS = 'Caja A' WHERE CUE_ID = 601")) << q.lastError().text().toStdString();
+  int resultado = -1;
+  std::string error;
+  std::atomic<bool> terminado{false};
+  const QString origen = s.bd.NombreConexion();
+  std::thread otro([&] {
+    {
+      QSqlDatabase b = QSqlDatabase::cloneDatabase(origen, "otro_puesto");
+      if (b.open()) {
+        try {
+          resultado = int(CerrarDiaCuenta("otro_puesto", kCaja, QDate(2026, 3, 5), kEmpleado, optica,
+                                          TIngresoCierre{kBanco, Money(300)}));
+        } catch (const std::exception& e) {
+          error = e.what();
+        }
+        b.close();
+      } else {
+        error = b.lastError().text().toStdString();
+      }
+    }
+    QSqlDatabase::removeDatabase("otro_puesto");
+    terminado = true;
+  });
+  QThread::msleep(700);
+  EXPECT_FALSE(terminado) << "the closing did not wait for the row: " << error;
+  ASSERT_TRUE(a.commit());
+  otro.join();
+  EXPECT_EQ(resultado, int(TResultadoCierre::Cerrado)) << error;
+  EXPECT_EQ(Cuenta("select count(*) from CX_CIERRES where CIE_CUE_ID = 601 and CIE_FECHA = '2026-03-05'"), 1);
+  EXPECT_EQ(Cuenta("select count(*) from CX_TRANSFERENCIAS"), 2);
 }
 
 // --- printing the ledgers -------------------------------------------------------------------------

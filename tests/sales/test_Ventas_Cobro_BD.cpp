@@ -298,9 +298,10 @@ TEST_F(Cobro, AfterADatabaseErrorTheTypedValuesStay) {
   // The sale goes away under the window (another workstation): the payment can no longer name it.
   s.bd.Ejecutar("DELETE FROM VT_VENTAS WHERE ID = ?", {kVenta});
   QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
-  ASSERT_FALSE(r.Mensajes().empty());
-  EXPECT_TRUE(r.Textos().first().startsWith("No se han podido guardar los Datos.")) << r.Textos().join('|').toStdString();
-  EXPECT_TRUE(r.Contiene("FK_VPA_VTA")) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(r.Textos(), QStringList{QString::fromUtf8(
+                            "No se han podido guardar los Datos.\n\nError: El registro de Ventas indicado no existe (puede "
+                            "que otro usuario lo haya eliminado). Elija otro o vuelva a abrir la ficha para ver los datos "
+                            "actuales.")});
   EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM VT_PAGOS").toInt(), 0);
   EXPECT_EQ(f->txtImporte->text(), "99,90");
   EXPECT_EQ(f->txtConcepto->text(), "Primer intento");
@@ -315,6 +316,46 @@ TEST_F(Cobro, AfterADatabaseErrorTheTypedValuesStay) {
   EXPECT_EQ(q.value(0).toString(), "99.90");
   EXPECT_EQ(q.value(1).toString(), "Primer intento");
   EXPECT_EQ(q.value(2).toLongLong(), 601);
+}
+
+// Each refusal of the server is told once, as the user can read it, and nothing is written;
+// once the cause is gone the same typed payment saves.
+TEST_F(Cobro, ARefusalOfTheServerIsShownOnceAndTheTypedPaymentStays) {
+  struct Caso {
+    const char* nombre;
+    std::function<void()> causa, arreglo;
+    const char* motivo;
+  };
+  const Caso casos[] = {
+      {"sale gone", [&] { s.bd.Ejecutar("DELETE FROM VT_VENTAS WHERE ID = ?", {kVenta}); },
+       [&] { s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, ID_EMPRESA, VTA_VTP_ID, VTA_VENTA, VTA_FECHA, VTA_IMPORTE_TOTAL) "
+                           "VALUES (?, ?, 1, 1, CURRENT_DATE, 100)", {kVenta, optica}); },
+       "El registro de Ventas indicado no existe (puede que otro usuario lo haya eliminado). Elija otro o vuelva a "
+       "abrir la ficha para ver los datos actuales."},
+      {"closed day", [&] { s.bd.Ejecutar("INSERT INTO CX_CIERRES (CIE_ID, CIE_CUE_ID, CIE_FECHA) VALUES (1, 601, CURRENT_DATE)"); },
+       [&] { s.bd.Ejecutar("DELETE FROM CX_CIERRES"); },
+       "El día de este movimiento está Cerrado en su Caja o Cuenta: ábralo antes de cambiarlo"},
+  };
+  int guardados = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto* f = NuevoDeVenta();
+    Teclear(f->txtImporte, "10");
+    Elegir(f->cmbBancoCuenta, "Caja B");
+    c.causa();
+    const size_t antes = r.Mensajes().size();
+    QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+    ASSERT_EQ(r.Mensajes().size(), antes + 1) << r.Textos().join('|').toStdString();
+    const QString visto = r.Mensajes().back().texto;
+    EXPECT_EQ(visto, "No se han podido guardar los Datos.\n\nError: " + QString::fromUtf8(c.motivo));
+    EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM VT_PAGOS").toInt(), guardados);
+    EXPECT_EQ(f->txtImporte->text(), "10,00");
+    c.arreglo();
+    QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+    EXPECT_EQ(r.Mensajes().size(), antes + 1) << r.Textos().join('|').toStdString();
+    EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM VT_PAGOS").toInt(), ++guardados);
+    f->CerrarConfirmando(false, false);
+  }
 }
 
 // Printing asks to save an unsaved payment first; No prints nothing.

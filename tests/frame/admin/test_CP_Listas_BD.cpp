@@ -187,6 +187,29 @@ TEST_F(CPListas, NewTownAndProvinceAreSavedWithShopAndNoDirectory) {
   EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join("|").toStdString();
 }
 
+// Deleting a province that towns name: the server refuses it, and the user reads which records
+// hold it and what to do, never the engine's words; the province stays.
+TEST_F(CPListas, DeletingAProvinceTownsNameSaysSoInSpanishAndKeepsIt) {
+  TRespondedorPrueba r;
+  auto* p = TfrmFicha::CreateConId<TfrmCP_Provincias>(nullptr, 301);
+  ASSERT_TRUE(p->btnBorrar->isVisibleTo(p) && p->btnBorrar->isEnabled());
+  // Yes to the delete, then No to saving what is left when the card closes.
+  r.Respuestas({Respuesta::Si, Respuesta::No});
+  QTest::mouseClick(p->btnBorrar, Qt::LeftButton);
+  const QStringList avisos = [&] {
+    QStringList a;
+    for (const auto& m : r.Mensajes())
+      if (m.tipo == TipoMensaje::Aviso || m.tipo == TipoMensaje::Error) a << m.texto;
+    return a;
+  }();
+  ASSERT_EQ(avisos.size(), 1) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(avisos[0], QString::fromUtf8("No se han podido guardar los Datos.\n\nError: No se puede eliminar este registro: hay "
+                                         "Poblaciones que hacen referencia a él. Elimine o cambie primero esos registros."));
+  for (const char* motor : {"FOREIGN KEY", "violation", "Problematic", "AX_CP_POBLACIONES"})
+    EXPECT_FALSE(avisos[0].contains(motor)) << motor;
+  EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM AX_PROVINCIAS WHERE ID = 301").toInt(), 1);
+}
+
 // Inside the main window the street card is one of the area's windows and so is its town search.
 class CPListasEnMarco : public CPListas {
  protected:

@@ -465,7 +465,9 @@ TEST_F(Ficha, ARowThatFailsToOpenIsToldAndTheCardStaysOnItsRow) {
   auto* f = TfrmFicha::CreateConIdAlGuardar<TfrmFichaFalla201>(nullptr, 101, nullptr, &lista);
   QTest::mouseClick(f->btnSeguent, Qt::LeftButton);
   ASSERT_EQ(r.Mensajes().size(), 1u);
-  EXPECT_EQ(r.Mensajes()[0].texto, "lock time-out on wait transaction");
+  // The server's words, as the user reads them.
+  EXPECT_EQ(r.Mensajes()[0].texto,
+            QString::fromUtf8("Otro puesto está modificando este mismo registro. Espere a que termine y repita la operación."));
   EXPECT_EQ(r.Mensajes()[0].tipo, TipoMensaje::Error);
   EXPECT_TRUE(f->cdsDatos->Active());
   EXPECT_EQ(f->Clave(), 101);
@@ -484,7 +486,8 @@ TEST_F(Ficha, AFailingAfterSaveCallbackIsToldAndTheRecordIsSaved) {
   Escribir(f->txtNombre, "Primera bis");
   EXPECT_TRUE(f->Guardar(false));
   EXPECT_EQ(Nombre(101).toString(), "Primera bis");
-  EXPECT_EQ(r.Textos(), QStringList{"lock conflict on no wait transaction"});
+  EXPECT_EQ(r.Textos(), QStringList{QString::fromUtf8(
+                            "Otro puesto está modificando este mismo registro. Espere a que termine y repita la operación.")});
   EXPECT_EQ(r.Mensajes()[0].tipo, TipoMensaje::Error);
   f->Cerrar();
 }
