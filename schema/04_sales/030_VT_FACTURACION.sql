@@ -51,21 +51,6 @@ CREATE EXCEPTION VTA_NADA_QUE_FACTURAR
 
 SET TERM ^ ;
 
-/* Money to cents, halves to even (as the program's Money). */
-CREATE FUNCTION FAC_Centimos (X NUMERIC(18,8)) RETURNS NUMERIC(15,2)
-AS
-DECLARE C NUMERIC(18,6);
-DECLARE T NUMERIC(18,0);
-DECLARE F NUMERIC(18,6);
-BEGIN
-  IF (X IS NULL) THEN RETURN NULL;
-  C = X * 100;
-  T = TRUNC(C);
-  F = ABS(C - T);
-  IF (F > 0.5 OR (F = 0.5 AND MOD(T, 2) <> 0)) THEN T = T + SIGN(C);
-  RETURN T / 100.00;
-END^
-
 /* N / D cents as money, rounded once with halves to even (D not 0). Amounts are worked in
    whole cents and millionths of a percent point, so that no step of the server's scaled
    arithmetic (which truncates quotients) rounds before this one. */
