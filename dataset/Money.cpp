@@ -35,6 +35,11 @@ Money Money::MulDiv(Money a, Money b, Money c) {
   return FromRaw(qint64(DivRoundHalfEven(__int128(a.raw_) * b.raw_, __int128(c.raw_) * 100)) * 100);
 }
 
+Money Money::MulDiv4(Money a, Money b, Money c) {
+  if (c.raw_ == 0) throw std::domain_error("Money::MulDiv4 by zero");
+  return FromRaw(qint64(DivRoundHalfEven(__int128(a.raw_) * b.raw_, __int128(c.raw_))));
+}
+
 namespace {
 
 // TEXT read exactly and rounded once to DECIMALS places (halves to even), as raw units of 1/Scale.
@@ -142,20 +147,16 @@ QString Money::ToPlainString() const {
 }
 
 Money Money::operator*(Money o) const {
-  // raw*raw is in 1/10^8; straight to 1/100 in one rounding step.
-  return FromRaw(DivRoundHalfEven(__int128(raw_) * o.raw_, 1000000) * 100);
-}
-
-Money Money::operator*(qint64 n) const {
-  return FromRaw(DivRoundHalfEven(__int128(raw_) * n, 100) * 100);
+  // raw*raw is in 1/10^8; back to 1/10^4 in one rounding step.
+  return FromRaw(qint64(DivRoundHalfEven(__int128(raw_) * o.raw_, Scale)));
 }
 
 Money Money::operator/(Money o) const {
   if (o.raw_ == 0) throw std::domain_error("Money division by zero");
-  return FromRaw(DivRoundHalfEven(__int128(raw_) * 100, o.raw_) * 100);
+  return FromRaw(qint64(DivRoundHalfEven(__int128(raw_) * Scale, o.raw_)));
 }
 
 Money Money::operator/(qint64 n) const {
   if (n == 0) throw std::domain_error("Money division by zero");
-  return FromRaw(DivRoundHalfEven(__int128(raw_), __int128(n) * 100) * 100);
+  return FromRaw(qint64(DivRoundHalfEven(__int128(raw_), n)));
 }

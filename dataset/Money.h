@@ -1,6 +1,9 @@
 #pragma once
-// Fixed-point money: four decimals stored in a qint64. Products and quotients are rounded
-// to two decimals, halves to even, so totals never drift the way doubles do.
+// Fixed-point money: four decimals stored in a qint64, so totals never drift the way doubles
+// do. Products and quotients keep four decimals (halves to even); cents come only where a
+// figure is rounded to two decimals: Round2(), VariantAMoneda, MulDiv. A chained formula that
+// ends in cents is worked as one fraction and rounded once (MulDiv, DivRoundHalfEven), since
+// rounding each step, even at four decimals, can land a cent off.
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
@@ -33,6 +36,8 @@ class Money {
   static __int128 DivRoundHalfEven(__int128 num, __int128 den);
   // a * b / c rounded once to two decimals, halves to even; throws std::domain_error when c is zero.
   static Money MulDiv(Money a, Money b, Money c);
+  // a * b / c rounded once to four decimals, halves to even; throws std::domain_error when c is zero.
+  static Money MulDiv4(Money a, Money b, Money c);
 
   Money Round(int decimals) const;
   Money Round2() const { return Round(2); }
@@ -43,11 +48,11 @@ class Money {
   Money operator-(Money o) const { return FromRaw(raw_ - o.raw_); }
   Money& operator+=(Money o) { raw_ += o.raw_; return *this; }
   Money& operator-=(Money o) { raw_ -= o.raw_; return *this; }
-  Money operator*(Money o) const;   // rounded to two decimals
-  Money operator*(qint64 n) const;  // rounded to two decimals
+  Money operator*(Money o) const;   // rounded to four decimals
+  Money operator*(qint64 n) const { return FromRaw(raw_ * n); }  // exact
   Money operator*(int n) const { return *this * qint64(n); }
-  Money operator/(Money o) const;   // rounded to two decimals; throws std::domain_error on zero
-  Money operator/(qint64 n) const;
+  Money operator/(Money o) const;   // rounded to four decimals; throws std::domain_error on zero
+  Money operator/(qint64 n) const;  // rounded to four decimals; throws std::domain_error on zero
   Money operator/(int n) const { return *this / qint64(n); }
   Money& operator*=(Money o) { return *this = *this * o; }
   Money& operator/=(Money o) { return *this = *this / o; }

@@ -1,6 +1,8 @@
 #include "sales/Factura.h"
 #include "sales/Ventas_Cobro.h"
 
+#include <cmath>
+
 #include <QBoxLayout>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -580,11 +582,15 @@ void TfrmFactura::NuevaLinea(TClientDataSet& l) {
 void TfrmFactura::CalcularLinea(TClientDataSet& l) {
   const qint64 unidades = l.FieldByName(S("FLI_UNIDADES"))->IsNull() ? 0 : l.FieldByName(S("FLI_UNIDADES"))->AsLargeInt();
   const Money pvp = Campo(l, "FLI_PVP_CON_IMPUESTOS");
-  const Money dto = l.FieldByName(S("FLI_DTO"))->AsMoney();
+  // The discount keeps its six decimals: a sale's discount combined with the line's has them.
+  const TField* fDto = l.FieldByName(S("FLI_DTO"));
+  const qint64 millonesimas = fDto->IsNull() ? 0 : std::llround(fDto->AsFloat() * 1e6);
   const Money iva = Campo(l, "FLI_IVA");
-  // units x price x (100 - discount) / 100, rounded once to cents.
-  const __int128 num = __int128(unidades) * pvp.Raw() * (100 * Money::Scale - dto.Raw());
-  const Money total = Money::FromRaw(qint64(Money::DivRoundHalfEven(num, __int128(Money::Scale) * Money::Scale)) * 100);
+  // units x price x (100 - discount) / 100, rounded once to cents: 100 % is 10^8 millionths,
+  // the price is in 1/10000 and one factor 100 gives cents.
+  const __int128 num = __int128(unidades) * pvp.Raw() * (__int128(100000000) - millonesimas);
+  const Money total =
+      Money::FromRaw(qint64(Money::DivRoundHalfEven(num, __int128(Money::Scale) * 100000000 / 100)) * 100);
   const Money base = SinIva(total, iva);
   auto poner = [&l](const char* campo, Money v) {
     TField* f = l.FieldByName(S(campo));

@@ -1409,7 +1409,7 @@ void TfrmVentas::CambioDescuento() {
   }
   cdsProductos->EnableControls();
   const Money dto = cdsDatos->FieldByName(S("VTA_DTO"))->AsMoney();
-  const Money importe = dto * Suma(cdsProductos, "Sum_Total") / 100;
+  const Money importe = Money::MulDiv(dto, Suma(cdsProductos, "Sum_Total"), Money(100));
   if (VariantAMoneda(Valor("VTA_DTO_IMPORTE")) == importe) RecalcularTotales();
   else cdsDatos->FieldByName(S("VTA_DTO_IMPORTE"))->SetAsMoney(importe);
 }

@@ -7,18 +7,19 @@ const Money kCien(100);
 }
 
 TImportesLinea CalcularLinea(int unidades, Money pvp, Money dto, Money iva) {
+  // Each figure is one fraction rounded once to cents.
   TImportesLinea r;
-  r.total = pvp * unidades * (kCien - dto) / 100;
+  r.total = Money::MulDiv(pvp * unidades, kCien - dto, kCien);
   const Money divisor = iva + kCien;
-  r.base = divisor.IsZero() ? Money() : r.total * kCien / divisor;
+  r.base = divisor.IsZero() ? Money() : Money::MulDiv(r.total, kCien, divisor);
   return r;
 }
 
 TTotalesVenta CalcularTotales(Money sumaBase, Money sumaTotal, Money dto) {
   const Money sb = sumaBase.Round2(), st = sumaTotal.Round2();
   TTotalesVenta t;
-  t.base = (kCien - dto) * sb / 100;
-  t.total = (kCien - dto) * st / 100;
+  t.base = Money::MulDiv(kCien - dto, sb, kCien);
+  t.total = Money::MulDiv(kCien - dto, st, kCien);
   t.iva = t.total - t.base;
   t.dtoImporte = st - t.total;
   return t;
@@ -56,7 +57,8 @@ QString MensajePromocionN1(int n, const TPromocionN1& p) {
   return QStringLiteral("Este producto esta en promoción, le faltan %1 para regalarle un producto.").arg(p.faltan);
 }
 
-Money PrecioValePorcentaje(Money porcentaje, Money totalVenta) { return porcentaje * (-totalVenta) / 100; }
+// A unit price, kept in cents.
+Money PrecioValePorcentaje(Money porcentaje, Money totalVenta) { return Money::MulDiv(porcentaje, -totalVenta, kCien); }
 
 Money DescuentoCompensadoVale(Money dtoVenta) {
   if (dtoVenta == kCien) return {};
@@ -82,7 +84,10 @@ std::optional<std::vector<Money>> RepartirPrecioGafas(Money precioGafas, const s
 
 Money MoverIva(Money pvp, Money ivaDesde, Money ivaHasta) {
   if ((ivaDesde + kCien).IsZero()) return pvp;
-  return (ivaHasta + kCien) * (pvp * kCien / (ivaDesde + kCien)) / 100;
+  // (hasta + 100) × (pvp × 100 / (desde + 100)) / 100 is pvp × (hasta + 100) / (desde + 100),
+  // rounded once to cents: rounding the price without VAT first would land a cent off for
+  // about a quarter of the prices.
+  return Money::MulDiv(pvp, ivaHasta + kCien, ivaDesde + kCien);
 }
 
 std::optional<QString> ConceptoAutomatico(int tipoVenta, const QStringList& modelos) {

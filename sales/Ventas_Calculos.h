@@ -1,8 +1,8 @@
 #pragma once
 // The arithmetic of a sale: lines, totals, what is paid and pending, offers, "N + 1"
-// promotions, vouchers, the sale discount and the customer display. Amounts are Money,
-// rounded to cents (halves to even) after each multiplication or division; percentages that
-// are computed from amounts keep four decimals.
+// promotions, vouchers, the sale discount and the customer display. Each amount is worked as
+// one fraction and rounded once to cents (halves to even); percentages that are computed from
+// amounts keep four decimals.
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -61,7 +61,7 @@ Money DescuentoCompensadoVale(Money dtoVenta);
 // are worth nothing. The shares may miss the price by the cents of rounding: the caller lets
 // the last line take the rest.
 std::optional<std::vector<Money>> RepartirPrecioGafas(Money precioGafas, const std::vector<Money>& brutos);
-// A price with VAT moved from one rate to another.
+// A price with VAT moved from one rate to another, rounded once to cents.
 Money MoverIva(Money pvp, Money ivaDesde, Money ivaHasta);
 
 // The automatic concept of document types 3 to 6 from the models of its lines; nothing for

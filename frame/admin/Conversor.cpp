@@ -22,7 +22,7 @@ std::optional<qint64> EurosAPesetas(const QString& euros) {
   bool ok = false;
   const Money e = Money::FromString(euros, &ok);
   if (!ok || e > Money::FromLargeInt(kMaxEuros) || e < Money::FromLargeInt(-kMaxEuros)) return std::nullopt;
-  const Money ptas = (e * Tasa()).Round(0);  // * rounds to cents first
+  const Money ptas = Money::MulDiv(e, Tasa(), Money(1)).Round(0);  // to cents first, then whole
   return ptas.Raw() / Money::Scale;
 }
 
@@ -30,7 +30,7 @@ std::optional<Money> PesetasAEuros(const QString& pesetas) {
   bool ok = false;
   const qint64 p = pesetas.trimmed().toLongLong(&ok);
   if (!ok || p > kMaxPesetas || p < -kMaxPesetas) return std::nullopt;
-  return Money::FromLargeInt(p) / Tasa();
+  return Money::MulDiv(Money::FromLargeInt(p), Money(1), Tasa());
 }
 
 QString TextoEuros(Money euros) {

@@ -51,19 +51,23 @@ CREATE EXCEPTION VTA_NADA_QUE_FACTURAR
 
 SET TERM ^ ;
 
-/* Money to cents, halves to even (as the program's Money). */
-CREATE FUNCTION FAC_Centimos (X NUMERIC(18,8)) RETURNS NUMERIC(15,2)
+/* N / D cents as money, rounded once with halves to even (D not 0). Amounts are worked in
+   whole cents and millionths of a percent point, so that no step of the server's scaled
+   arithmetic (which truncates quotients) rounds before this one. */
+CREATE FUNCTION FAC_DivCentimos (N BIGINT, D BIGINT) RETURNS NUMERIC(15,2)
 AS
-DECLARE C NUMERIC(18,6);
-DECLARE T NUMERIC(18,0);
-DECLARE F NUMERIC(18,6);
+DECLARE Q BIGINT;
+DECLARE R BIGINT;
+DECLARE S INTEGER;
 BEGIN
-  IF (X IS NULL) THEN RETURN NULL;
-  C = X * 100;
-  T = TRUNC(C);
-  F = ABS(C - T);
-  IF (F > 0.5 OR (F = 0.5 AND MOD(T, 2) <> 0)) THEN T = T + SIGN(C);
-  RETURN T / 100.00;
+  IF (N IS NULL OR D IS NULL OR D = 0) THEN RETURN NULL;
+  S = SIGN(N) * SIGN(D);
+  N = ABS(N);
+  D = ABS(D);
+  Q = N / D;
+  R = N - Q * D;
+  IF (2 * R > D OR (2 * R = D AND MOD(Q, 2) = 1)) THEN Q = Q + 1;
+  RETURN S * Q / 100.00;
 END^
 
 /* The numbering period of a date in a series.
@@ -406,33 +410,18 @@ BEGIN
   IF (VTA_ID IS NOT NULL) THEN EXECUTE PROCEDURE VTA_TextosFactura(:VTA_ID);
 END^
 
-/* FAC_IMPORTE_PENDIENTE = total - the invoice's own payments (VPA_FAC_ID). A value written
-   by a client is recomputed. */
-CREATE TRIGGER VT_FACTURA_PENDIENTE FOR VT_FACTURA ACTIVE BEFORE INSERT OR UPDATE POSITION 1
-AS
-BEGIN
-  NEW.FAC_IMPORTE_PENDIENTE = COALESCE(NEW.FAC_IMPORTE_TOTAL, 0)
-    - (SELECT COALESCE(SUM(P.VPA_IMPORTE), 0) FROM VT_PAGOS P WHERE P.VPA_FAC_ID = NEW.FAC_ID);
-END^
-
-CREATE TRIGGER VT_PAGOS_PENDIENTE_FAC FOR VT_PAGOS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 1
-AS
-BEGIN
-  IF (NOT DELETING AND NEW.VPA_FAC_ID IS NOT NULL) THEN
-    UPDATE VT_FACTURA SET FAC_IMPORTE_PENDIENTE = NULL WHERE FAC_ID = NEW.VPA_FAC_ID;
-  IF (NOT INSERTING AND OLD.VPA_FAC_ID IS NOT NULL) THEN
-    IF (DELETING OR OLD.VPA_FAC_ID IS DISTINCT FROM NEW.VPA_FAC_ID) THEN
-      UPDATE VT_FACTURA SET FAC_IMPORTE_PENDIENTE = NULL WHERE FAC_ID = OLD.VPA_FAC_ID;
-END^
-
 /* "VTA_LineasAFacturar": the lines of a sale not yet in any invoice, as invoice lines.
    In:  VTA_ID.
    Out: one row per such line (by ID_LINEA): VPR_ID; CONCEPTO (the generic name when the
         sale asks for generic descriptions, the optician's description cut to 100 when it
         asks for those, else the line name); UNIDADES, IVA, REC_EQ, PVP_CON_IMPUESTOS (the
-        line price), DTO; IMPORTE_TOTAL and IMPORTE_BASE as the sale line holds them;
-        IMPORTE_IVA = total - base; IMPORTE_DTO = units x price - total; PVP_BASE = price
-        without VAT in cents; and the sale's VTA_FECHA, VTA_CONCEPTO, CLI_ID and
+        line price); DTO = the line's discount combined with the sale's,
+        100 - (100 - VPR_DTO) x (100 - VTA_DTO) / 100 to six decimals, so that the invoice
+        bills what the sale charges; IMPORTE_TOTAL = units x price x (100 - DTO) / 100 and
+        IMPORTE_BASE = total x 100 / (IVA + 100), each rounded once to cents (halves to
+        even), as the invoice window computes a line; IMPORTE_IVA = total - base;
+        IMPORTE_DTO = units x price - total; PVP_BASE = price without VAT in cents; and the
+        sale's VTA_FECHA, VTA_CONCEPTO, CLI_ID and
         CLI_NOMBRE_COMPLETO. Lines of a cancelled sale or not sold (VPR_VENTA = 0) are left
         out. */
 CREATE PROCEDURE VTA_LineasAFacturar (VTA_ID BIGINT)
@@ -446,11 +435,12 @@ DECLARE OPTICO SMALLINT;
 DECLARE NOMBRE VARCHAR(100);
 DECLARE GENERICO VARCHAR(100);
 DECLARE DESCRIPCION VARCHAR(100);
+DECLARE DTO_VENTA NUMERIC(15,8);
 BEGIN
   FOR SELECT V.VTA_DESC_GENERICA, V.VTA_DESC_OPTICO, V.VTA_FECHA, V.VTA_CONCEPTO, V.VTA_CLI_ID, C.CLI_NOMBRE_COMPLETO,
              P.ID_LINEA, P.VPR_NOMBRE, P.VPR_NOMBRE_GENERICO, SUBSTRING(P.VPR_DESCRIPCION FROM 1 FOR 100),
              COALESCE(P.VPR_UNIDADES, 0), COALESCE(P.VPR_IVA, 0), COALESCE(P.VPR_REC_EQ, 0), COALESCE(P.VPR_PVP, 0),
-             COALESCE(P.VPR_DTO, 0), COALESCE(P.VPR_IMPORTE_BASE, 0), COALESCE(P.VPR_IMPORTE_TOTAL, 0)
+             COALESCE(P.VPR_DTO, 0), COALESCE(V.VTA_DTO, 0)
         FROM VT_VENTAS V
         JOIN VT_PRODUCTOS P ON P.VPR_VTA_ID = V.ID
         LEFT JOIN CL_CLIENTES C ON C.ID = V.VTA_CLI_ID
@@ -459,16 +449,22 @@ BEGIN
        ORDER BY P.ID_LINEA
         INTO :GENERICA, :OPTICO, :VTA_FECHA, :VTA_CONCEPTO, :CLI_ID, :CLI_NOMBRE_COMPLETO,
              :VPR_ID, :NOMBRE, :GENERICO, :DESCRIPCION,
-             :UNIDADES, :IVA, :REC_EQ, :PVP_CON_IMPUESTOS, :DTO, :IMPORTE_BASE, :IMPORTE_TOTAL
+             :UNIDADES, :IVA, :REC_EQ, :PVP_CON_IMPUESTOS, :DTO, :DTO_VENTA
   DO
   BEGIN
+    IF (DTO_VENTA <> 0) THEN DTO = 100 - (100 - DTO) * (100 - DTO_VENTA) / 100;
+    /* In cents and millionths of a point: 100 % is 10^8. */
+    IMPORTE_TOTAL = FAC_DivCentimos(UNIDADES * CAST(PVP_CON_IMPUESTOS * 100 AS BIGINT)
+                                      * (100000000 - CAST(DTO * 1000000 AS BIGINT)), 100000000);
+    IMPORTE_BASE = CASE WHEN IVA = -100 THEN IMPORTE_TOTAL
+                        ELSE FAC_DivCentimos(CAST(IMPORTE_TOTAL * 100 AS BIGINT) * 10000, CAST((IVA + 100) * 100 AS BIGINT)) END;
     CONCEPTO = CASE WHEN OPTICO = 1 AND COALESCE(DESCRIPCION, '') <> '' THEN DESCRIPCION
                     WHEN GENERICA = 1 AND COALESCE(GENERICO, '') <> '' THEN GENERICO
                     ELSE NOMBRE END;
     IMPORTE_IVA = IMPORTE_TOTAL - IMPORTE_BASE;
     IMPORTE_DTO = UNIDADES * PVP_CON_IMPUESTOS - IMPORTE_TOTAL;
     PVP_BASE = CASE WHEN IVA = -100 THEN PVP_CON_IMPUESTOS
-                    ELSE FAC_Centimos(PVP_CON_IMPUESTOS * 100 / (IVA + 100)) END;
+                    ELSE FAC_DivCentimos(CAST(PVP_CON_IMPUESTOS * 100 AS BIGINT) * 10000, CAST((IVA + 100) * 100 AS BIGINT)) END;
     SUSPEND;
   END
 END^
@@ -661,10 +657,53 @@ BEGIN
       ELSE IF (TOTAL = 0) THEN
         IMPORTE_SOBRE_FACTURA = 0;
       ELSE
-        IMPORTE_SOBRE_FACTURA = FAC_Centimos(CAST(IMPORTE AS NUMERIC(18,8)) * PARTE / TOTAL);
+        IMPORTE_SOBRE_FACTURA = FAC_DivCentimos(CAST(IMPORTE * 100 AS BIGINT) * CAST(PARTE * 100 AS BIGINT),
+                                                CAST(TOTAL * 100 AS BIGINT));
       SUSPEND;
     END
   END
+END^
+
+/* FAC_IMPORTE_PENDIENTE = total - the invoice's own payments (VPA_FAC_ID) - what was paid on
+   its sales and falls on it (FAC_PagosEnVenta: payments and amounts on account), so that an
+   invoice of a sale paid in full owes nothing. A value written by a client is recomputed;
+   a payment, or an amount on account, that changes makes the invoices it touches recompute. */
+CREATE TRIGGER VT_FACTURA_PENDIENTE FOR VT_FACTURA ACTIVE BEFORE INSERT OR UPDATE POSITION 1
+AS
+BEGIN
+  NEW.FAC_IMPORTE_PENDIENTE = COALESCE(NEW.FAC_IMPORTE_TOTAL, 0)
+    - (SELECT COALESCE(SUM(P.VPA_IMPORTE), 0) FROM VT_PAGOS P WHERE P.VPA_FAC_ID = NEW.FAC_ID)
+    - (SELECT COALESCE(SUM(E.IMPORTE_SOBRE_FACTURA), 0) FROM FAC_PagosEnVenta(NEW.FAC_ID) E);
+END^
+
+CREATE TRIGGER VT_PAGOS_PENDIENTE_FAC FOR VT_PAGOS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 1
+AS
+BEGIN
+  IF (NOT DELETING AND NEW.VPA_FAC_ID IS NOT NULL) THEN
+    UPDATE VT_FACTURA SET FAC_IMPORTE_PENDIENTE = NULL WHERE FAC_ID = NEW.VPA_FAC_ID;
+  IF (NOT INSERTING AND OLD.VPA_FAC_ID IS NOT NULL) THEN
+    IF (DELETING OR OLD.VPA_FAC_ID IS DISTINCT FROM NEW.VPA_FAC_ID) THEN
+      UPDATE VT_FACTURA SET FAC_IMPORTE_PENDIENTE = NULL WHERE FAC_ID = OLD.VPA_FAC_ID;
+  IF (NOT DELETING AND NEW.VPA_VTA_ID IS NOT NULL) THEN
+    UPDATE VT_FACTURA SET FAC_IMPORTE_PENDIENTE = NULL
+     WHERE FAC_ID IN (SELECT L.FLI_FAC_ID FROM VT_FAC_LINEA L JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.FLI_VPR_ID
+                       WHERE P.VPR_VTA_ID = NEW.VPA_VTA_ID);
+  IF (NOT INSERTING AND OLD.VPA_VTA_ID IS NOT NULL) THEN
+    IF (DELETING OR OLD.VPA_VTA_ID IS DISTINCT FROM NEW.VPA_VTA_ID) THEN
+      UPDATE VT_FACTURA SET FAC_IMPORTE_PENDIENTE = NULL
+       WHERE FAC_ID IN (SELECT L.FLI_FAC_ID FROM VT_FAC_LINEA L JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.FLI_VPR_ID
+                         WHERE P.VPR_VTA_ID = OLD.VPA_VTA_ID);
+END^
+
+/* Only a changed amount on account touches the invoices, so that an invoice's own update
+   never comes back to it through its sale. */
+CREATE TRIGGER VT_VENTAS_PENDIENTE_FAC FOR VT_VENTAS ACTIVE AFTER UPDATE POSITION 1
+AS
+BEGIN
+  IF (OLD.VTA_A_CTA_IMPORTE IS DISTINCT FROM NEW.VTA_A_CTA_IMPORTE) THEN
+    UPDATE VT_FACTURA SET FAC_IMPORTE_PENDIENTE = NULL
+     WHERE FAC_ID IN (SELECT L.FLI_FAC_ID FROM VT_FAC_LINEA L JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.FLI_VPR_ID
+                       WHERE P.VPR_VTA_ID = NEW.ID);
 END^
 
 /* FAC_VentasAAnadir: the sales that still have lines to invoice, for the picker of the

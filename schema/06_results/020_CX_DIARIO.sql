@@ -432,7 +432,8 @@ BEGIN
           GROUP BY VPR_PRG_ID INTO :PRG_ID, :LINEAS
       DO
       BEGIN
-        IMPORTE = IMP * LINEAS / TOTAL;
+        /* Rounded once to cents, halves to even. */
+        IMPORTE = FAC_DivCentimos(CAST(IMP * 100 AS BIGINT) * CAST(LINEAS * 100 AS BIGINT), CAST(TOTAL * 100 AS BIGINT));
         SUSPEND;
       END
   END

@@ -1,4 +1,5 @@
-// Money: text in both decimal separators, two-decimal rounding half to even after * and /.
+// Money: text in both decimal separators, four decimals kept by * and /, cents by Round2 and
+// MulDiv, halves to even.
 #include <gtest/gtest.h>
 
 #include <QVariant>
@@ -25,21 +26,32 @@ TEST(Money, ParsesAndPrints) {
   EXPECT_EQ(Money::FromDouble(12.345600000000001).Raw(), 123456);
 }
 
-TEST(Money, RoundsHalfToEvenAfterMultiplyAndDivide) {
+TEST(Money, KeepsFourDecimalsAfterMultiplyAndDivide) {
   auto m = [](const char* s) { return Money::FromString(s); };
   EXPECT_EQ(m("0.125").Round2(), m("0.12"));
   EXPECT_EQ(m("0.135").Round2(), m("0.14"));
   EXPECT_EQ(m("-0.125").Round2(), m("-0.12"));
-  EXPECT_EQ(m("10.05") * m("0.5"), m("5.02"));   // 5.025 -> even
-  EXPECT_EQ(m("10.07") * m("0.5"), m("5.04"));   // 5.035 -> even
+  // Products and quotients keep four decimals (these used to be cut to cents at each step:
+  // 5.02, 5.04, 33.33, 0.02, 0.12); cents come only from Round2.
+  EXPECT_EQ(m("10.05") * m("0.5"), m("5.025"));
+  EXPECT_EQ((m("10.05") * m("0.5")).Round2(), m("5.02"));  // 5.025 -> even
+  EXPECT_EQ(m("10.07") * m("0.5"), m("5.035"));
   EXPECT_EQ(m("19.99") * 3, m("59.97"));
-  EXPECT_EQ(m("100") / 3, m("33.33"));
-  EXPECT_EQ(m("0.05") / 2, m("0.02"));           // 0.025 -> even
-  EXPECT_EQ(m("1") / m("8"), m("0.12"));         // 0.125 -> even
+  EXPECT_EQ(m("1.2345") * 3, m("3.7035"));        // whole factors are exact
+  EXPECT_EQ(m("100") / 3, m("33.3333"));          // 33.33333...
+  EXPECT_EQ(m("200") / 3, m("66.6667"));          // 66.66666...
+  EXPECT_EQ(m("0.05") / 2, m("0.025"));
+  EXPECT_EQ(m("1") / m("8"), m("0.125"));
+  EXPECT_EQ(m("1") / m("32"), m("0.0312"));       // 0.03125 -> even at the fourth
+  EXPECT_EQ(m("3") / m("32"), m("0.0938"));       // 0.09375 -> even at the fourth
+  EXPECT_EQ(m("0.0001") * m("0.5"), Money());     // 0.00005 -> even (0)
+  EXPECT_EQ(m("0.0003") * m("0.5"), m("0.0002")); // 0.00015 -> even
+  EXPECT_EQ(m("-0.0003") * m("0.5"), m("-0.0002"));
   EXPECT_EQ(m("0.1") + m("0.2"), m("0.3"));
   EXPECT_THROW(m("1") / 0, std::domain_error);
-  // (100 - 12.5) * 45.50 / 100 as the totals compute it.
-  EXPECT_EQ((m("100") - m("12.5")) * m("45.50") / 100, m("39.81"));
+  EXPECT_THROW(m("1") / Money(), std::domain_error);
+  // (100 - 12.5) * 45.50 / 100 = 39.8125 exactly; the total to cents is 39.81.
+  EXPECT_EQ((m("100") - m("12.5")) * m("45.50") / 100, m("39.8125"));
   EXPECT_LT(m("-1"), m("0.0001"));
 }
 
@@ -58,6 +70,12 @@ TEST(Money, MulDivRoundsOnceHalfToEven) {
   EXPECT_EQ(Money::MulDiv(m("10"), m("100.35"), m("100")), m("10.04"));
   EXPECT_EQ(Money::MulDiv(m("-10"), m("100.25"), m("100")), m("-10.02"));
   EXPECT_THROW(Money::MulDiv(m("1"), m("1"), Money()), std::domain_error);
+  // The same to four decimals: 11.30625 -> 11.3062 (even); 1 * 1 / 3 = 0.3333.
+  EXPECT_EQ(Money::MulDiv4(m("10.05"), m("112.5"), m("100")), m("11.3062"));
+  EXPECT_EQ(Money::MulDiv4(m("10.05"), m("112.7"), m("100")), m("11.3264"));  // 11.32635 -> even
+  EXPECT_EQ(Money::MulDiv4(m("1"), m("1"), m("3")), m("0.3333"));
+  EXPECT_EQ(Money::MulDiv4(m("-1"), m("2"), m("3")), m("-0.6667"));
+  EXPECT_THROW(Money::MulDiv4(m("1"), m("1"), Money()), std::domain_error);
   EXPECT_EQ(Money::DivRoundHalfEven(5, 2), 2);
   EXPECT_EQ(Money::DivRoundHalfEven(7, 2), 4);
   EXPECT_EQ(Money::DivRoundHalfEven(-5, 2), -2);

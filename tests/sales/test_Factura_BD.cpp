@@ -314,6 +314,37 @@ TEST_F(Factura, TwoSalesAddedThroughThePickersOptions) {
   EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM FAC_VentasAAnadir(NULL, NULL, NULL, 1, 0, 0, 1, NULL, NULL)").toInt(), 0);
 }
 
+// A sale with a 5 % line under a 16.6667 % sale discount added through the picker: the line
+// takes the combined discount with its six decimals, 100 − 95 × 83.3333 / 100 = 20.833365,
+// and the window computes 625.03 × 79.166635 / 100 = 494.8192… -> 494.82, the sale's own total
+// (593.78 × 83.3333 / 100 = 494.8164… -> 494.82); cut to four decimals (20.8334) it would be
+// 494.81. Base 494.82 / 1.21 = 408.942… -> 408.94, the sale's 490.73 × 0.833333 = 408.941….
+TEST_F(Factura, ASaleAddedWithItsDiscountBillsTheSalesTotal) {
+  Venta(505, 1, Dia(2026, 3, 1), "Gafas de sol", {{"Gafa de sol", 1, 625.03, 5, 593.78, 490.73}});
+  s.bd.Ejecutar("UPDATE VT_VENTAS SET VTA_DTO = 16.6667, VTA_IMPORTE_TOTAL = 494.82, VTA_IMPORTE_BASE = 408.94 WHERE ID = 505");
+  auto* f = TfrmFactura::CreateFacturaCliente(nullptr, 1, nullptr, nullptr);
+  Activar(f);
+  Clic(f->btnAnadirVentas);
+  auto* l = Lista<TfrmFactura_AnadirVentas>();
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(l->cdsDatos->ValueAt(0, l->cdsDatos->FieldByName("VTA_ID")->Index()).toLongLong(), 505);
+  l->gridResultats->SeleccionarFila(0);
+  QTest::mouseClick(l->btnSeleccionar, Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_EQ(f->cdsLineas->RecordCount(), 1);
+  EXPECT_EQ(Mostrado(f->gridLineas, 0, "FLI_IMPORTE_TOTAL"), "494,82");
+  EXPECT_EQ(Mostrado(f->gridLineas, 0, "FLI_IMPORTE_BASE"), "408,94");
+  EXPECT_EQ(f->txtImporteTotal->text(), "494,82");
+  EXPECT_EQ(f->txtImporteBase->text(), "408,94");
+  Clic(f->btnGuardar);
+  EXPECT_EQ(Columna("SELECT CAST(FLI_DTO AS VARCHAR(20)) || ' ' || CAST(FLI_IMPORTE_TOTAL AS VARCHAR(20)) || ' ' || "
+                    "CAST(FLI_IMPORTE_BASE AS VARCHAR(20)) || ' ' || CAST(FLI_IMPORTE_DTO AS VARCHAR(20)) "
+                    "FROM VT_FAC_LINEA WHERE FLI_FAC_ID = ?", {f->Clave()}),
+            QStringList{"20.833365 494.82 408.94 130.21"});
+  EXPECT_EQ(Columna("SELECT CAST(FAC_IMPORTE_TOTAL AS VARCHAR(20)) FROM VT_FACTURA WHERE FAC_ID = ?", {f->Clave()}),
+            QStringList{"494.82"});
+}
+
 TEST_F(Factura, AssignedToAnotherCustomerTheInvoiceCopiesItsData) {
   FacturaGuardada(907, false);
   auto* f = Abrir(907);

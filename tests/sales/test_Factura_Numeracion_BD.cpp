@@ -376,6 +376,24 @@ TEST_F(FacturaNumeracion, ACopyIsAnOpenUnnumberedInvoiceAndACreditNoteGoesToTheC
   EXPECT_TRUE(Rechazo("SELECT FAC_ID_GEN FROM FAC_Abonar(?, 1, 2)", {copia}).contains("FAC_ABONO_SIN_NUMERO"));
 }
 
+// A fraction of whole cents rounded once, halves to even, as the invoice lines and the
+// shares of payments are.
+TEST_F(FacturaNumeracion, CentsOfAFractionRoundOnceHalfToEven) {
+  struct Caso { qint64 n, d; const char* esperado; };
+  const Caso casos[] = {
+      {5, 2, "0.02"},    {7, 2, "0.04"},    {-5, 2, "-0.02"},  {-7, 2, "-0.04"},  {1, 3, "0.00"},
+      {2, 3, "0.01"},    {12100, 121, "1.00"}, {5, -2, "-0.02"},
+      // 625.03 x 79.166635 % in cents and millionths: 49481.9…
+      {62503LL * 79166635LL, 100000000, "494.82"},
+      // 20.00 x 121.00 / 150.00 in cents: 1613.33…
+      {2000LL * 12100, 15000, "16.13"},
+  };
+  for (const Caso& c : casos)
+    EXPECT_EQ(bd.Valor("SELECT CAST(FAC_DivCentimos(?, ?) AS VARCHAR(20)) FROM RDB$DATABASE", {c.n, c.d}).toString(),
+              c.esperado) << c.n << " / " << c.d;
+  EXPECT_TRUE(bd.Valor("SELECT FAC_DivCentimos(1, 0) FROM RDB$DATABASE").isNull());
+}
+
 TEST_F(FacturaNumeracion, PaymentsOfTheInvoiceAndOfItsSales) {
   bd.Ejecutar("INSERT INTO CX_CUENTAS (CUE_ID, CUE_EMP_ID, CUE_CAJA, CUE_ALIAS) VALUES (1, 1, 1, 'Caja')");
   VentaConLineas(bd, 7, QDate(2026, 4, 2), QVariant());
@@ -396,12 +414,21 @@ TEST_F(FacturaNumeracion, PaymentsOfTheInvoiceAndOfItsSales) {
   EXPECT_EQ(bd.Valor("SELECT CAST(SUM(IMPORTE_SOBRE_FACTURA) AS VARCHAR(20)) FROM FAC_PagosEnVenta(50)").toString(),
             "120.00");
 
-  // The invoice's own payments keep its pending amount.
-  EXPECT_EQ(bd.Valor("SELECT CAST(FAC_IMPORTE_PENDIENTE AS VARCHAR(20)) FROM VT_FACTURA WHERE FAC_ID = 50").toString(), "121.00");
+  // The invoice's pending amount: its total (150.00, written as the window and VTA_Facturar
+  // write the header after its lines) less what was paid on its sale and falls on it (the
+  // 20.00 on account and the 100.00 payment: 30.00 left; it used to ignore them and show
+  // 150.00 owed) less its own payments.
+  bd.Ejecutar("UPDATE VT_FACTURA SET FAC_IMPORTE_TOTAL = 150 WHERE FAC_ID = 50");
+  EXPECT_EQ(bd.Valor("SELECT CAST(FAC_IMPORTE_PENDIENTE AS VARCHAR(20)) FROM VT_FACTURA WHERE FAC_ID = 50").toString(), "30.00");
   bd.Ejecutar("INSERT INTO VT_PAGOS (ID, VPA_FAC_ID, VPA_CUE_ID, VPA_IMPORTE) VALUES (2, 50, 1, 21)");
-  EXPECT_EQ(bd.Valor("SELECT CAST(FAC_IMPORTE_PENDIENTE AS VARCHAR(20)) FROM VT_FACTURA WHERE FAC_ID = 50").toString(), "100.00");
+  EXPECT_EQ(bd.Valor("SELECT CAST(FAC_IMPORTE_PENDIENTE AS VARCHAR(20)) FROM VT_FACTURA WHERE FAC_ID = 50").toString(), "9.00");
   bd.Ejecutar("DELETE FROM VT_PAGOS WHERE ID = 2");
-  EXPECT_EQ(bd.Valor("SELECT CAST(FAC_IMPORTE_PENDIENTE AS VARCHAR(20)) FROM VT_FACTURA WHERE FAC_ID = 50").toString(), "121.00");
+  EXPECT_EQ(bd.Valor("SELECT CAST(FAC_IMPORTE_PENDIENTE AS VARCHAR(20)) FROM VT_FACTURA WHERE FAC_ID = 50").toString(), "30.00");
+  // A payment on the sale, or its amount on account, changed: the invoice follows.
+  bd.Ejecutar("UPDATE VT_PAGOS SET VPA_IMPORTE = 130 WHERE ID = 1");
+  EXPECT_EQ(bd.Valor("SELECT CAST(FAC_IMPORTE_PENDIENTE AS VARCHAR(20)) FROM VT_FACTURA WHERE FAC_ID = 50").toString(), "0.00");
+  bd.Ejecutar("UPDATE VT_VENTAS SET VTA_A_CTA_IMPORTE = 0 WHERE ID = 7");
+  EXPECT_EQ(bd.Valor("SELECT CAST(FAC_IMPORTE_PENDIENTE AS VARCHAR(20)) FROM VT_FACTURA WHERE FAC_ID = 50").toString(), "20.00");
 }
 
 TEST_F(FacturaNumeracion, SalesOfferedToAnInvoiceByOptionCustomerAndDates) {

@@ -646,8 +646,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The amount on account is a till movement: its save checks the till's day is open.
         SinPermiso{"SinExcepcionDiaCerrado", "REVOKE USAGE ON EXCEPTION CX_DIA_CERRADO FROM APLICACION", "the sale's save", "CX_DIA_CERRADO"},
-        // Invoicing rounds the invoice's amounts to cents through the function.
-        SinPermiso{"SinFuncionCentimos", "REVOKE EXECUTE ON FUNCTION FAC_CENTIMOS FROM APLICACION", "the ticket", "FAC_CENTIMOS"}),
+        // Invoicing rounds the invoice's amounts to cents through the function, and a payment of a
+        // sale recomputes what the sale's invoices still owe with it: the payment is the first step.
+        SinPermiso{"SinFuncionCentimos", "REVOKE EXECUTE ON FUNCTION FAC_DIVCENTIMOS FROM APLICACION", "the payment",
+                   "FAC_DIVCENTIMOS"}),
     [](const ::testing::TestParamInfo<SinPermiso>& i) { return std::string(i.param.nombre); });
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "frame/data/Lentora_Ini.h"
 #include "frame/forms/WzControles.h"
 #include "sales/Ventanas_Ventas.h"
+#include "sales/Factura.h"
 #include "sales/Ventas.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
@@ -848,6 +849,80 @@ TEST_F(VentasLineas, InvoicingTheSaleSavesItFirstAndShowsTheInvoice) {
   EXPECT_TRUE(f->panelMissatges->text().endsWith(" Número F-001")) << f->panelMissatges->text().toStdString();
   EXPECT_FALSE(f->HayCambios());
   EXPECT_EQ(refrescos, 2) << "after the save and after the reload";
+}
+
+
+// A discounted sale invoiced: the invoice carries the sale's discount on every line, adds up
+// to what the sale charges, by VAT rate too, and owes nothing once the sale is paid.
+// Worked by hand: a case of 134.44 offered at 121.00 (line discount 13.44 × 100 / 134.44 =
+// 9.9970 %, total 134.44 × 90.003 / 100 = 121.0000… -> 121.00, base 100.00) and a bag of
+// 110.00 at 10 % VAT (base 100.00); 10 % off the sale: total 231.00 × 0.9 = 207.90, base
+// 200.00 × 0.9 = 180.00. On the invoice the case's discount is 100 − 90.003 × 90 / 100 =
+// 18.9973 %: 134.44 × 81.0027 / 100 = 108.9000… -> 108.90, base 108.90 / 1.21 = 90.00; the
+// bag's is 10 %: 99.00, base 90.00. VAT by rate: 18.90 at 21 % (21.00 × 0.9) and 9.00 at 10 %.
+TEST_F(VentasLineas, TheInvoiceOfADiscountedSaleBillsWhatTheSaleChargesAndOwesNothingOncePaid) {
+  s.bd.Ejecutar("INSERT INTO VT_FAC_SERIES_TIPOS (FST_ID, FST_FORMATO_FECHA, FST_ANUAL, FST_MENSUAL) VALUES (1, '', 0, 0)");
+  s.bd.Ejecutar("INSERT INTO VT_FAC_SERIES (FSE_ID, FSE_RUB_ID, FSE_FST_ID, FSE_NUMERACION, FSE_SERIE, FSE_SERIE_DIGITOS, "
+                "FSE_DESCRIPCION) VALUES (11, (SELECT CFG_RUB_ID FROM AX_CONFIG), 1, 'F-', '', 3, 'Facturas')");
+  s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_FSE_ID_FACTURACION = 11");
+  Producto(1011, 5, 50, "Estuche piel", "EP-1", "134.44");
+  s.bd.Ejecutar("UPDATE PR_PRODUCTOS SET PRD_OFERTA_PVP = 121 WHERE ID = 1011");
+  Producto(1012, 5, 50, "Bolsa", "B-1", "110");
+  s.bd.Ejecutar("UPDATE PR_PRODUCTOS SET PRD_IVA = 10 WHERE ID = 1012");
+  TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 4, kCliente, {}, nullptr, -1, -1);
+  ASSERT_NE(f, nullptr);
+  f->AnadirProducto(1011, 1);
+  f->AnadirProducto(1012, 1);
+  f->cdsProductos->Post();
+  Teclear(f->txtDescuentoPorcentaje, "10");
+  Teclear(f->txtACuenta, "100");
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  const qint64 venta = f->Clave();
+  ASSERT_EQ(Valor("SELECT CAST(VTA_IMPORTE_TOTAL AS VARCHAR(20)) || ' ' || CAST(VTA_IMPORTE_BASE AS VARCHAR(20)) "
+                  "FROM VT_VENTAS WHERE ID = ?", {venta}).toString(), "207.90 180.00") << r.Textos().join("|").toStdString();
+  r.Respuestas({Respuesta::Si});
+  const qint64 factura = f->FacturarVentaActual();
+  ASSERT_GT(factura, 0) << r.Textos().join("|").toStdString();
+
+  struct Linea { QString dto, total, base, iva; };
+  std::vector<Linea> lineas;
+  QSqlQuery q = s.bd.Ejecutar("SELECT CAST(FLI_DTO AS VARCHAR(20)), CAST(FLI_IMPORTE_TOTAL AS VARCHAR(20)), "
+                              "CAST(FLI_IMPORTE_BASE AS VARCHAR(20)), CAST(FLI_IMPORTE_IVA AS VARCHAR(20)) "
+                              "FROM VT_FAC_LINEA WHERE FLI_FAC_ID = ? ORDER BY FLI_VPR_ID", {factura});
+  while (q.next()) lineas.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+  ASSERT_EQ(lineas.size(), 2u);
+  EXPECT_EQ(lineas[0].dto, "18.997300");
+  EXPECT_EQ(lineas[0].total + " " + lineas[0].base + " " + lineas[0].iva, "108.90 90.00 18.90");
+  EXPECT_EQ(lineas[1].dto, "10.000000");
+  EXPECT_EQ(lineas[1].total + " " + lineas[1].base + " " + lineas[1].iva, "99.00 90.00 9.00");
+  EXPECT_EQ(Valor("SELECT LIST(R, ' | ') FROM (SELECT CAST(L.FLI_IVA AS VARCHAR(10)) || ': ' || "
+                  "CAST(SUM(L.FLI_IMPORTE_BASE) AS VARCHAR(20)) || ' ' || CAST(SUM(L.FLI_IMPORTE_IVA) AS VARCHAR(20)) R "
+                  "FROM VT_FAC_LINEA L WHERE L.FLI_FAC_ID = ? GROUP BY L.FLI_IVA ORDER BY L.FLI_IVA DESC)", {factura}).toString(),
+            "21.00: 90.00 18.90 | 10.00: 90.00 9.00");
+
+  // The invoice window shows the sale's figures, the amount on account paid and the rest owed.
+  auto* i = dynamic_cast<TfrmFactura*>(AbrirFicha("TfrmFactura", {nullptr, factura, nullptr, nullptr, nullptr}));
+  ASSERT_NE(i, nullptr);
+  EXPECT_EQ(i->txtImporteTotal->text(), "207,90");
+  EXPECT_EQ(i->txtImporteBase->text(), "180,00");
+  EXPECT_EQ(i->txtImporteIva->text(), "27,90");
+  EXPECT_EQ(i->txtImportePagado->text(), "100,00");
+  EXPECT_EQ(i->txtImportePendiente->text(), "107,90");
+  i->CerrarConfirmando(false, false);
+
+  // The rest paid on the sale: the invoice owes nothing.
+  s.bd.Ejecutar("INSERT INTO VT_PAGOS (ID, ID_EMPRESA, VPA_VTA_ID, VPA_CUE_ID, VPA_FECHA, VPA_IMPORTE) "
+                "VALUES (7101, ?, ?, 11, CURRENT_DATE, 107.90)", {optica, venta});
+  EXPECT_EQ(Valor("SELECT CAST(FAC_IMPORTE_PENDIENTE AS VARCHAR(20)) FROM VT_FACTURA WHERE FAC_ID = ?", {factura}).toString(),
+            "0.00");
+  i = dynamic_cast<TfrmFactura*>(AbrirFicha("TfrmFactura", {nullptr, factura, nullptr, nullptr, nullptr}));
+  ASSERT_NE(i, nullptr);
+  EXPECT_EQ(i->txtImportePagado->text(), "207,90");
+  EXPECT_EQ(i->txtImportePendiente->text(), "0,00");
+  // Taking the payment back owes it again.
+  s.bd.Ejecutar("DELETE FROM VT_PAGOS WHERE ID = 7101");
+  EXPECT_EQ(Valor("SELECT CAST(FAC_IMPORTE_PENDIENTE AS VARCHAR(20)) FROM VT_FACTURA WHERE FAC_ID = ?", {factura}).toString(),
+            "107.90");
 }
 
 }  // namespace

@@ -9,6 +9,15 @@ QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 QT_END_NAMESPACE
 inline void PrintTo(const Money& m, std::ostream* os) { *os << m.ToString(4).toStdString(); }
+namespace Ventas {
+inline void PrintTo(const TImportesLinea& l, std::ostream* os) {
+  *os << l.total.ToString(4).toStdString() << " / " << l.base.ToString(4).toStdString();
+}
+inline void PrintTo(const TTotalesVenta& t, std::ostream* os) {
+  *os << t.base.ToString(4).toStdString() << " / " << t.total.ToString(4).toStdString() << " / "
+      << t.iva.ToString(4).toStdString() << " / " << t.dtoImporte.ToString(4).toStdString();
+}
+}  // namespace Ventas
 
 namespace {
 
@@ -16,7 +25,7 @@ using namespace Ventas;
 
 Money M(const char* s) { return Money::FromString(QString::fromLatin1(s)); }
 
-TEST(VentasCalculos, LinesAndTotalsRoundToCentsAfterEachStep) {
+TEST(VentasCalculos, LinesAndTotalsRoundToCents) {
   struct Caso {
     int unidades;
     const char *pvp, *dto, *iva, *total, *base;
@@ -98,6 +107,104 @@ TEST(VentasCalculos, OffersPromotionsAndVouchers) {
   EXPECT_EQ(RepartirPrecioGafas(M("300"), {M("0"), M("0")}), std::nullopt);
   EXPECT_EQ(MoverIva(M("121"), M("21"), M("10")), M("110.00"));
   EXPECT_EQ(MoverIva(M("99.99"), M("21"), M("10")), M("90.90"));  // 82.64 × 110 / 100
+}
+
+// Round half to even of num / den (den > 0), on plain integers: the reference the sweeps
+// compare with, kept apart from the code under test.
+__int128 Redondear(__int128 num, __int128 den) {
+  const bool negativo = num < 0;
+  if (negativo) num = -num;
+  __int128 q = num / den;
+  const __int128 r = num % den;
+  if (2 * r > den || (2 * r == den && q % 2 == 1)) ++q;
+  return negativo ? -q : q;
+}
+
+Money Centimos(__int128 c) { return Money::FromRaw(qint64(c) * 100); }
+
+// Each figure rounds once, where its formula says so. Every expected figure is the exact
+// value of the formula rounded to cents by hand; rounding each step to cents gave the figure
+// in the comment.
+TEST(VentasCalculos, EachFormulaRoundsOnce) {
+  struct Linea {
+    int unidades;
+    const char *pvp, *dto, *iva, *total, *base;
+  };
+  for (const Linea& c : std::vector<Linea>{
+           // 50.01 × 83.3333 / 100 = 41.674983…; 41.67 × 100 / 121 = 34.438… (steps: 41.68)
+           {1, "50.01", "16.6667", "21", "41.67", "34.44"},
+           // 0.18 × 91.6667 / 100 = 0.16500006; 0.17 / 1.21 = 0.1404… (steps: 0.16, 0.13)
+           {1, "0.18", "8.3333", "21", "0.17", "0.14"},
+           // 3 × 168.75 × 94.7368 / 100 = 479.60505; 479.61 / 1.21 = 396.371… (steps: 479.60)
+           {3, "168.75", "5.2632", "21", "479.61", "396.37"},
+       }) {
+    SCOPED_TRACE(c.pvp);
+    EXPECT_EQ(CalcularLinea(c.unidades, M(c.pvp), M(c.dto), M(c.iva)), (TImportesLinea{M(c.total), M(c.base)}));
+  }
+  struct Total {
+    const char *sumaBase, *sumaTotal, *dto, *base, *total, *iva, *dtoImporte;
+  };
+  for (const Total& c : std::vector<Total>{
+           // 83.3333 × 50.01 / 100 = 41.674983… (steps: 41.68); 83.3333 × 41.33 / 100 = 34.4416…
+           {"41.33", "50.01", "16.6667", "34.44", "41.67", "7.23", "8.34"},
+           // 91.6667 × 0.18 / 100 = 0.16500006 (steps: 0.16); 91.6667 × 0.15 / 100 = 0.1375…
+           {"0.15", "0.18", "8.3333", "0.14", "0.17", "0.03", "0.01"},
+           // 94.7368 × 506.25 / 100 = 479.60505 (steps: 479.60); 94.7368 × 418.39 / 100 = 396.369…
+           {"418.39", "506.25", "5.2632", "396.37", "479.61", "83.24", "26.64"},
+           // 75.0038 × 0.06 / 100 = 0.04500228 (steps: 0.04); 75.0038 × 0.05 / 100 = 0.0375…
+           {"0.05", "0.06", "24.9962", "0.04", "0.05", "0.01", "0.01"},
+       }) {
+    SCOPED_TRACE(c.sumaTotal);
+    EXPECT_EQ(CalcularTotales(M(c.sumaBase), M(c.sumaTotal), M(c.dto)),
+              (TTotalesVenta{M(c.base), M(c.total), M(c.iva), M(c.dtoImporte)}));
+  }
+  struct Iva {
+    const char *pvp, *desde, *hasta, *esperado;
+  };
+  for (const Iva& c : std::vector<Iva>{
+           {"99.99", "21", "4", "85.94"},      // 99.99 × 104 / 121 = 85.9428… (steps: 85.95)
+           {"1250", "21", "10", "1136.36"},    // 1250 × 110 / 121 = 1136.3636… (steps: 1136.37)
+           {"1000", "21", "4", "859.50"},      // 859.5041… (steps: 859.51)
+           {"10", "21", "10", "9.09"},         // 9.0909…
+           {"55.55", "10", "21", "61.10"},     // 55.55 × 121 / 110 = 61.105 exactly: half to even
+       }) {
+    SCOPED_TRACE(c.pvp);
+    EXPECT_EQ(MoverIva(M(c.pvp), M(c.desde), M(c.hasta)), M(c.esperado));
+  }
+}
+
+// The VAT move 21 % -> 10 % and 21 % -> 4 % over every price from 0.01 to 1000.00: each is
+// the price × (100 + to) / 121 rounded once to cents.
+TEST(VentasCalculos, VatMoveSweepRoundsOnce) {
+  for (int hasta : {10, 4}) {
+    int distintos = 0;
+    for (qint64 c = 1; c <= 100000; ++c) {
+      const Money esperado = Centimos(Redondear(__int128(c) * (100 + hasta), 121));
+      if (MoverIva(Centimos(c), Money(21), Money(hasta)) != esperado && ++distintos <= 5)
+        ADD_FAILURE() << "21 -> " << hasta << " " << Centimos(c).ToString(2).toStdString() << ": "
+                      << MoverIva(Centimos(c), Money(21), Money(hasta)).ToString(2).toStdString() << ", should be "
+                      << esperado.ToString(2).toStdString();
+    }
+    EXPECT_EQ(distintos, 0) << "21 -> " << hasta;
+  }
+}
+
+// The sale total and base under four-decimal discounts over every sum from 0.01 to 3000.00:
+// (100 − discount) × sum / 100 rounded once to cents.
+TEST(VentasCalculos, SaleDiscountSweepRoundsOnce) {
+  for (const char* d : {"16.6667", "8.3333", "24.9962", "5.2632"}) {
+    const qint64 dto = M(d).Raw();  // in 1/10000 of a percent point
+    int distintos = 0;
+    for (qint64 c = 1; c <= 300000; ++c) {
+      const Money esperado = Centimos(Redondear(__int128(c) * (1000000 - dto), 1000000));
+      const TTotalesVenta t = CalcularTotales(Centimos(c), Centimos(c), M(d));
+      if ((t.total != esperado || t.base != esperado || t.dtoImporte != Centimos(c) - esperado) && ++distintos <= 5)
+        ADD_FAILURE() << d << " % of " << Centimos(c).ToString(2).toStdString() << ": "
+                      << t.total.ToString(2).toStdString() << ", should be " << esperado.ToString(2).toStdString();
+    }
+    EXPECT_EQ(distintos, 0) << d;
+  }
+  EXPECT_EQ(CalcularTotales(M("0"), M("50.01"), M("16.6667")).total, M("41.67"));
 }
 
 TEST(VentasCalculos, ConceptNamesAndDisplay) {
