@@ -57,8 +57,10 @@ QSqlDatabase TBaseDatosPrueba::Administrador() const {
   return QSqlDatabase::database(nombreAdministrador_, false);
 }
 
-QSqlQuery TBaseDatosPrueba::EjecutarAdministrador(const QString& sql, const QVariantList& valores) const {
-  QSqlQuery q(Administrador());
+namespace {
+// One statement with positional parameters on `cn`; fails the current test on error.
+QSqlQuery EjecutarEn(QSqlDatabase cn, const QString& sql, const QVariantList& valores) {
+  QSqlQuery q(cn);
   if (!q.prepare(sql)) {
     ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
     return q;
@@ -66,6 +68,11 @@ QSqlQuery TBaseDatosPrueba::EjecutarAdministrador(const QString& sql, const QVar
   for (const QVariant& v : valores) q.addBindValue(v);
   if (!q.exec()) ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
   return q;
+}
+}  // namespace
+
+QSqlQuery TBaseDatosPrueba::EjecutarAdministrador(const QString& sql, const QVariantList& valores) const {
+  return EjecutarEn(Administrador(), sql, valores);
 }
 
 QString TBaseDatosPrueba::EscribirIni() const {
@@ -79,14 +86,7 @@ QString TBaseDatosPrueba::EscribirIni() const {
 }
 
 QSqlQuery TBaseDatosPrueba::Ejecutar(const QString& sql, const QVariantList& valores) const {
-  QSqlQuery q(Conexion());
-  if (!q.prepare(sql)) {
-    ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
-    return q;
-  }
-  for (const QVariant& v : valores) q.addBindValue(v);
-  if (!q.exec()) ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
-  return q;
+  return EjecutarEn(Conexion(), sql, valores);
 }
 
 QVariant TBaseDatosPrueba::Valor(const QString& sql, const QVariantList& valores) const {
