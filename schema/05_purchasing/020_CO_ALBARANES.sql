@@ -554,13 +554,21 @@ BEGIN
   /* Delivery-note entries (negative in returns) count once validated at their shop's site; a
      cancellation still waiting for validation keeps counting until it is validated. A lens
      received for a customer's sale line that does not hand over this product (one made from
-     the order at receipt) goes to that job, never to the shelf: no sale would take it out. */
+     the order at receipt) goes to that job, never to the shelf: no sale would take it out.
+     Nor does a return (no order line) of a product that only ever came in for such jobs. */
   SELECT COALESCE(SUM(E.ALE_UNIDADES), 0)
     FROM CO_ALB_LINEAS L JOIN CO_ALI_ENTRADAS E ON E.ALE_ALI_ID = L.ALI_ID
     JOIN CO_ALBARANES A ON A.ALB_ID = E.ALE_ALB_ID + 0
    WHERE L.ALI_PRD_ID = :PRD_ID
      AND NOT EXISTS (SELECT 1 FROM CO_PED_LINEAS P JOIN VT_PRODUCTOS V ON V.ID_LINEA = P.PLI_VPR_ID
                       WHERE P.PLI_ID = L.ALI_PLI_ID AND V.VPR_PRD_ID IS DISTINCT FROM L.ALI_PRD_ID)
+     AND NOT (L.ALI_PLI_ID IS NULL AND E.ALE_UNIDADES < 0
+              AND EXISTS (SELECT 1 FROM CO_ALB_LINEAS J JOIN CO_PED_LINEAS P ON P.PLI_ID = J.ALI_PLI_ID
+                            JOIN VT_PRODUCTOS V ON V.ID_LINEA = P.PLI_VPR_ID
+                           WHERE J.ALI_PRD_ID = :PRD_ID AND V.VPR_PRD_ID IS DISTINCT FROM :PRD_ID)
+              AND NOT EXISTS (SELECT 1 FROM CO_ALB_LINEAS J WHERE J.ALI_PRD_ID = :PRD_ID AND J.ALI_PLI_ID IS NOT NULL
+                                 AND NOT EXISTS (SELECT 1 FROM CO_PED_LINEAS P JOIN VT_PRODUCTOS V ON V.ID_LINEA = P.PLI_VPR_ID
+                                                  WHERE P.PLI_ID = J.ALI_PLI_ID AND V.VPR_PRD_ID IS DISTINCT FROM :PRD_ID)))
      AND ((E.ALE_OCULTO = 0 AND E.ALE_VALIDAR_STOCK = 0) OR (E.ALE_OCULTO = 1 AND E.ALE_VALIDAR_STOCK = 1))
      AND (:EMP_ID IS NULL OR E.ALE_EMP_ID = :EMP_ID)
      AND (:HASTA IS NULL OR A.ALB_FECHA < :HASTA)

@@ -568,6 +568,16 @@ TEST_F(Albaran, ALensReceivedForACustomersJobIsNoShelfStock) {
   EXPECT_EQ(Stock(nuevo, QVariant()), 0);
   // The catalogue lens of the same note, ordered for no sale, is shelf stock.
   EXPECT_EQ(Stock(kLente, optica), 2);
+
+  // The note returned to the supplier: the job's lens leaves no shelf stock behind either.
+  const qint64 alb = f->Clave();
+  f->CerrarConfirmando(false, false);
+  auto* d = TfrmCompras_Albaran::DevolverAlbaran(nullptr, nullptr, alb);
+  ASSERT_EQ(Unidades(d), QStringList({"-2", "-1"}));
+  QTest::mouseClick(d->btnGuardar, Qt::LeftButton);
+  ASSERT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Stock(nuevo, optica), 0);
+  EXPECT_EQ(Stock(kLente, optica), 0);  // 2 in, 2 back
 }
 
 TEST_F(Albaran, TheJobBoardsEntryPointsAreRegistered) {
