@@ -43,6 +43,18 @@ void PonerEtiquetas(TClientDataSet& ds) {
   if (TField* f = ds.FindField(QStringLiteral("ID"))) f->SetVisible(false);
 }
 
+// The key a code looks up. A 12- or 13-digit code whose check digit fails is no label of
+// ours: it may only be a key written exactly as typed (no leading zeros), never the label of
+// another key read with its bad digit kept ("0000000012341" is not product 12341).
+std::optional<qint64> ClaveBuscada(const QString& codigo) {
+  const std::optional<qint64> clave = ClaveCodigoEtiqueta(codigo);
+  const QString s = codigo.trimmed();
+  if (!clave || (s.size() != 12 && s.size() != 13)) return clave;
+  const bool controlFalla = *clave == s.toLongLong();
+  if (controlFalla && QString::number(*clave) != s) return std::nullopt;
+  return clave;
+}
+
 // 0 restricts nothing, the same as null.
 QVariant Filtro(const QVariant& v) { return v.isNull() || v.toLongLong() == 0 ? QVariant() : QVariant(v.toLongLong()); }
 
@@ -64,7 +76,7 @@ void TdmProductos_Rutinas::CrearComponentesCodiBarres() {
 
 void TdmProductos_Rutinas::AbrirProductosCodigo(const TFiltrosCodiBarres& f, const QString& codigo) {
   cdsProducto->Close();
-  const std::optional<qint64> clave = ClaveCodigoEtiqueta(codigo);
+  const std::optional<qint64> clave = ClaveBuscada(codigo);
   cdsProducto->ParamByName(QStringLiteral("EMP_ID")).SetValue(Filtro(f.optica));
   cdsProducto->ParamByName(QStringLiteral("PRD_ID")).SetValue(clave ? QVariant(*clave) : QVariant());
   // No reference is longer than its column; such a code can only be a key.

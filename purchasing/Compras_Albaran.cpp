@@ -486,12 +486,13 @@ qint64 TfrmCompras_Albaran::AnadirProducto(qint64 PRD_ID, int Unidades) {
 
 void TfrmCompras_Albaran::RecibirPedido(qint64 PED_ID) {
   if (!cdsDatos->Active()) return;
-  // Lines no saved note received and this note does not hold yet.
+  // Lines with units the saved notes did not receive yet and this note does not hold yet; a
+  // line comes with the units still pending, not all it ordered.
   QSqlQuery q = Ejecutar(
       Conexion(),
-      QStringLiteral("SELECT L.*, P.PED_NUMERO, M.MAR_DTO_COMPRA FROM CO_PED_LINEAS L JOIN CO_PEDIDOS P ON P.PED_ID = L.PLI_PED_ID "
-                     "LEFT JOIN PR_MARCAS M ON M.ID = L.PLI_MAR_ID WHERE L.PLI_PED_ID = ? "
-                     "AND NOT EXISTS (SELECT 1 FROM CO_ALB_LINEAS A WHERE A.ALI_PLI_ID = L.PLI_ID) "
+      QStringLiteral("SELECT L.*, R.PENDIENTES, P.PED_NUMERO, M.MAR_DTO_COMPRA FROM CO_PED_LINEAS L "
+                     "JOIN CO_PLI_PENDIENTES R ON R.PLI_ID = L.PLI_ID JOIN CO_PEDIDOS P ON P.PED_ID = L.PLI_PED_ID "
+                     "LEFT JOIN PR_MARCAS M ON M.ID = L.PLI_MAR_ID WHERE L.PLI_PED_ID = ? AND R.PENDIENTES > 0 "
                      "AND NOT EXISTS (SELECT 1 FROM TM_ALB_LINEAS T WHERE T.TMP_SESION = ? AND T.ALI_PLI_ID = L.PLI_ID) "
                      "ORDER BY L.PLI_ID"),
       {PED_ID, tmpLineas->Sessio()});
@@ -509,7 +510,7 @@ void TfrmCompras_Albaran::RecibirPedido(qint64 PED_ID) {
     }
     const QVariant dto = r.value(QStringLiteral("MAR_DTO_COMPRA"));
     Anadir(Entero("ALB_EMP_ID"), r.value(QStringLiteral("PLI_ID")), r.value(QStringLiteral("PLI_PRD_ID")),
-           r.value(QStringLiteral("PLI_UNIDADES")).toInt(), r.value(QStringLiteral("PLI_PVC")),
+           r.value(QStringLiteral("PENDIENTES")).toInt(), r.value(QStringLiteral("PLI_PVC")),
            r.value(QStringLiteral("PLI_PVP")), r.value(QStringLiteral("PLI_IVA")), r.value(QStringLiteral("PLI_REC_EQ")),
            dto.isNull() ? QVariant(0) : dto, r.value(QStringLiteral("PLI_MARGEN_COMERCIAL")),
            r.value(QStringLiteral("PLI_DTO1")), r.value(QStringLiteral("PLI_DTO2")), r.value(QStringLiteral("PLI_DTO3")));
@@ -523,7 +524,8 @@ void TfrmCompras_Albaran::RecibirPedidosPendientes(qint64 PRV_ID, qint64 PRG_ID)
     QSqlQuery q = Ejecutar(Conexion(),
                            QStringLiteral("SELECT P.PED_ID FROM CO_PEDIDOS P WHERE P.PED_PRV_ID = ? AND P.PED_PRG_ID = ? "
                                           "AND EXISTS (SELECT 1 FROM CO_PED_LINEAS L WHERE L.PLI_PED_ID = P.PED_ID "
-                                          "AND NOT EXISTS (SELECT 1 FROM CO_ALB_LINEAS A WHERE A.ALI_PLI_ID = L.PLI_ID)) "
+                                          "AND EXISTS (SELECT 1 FROM CO_PLI_PENDIENTES R WHERE R.PLI_ID = L.PLI_ID "
+                                          "AND R.PENDIENTES > 0)) "
                                           "ORDER BY P.PED_ID"),
                            {PRV_ID, PRG_ID});
     while (q.next()) pedidos << q.value(0).toLongLong();

@@ -642,11 +642,18 @@ void TfrmCompras_Pedidos::EnviarPedido_Internet(bool Confirmar) {
     return;
   }
   // A second send duplicates the order at the maker: it is asked for even without Confirmar.
+  // Only what an earlier send left out goes again.
   const QDateTime enviado = Clave() > 0 ? FechaEnvioPedido(Clave()) : QDateTime();
   if (enviado.isValid()) {
-    if (!::Confirmar(_("Este Pedido ya se envió al Proveedor el %1.")
-                         .arg(QLocale::c().toString(enviado, QStringLiteral("dd/MM/yyyy HH:mm"))) +
-                     SaltosLinea(1) + _("¿ Desea enviarlo otra vez ?")))
+    const QString fecha = QLocale::c().toString(enviado, QStringLiteral("dd/MM/yyyy HH:mm"));
+    const int pendientes = LineasSinEnviar(Clave());
+    if (pendientes == 0 && !HayCambios()) {
+      MostrarAviso(_("Este Pedido ya se envió al Proveedor el %1 y no le queda nada por enviar.").arg(fecha));
+      return;
+    }
+    if (!::Confirmar(_("Este Pedido ya se envió al Proveedor el %1.").arg(fecha) + SaltosLinea(1) +
+                     _("Solo se enviarán las líneas que quedaron pendientes.") + SaltosLinea(1) +
+                     _("¿ Desea enviarlo otra vez ?")))
       return;
   } else if (Confirmar && !::Confirmar(_("¿ Está seguro que desea enviar al Proveedor este Pedido por Internet ?"))) {
     return;

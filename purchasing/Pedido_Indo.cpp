@@ -102,6 +102,7 @@ void TPedidosIndo::Rellenar(const TDatosPedidoIndo& datos) {
       it = porVenta.emplace(*l.venta, items_.size() - 1).first;
     }
     TPedidoIndo& item = items_[it->second];
+    item.Lineas.push_back(l.id);
     TPedidoIndo_Cristal c;
     c.Codigo = *l.refFabricante;
     c.Diametro = l.diametro;
@@ -127,17 +128,28 @@ QString TPedidosIndo::NombreFichero(const QDateTime& ahora, qint64 pedId) {
 TFicheroIndo TPedidosIndo::GuardarFichero(const QString& carpeta, const TPaginaCodigos& pagina) const {
   TFicheroIndo resultado;
   std::vector<QByteArray> registros;
+  QStringList fuera;
   for (const TPedidoIndo& item : items_) {
     try {
       const std::vector<QByteArray> suyos = item.Registros(pagina);
       registros.insert(registros.end(), suyos.begin(), suyos.end());
+      resultado.lineasEnviadas.insert(resultado.lineasEnviadas.end(), item.Lineas.begin(), item.Lineas.end());
       ++resultado.ventas;
     } catch (const EFicheroPedido& e) {
       // Half a sale, or a record with its columns shifted, would be a wrong order at the maker.
       ++resultado.rechazadas;
-      if (avisos_) avisos_(TextoPedido("La Venta %1 no se envía a INDO.").arg(item.Venta) + u'\n' + e.Mensaje());
+      const QString remedio = !item.LadoRepetido.isNull()
+                                  ? TextoPedido("Envíe a INDO por otro medio las gafas de esta Venta.")
+                                  : TextoPedido("Si el dato «%1» de la Venta está mal, corríjalo y vuelva a enviar el "
+                                                "Pedido; si es correcto, envíe la Venta a INDO por otro medio.")
+                                        .arg(e.Campo());
+      fuera << TextoPedido("La Venta %1 no se envía a INDO.").arg(item.Venta) + u'\n' + e.Mensaje() + u'\n' + remedio;
     }
   }
+  if (!fuera.isEmpty() && avisos_)
+    avisos_(fuera.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n") +
+            TextoPedido("Estas Ventas quedan pendientes de enviar en el Pedido; al enviarlo otra vez solo se "
+                        "envía lo que falta."));
   resultado.fichero = QDir(carpeta).filePath(NombreFichero(reloj_(), pedId_));
   GuardarRegistros(resultado.fichero, registros);
   return resultado;

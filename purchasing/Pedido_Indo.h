@@ -11,6 +11,7 @@
 
 // One order line as the order window reads it, with its sale line and brand when it has them.
 struct TLineaPedidoIndo {
+  qint64 id = 0;                         // PLI_ID
   QString nombre;                        // PLI_NOMBRE: names the line when it is left out
   std::optional<qint64> venta;           // VPR_VTA_ID; none when the line comes from no sale line
   std::optional<QString> refFabricante;  // MAR_REF_FABRICANTE; none when the line has no brand
@@ -70,6 +71,7 @@ class TPedidoIndo {
   std::optional<TPedidoIndo_Cristal> Izquierdo;
   // "D" or "I" when a second lens of that side came: one record per side cannot tell Indo both.
   QChar LadoRepetido;
+  std::vector<qint64> Lineas;  // the order lines it carries
 
   // Its X01 and X02 records, right lens first. Throws EFicheroPedido naming the field.
   std::vector<QByteArray> Registros(const TPaginaCodigos& pagina) const;
@@ -79,6 +81,7 @@ struct TFicheroIndo {
   QString fichero;     // full path of the written file
   int ventas = 0;      // sales written
   int rechazadas = 0;  // sales left out because a record could not be written
+  std::vector<qint64> lineasEnviadas;  // the order lines of the sales written
 };
 
 class TPedidosIndo {
@@ -95,7 +98,8 @@ class TPedidosIndo {
   static QString NombreFichero(const QDateTime& ahora, qint64 pedId);
 
   // Writes the file into `carpeta` under NombreFichero, replacing one of that name. A sale whose
-  // records do not fit is left out whole and named in a warning with its field. Throws
+  // records do not fit is left out whole; one warning names every such sale with its field
+  // and what to do. Throws
   // EFicheroPedido when the file cannot be written.
   TFicheroIndo GuardarFichero(const QString& carpeta, const TPaginaCodigos& pagina) const;
 

@@ -24,6 +24,7 @@
 
 #include "dataset/ClientDataSet.h"
 #include "dataset/Field.h"
+#include "dataset/Transaccion.h"
 #include "frame/admin/DatosOptica.h"
 #include "frame/data/Aperturas.h"
 #include "frame/data/Correo.h"
@@ -137,6 +138,29 @@ QDateTime FechaEnvioPedido(qint64 pedId) {
   q.bindValue(QStringLiteral(":PED_ID"), pedId);
   if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
   return q.next() ? q.value(0).toDateTime() : QDateTime();
+}
+
+int LineasSinEnviar(qint64 pedId) {
+  QSqlQuery q(QSqlDatabase::database(QString::fromLatin1(TdmData::NombreConexion)));
+  q.prepare(QStringLiteral("SELECT COUNT(*) FROM CO_PED_LINEAS WHERE PLI_PED_ID = :PED_ID AND PLI_ENVIADO IS NULL"));
+  q.bindValue(QStringLiteral(":PED_ID"), pedId);
+  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+  return q.next() ? q.value(0).toInt() : 0;
+}
+
+void AnotarLineasEnviadas(const std::vector<qint64>& lineas) {
+  if (lineas.empty()) return;
+  const QString conexion = QString::fromLatin1(TdmData::NombreConexion);
+  TTransaccion t(conexion);
+  QSqlQuery q(QSqlDatabase::database(conexion));
+  q.prepare(QStringLiteral("UPDATE CO_PED_LINEAS SET PLI_ENVIADO = CURRENT_TIMESTAMP WHERE PLI_ID = :PLI_ID"));
+  for (qint64 l : lineas) {
+    q.bindValue(QStringLiteral(":PLI_ID"), l);
+    if (!q.exec())
+      throw EDatabaseError(_("El Pedido se ha enviado, pero no se ha podido anotar el envío.") + SaltosLinea(2) +
+                           MensajeServidor(q.lastError()));
+  }
+  t.Commit();
 }
 
 void AnotarEnvioPedido(qint64 pedId) {
@@ -284,14 +308,15 @@ bool TfrmPedido_eMail::EnviarPedido_Indo(qint64 PED_ID, QWidget* propietario) {
   datos.pedId = PED_ID;
   datos.cuenta = f->Config.cuenta;
   {
-    // Every line of the order, so that those left out can be named.
+    // Every line of the order not sent yet, so that those left out can be named; a line that
+    // went in an earlier send is never sent again.
     QSqlQuery q(QSqlDatabase::database(f->cdsDatos->ConnectionName()));
     q.prepare(QStringLiteral(
         "SELECT L.PLI_NOMBRE, V.ID, M.ID, M.MAR_REF_FABRICANTE, L.PLI_SUPLEMENTO, L.PLI_DERECHO, "
-        "L.PLI_CRIS_DIAMETRO, L.PLI_CRIS_EJE, L.PLI_CRIS_CILINDRO, L.PLI_CRIS_ESFERA, L.PLI_CRIS_ADICION "
+        "L.PLI_CRIS_DIAMETRO, L.PLI_CRIS_EJE, L.PLI_CRIS_CILINDRO, L.PLI_CRIS_ESFERA, L.PLI_CRIS_ADICION, L.PLI_ID "
         "FROM CO_PED_LINEAS L LEFT JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.PLI_VPR_ID "
         "LEFT JOIN VT_VENTAS V ON V.ID = P.VPR_VTA_ID LEFT JOIN PR_MARCAS M ON M.ID = L.PLI_MAR_ID "
-        "WHERE L.PLI_PED_ID = :PED_ID ORDER BY P.VPR_VTA_ID, L.PLI_IZQUIERDO, L.PLI_ID"));
+        "WHERE L.PLI_PED_ID = :PED_ID AND L.PLI_ENVIADO IS NULL ORDER BY P.VPR_VTA_ID, L.PLI_IZQUIERDO, L.PLI_ID"));
     q.bindValue(QStringLiteral(":PED_ID"), PED_ID);
     if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
     auto entero = [&](int i) { return q.value(i).isNull() ? std::nullopt : std::optional<qint64>(q.value(i).toLongLong()); };
@@ -308,6 +333,7 @@ bool TfrmPedido_eMail::EnviarPedido_Indo(qint64 PED_ID, QWidget* propietario) {
       l.cilindro = real(8);
       l.esfera = real(9);
       l.adicion = real(10);
+      l.id = q.value(11).toLongLong();
       datos.lineas.push_back(std::move(l));
     }
   }
@@ -331,6 +357,7 @@ bool TfrmPedido_eMail::EnviarPedido_Indo(qint64 PED_ID, QWidget* propietario) {
     return false;
   }
   const bool enviado = f->EnviarFichero(PED_ID, fichero.fichero, QStringLiteral("Indo"), true);
+  if (enviado) AnotarLineasEnviadas(fichero.lineasEnviadas);
   // Not sent and the program's folder would not take it: the file stays where it was written.
   if (!enviado && QFile::exists(fichero.fichero)) carpeta.setAutoRemove(false);
   return enviado;

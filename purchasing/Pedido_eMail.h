@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "frame/forms/Ficha.h"
 #include "purchasing/Pedido_Registro.h"
@@ -31,6 +32,10 @@ QString TextoSinCanalPedido();
 // When the order last went out electronically (invalid: never), and the note that it just did.
 QDateTime FechaEnvioPedido(qint64 pedId);
 void AnotarEnvioPedido(qint64 pedId);
+// Lines go out with their sale: those sent are marked (PLI_ENVIADO) and never sent again; the
+// rest stay pending for the next send.
+int LineasSinEnviar(qint64 pedId);
+void AnotarLineasEnviadas(const std::vector<qint64>& lineas);
 // Registers the channels built so far and the makers' program launchers (Servicios().Compras).
 void RegistrarPedidoElectronico();
 

@@ -208,6 +208,18 @@ CREATE TABLE TM_ALI_ENTRADAS (
 );
 CREATE INDEX IX_TM_ALE_SESION ON TM_ALI_ENTRADAS (TMP_SESION, ALE_ALI_ID);
 
+/* What each order line still waits for: the units ordered less those the entries of saved
+   notes received (a deleted entry received nothing). A short delivery leaves the rest pending
+   for the next note; a line is pending while PENDIENTES is above 0. */
+CREATE VIEW CO_PLI_PENDIENTES (PLI_ID, PLI_PED_ID, RECIBIDAS, PENDIENTES) AS
+SELECT L.PLI_ID, L.PLI_PED_ID,
+       COALESCE((SELECT SUM(E.ALE_UNIDADES) FROM CO_ALB_LINEAS A JOIN CO_ALI_ENTRADAS E ON E.ALE_ALI_ID = A.ALI_ID
+                  WHERE A.ALI_PLI_ID = L.PLI_ID AND E.ALE_OCULTO = 0), 0),
+       COALESCE(L.PLI_UNIDADES, 0) - COALESCE((SELECT SUM(E.ALE_UNIDADES) FROM CO_ALB_LINEAS A JOIN CO_ALI_ENTRADAS E ON E.ALE_ALI_ID = A.ALI_ID
+                  WHERE A.ALI_PLI_ID = L.PLI_ID AND E.ALE_OCULTO = 0), 0)
+  FROM CO_PED_LINEAS L;
+COMMIT;
+
 CREATE GENERATOR CO_ALBARANES_GEN;
 CREATE GENERATOR CO_ALB_LINEAS_GEN;
 CREATE GENERATOR CO_ALI_ENTRADAS_GEN;
@@ -540,11 +552,23 @@ BEGIN
     INTO :LLEGADO;
 
   /* Delivery-note entries (negative in returns) count once validated at their shop's site; a
-     cancellation still waiting for validation keeps counting until it is validated. */
+     cancellation still waiting for validation keeps counting until it is validated. A lens
+     received for a customer's sale line that does not hand over this product (one made from
+     the order at receipt) goes to that job, never to the shelf: no sale would take it out.
+     Nor does a return (no order line) of a product that only ever came in for such jobs. */
   SELECT COALESCE(SUM(E.ALE_UNIDADES), 0)
     FROM CO_ALB_LINEAS L JOIN CO_ALI_ENTRADAS E ON E.ALE_ALI_ID = L.ALI_ID
     JOIN CO_ALBARANES A ON A.ALB_ID = E.ALE_ALB_ID + 0
    WHERE L.ALI_PRD_ID = :PRD_ID
+     AND NOT EXISTS (SELECT 1 FROM CO_PED_LINEAS P JOIN VT_PRODUCTOS V ON V.ID_LINEA = P.PLI_VPR_ID
+                      WHERE P.PLI_ID = L.ALI_PLI_ID AND V.VPR_PRD_ID IS DISTINCT FROM L.ALI_PRD_ID)
+     AND NOT (L.ALI_PLI_ID IS NULL AND E.ALE_UNIDADES < 0
+              AND EXISTS (SELECT 1 FROM CO_ALB_LINEAS J JOIN CO_PED_LINEAS P ON P.PLI_ID = J.ALI_PLI_ID
+                            JOIN VT_PRODUCTOS V ON V.ID_LINEA = P.PLI_VPR_ID
+                           WHERE J.ALI_PRD_ID = :PRD_ID AND V.VPR_PRD_ID IS DISTINCT FROM :PRD_ID)
+              AND NOT EXISTS (SELECT 1 FROM CO_ALB_LINEAS J WHERE J.ALI_PRD_ID = :PRD_ID AND J.ALI_PLI_ID IS NOT NULL
+                                 AND NOT EXISTS (SELECT 1 FROM CO_PED_LINEAS P JOIN VT_PRODUCTOS V ON V.ID_LINEA = P.PLI_VPR_ID
+                                                  WHERE P.PLI_ID = J.ALI_PLI_ID AND V.VPR_PRD_ID IS DISTINCT FROM :PRD_ID)))
      AND ((E.ALE_OCULTO = 0 AND E.ALE_VALIDAR_STOCK = 0) OR (E.ALE_OCULTO = 1 AND E.ALE_VALIDAR_STOCK = 1))
      AND (:EMP_ID IS NULL OR E.ALE_EMP_ID = :EMP_ID)
      AND (:HASTA IS NULL OR A.ALB_FECHA < :HASTA)

@@ -4,9 +4,10 @@
    derived from the links that point at it, in one place, the view AX_ENCARGOS_LINEAS:
      0 still to order        no order line (PLI_VPR_ID) and no transfer line (TLI_VPR_ID) names it;
      1 ordered and waiting   an order line names it and no delivery-note line (ALI_PLI_ID) names
-                             that order line;
-     2 received              a delivery-note line names its order line, or the transfer that
-                             serves it was validated at the destination;
+                             that order line, or the notes received fewer units than it ordered
+                             (CO_PLI_PENDIENTES);
+     2 received              delivery-note lines name its order line and received all its units,
+                             or the transfer that serves it was validated at the destination;
      3 transferred           a transfer line names it, no order line does, and the destination
                              has not validated the arrival yet.
    The order card's "lines still to order" and the delivery note's "order lines still to
@@ -24,7 +25,9 @@ CREATE VIEW AX_ENCARGOS_LINEAS (ID_LINEA, VTA_ID, VPR_PRV_ID, VPR_PRG_ID, PLI_ID
 SELECT P.ID_LINEA, P.VPR_VTA_ID, P.VPR_PRV_ID, P.VPR_PRG_ID, L.PLI_ID, L.PLI_PED_ID,
        CASE
          WHEN L.PLI_ID IS NOT NULL THEN
-           CASE WHEN EXISTS (SELECT 1 FROM CO_ALB_LINEAS A WHERE A.ALI_PLI_ID = L.PLI_ID) THEN 2 ELSE 1 END
+           CASE WHEN EXISTS (SELECT 1 FROM CO_ALB_LINEAS A WHERE A.ALI_PLI_ID = L.PLI_ID)
+                 AND NOT EXISTS (SELECT 1 FROM CO_PLI_PENDIENTES R WHERE R.PLI_ID = L.PLI_ID AND R.PENDIENTES > 0)
+                THEN 2 ELSE 1 END
          WHEN NOT EXISTS (SELECT 1 FROM PR_TRA_LINEAS T WHERE T.TLI_VPR_ID = P.ID_LINEA) THEN 0
          WHEN EXISTS (SELECT 1 FROM PR_TRA_LINEAS T WHERE T.TLI_VPR_ID = P.ID_LINEA
                                                       AND T.TLI_VALIDAR_STOCK_DESTINO = 1) THEN 3

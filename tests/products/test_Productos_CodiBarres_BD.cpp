@@ -51,6 +51,9 @@ class CodiBarres : public ::testing::Test {
     producto(1501, 1, 9101, QString::fromUtf8("ÑANDÚ-7"));
     producto(1601, 1, 9101, "OCULTO-1", 1);
     producto(400638133393LL, 2, 9102, QVariant());   // beyond 32 bits
+    producto(1234, 1, 9101, QVariant());
+    producto(12341, 1, 9101, QVariant());            // 1234's label with a wrong check digit kept
+    producto(1701, 1, 9101, "0000000017011");        // a maker's code that fails the check
     bd.Ejecutar("insert into PR_TRANSFERENCIAS (TRA_ID, TRA_FECHA, TRA_EMP_ID_ORIGEN, TRA_EMP_ID_DESTINO) "
                 "values (1, current_timestamp, 999, ?)", {kOptica});
     bd.Ejecutar("insert into PR_TRA_LINEAS (TLI_ID, TLI_TRA_ID, TLI_PRD_ID, TLI_UNIDADES, TLI_VALIDAR_STOCK_ORIGEN, "
@@ -132,6 +135,12 @@ TEST_F(CodiBarres, CodesTypedIntoTheDialog) {
       {"oculto-1", "", false, "", 0, false, 0, 1, 0, true, "a hidden product by its reference"},
       {"XYZ", "", false, "", 0, false, 0, 1, 0, true, "letters only, no such reference"},
       {"4006381333931", "", false, "", 0, true, 400638133393LL, 1, 0, false, "13 digits, a key beyond 32 bits"},
+      {"0000000012348", "", false, "", 0, true, 1234, 1, 0, false, "1234's label, check digit 8"},
+      {"0000000012341", "", false, "", 0, false, 0, 1, 0, true,
+       "1234's label with a wrong check digit: refused, not read as product 12341"},
+      {"000000012341", "", false, "", 0, false, 0, 1, 0, true, "12 digits failing the check, leading zeros: refused"},
+      {"0000000017011", "", false, "", 0, true, 1701, 1, 0, false,
+       "failing the check but a stored maker's code exactly"},
       {"1201", "", true, "", 0, false, 0, 1, 0, false, "Escape: nothing, no warning"},
       {"1201", "3", false, "", 0, true, 1201, 3, 0, false, "units typed"},
       {"1201", "0", false, "2", 0, true, 1201, 2, 0, true, "0 units refused, then 2"},

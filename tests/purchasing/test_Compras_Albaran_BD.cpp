@@ -159,6 +159,22 @@ class Albaran : public ::testing::Test {
     return alb;
   }
 
+  // A sale of the shop with one line to order, `producto` the product it hands over (none for
+  // a lens made to the customer's prescription); the order line `pli` orders it.
+  void VentaDe(qint64 pli, qint64 linea, const QVariant& producto, int unidades) {
+    const qint64 venta = linea / 10;
+    if (Cuenta("SELECT COUNT(*) FROM CL_CLIENTES WHERE ID = 500") == 0)
+      s.bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS) VALUES (500, ?, 'Ana', 'Ruiz')", {optica});
+    s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, ID_EMPRESA, VTA_CLI_ID, VTA_FECHA, VTA_VENTA, VTA_PRESUPUESTO) "
+                  "VALUES (?, ?, 500, CURRENT_DATE, 1, 0)", {venta, optica});
+    s.bd.Ejecutar("INSERT INTO VT_PRODUCTOS (ID_LINEA, ID_EMPRESA, VPR_VTA_ID, VPR_PEDIR, VPR_PRG_ID, VPR_PRV_ID, VPR_PRD_ID, "
+                  "VPR_NOMBRE, VPR_UNIDADES) VALUES (?, ?, ?, 1, 2, ?, ?, 'Lente del cliente', ?)",
+                  {linea, optica, venta, kSur, producto, unidades});
+    s.bd.Ejecutar("UPDATE CO_PED_LINEAS SET PLI_VPR_ID = ? WHERE PLI_ID = ?", {linea, pli});
+  }
+  int Pendiente(qint64 pli) { return Cuenta("SELECT PENDIENTES FROM CO_PLI_PENDIENTES WHERE PLI_ID = ?", {pli}); }
+  int EstadoEncargo(qint64 linea) { return Cuenta("SELECT ESTADO FROM AX_ENCARGOS_LINEAS WHERE ID_LINEA = ?", {linea}); }
+
   QTemporaryDir ajustes_;
   QLocale previo_;
   int nivelPrevio_ = 0;
@@ -486,6 +502,82 @@ TEST_F(Albaran, DeletingTheNoteClosesTheCardWithoutOfferingToSaveIt) {
   EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM CO_ALI_ENTRADAS WHERE ALE_ALB_ID = ?", {alb}), 0);
   EXPECT_EQ(Stock(kLente, optica), 0);
   EXPECT_TRUE(!vivo || vivo->isHidden());
+}
+
+TEST_F(Albaran, AShortDeliveryLeavesTheRestPendingForTheNextNote) {
+  // Line 771 orders 2 units of the catalogue lens for a customer's sale line handing it over.
+  VentaDe(771, 55501, kLente, 2);
+  EXPECT_EQ(EstadoEncargo(55501), 1);
+  EXPECT_EQ(Stock(kLente, optica), -2) << "sold before it arrives";
+
+  // The first note receives 1 of the 2 ordered.
+  auto* f = Nuevo();
+  f->RecibirPedido(kPedido);
+  ASSERT_EQ(Unidades(f), QStringList({"2", "1"}));
+  Fila(f, 0);
+  QTest::mouseClick(f->btnMenos, Qt::LeftButton);
+  ASSERT_EQ(Unidades(f), QStringList({"1", "1"}));
+  Teclas(f->txtNumero, "A-1");
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  ASSERT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  EXPECT_FALSE(f->HayCambios());
+  EXPECT_EQ(Pendiente(771), 1);
+  EXPECT_EQ(Pendiente(772), 0);
+  EXPECT_EQ(EstadoEncargo(55501), 1) << "the job still waits for a unit";
+  EXPECT_EQ(Stock(kLente, optica), -1);  // -2 sold + 1 received
+  f->CerrarConfirmando(false, false);
+
+  // The next note finds the order among the supplier's pending ones, with the unit missing.
+  auto* g = Nuevo();
+  g->RecibirPedidosPendientes(kSur, 2);
+  ASSERT_EQ(g->cdsLineas->RecordCount(), 1);
+  EXPECT_EQ(Mostrado(g, 0, "ALI_NOMBRE"), "Visio 1.5");
+  EXPECT_EQ(Unidades(g), QStringList({"1"}));
+  Teclas(g->txtNumero, "A-2");
+  QTest::mouseClick(g->btnGuardar, Qt::LeftButton);
+  ASSERT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Pendiente(771), 0);
+  EXPECT_EQ(EstadoEncargo(55501), 2);
+  EXPECT_EQ(Stock(kLente, optica), 0);  // -2 sold + 1 + 1 received
+  EXPECT_EQ(Cuenta("SELECT SUM(E.ALE_UNIDADES) FROM CO_ALI_ENTRADAS E JOIN CO_ALB_LINEAS A ON A.ALI_ID = E.ALE_ALI_ID "
+                   "WHERE A.ALI_PLI_ID = 771"), 2);
+  g->CerrarConfirmando(false, false);
+
+  // Nothing is left to receive.
+  auto* h = Nuevo();
+  h->RecibirPedido(kPedido);
+  EXPECT_EQ(h->cdsLineas->RecordCount(), 0);
+  h->RecibirPedidosPendientes(kSur, 2);
+  EXPECT_EQ(h->cdsLineas->RecordCount(), 0);
+}
+
+TEST_F(Albaran, ALensReceivedForACustomersJobIsNoShelfStock) {
+  // Line 772 orders a lens made to a customer's prescription: not in the catalogue, and the
+  // sale line handing it over names no product.
+  VentaDe(772, 55601, QVariant(), 1);
+  auto* f = Nuevo();
+  f->RecibirPedido(kPedido);
+  Teclas(f->txtNumero, "A-1");
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  ASSERT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  const qint64 nuevo = s.bd.Valor("SELECT ALI_PRD_ID FROM CO_ALB_LINEAS WHERE ALI_PLI_ID = 772").toLongLong();
+  ASSERT_GT(nuevo, 0) << "the product is made from the order line";
+  EXPECT_EQ(EstadoEncargo(55601), 2);
+  // The job's lens goes with the job: the new product has no stock, in the shop or anywhere.
+  EXPECT_EQ(Stock(nuevo, optica), 0);
+  EXPECT_EQ(Stock(nuevo, QVariant()), 0);
+  // The catalogue lens of the same note, ordered for no sale, is shelf stock.
+  EXPECT_EQ(Stock(kLente, optica), 2);
+
+  // The note returned to the supplier: the job's lens leaves no shelf stock behind either.
+  const qint64 alb = f->Clave();
+  f->CerrarConfirmando(false, false);
+  auto* d = TfrmCompras_Albaran::DevolverAlbaran(nullptr, nullptr, alb);
+  ASSERT_EQ(Unidades(d), QStringList({"-2", "-1"}));
+  QTest::mouseClick(d->btnGuardar, Qt::LeftButton);
+  ASSERT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Stock(nuevo, optica), 0);
+  EXPECT_EQ(Stock(kLente, optica), 0);  // 2 in, 2 back
 }
 
 TEST_F(Albaran, TheJobBoardsEntryPointsAreRegistered) {

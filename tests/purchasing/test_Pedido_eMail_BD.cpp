@@ -141,6 +141,17 @@ class PedidoElectronico : public ::testing::Test {
     Linea(6, 31, 1503, 73, false, 60, 5, -0.25, -0.5, nulo);
     Linea(7, 32, 1503, 0, true, 60, 5, 0.0, 0.0, nulo, {}, QStringLiteral("Lente sin marca"));
   }
+  // The order as if it had never gone out: neither it nor any of its lines.
+  void NoEnviado() {
+    s.bd.Ejecutar("UPDATE CO_PEDIDOS SET PED_ENVIADO = NULL");
+    s.bd.Ejecutar("UPDATE CO_PED_LINEAS SET PLI_ENVIADO = NULL");
+  }
+  QStringList Enviadas() {
+    QStringList out;
+    QSqlQuery q = s.bd.Ejecutar("SELECT PLI_ID FROM CO_PED_LINEAS WHERE PLI_ENVIADO IS NOT NULL ORDER BY PLI_ID");
+    while (q.next()) out << q.value(0).toString();
+    return out;
+  }
   TfrmCompras_Pedidos* Abrir() {
     auto* f = TfrmFicha::CreateConId<TfrmCompras_Pedidos>(nullptr, kPedido);
     QApplication::setActiveWindow(f);
@@ -217,6 +228,75 @@ TEST_F(PedidoElectronico, IndoRecibeElFicheroPorCorreoYSeGuardaLaCopia) {
       << r.Textos().last().toStdString();
   EXPECT_TRUE(r.Textos().last().endsWith(QString::fromUtf8("¿ Desea enviarlo otra vez ?")));
   EXPECT_EQ(servidor.Recibidos().size(), 1u);
+}
+
+// Golden's records `desde`..`hasta` (0-based), each with its CR LF.
+QByteArray Registros(int desde, int hasta) {
+  const QList<QByteArray> r = Golden().split('\n');
+  QByteArray out;
+  for (int i = desde; i <= hasta; ++i) out += r[i] + '\n';
+  return out;
+}
+
+TEST_F(PedidoElectronico, LasVentasQueNoCabenQuedanPendientesYSoloSeEnviaLoQueFalta) {
+  TServidorSmtp servidor;
+  EntornoPedidoElectronico().puertoSmtp = servidor.Puerto();
+  PedidoIndo();
+  // Sale 1501: a right cylinder of 10.25, beyond the format's one integer digit. Sale 1502:
+  // a second pair, two more lenses of each side.
+  s.bd.Ejecutar("UPDATE CO_PED_LINEAS SET PLI_CRIS_CILINDRO = 10.25 WHERE PLI_ID = 1");
+  Linea(8, 23, 1502, 72, true, 70, 90, -0.5, -1.0, 2.0);
+  Linea(9, 24, 1502, 72, false, 70, 90, -0.5, -1.0, 2.0);
+  auto* f = Abrir();
+  r.Respuestas({Respuesta::Si});
+  Enviar(f);
+  auto rec = servidor.Recibidos();
+  ASSERT_EQ(rec.size(), 1u) << r.Textos().join('|').toStdString();
+  ASSERT_EQ(rec[0].adjuntos.size(), 1u);
+  EXPECT_EQ(rec[0].adjuntos[0].datos, Registros(6, 7)) << "only sale 1503";
+  EXPECT_EQ(Enviadas(), QStringList({"6"})) << "only the line that went";
+  EXPECT_FALSE(s.bd.Valor("SELECT PED_ENVIADO FROM CO_PEDIDOS WHERE PED_ID = ?", {kPedido}).isNull());
+  // One message names each sale left out, why, and what to do.
+  const QString aviso = [&] {
+    for (const QString& t : r.Textos())
+      if (t.contains(QString::fromUtf8("La Venta 1501 no se envía a INDO."))) return t;
+    return QString();
+  }();
+  ASSERT_FALSE(aviso.isEmpty()) << r.Textos().join('|').toStdString();
+  EXPECT_TRUE(aviso.contains(QString::fromUtf8("La Venta 1502 no se envía a INDO."))) << aviso.toStdString();
+  EXPECT_TRUE(aviso.contains("Cilindro")) << aviso.toStdString();
+  EXPECT_TRUE(aviso.contains(QString::fromUtf8("lleva más de una Lente del lado"))) << aviso.toStdString();
+  EXPECT_TRUE(aviso.contains(QString::fromUtf8("Envíe a INDO por otro medio las gafas de esta Venta."))) << aviso.toStdString();
+  EXPECT_TRUE(aviso.contains(QString::fromUtf8("corríjalo y vuelva a enviar el Pedido"))) << aviso.toStdString();
+  EXPECT_TRUE(aviso.contains(QString::fromUtf8("solo se envía lo que falta"))) << aviso.toStdString();
+  EXPECT_EQ(r.Mensajes().back().tipo, TipoMensaje::Aviso);
+
+  // The cylinder corrected, the order is sent again: only sale 1501 goes; 1502 stays pending.
+  s.bd.Ejecutar("UPDATE CO_PED_LINEAS SET PLI_CRIS_CILINDRO = -0.75 WHERE PLI_ID = 1");
+  f->CerrarConfirmando(false, false);
+  f = Abrir();
+  r.Respuestas({Respuesta::Si});
+  Enviar(f);
+  EXPECT_TRUE(r.Contiene(QString::fromUtf8("Solo se enviarán las líneas que quedaron pendientes."))) << r.Textos().join('|').toStdString();
+  rec = servidor.Recibidos();
+  ASSERT_EQ(rec.size(), 2u) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(rec[1].adjuntos[0].datos, Registros(0, 2)) << "only sale 1501, sale 1503 not again";
+  EXPECT_EQ(Enviadas(), QStringList({"1", "2", "6"}));
+  EXPECT_TRUE(r.Contiene(QString::fromUtf8("La Venta 1502 no se envía a INDO.")));
+
+  // With the second pair taken out of the order, the rest of sale 1502 goes; then nothing is left.
+  s.bd.Ejecutar("DELETE FROM CO_PED_LINEAS WHERE PLI_ID IN (5, 7, 8, 9)");
+  f->CerrarConfirmando(false, false);
+  f = Abrir();
+  r.Respuestas({Respuesta::Si});
+  Enviar(f);
+  rec = servidor.Recibidos();
+  ASSERT_EQ(rec.size(), 3u) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(rec[2].adjuntos[0].datos, Registros(3, 5));
+  EXPECT_EQ(Enviadas(), QStringList({"1", "2", "3", "4", "6"}));
+  Enviar(f);
+  EXPECT_TRUE(r.Textos().last().endsWith(QString::fromUtf8("no le queda nada por enviar."))) << r.Textos().last().toStdString();
+  EXPECT_EQ(servidor.Recibidos().size(), 3u);
 }
 
 TEST_F(PedidoElectronico, EnElAreaDeLaVentanaPrincipalNoQuedaElMarcoDelEstado) {
@@ -305,7 +385,7 @@ TEST_F(PedidoElectronico, CarpetaDelProgramaSinEscrituraEnviaSinCopiaYUnFalloGua
     EXPECT_EQ(estados.Textos.last(), "ENVIADO");
     f->CerrarConfirmando(false, false);
   }
-  s.bd.Ejecutar("UPDATE CO_PEDIDOS SET PED_ENVIADO = NULL");
+  NoEnviado();
   EntornoPedidoElectronico().puertoSmtp = TServidorSmtp::PuertoLibre();
   auto* f = Abrir();
   r.Respuestas({Respuesta::Si});
@@ -358,7 +438,7 @@ TEST_F(PedidoElectronico, CuentaDeCorreoDeLosPedidos) {
     s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_E_MAIL_PEDIDOS_AUTENTIFICA = ?, CFG_E_MAIL_PEDIDOS_LOGIN = 'pedidos', "
                   "CFG_E_MAIL_PEDIDOS_PASSWORD = 's3creto'",
                   {c.autentifica});
-    s.bd.Ejecutar("UPDATE CO_PEDIDOS SET PED_ENVIADO = NULL");
+    NoEnviado();
     auto* f = Abrir();
     r.Respuestas({Respuesta::Si});
     Enviar(f);

@@ -49,6 +49,9 @@ class EncargosEsquema : public ::testing::Test {
                 "MATCHING (ALB_ID)").arg(alb));
     Sql(QString("INSERT INTO CO_ALB_LINEAS (ALI_ID, ALI_EMP_ID, ALI_ALB_ID, ALI_PLI_ID, ALI_UNIDADES) VALUES (%1, 1, %2, %3, 1)")
             .arg(ali).arg(alb).arg(pli));
+    // The line's unit enters through its entry: that is what receives the order line.
+    Sql(QString("INSERT INTO CO_ALI_ENTRADAS (ALE_ID, ALE_EMP_ID, ALE_ALB_ID, ALE_ALI_ID, ALE_UNIDADES) VALUES (%1, 1, %2, %1, 1)")
+            .arg(ali).arg(alb));
   }
   void Transferencia(int tra, int tli, int linea, int validarDestino) {
     Sql(QString("UPDATE OR INSERT INTO PR_TRANSFERENCIAS (TRA_ID, TRA_EMP_ID_ORIGEN, TRA_EMP_ID_DESTINO) VALUES (%1, 2, 1) "

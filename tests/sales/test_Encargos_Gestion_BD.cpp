@@ -123,6 +123,9 @@ class Encargos : public ::testing::Test {
     s.bd.Ejecutar("UPDATE OR INSERT INTO CO_ALBARANES (ALB_ID, ALB_EMP_ID, ALB_PRV_ID, ALB_PRG_ID) VALUES (?, ?, 100, 1) "
                   "MATCHING (ALB_ID)", {alb, optica});
     s.bd.Ejecutar("INSERT INTO CO_ALB_LINEAS (ALI_ID, ALI_ALB_ID, ALI_PLI_ID, ALI_UNIDADES) VALUES (?, ?, ?, 1)", {ali, alb, pli});
+    // The line's unit enters through its entry: that is what receives the order line.
+    s.bd.Ejecutar("INSERT INTO CO_ALI_ENTRADAS (ALE_ID, ALE_EMP_ID, ALE_ALB_ID, ALE_ALI_ID, ALE_UNIDADES) VALUES (?, ?, ?, ?, 1)",
+                  {ali, optica, alb, ali});
   }
   // One job on each tab of the current shop, and one of another shop still to order.
   void Cadena() {
