@@ -757,7 +757,8 @@ void TfrmConfig::CrearGeneral() {
     cmbClientes_Pestanya->addItem(_(QString::fromUtf8(t)));
   cargas_.push_back([this] {
     cmbClientes_Pestanya->setCurrentIndex(0);
-    const int i = cmbClientes_Pestanya->findText(dmData->Config().Valor(QStringLiteral("CFG_CLIENTES_PESTANYA")).toString());
+    const int i = cmbClientes_Pestanya->findText(dmData->Config().Valor(QStringLiteral("CFG_CLIENTES_PESTANYA")).toString(),
+                                                 Qt::MatchFixedString);
     if (i >= 0) cmbClientes_Pestanya->setCurrentIndex(i);
   });
   connect(cmbClientes_Pestanya, &QComboBox::textActivated, this, [this](const QString& t) {
