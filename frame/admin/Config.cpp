@@ -1111,6 +1111,16 @@ void TfrmConfig::CrearPerifericos() {
   connect(cmbCajon_Puerto, &QComboBox::textActivated, this, [this](const QString& t) {
     if (!Cargando) EjecutarProtegido([this, t] { ElegirPuertoCajon(t); });
   });
+  // A port typed that is none of the items (the combo only offers its items) is written when
+  // the field is left; leaving it untouched writes nothing.
+  connect(cmbCajon_Puerto->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+    QLineEdit* e = cmbCajon_Puerto->lineEdit();
+    if (Cargando || !e->isModified()) return;
+    e->setModified(false);
+    const QString t = e->text().trimmed();
+    if (t.isEmpty() || cmbCajon_Puerto->findText(t, Qt::MatchFixedString) >= 0) return;
+    EjecutarProtegido([this, t] { ElegirPuertoCajon(t); });
+  });
   cmbCajon_Cola = new QComboBox(cajon);
   cmbCajon_Cola->setObjectName(QStringLiteral("cmbCajon_Cola"));
   connect(cmbCajon_Cola, &QComboBox::textActivated, this, [this](const QString& t) {

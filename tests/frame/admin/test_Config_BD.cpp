@@ -503,6 +503,17 @@ TEST_F(Config, TheDrawerPortAndQueueExcludeEachOtherInOneStep) {
   EXPECT_EQ(Ini("Calaix", "Cola"), "(ninguna)") << "choosing a port clears the queue in the same step";
   EXPECT_TRUE(Control<QCheckBox>(f, "chkCajon_UtilizarPuerto")->isChecked());
   EXPECT_FALSE(Control<QCheckBox>(f, "chkCajon_UtilizarCola")->isChecked());
+  // A port that is not in the list is typed and kept.
+  TIniFile(s.ini).WriteString("Calaix", "Cola", "Impresora Caja");
+  puerto->setFocus();
+  QTest::keyClick(puerto, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(puerto, "com7");
+  QTest::keyClick(puerto, Qt::Key_Return);
+  EXPECT_EQ(Ini("Calaix", "Port"), "com7");
+  EXPECT_EQ(Ini("Calaix", "Cola"), "(ninguna)");
+  EXPECT_EQ(puerto->currentText(), "com7");
+  QTest::keyClick(puerto, Qt::Key_Tab);
+  EXPECT_EQ(Ini("Calaix", "Port"), "com7");
   EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
 }
 
