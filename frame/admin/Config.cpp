@@ -83,8 +83,8 @@ TfrmConfig::TfrmConfig(QWidget* owner) : TfrmFicha(owner) {
   pagConfiguracio = new QStackedWidget(Cuerpo());
   pagConfiguracio->setObjectName(QStringLiteral("pagConfiguracio"));
   raiz->addWidget(pagConfiguracio, 1);
-  // One group keeps a single page button drawn pressed; auto-exclusive siblings would also
-  // count the radios inside the pages.
+  // One exclusive group of their own keeps a single page button drawn pressed, however the
+  // page is shown (a click, the arrow keys, MostrarPagina).
   auto* grupoPaginas = new QButtonGroup(this);
   grupoPaginas->setExclusive(true);
   int i = 0;
