@@ -4,13 +4,18 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryFile>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -115,6 +120,35 @@ QFileDialog* NuevoDialogoArchivo(QWidget* padre, const QString& titulo, QFileDia
   return d;
 }
 
+// The width a line edit gives its text: inside its frame and margins, two pixels a side.
+int EspacioTexto(const QLineEdit* e) {
+  QStyleOptionFrame o;
+  o.initFrom(e);
+  o.rect = e->rect();
+  o.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, e);
+  const QMargins m = e->textMargins();
+  return e->style()->subElementRect(QStyle::SE_LineEditContents, &o, e).width() - m.left() - m.right() - 4;
+}
+
+// Once shown (styled, its frame known): wide enough for the whole proposed file, within the
+// screen, and centred on it frame and all.
+void ColocarDialogo(TfrmAX_Backup* f) {
+  QScreen* pantalla = f->screen() ? f->screen() : QGuiApplication::primaryScreen();
+  if (!pantalla) return;
+  const QRect disponible = pantalla->availableGeometry();
+  if (f->layout()) f->layout()->activate();
+  const QSize bordes = f->frameGeometry().size() - f->geometry().size();
+  const QFontMetrics fm = f->txtArchivo->fontMetrics();
+  const int falta = fm.horizontalAdvance(f->txtArchivo->text()) + fm.averageCharWidth() - EspacioTexto(f->txtArchivo);
+  QSize tamano = f->size().expandedTo(f->minimumSizeHint());
+  if (falta > 0) tamano.rwidth() += falta;
+  tamano = tamano.boundedTo(disponible.size() - bordes);
+  f->resize(tamano);
+  QRect r(QPoint(), tamano + bordes);
+  r.moveCenter(disponible.center());
+  f->move(r.topLeft());  // a window's position is its frame's
+}
+
 }  // namespace
 
 bool HerramientasBD::Renombrar(const QString& origen, const QString& destino) {
@@ -179,6 +213,7 @@ bool TfrmAX_Backup::RealizarCopia() {
   const QString carpeta = dmData ? dmData->CarpetaPrograma() : Plataforma::CarpetaPrograma();
   f->txtArchivo->setText(HerramientasBD::ArchivoPorDefecto(carpeta, hoy, Traduccion::IdiomaActual()));
   f->dlgArchivo->setDirectory(QFileInfo(f->txtArchivo->text()).absolutePath());
+  ColocarDialogo(f);
 
   bool resultado = false;
   QEventLoop bucle;

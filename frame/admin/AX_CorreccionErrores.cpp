@@ -68,6 +68,19 @@ void TfrmAX_CorreccionErrores::FormCreate() {
 }
 
 void TfrmAX_CorreccionErrores::btnCorregirErroresClick() {
+  if (!comprobada_) {
+    Comprobar();
+    comprobada_ = true;
+  } else if (cdsDatos->RecordCount() > 0) {
+    cdsDatos->First();
+  }
+  if (corregidos_ == 0)
+    MostrarInformacion(_("No se ha localizado ningún Error en la Base de Datos"));
+  else
+    MostrarInformacion(_("Se han detectado y corregido ") + QString::number(corregidos_) + _(" Errores"));
+}
+
+void TfrmAX_CorreccionErrores::Comprobar() {
   struct TFila {
     QVariant num, tabla, descripcion, fila, idTabla;
   };
@@ -120,10 +133,7 @@ void TfrmAX_CorreccionErrores::btnCorregirErroresClick() {
     gridResultats->ExpandirTodo();
     ActualizarBotones();
   }
-  if (filas.empty())
-    MostrarInformacion(_("No se ha localizado ningún Error en la Base de Datos"));
-  else
-    MostrarInformacion(_("Se han detectado y corregido ") + QString::number(filas.size()) + _(" Errores"));
+  corregidos_ = int(filas.size());
 }
 
 void TfrmAX_CorreccionErrores::bnVisualizarClick() {

@@ -10,7 +10,9 @@ class TfrmAX_CorreccionErrores : public TfrmGestion {
   explicit TfrmAX_CorreccionErrores(QWidget* owner = nullptr);
 
   void FormCreate() override;
-  // Runs the check (each press runs it again) and tells how many errors it corrected.
+  // The first press runs the check and tells how many errors it corrected; a later press shows
+  // that result again without running it anew (its corrections are made). A failed run is not
+  // a result: the next press runs again.
   void btnCorregirErroresClick();
   // Opens the card of the current row through the history's catalogue.
   void bnVisualizarClick();
@@ -18,4 +20,9 @@ class TfrmAX_CorreccionErrores : public TfrmGestion {
 
   QToolButton* btnCorregirErrores;
   QToolButton* bnVisualizar;
+
+ private:
+  void Comprobar();  // runs the server's check and lists what it corrected
+  bool comprobada_ = false;
+  int corregidos_ = 0;
 };

@@ -83,6 +83,10 @@ TfrmConfig::TfrmConfig(QWidget* owner) : TfrmFicha(owner) {
   pagConfiguracio = new QStackedWidget(Cuerpo());
   pagConfiguracio->setObjectName(QStringLiteral("pagConfiguracio"));
   raiz->addWidget(pagConfiguracio, 1);
+  // One exclusive group of their own keeps a single page button drawn pressed, however the
+  // page is shown (a click, the arrow keys, MostrarPagina).
+  auto* grupoPaginas = new QButtonGroup(this);
+  grupoPaginas->setExclusive(true);
   int i = 0;
   for (const char* titulo : kPaginas) {
     const QString t = QString::fromUtf8(titulo);
@@ -94,7 +98,8 @@ TfrmConfig::TfrmConfig(QWidget* owner) : TfrmFicha(owner) {
     b->setObjectName(QStringLiteral("btnPagina_%1").arg(i));
     b->setText(_(t));
     b->setCheckable(true);
-    b->setAutoExclusive(true);
+    b->setFocusPolicy(Qt::StrongFocus);  // reached by Tab, then the arrow keys move between pages
+    grupoPaginas->addButton(b);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(b, &QToolButton::clicked, this, [this, t] { MostrarPagina(t); });
@@ -213,7 +218,8 @@ void TfrmConfig::FormCreate() {
   TfrmFicha::FormCreate();
   Cargando = true;
   MostrarPagina(QStringLiteral("General"));
-  MostrarPaginaFabricante(Fabricante::Indo);
+  // Indo is the maker shown once "Pedido electrónico" is chosen; the window opens on "General".
+  if (QWidget* indo = paginasFabricante_.value(Fabricante::Indo)) pagPedidoElectronico->setCurrentWidget(indo);
   // The window is shown and painted first; the values are read on the next turn of the event
   // loop, and until then no control writes anything.
   QTimer::singleShot(0, this, [this] { EjecutarProtegido([this] { CargarValores(); }); });
@@ -382,6 +388,7 @@ QPlainTextEdit* TfrmConfig::MemoFila(QWidget* padre, const char* nombre, const c
   auto* m = new QPlainTextEdit(padre);
   m->setObjectName(L1(nombre));
   m->setMaximumHeight(70);
+  m->setTabChangesFocus(true);  // a message takes no tabs: Tab goes on to the next control
   auto campo = std::make_unique<TCampoTexto>(
       TCampoTexto{m, [this, col](const QString& t) { return EscribirFila(col, t); }, QString()});
   TCampoTexto* c = campo.get();
@@ -549,7 +556,7 @@ QComboBox* TfrmConfig::CmbIni(QWidget* padre, const char* nombre, const TClaveIn
     if (QLatin1String(k.seccion) == QLatin1String("Tickets") && QLatin1String(k.clave) == QLatin1String("Cola Impresora Windows") &&
         v == QLatin1String("-"))
       v = QStringLiteral("(Predeterminada)");
-    const int i = c->findText(v);
+    const int i = c->findText(v, Qt::MatchFixedString);  // "COM1" is the item "com1"
     if (i >= 0) c->setCurrentIndex(i);
     else if (c->isEditable()) c->setEditText(v);
     else c->setCurrentIndex(-1);
@@ -557,6 +564,8 @@ QComboBox* TfrmConfig::CmbIni(QWidget* padre, const char* nombre, const TClaveIn
   connect(c, &QComboBox::textActivated, this, [this, k](const QString& t) {
     if (Cargando) return;
     TLentoraIni ini;
+    // What the file already holds, in whatever case, is not written again.
+    if (t.compare(ini.Texto(k), Qt::CaseInsensitive) == 0) return;
     EscribirIni([&] { return ini.SetTexto(k, t); });
   });
   return c;
@@ -589,15 +598,21 @@ void TfrmConfig::AbrirCarta(const QString& columna) {
 
 // --- the counter devices and the radios --------------------------------------------------------
 
+// A port or queue already in use, in whatever case, is not written again: an editable combo
+// offers its item again when it is left ("COM2" becomes "com2").
 void TfrmConfig::ElegirPuertoCajon(const QString& puerto) {
   TLentoraIni ini;
-  EscribirIni([&] { return ini.SetPuertoCajon(puerto); });
+  const bool enUso = puerto.compare(ini.Texto(ClaveIni::PuertoCajon), Qt::CaseInsensitive) == 0 &&
+                     ini.Texto(ClaveIni::ColaCajon) == Ninguna();
+  if (!enUso) EscribirIni([&] { return ini.SetPuertoCajon(puerto); });
   MostrarEstadoCajon();
 }
 
 void TfrmConfig::ElegirColaCajon(const QString& cola) {
   TLentoraIni ini;
-  EscribirIni([&] { return ini.SetColaCajon(cola); });
+  const bool enUso = cola.compare(ini.Texto(ClaveIni::ColaCajon), Qt::CaseInsensitive) == 0 &&
+                     ini.Texto(ClaveIni::PuertoCajon) == Ninguno();
+  if (!enUso) EscribirIni([&] { return ini.SetColaCajon(cola); });
   MostrarEstadoCajon();
 }
 
@@ -607,10 +622,10 @@ void TfrmConfig::MostrarEstadoCajon() {
   TLentoraIni ini;
   const QString puerto = ini.Texto(ClaveIni::PuertoCajon);
   const QString cola = ini.Texto(ClaveIni::ColaCajon);
-  const int ip = cmbCajon_Puerto->findText(puerto);
+  const int ip = cmbCajon_Puerto->findText(puerto, Qt::MatchFixedString);
   if (ip >= 0) cmbCajon_Puerto->setCurrentIndex(ip);
   else cmbCajon_Puerto->setEditText(puerto);
-  const int ic = cmbCajon_Cola->findText(cola);
+  const int ic = cmbCajon_Cola->findText(cola, Qt::MatchFixedString);
   cmbCajon_Cola->setCurrentIndex(ic >= 0 ? ic : 0);
   const bool hayPuerto = puerto != Ninguno() && puerto != QLatin1String("(cap)") && !puerto.isEmpty();
   chkCajon_UtilizarPuerto->setChecked(hayPuerto);
@@ -742,7 +757,8 @@ void TfrmConfig::CrearGeneral() {
     cmbClientes_Pestanya->addItem(_(QString::fromUtf8(t)));
   cargas_.push_back([this] {
     cmbClientes_Pestanya->setCurrentIndex(0);
-    const int i = cmbClientes_Pestanya->findText(dmData->Config().Valor(QStringLiteral("CFG_CLIENTES_PESTANYA")).toString());
+    const int i = cmbClientes_Pestanya->findText(dmData->Config().Valor(QStringLiteral("CFG_CLIENTES_PESTANYA")).toString(),
+                                                 Qt::MatchFixedString);
     if (i >= 0) cmbClientes_Pestanya->setCurrentIndex(i);
   });
   connect(cmbClientes_Pestanya, &QComboBox::textActivated, this, [this](const QString& t) {
@@ -1094,6 +1110,16 @@ void TfrmConfig::CrearPerifericos() {
                              QStringLiteral("com4"), QStringLiteral("lpt1"), QStringLiteral("lpt2")});
   connect(cmbCajon_Puerto, &QComboBox::textActivated, this, [this](const QString& t) {
     if (!Cargando) EjecutarProtegido([this, t] { ElegirPuertoCajon(t); });
+  });
+  // A port typed that is none of the items (the combo only offers its items) is written when
+  // the field is left; leaving it untouched writes nothing.
+  connect(cmbCajon_Puerto->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+    QLineEdit* e = cmbCajon_Puerto->lineEdit();
+    if (Cargando || !e->isModified()) return;
+    e->setModified(false);
+    const QString t = e->text().trimmed();
+    if (t.isEmpty() || cmbCajon_Puerto->findText(t, Qt::MatchFixedString) >= 0) return;
+    EjecutarProtegido([this, t] { ElegirPuertoCajon(t); });
   });
   cmbCajon_Cola = new QComboBox(cajon);
   cmbCajon_Cola->setObjectName(QStringLiteral("cmbCajon_Cola"));

@@ -2,6 +2,7 @@
 
 #include <QFormLayout>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
@@ -110,4 +111,15 @@ void TfrmConversor::Rechazar(TWzEdit* campo, const QString& motivo) {
   campo->setStyleSheet(QStringLiteral("background: #ffb0b0;"));
   lblAviso->setText(motivo);
   lblAviso->show();
+  // The wrapped notice needs more height than the window was given: the window grows, the
+  // fields keep theirs.
+  if (QLayout* capa = layout()) {
+    capa->activate();
+    const int necesario = capa->hasHeightForWidth() ? capa->totalHeightForWidth(width()) : capa->totalSizeHint().height();
+    if (necesario > height()) {
+      auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+      QWidget* marco = sub ? static_cast<QWidget*>(sub) : this;
+      marco->resize(marco->width(), marco->height() + necesario - height());
+    }
+  }
 }

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,6 +146,35 @@ TEST_F(CopiaEmbebida, ElNombrePropuestoLlevaElMesEnElIdiomaDelPrograma) {
     EXPECT_EQ(propuesto, s.bd.Carpeta() + "Copias de seguridad/Copia 2024-03-15 (" + QString::fromUtf8(c.mes) + ").bak");
     EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join("|").toStdString();
   }
+}
+
+TEST_F(CopiaEmbebida, ElDialogoSaleCentradoYMuestraElNombreEntero) {
+  TRespondedorPrueba r;
+  QString propuesto;
+  QRect marco, pantalla;
+  int ancho = 0, visible = 0;
+  EXPECT_FALSE(ConDialogo([&](TfrmAX_Backup* f) {
+    QApplication::processEvents();
+    propuesto = f->txtArchivo->text();
+    marco = f->frameGeometry();
+    pantalla = f->screen()->availableGeometry();
+    ancho = f->txtArchivo->fontMetrics().horizontalAdvance(propuesto);
+    // The room for text inside the field's frame and margins.
+    QStyleOptionFrame o;
+    o.initFrom(f->txtArchivo);
+    o.rect = f->txtArchivo->rect();
+    o.lineWidth = f->txtArchivo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, f->txtArchivo);
+    const QMargins m = f->txtArchivo->textMargins();
+    visible = f->txtArchivo->style()->subElementRect(QStyle::SE_LineEditContents, &o, f->txtArchivo).width() - m.left() -
+              m.right() - 4;  // QLineEdit's own horizontal margin, two pixels a side
+    QTest::keyClick(f, Qt::Key_Escape);
+  }));
+  ASSERT_FALSE(propuesto.isEmpty());
+  EXPECT_LE(ancho, visible) << "the whole file name is seen";
+  EXPECT_LE(std::abs(marco.center().x() - pantalla.center().x()), 1) << marco.x() << "," << marco.y() << " " << marco.width()
+                                                                     << "x" << marco.height();
+  EXPECT_LE(std::abs(marco.center().y() - pantalla.center().y()), 1);
+  EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join("|").toStdString();
 }
 
 TEST_F(CopiaEmbebida, LaCopiaConElNombrePropuestoSeRestauraConLasMismasFilas) {

@@ -1,6 +1,7 @@
 // The database check through its window on a database with planted faults: the first press
 // lists and corrects them grouped by table, the database holds the corrections, a second press
-// runs the check again and finds nothing, and a listed row opens its card.
+// shows that result again without running the check, a new window runs it anew, and a listed
+// row opens its card.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -75,7 +76,7 @@ class CorreccionErrores : public ::testing::Test {
   int nivel_ = 0;
 };
 
-TEST_F(CorreccionErrores, FirstRunListsAndCorrectsThePlantedFaultsAndTheSecondFindsNone) {
+TEST_F(CorreccionErrores, FirstRunListsAndCorrectsThePlantedFaultsAndASecondPressShowsThemAgain) {
   ASSERT_TRUE(AbrirVentana("actUtiles_CorregirErrores"));
   TfrmAX_CorreccionErrores* v = Ventana();
   ASSERT_NE(v, nullptr);
@@ -104,11 +105,42 @@ TEST_F(CorreccionErrores, FirstRunListsAndCorrectsThePlantedFaultsAndTheSecondFi
   EXPECT_EQ(s.bd.Valor("SELECT CLI_TELF1_DIGITOS FROM CL_CLIENTES WHERE ID = 702").toString(), "935551234");
   EXPECT_TRUE(s.bd.Valor("SELECT VTA_FAC_NUMERO FROM VT_VENTAS WHERE ID = 8001").isNull());
 
+  // A fault made since: a second press shows the same result and leaves the database alone.
+  s.bd.Ejecutar("INSERT INTO CL_RELACIONES_PARENTALES (PAR_ID, PAR_CLI_ID_A, PAR_CLI_ID_B) VALUES (3, 702, 702)");
   QTest::mouseClick(v->btnCorregirErrores, Qt::LeftButton);
   ASSERT_EQ(r.Mensajes().size(), 2u);
-  EXPECT_EQ(r.Mensajes()[1].texto, "No se ha localizado ningún Error en la Base de Datos");
-  EXPECT_EQ(v->cdsDatos->RecordCount(), 0);
-  EXPECT_FALSE(v->btnImprimir->isEnabled());
+  EXPECT_EQ(r.Mensajes()[1].texto, "Se han detectado y corregido 3 Errores");
+  EXPECT_EQ(Descripciones(v), filas);
+  EXPECT_TRUE(v->btnImprimir->isEnabled());
+  EXPECT_EQ(s.bd.Valor("SELECT LIST(PAR_ID) FROM CL_RELACIONES_PARENTALES").toString(), "2,3") << "not run again";
+
+  // The window opened again runs the check anew: only the new fault is left.
+  v->Cerrar();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(AbrirVentana("actUtiles_CorregirErrores"));
+  v = Ventana();
+  ASSERT_NE(v, nullptr);
+  QTest::mouseClick(v->btnCorregirErrores, Qt::LeftButton);
+  ASSERT_EQ(r.Mensajes().size(), 3u);
+  EXPECT_EQ(r.Mensajes()[2].texto, "Se han detectado y corregido 1 Errores");
+  EXPECT_EQ(s.bd.Valor("SELECT LIST(PAR_ID) FROM CL_RELACIONES_PARENTALES").toString(), "2");
+  QTest::mouseClick(v->btnCorregirErrores, Qt::LeftButton);
+  ASSERT_EQ(r.Mensajes().size(), 4u);
+  EXPECT_EQ(r.Mensajes()[3].texto, "Se han detectado y corregido 1 Errores");
+
+  // A check that finds nothing says so, the second press too.
+  v->Cerrar();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(AbrirVentana("actUtiles_CorregirErrores"));
+  v = Ventana();
+  ASSERT_NE(v, nullptr);
+  for (size_t i = 5; i <= 6; ++i) {
+    QTest::mouseClick(v->btnCorregirErrores, Qt::LeftButton);
+    ASSERT_EQ(r.Mensajes().size(), i);
+    EXPECT_EQ(r.Mensajes()[i - 1].texto, "No se ha localizado ningún Error en la Base de Datos");
+    EXPECT_EQ(v->cdsDatos->RecordCount(), 0);
+    EXPECT_FALSE(v->btnImprimir->isEnabled());
+  }
 }
 
 TEST_F(CorreccionErrores, AListedRowOpensTheCardOfItsTable) {

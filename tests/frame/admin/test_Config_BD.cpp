@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlError>
@@ -29,6 +31,10 @@
 #include "frame/forms/Grid.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 namespace {
 
@@ -157,6 +163,168 @@ TEST_F(Config, OpeningAndClosingChangesNeitherTheRowNorTheFile) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(FilaCompleta(), fila);
   EXPECT_EQ(BytesIni(), ini);
+  EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
+}
+
+// A workstation's file as a shop has it: written on Windows (CR LF, Windows-1252), with
+// comments, values in the case someone typed them, quoted paths and keys this program does not know.
+QByteArray IniRealista(QByteArray conexion) {
+  conexion.replace("\r\n", "\n").replace("\n", "\r\n");
+  return "; Lentora - puesto de la caja\r\n; no tocar sin avisar a la tienda\r\n\r\n" + conexion +
+         "\r\n[Calaix]\r\nPort=COM2\r\nCola=(ninguna)\r\nCaracter_0=27\r\nCaracter_1=112\r\nCaracter_2=48\r\n"
+         "Caracter_3=-1\r\nPuertos COM por Hardware=0\r\n"
+         "\r\n[Tickets]\r\nGenerica=1\r\nImpresora Windows=0\r\nPort=LPT1\r\nNum_Columnas=40\r\n"
+         "Inicializacion=27,64\r\nFinalizacion=10,10,10,27,109\r\nCola Impresora Windows=-\r\n"
+         "\r\n[Visor]\r\nPort=Com1\r\nInicializacion=4,1,74,49,55\r\n"
+         "\r\n; la impresora de etiquetas del mostrador\r\n[Etiquetas]\r\nPor_Defecto=Etiqueta Peque\xf1" "a (38x21)\r\n"
+         "Grande Num Filas=14\r\n"
+         "\r\n[Otros]\r\nIntervaloBloqueoAplicacion=10\r\nJPEG_Qualitat=25\r\n"
+         "ZizaDuvo=\"C:\\Archivos de programa\\ZizaDuvo\\ZizaDuvo.exe\"\r\nVersionAnterior=3.2\r\n"
+         "\r\n[Noticias]\r\nVer=0\r\n"
+         "\r\n[Varios]\r\nIdioma=es-ES\r\nOcultarMenu=1\r\nNo Copia Seguridad=1\r\n"
+         "\r\n[PRATS Online]\r\nDirectorio=\"C:\\Prats Online\"\r\nFichero_Importacion=C:\\Prats Online\\import.imp\r\n"
+         "\r\n[Maquinaria]\r\nFondoOcular=C:\\Imagenes\\Fondo\r\n"
+         "\r\n[Sucursal]\r\nCodigo=B03\r\nNombre=\xd3ptica Centro\r\n";
+}
+
+TEST_F(Config, TabbingThroughARealisticFileAndClosingByKeyboardChangesNothing) {
+  {
+    QFile ini(s.ini);
+    const QByteArray conexion = BytesIni();
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(IniRealista(conexion));
+  }
+  TRespondedorPrueba r;
+  const QStringList fila = FilaCompleta();
+  const QByteArray ini = BytesIni();
+  TfrmConfig* f = Abrir();
+  QPointer<TfrmConfig> ventana(f);
+  EXPECT_EQ(f->pagConfiguracio->currentWidget(), f->Pagina("General")) << "it opens on the first page";
+  // The file's values are shown whatever their case.
+  EXPECT_EQ(Control<QComboBox>(f, "cmbCajon_Puerto")->currentText(), "com2");
+  EXPECT_TRUE(Control<QCheckBox>(f, "chkCajon_UtilizarPuerto")->isChecked());
+  EXPECT_EQ(Control<QComboBox>(f, "cmbTickets_Puerto")->currentText(), "lpt1");
+  EXPECT_EQ(Control<QComboBox>(f, "cmbVisor_Puerto")->currentText(), "com1");
+  EXPECT_EQ(Control<QComboBox>(f, "cmbEtiquetas_PorDefecto")->currentText(), "Etiqueta Pequeña (38x21)");
+  EXPECT_EQ(Control<QLineEdit>(f, "txtVisualizador")->text(), "C:\\Archivos de programa\\ZizaDuvo\\ZizaDuvo.exe");
+  EXPECT_EQ(Control<QLineEdit>(f, "txtIntervaloBloqueoAplicacion")->text(), "10");
+  EXPECT_FALSE(Control<QCheckBox>(f, "chkVerNoticias")->isChecked());
+
+  // Tab until the page's button has the focus, Space shows the page, then Tab once round every
+  // control of the window back to that button.
+  auto foco = [] { return QApplication::focusWidget(); };
+  auto tabularHasta = [&](QWidget* destino) {
+    for (int i = 0; i < 400 && foco() != destino; ++i) {
+      if (!foco()) return false;
+      QTest::keyClick(foco(), Qt::Key_Tab);
+    }
+    return foco() == destino;
+  };
+  // The page buttons, seven a row, are one group: Tab reaches the shown page's button and the
+  // arrow keys move to the neighbouring pages.
+  const QStringList paginas{"General",     "Mailings",          "Productos",   "Tarifas",    "Pedido electrónico",
+                            "Facturación", "Tipos Facturacion", "Periféricos", "Maquinaria", "SMS",
+                            "Parentescos", "Etiquetas",         "Empleados",   "Varios"};
+  auto actual = [&] {
+    for (int i = 0; i < paginas.size(); ++i)
+      if (f->pagConfiguracio->currentWidget() == f->Pagina(paginas[i])) return i;
+    return -1;
+  };
+  auto irA = [&](int destino) {
+    for (int i = 0; i < 30 && actual() != destino && foco(); ++i) {
+      const int a = actual();
+      const Qt::Key k = a / 7 != destino / 7 ? (destino / 7 > a / 7 ? Qt::Key_Down : Qt::Key_Up)
+                                             : (destino > a ? Qt::Key_Right : Qt::Key_Left);
+      QTest::keyClick(foco(), k);
+    }
+    return actual() == destino;
+  };
+  if (!foco()) f->btnSortir->setFocus();
+  for (const char* pagina : {"General", "Pedido electrónico", "Periféricos", "Maquinaria", "SMS", "Etiquetas", "Empleados",
+                             "Varios"}) {
+    SCOPED_TRACE(pagina);
+    ASSERT_TRUE(tabularHasta(f->BotonPagina(paginas[actual()])));
+    ASSERT_TRUE(irA(paginas.indexOf(QString::fromUtf8(pagina))));
+    QToolButton* boton = f->BotonPagina(QString::fromUtf8(pagina));
+    ASSERT_EQ(foco(), boton);
+    QTest::keyClick(boton, Qt::Key_Tab);
+    ASSERT_TRUE(tabularHasta(boton)) << "Tab goes round the window";
+    EXPECT_EQ(BytesIni(), ini) << "nothing written while tabbing";
+  }
+  QTest::keyClick(foco(), Qt::Key_Escape);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(ventana.isNull()) << "Esc closes the window";
+  EXPECT_EQ(BytesIni(), ini);
+  EXPECT_EQ(FilaCompleta(), fila);
+  EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
+}
+
+TEST_F(Config, TabLeavesEveryTextBoxAndTheMessagesTakeNoTabs) {
+  TRespondedorPrueba r;
+  const QStringList fila = FilaCompleta();
+  const QByteArray ini = BytesIni();
+  TfrmConfig* f = Abrir();
+  int cajas = 0;
+  for (const char* nombre : {"General", "Mailings", "Productos", "Tarifas", "Pedido electrónico", "Facturación",
+                           "Periféricos", "Maquinaria", "SMS", "Etiquetas", "Empleados", "Varios"}) {
+    const QString pagina = QString::fromUtf8(nombre);
+    SCOPED_TRACE(nombre);
+    Pagina(f, pagina);
+    QList<QWidget*> textos;
+    for (QLineEdit* e : f->Pagina(pagina)->findChildren<QLineEdit*>()) textos << e;
+    for (QPlainTextEdit* m : f->Pagina(pagina)->findChildren<QPlainTextEdit*>()) textos << m;
+    for (QWidget* w : textos) {
+      if (!w->isVisible() || !w->isEnabled()) continue;
+      SCOPED_TRACE(w->objectName().toStdString());
+      auto texto = [w] {
+        if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+        return static_cast<QPlainTextEdit*>(w)->toPlainText();
+      };
+      // An editable combo's box has the focus through its combo.
+      QWidget* control = qobject_cast<QComboBox*>(w->parentWidget()) ? w->parentWidget() : w;
+      control->setFocus();
+      ASSERT_EQ(QApplication::focusWidget(), control);
+      const QString antes = texto();
+      QTest::keyClick(control, Qt::Key_Tab);
+      EXPECT_NE(QApplication::focusWidget(), control) << "Tab moves on";
+      EXPECT_EQ(texto(), antes) << "and types nothing";
+      ++cajas;
+    }
+  }
+  EXPECT_GE(cajas, 40);
+  Pagina(f, "SMS");
+  EXPECT_TRUE(Control<QPlainTextEdit>(f, "txtSMS_Texto_01")->toPlainText().isEmpty());
+  f->Cerrar();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(FilaCompleta(), fila) << "no tab reached the settings row";
+  EXPECT_EQ(BytesIni(), ini);
+  EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
+}
+
+TEST_F(Config, OnlyTheShownPagesButtonIsDrawnPressed) {
+  TRespondedorPrueba r;
+  TfrmConfig* f = Abrir();
+  auto pulsados = [f] {
+    QStringList out;
+    for (const char* t : {"General", "Mailings", "Productos", "Tarifas", "Pedido electrónico", "Facturación", "Periféricos",
+                          "Maquinaria", "SMS", "Parentescos", "Etiquetas", "Empleados", "Varios"})
+      if (f->BotonPagina(QString::fromUtf8(t))->isChecked() || f->BotonPagina(QString::fromUtf8(t))->isDown())
+        out << QString::fromUtf8(t);
+    return out;
+  };
+  EXPECT_EQ(pulsados(), QStringList{"General"});
+  const bool formato = Control<QRadioButton>(f, "rbFormatoEsfCilEje")->isChecked();
+  const bool fecha = Control<QRadioButton>(f, "rbFechaEmision")->isChecked();
+  for (const char* p : {"Periféricos", "SMS", "Pedido electrónico", "General", "Varios"}) {
+    SCOPED_TRACE(p);
+    Pagina(f, QString::fromUtf8(p));
+    EXPECT_EQ(pulsados(), QStringList{QString::fromUtf8(p)});
+  }
+  // MostrarPedido's way in shows its page's button alone too.
+  f->MostrarPaginaFabricante(TfrmConfig::Fabricante::Hoya);
+  EXPECT_EQ(pulsados(), QStringList{"Pedido electrónico"});
+  EXPECT_EQ(Control<QRadioButton>(f, "rbFormatoEsfCilEje")->isChecked(), formato) << "the pages' radios keep their state";
+  EXPECT_EQ(Control<QRadioButton>(f, "rbFechaEmision")->isChecked(), fecha);
   EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
 }
 
@@ -335,6 +503,17 @@ TEST_F(Config, TheDrawerPortAndQueueExcludeEachOtherInOneStep) {
   EXPECT_EQ(Ini("Calaix", "Cola"), "(ninguna)") << "choosing a port clears the queue in the same step";
   EXPECT_TRUE(Control<QCheckBox>(f, "chkCajon_UtilizarPuerto")->isChecked());
   EXPECT_FALSE(Control<QCheckBox>(f, "chkCajon_UtilizarCola")->isChecked());
+  // A port that is not in the list is typed and kept.
+  TIniFile(s.ini).WriteString("Calaix", "Cola", "Impresora Caja");
+  puerto->setFocus();
+  QTest::keyClick(puerto, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(puerto, "com7");
+  QTest::keyClick(puerto, Qt::Key_Return);
+  EXPECT_EQ(Ini("Calaix", "Port"), "com7");
+  EXPECT_EQ(Ini("Calaix", "Cola"), "(ninguna)");
+  EXPECT_EQ(puerto->currentText(), "com7");
+  QTest::keyClick(puerto, Qt::Key_Tab);
+  EXPECT_EQ(Ini("Calaix", "Port"), "com7");
   EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
 }
 

@@ -110,6 +110,30 @@ TEST_F(Conversor_, BadAmountsAreRefusedAtTheirFieldAndTheOtherKeepsItsValue) {
   EXPECT_TRUE(r.Mensajes().empty());
 }
 
+TEST_F(Conversor_, ARefusalLeavesBothFieldsAndTheWholeNoticeReadable) {
+  struct Caso {
+    bool euros;
+    const char* tecleado;
+  };
+  for (const Caso& c : {Caso{true, "2x"}, Caso{false, "1000.5"}, Caso{true, "12,5 euros a cuenta"}}) {
+    SCOPED_TRACE(c.tecleado);
+    Teclear(c.euros ? f->txtEuros : f->txtPtas, QString::fromUtf8(c.tecleado));
+    QApplication::processEvents();
+    ASSERT_FALSE(f->lblAviso->isHidden());
+    for (TWzEdit* campo : {f->txtEuros, f->txtPtas}) {
+      SCOPED_TRACE(campo->objectName().toStdString());
+      EXPECT_GE(campo->height(), campo->sizeHint().height()) << "not squeezed";
+      EXPECT_TRUE(f->rect().contains(QRect(campo->mapTo(f.data(), QPoint()), campo->size())));
+    }
+    // Every line of the notice inside the window.
+    EXPECT_GE(f->lblAviso->height(), f->lblAviso->heightForWidth(f->lblAviso->width()));
+    EXPECT_TRUE(f->rect().contains(QRect(f->lblAviso->mapTo(f.data(), QPoint()), f->lblAviso->size())));
+  }
+  Teclear(f->txtEuros, "1");
+  EXPECT_EQ(f->txtPtas->text(), "166");
+  EXPECT_GE(f->txtEuros->height(), f->txtEuros->sizeHint().height());
+}
+
 TEST(ConversorCalculo, RoundsToCentsThenToWholePesetas) {
   // 0,03 € = 4,99158 -> 4,99 -> 5; amounts too large for the money type are refused.
   EXPECT_EQ(Conversor::EurosAPesetas(QStringLiteral("0,03")), 5);
