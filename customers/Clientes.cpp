@@ -474,6 +474,7 @@ void TfrmClientes::CrearPaginas() {
   // The follow-up flags and the documents' notes are typed in the grids and saved with the card.
   for (const char* c : {"MCL_RESPUESTA", "MCL_VENTA", "MCL_DEVUELTO"}) grdSeguimiento->SetCasilla(QString::fromLatin1(c));
   grdSeguimiento->SetEditable(true);
+  grdSeguimiento->SetPermiteAnadirFilas(false);  // its rows are made by the mailings
   grdSeguimiento->SetDataSet(cdsSeguimiento);
 
   CrearPaginaLista(_("Citas"), grdCitas, {_("Añadir nueva Cita"), _("Editar la Cita Seleccionada"), _("Eliminar")});
@@ -524,6 +525,7 @@ void TfrmClientes::CrearPaginas() {
   connect(btnGuardarDocumento, &QPushButton::clicked, this, [this] { GuardarCopiaDocumento(); });
   connect(btnEliminarDocumento, &QPushButton::clicked, this, [this] { EliminarDocumento(); });
   grdDocumentos->SetEditable(true);
+  grdDocumentos->SetPermiteAnadirFilas(false);  // a document is added by attaching its file
   grdDocumentos->SetDataSet(cdsDocumentos);
 
   pgcClientes->addTab(CrearPaginaSecundarios(), _("Datos Secundarios"));

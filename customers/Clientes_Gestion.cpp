@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "dataset/TextoNumero.h"
 #include "frame/data/CodigoEtiqueta.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
@@ -198,11 +199,11 @@ void TfrmClientes_Gestion::AplicarFiltro() {
 }
 
 QString TfrmClientes_Gestion::TextoLeyendo(int filas) const {
-  return _("Leyendo clientes: %1 filas...").arg(QLocale().toString(filas));
+  return _("Leyendo clientes: %1 filas...").arg(TextoNumero(qint64(filas)));
 }
 
 QString TfrmClientes_Gestion::TextoLecturaDetenida(int filas) const {
-  return _("Lectura detenida: se muestran los %1 primeros clientes leídos.").arg(QLocale().toString(filas));
+  return _("Lectura detenida: se muestran los %1 primeros clientes leídos.").arg(TextoNumero(qint64(filas)));
 }
 
 void TfrmClientes_Gestion::FormCreate() {

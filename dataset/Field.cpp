@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dataset/ClientDataSet.h"
+#include "dataset/TextoNumero.h"
 
 namespace DataSetValues {
 
@@ -320,13 +321,13 @@ QString TField::FormatValue(const QVariant& v, TFieldType type, const QString& f
   if (v.isNull()) return QString();
   QLocale loc;
   auto formatNumber = [&](double d, int defaultDecimals) {
-    if (format.isEmpty()) return loc.toString(d, 'f', defaultDecimals);
+    if (format.isEmpty()) return TextoNumero(d, 'f', defaultDecimals, loc);
     // "#,##0.00" style: decimals after the point, grouping when a comma appears.
     int dot = format.indexOf(QLatin1Char('.'));
     int decimals = dot < 0 ? 0 : int(format.size() - dot - 1);
     QLocale l = loc;
     if (!format.contains(QLatin1Char(','))) l.setNumberOptions(QLocale::OmitGroupSeparator);
-    return l.toString(d, 'f', decimals);
+    return TextoNumero(d, 'f', decimals, l);
   };
   switch (type) {
     case TFieldType::ftMoney: {
@@ -339,10 +340,10 @@ QString TField::FormatValue(const QVariant& v, TFieldType type, const QString& f
       int dot = format.indexOf(QLatin1Char('.'));
       int decimals = qMin(4, dot < 0 ? 0 : int(format.size() - dot - 1));
       if (!format.contains(QLatin1Char(','))) return m.ToString(decimals, loc.decimalPoint().at(0));
-      return loc.toString(m.Round(decimals).ToDouble(), 'f', decimals);
+      return TextoNumero(m.Round(decimals).ToDouble(), 'f', decimals, loc);
     }
     case TFieldType::ftFloat:
-      return format.isEmpty() ? loc.toString(v.toDouble(), 'g', 15) : formatNumber(v.toDouble(), 2);
+      return format.isEmpty() ? TextoNumero(v.toDouble(), 'g', 15, loc) : formatNumber(v.toDouble(), 2);
     case TFieldType::ftDate:
       return v.toDate().toString(format.isEmpty() ? QStringLiteral("dd/MM/yyyy") : format);
     case TFieldType::ftDateTime:

@@ -31,6 +31,7 @@
 
 #include "dataset/Field.h"
 #include "dataset/Money.h"
+#include "dataset/TextoNumero.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
@@ -66,7 +67,7 @@ struct TTipoCancelado {};
 
 QString Euros(const QVariant& v) {
   const Money m = VariantAMoneda(v).Round2();
-  return QLocale().toString(m.ToDouble(), 'f', 2) + QStringLiteral(" €");
+  return TextoNumero(m.ToDouble(), 'f', 2) + QStringLiteral(" €");
 }
 
 Money Suma(TClientDataSet* ds, const char* agregado) {

@@ -25,6 +25,7 @@
 
 #include "dataset/Field.h"
 #include "dataset/Money.h"
+#include "dataset/TextoNumero.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
@@ -52,7 +53,7 @@ bool Editando(const TClientDataSet* ds) {
   return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
 }
 
-QString EnEuros(Money m) { return QLocale().toString(m.Round2().ToDouble(), 'f', 2) + QStringLiteral(" €"); }
+QString EnEuros(Money m) { return TextoNumero(m.Round2().ToDouble(), 'f', 2) + QStringLiteral(" €"); }
 
 // The six invoicing edits of the "Facturar a..." page.
 constexpr const char* kEditsFacturacion[] = {"txtVTA_FAC_NOMBRE", "txtVTA_FAC_NIF", "txtVTA_FAC_DIRECCION",

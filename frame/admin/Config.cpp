@@ -859,6 +859,7 @@ void TfrmConfig::CrearProductos() {
   auto* grupos = new QGroupBox(_("Tipos de Producto"), p);
   auto* vg = new QVBoxLayout(grupos);
   grdIVA_Grupos = NuevaGrid(grupos, "grdIVA_Grupos", cdsIVA_Grupos);
+  grdIVA_Grupos->SetPermiteAnadirFilas(false);  // the groups come with the database
   vg->addWidget(grdIVA_Grupos);
   vg->addWidget(Botonera(grupos, {Boton(grupos, "btnIVA_Grupos_Guardar", _("Guardar Cambios"), _("Guardar Cambios"), [this] {
                           GuardarTabla(cdsIVA_Grupos, [this] { RefrescarCache("cdsProductosGrupos"); });
@@ -927,6 +928,7 @@ void TfrmConfig::CrearTarifas() {
   auto* opticas = new QGroupBox(_("Tarifas a usar por Clientes finales de cada Óptica"), p);
   auto* vo = new QVBoxLayout(opticas);
   grdEmpresas = NuevaGrid(opticas, "grdEmpresas", cdsEmpresas);
+  grdEmpresas->SetPermiteAnadirFilas(false);  // one row per shop; shops are not created here
   grdEmpresas->SetLookup(QStringLiteral("EMP_TAR_ID"), cdsTarifas, QStringLiteral("TAR_ID"), QStringLiteral("TAR_TARIFA"));
   vo->addWidget(grdEmpresas);
   vo->addWidget(Botonera(opticas, {Boton(opticas, "btnEmpresas_Guardar", _("Guardar Cambios"), _("Guardar Cambios"), [this] {

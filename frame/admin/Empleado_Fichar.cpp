@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVBoxLayout>
@@ -137,7 +138,10 @@ void TfrmFichar::MostrarReloj(bool fecha) {
   const QDateTime r = Reloj();
   if (!r.isValid()) return;
   if (fecha) lblFecha->setText(r.toString(QStringLiteral("dd-MM-yyyy")));
-  lblHora->setText(QLocale().toString(r.time(), QLocale::LongFormat));
+  // The long format without its zone: the clock runs on the server's time, whose zone it does not know.
+  const QString formato =
+      QLocale().timeFormat(QLocale::LongFormat).remove(QRegularExpression(QStringLiteral("\\s*\\(?t+\\)?"))).trimmed();
+  lblHora->setText(QLocale().toString(r.time(), formato));
 }
 
 void TfrmFichar::CargarEmpleados() {

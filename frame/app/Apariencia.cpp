@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHash>
+#include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +19,34 @@ namespace Apariencia {
 namespace {
 QString Idioma(const QString& codigo) { return codigo.section(u'-', 0, 0).toLower(); }
 
+// Texts of Qt's file dialog that its Spanish catalogue lacks.
+class TTextosQtEspanol : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* contexto, const char* texto, const char*, int) const override {
+    if (qstrcmp(contexto, "QAbstractFileIconProvider") != 0) return {};
+    static const QHash<QByteArray, QString> textos{{"Folder", QStringLiteral("Carpeta")},
+                                                   {"Drive", QStringLiteral("Unidad")},
+                                                   {"File", QStringLiteral("Archivo")},
+                                                   {"Shortcut", QStringLiteral("Acceso directo")}};
+    return textos.value(texto);
+  }
+};
+
+// Qt's file list dates its files in the system's locale (the machine's, often C); the
+// program's own is the default one.
+class TFechasFicheros : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& i, int rol) const override {
+    if (rol == Qt::DisplayRole && i.column() == 3)
+      if (auto* m = qobject_cast<QFileSystemModel*>(sourceModel()))
+        return QLocale().toString(m->lastModified(mapToSource(i)), QLocale::ShortFormat);
+    return QIdentityProxyModel::data(i, rol);
+  }
+};
+
 class TLocaleVentanas : public QObject {
  public:
   TLocaleVentanas(const QLocale& l, QObject* parent) : QObject(parent), locale_(l) {}
@@ -23,6 +55,7 @@ class TLocaleVentanas : public QObject {
     if (e->type() == QEvent::Polish && o->isWidgetType()) {
       auto* w = static_cast<QWidget*>(o);
       if (w->isWindow() && !w->testAttribute(Qt::WA_SetLocale)) w->setLocale(locale_);
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && !d->proxyModel()) d->setProxyModel(new TFechasFicheros(d));
     }
     return false;
   }
@@ -47,11 +80,13 @@ class TGuardarPosicion : public QObject {
 
 bool CargarTraduccionesQt(const QString& codigo) {
   static QTranslator* qt = nullptr;
-  if (qt) {
-    QCoreApplication::removeTranslator(qt);
-    delete qt;
-    qt = nullptr;
-  }
+  static QTranslator* faltan = nullptr;
+  for (QTranslator** t : {&qt, &faltan})
+    if (*t) {
+      QCoreApplication::removeTranslator(*t);
+      delete *t;
+      *t = nullptr;
+    }
   auto* t = new QTranslator(QCoreApplication::instance());
   const QString nombre = QStringLiteral("qtbase_") + Idioma(codigo);
   const bool ok = t->load(nombre, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
@@ -62,6 +97,10 @@ bool CargarTraduccionesQt(const QString& codigo) {
   }
   QCoreApplication::installTranslator(t);
   qt = t;
+  if (Idioma(codigo) == QLatin1String("es")) {
+    faltan = new TTextosQtEspanol(QCoreApplication::instance());
+    QCoreApplication::installTranslator(faltan);
+  }
   return true;
 }
 

@@ -17,7 +17,7 @@ bool CargarTraduccionesQt(const QString& codigo);
 // The locale of an interface code, for dates and names of months and days.
 QLocale LocaleInterfaz(const QString& codigo);
 // Every window gets `locale` when it is first shown, unless it was given one. The process's
-// default locale stays the number formats' (QLocale::setDefault).
+// default locale is set before (TfrmPrincipal::AplicarFormatosNumero).
 void InstalarLocaleVentanas(const QLocale& locale);
 // Icon theme with a fallback search path; an icon missing from the theme gives a null icon.
 void ConfigurarTemaIconos();

@@ -112,9 +112,9 @@ void TfrmPrincipal::FormCreate() {
 }
 
 void TfrmPrincipal::AplicarFormatosNumero() {
-  // German number data give exactly these (1.234,56; "1.234,56 €"; "-1.234,56 €"); the Spanish
-  // data leave four-digit groups unseparated.
-  QLocale l(QLocale::German, QLocale::Germany);
+  // One Spanish locale for every QLocale() and Qt's own dialogs. Its data leave four-digit
+  // groups unseparated, so amounts are shown through TextoNumero ("1.234,56").
+  QLocale l(QLocale::Spanish, QLocale::Spain);
   l.setNumberOptions(QLocale::DefaultNumberOptions);
   QLocale::setDefault(l);
 }

@@ -43,7 +43,7 @@ class TfrmPrincipal : public QMainWindow {
   QMenu* MenuVentanas() const { return menuVer_; }
   void ActualizarMenuVentanas();
 
-  // Process-wide number formats: "." thousands, "," decimals, amount blank symbol.
+  // The program's locale, Spanish (Spain), process-wide: "." thousands, "," decimals.
   static void AplicarFormatosNumero();
   // A blank form of the "Reports" folder, previewed without data. False when it did not load
   // (`avisar` shows the error).

@@ -31,6 +31,7 @@ int EjecutarPrograma(QApplication& app, const TModulosPrograma& modulos) {
   // 1. Language, chosen before any window exists.
   const QString idioma = TIniFile(carpeta + QStringLiteral("Lentora.ini")).ReadString("Varios", "Idioma", QStringLiteral("es-ES"));
   Traduccion::CambiarIdioma(idioma, carpeta + QStringLiteral("locale"));
+  TfrmPrincipal::AplicarFormatosNumero();
   Apariencia::CargarTraduccionesQt(idioma);
   Apariencia::InstalarLocaleVentanas(Apariencia::LocaleInterfaz(idioma));
   Apariencia::ConfigurarTemaIconos();

@@ -25,6 +25,7 @@
 #include <stdexcept>
 
 #include "dataset/Field.h"
+#include "dataset/TextoNumero.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
 #include "frame/data/Rutines.h"
@@ -444,10 +445,10 @@ void TfrmGestion::closeEvent(QCloseEvent* e) {
   e->accept();
 }
 
-QString TfrmGestion::TextoLeyendo(int filas) const { return _("Leyendo: %1 filas...").arg(QLocale().toString(filas)); }
+QString TfrmGestion::TextoLeyendo(int filas) const { return _("Leyendo: %1 filas...").arg(TextoNumero(qint64(filas))); }
 
 QString TfrmGestion::TextoLecturaDetenida(int filas) const {
-  return _("Lectura detenida: se muestran las %1 primeras filas leídas.").arg(QLocale().toString(filas));
+  return _("Lectura detenida: se muestran las %1 primeras filas leídas.").arg(TextoNumero(qint64(filas)));
 }
 
 bool TfrmGestion::AvanceLectura(int filas) {

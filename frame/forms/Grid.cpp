@@ -781,7 +781,8 @@ void TGridDatos::SiguienteCelda(bool adelante) {
     if (pos < 0) { pos = n - 1; --fila; }
     if (fila < 0) return;
     if (fila >= modelo_->rowCount(c.parent())) {
-      // Past the last cell: a changed row is posted and stays; an unchanged one gets a new row after it.
+      // Past the last cell: a changed row is posted and stays; an unchanged one gets a new row
+      // after it where the grid may add rows, else the cell stays.
       TClientDataSet* ds = DataSet();
       if (ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert)) {
         const int col = c.column();
@@ -806,7 +807,7 @@ void TGridDatos::SiguienteCelda(bool adelante) {
 
 void TGridDatos::AnadirFila() {
   TClientDataSet* ds = DataSet();
-  if (!ds || !editable_ || !ds->Active()) return;
+  if (!ds || !editable_ || !anadirFilas_ || !ds->Active()) return;
   if (!Intentar([ds] { ds->Append(); })) return;
   // The new row is the last one; start in its first editable cell.
   const int fila = modelo_->rowCount() - 1;

@@ -188,8 +188,8 @@ class TGridDatos : public QWidget {
   int FilaActual() const;  // dataset row, -1 when none
 
   // Editing in place, for the grids the staff type into (lines, flags, matrices): Enter and
-  // Tab go to the next cell, past the last one a new row is added, Esc cancels the row's
-  // change. The change goes through the dataset's fields as a bound control's would.
+  // Tab go to the next cell, past the last one a new row is added (where the grid may add
+  // rows), Esc cancels the row's change. The change goes through the dataset's fields as a bound control's would.
   void SetEditable(bool on);
   bool Editable() const { return modelo_ && modelo_->Editable(); }
   void SetCasilla(const QString& campo);
@@ -198,6 +198,10 @@ class TGridDatos : public QWidget {
   void SiguienteCelda(bool adelante);
   // Appends a row and opens its first editable cell (what Down on the last row does).
   void AnadirFila();
+  // Off for a grid over a fixed set of rows (the rows of another table, or rows that come only
+  // from elsewhere): its cells are edited, but no key nor AnadirFila adds a row. On by default.
+  void SetPermiteAnadirFilas(bool on) { anadirFilas_ = on; }
+  bool PermiteAnadirFilas() const { return anadirFilas_; }
 
   // Column chooser ("Personalizar Columnas"), run as a modal dialog.
   void PersonalizarColumnas();
@@ -234,6 +238,7 @@ class TGridDatos : public QWidget {
   // Runs a change of the dataset; a refusal is shown and false returned.
   bool Intentar(const std::function<void()>& cambio);
   bool editable_ = false;
+  bool anadirFilas_ = true;
   QStringList casillas_;
   struct TLookupPendiente { QString campo; QPointer<TClientDataSet> lista; QString clave, texto; };
   std::vector<TLookupPendiente> lookups_;

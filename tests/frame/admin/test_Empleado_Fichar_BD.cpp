@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 #include <QThread>
@@ -14,6 +16,7 @@
 #include "frame/admin/Empleado_Fichar.h"
 #include "frame/admin/Ventanas_Marco.h"
 #include "frame/app/Empleado_Validar.h"
+#include "frame/app/Principal.h"
 #include "frame/data/Aperturas.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Contrasenas.h"
@@ -240,6 +243,24 @@ TEST_F(Fichar, AnInsertRefusedByTheDatabaseIsReportedAndTheButtonsStayAndARetryT
   EXPECT_TRUE(r.Textos()[0].contains("fichaje rechazado"));
   EXPECT_EQ(reintento.mensaje, "Fichado OK.");
   EXPECT_EQ(Registros(), QStringList{"E Eva Prueba 101"});
+}
+
+TEST_F(Fichar, TheClockShowsTheServersTimeInSpanishWithoutAZone) {
+  TfrmPrincipal::AplicarFormatosNumero();  // the program's locale, as at its start
+  const auto restaurar = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+  TfrmFichar::HoraServidor = [] { return QDateTime(QDate(2026, 12, 27), QTime(9, 5, 7)); };
+  TRespondedorPrueba r;
+  QString hora, fecha;
+  r.AlDialogo([&](QDialog* d) {
+    auto* f = Mostrar(d);
+    hora = f->lblHora->text();
+    fecha = f->lblFecha->text();
+    return int(QDialog::Rejected);
+  });
+  ASSERT_TRUE(AbrirVentana("actAux_Fichar"));
+  EXPECT_EQ(hora, "9:05:07") << "no zone: the clock is the server's, not this machine's";
+  EXPECT_FALSE(hora.contains(QRegularExpression("[A-Za-z]"))) << hora.toStdString();
+  EXPECT_EQ(fecha, "27-12-2026");
 }
 
 }  // namespace

@@ -6,15 +6,24 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "dataset/TextoNumero.h"
 #include "frame/app/Apariencia.h"
 #include "frame/app/Bloqueo.h"
 #include "frame/app/Principal.h"
@@ -74,7 +83,8 @@ TEST_F(Apariencia_, QtsOwnTextsAndMonthNamesAreSpanishWhileNumbersKeepTheirForma
 
   TfrmPrincipal::AplicarFormatosNumero();
   Apariencia::InstalarLocaleVentanas(Apariencia::LocaleInterfaz("es-ES"));
-  EXPECT_EQ(QLocale().toString(1234.56, 'f', 2), "1.234,56");
+  EXPECT_EQ(QLocale().language(), QLocale::Spanish);
+  EXPECT_EQ(TextoNumero(1234.56), "1.234,56");
   QWidget ventana;
   auto* fecha = new QDateEdit(QDate(2024, 3, 12), &ventana);
   fecha->setCalendarPopup(true);
@@ -105,6 +115,37 @@ TEST_F(Apariencia_, LockHidesTheOpenWindowsUntilTheLogin) {
   principal->Bloqueo()->timerBloqueigTimer();
   EXPECT_FALSE(visibleDuranteLogin);
   EXPECT_TRUE(principal->MDIArea()->isVisible());
+}
+
+TEST_F(Apariencia_, TheFileDialogSpeaksSpanishAndDatesItsFilesInSpanish) {
+  // As the program starts: its locale, Qt's Spanish texts, the windows' locale.
+  TfrmPrincipal::AplicarFormatosNumero();
+  ASSERT_TRUE(Apariencia::CargarTraduccionesQt("es-ES")) << "qt6-translations-l10n not installed";
+  Apariencia::InstalarLocaleVentanas(Apariencia::LocaleInterfaz("es-ES"));
+  const auto restaurar = qScopeGuard([] { Apariencia::CargarTraduccionesQt("en"); });
+  QTemporaryDir carpeta;
+  ASSERT_TRUE(QDir(carpeta.path()).mkdir("Copias"));
+  QFileDialog d(nullptr, QStringLiteral("Seleccione Archivo"), carpeta.path());
+  d.setOption(QFileDialog::DontUseNativeDialog);
+  d.setViewMode(QFileDialog::Detail);
+  d.show();
+  auto* lista = d.findChild<QTreeView*>("treeView");
+  ASSERT_NE(lista, nullptr);
+  QAbstractItemModel* m = lista->model();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m->rowCount(lista->rootIndex()) == 1 && !m->index(0, 3, lista->rootIndex()).data().toString().isEmpty(); }));
+  QStringList cabeceras, etiquetas;
+  for (int c = 0; c < m->columnCount(); ++c) cabeceras << m->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(cabeceras, (QStringList{"Nombre", "Tamaño", "Tipo", QString::fromUtf8("Última modificación")}));
+  for (QLabel* l : d.findChildren<QLabel*>()) etiquetas << l->text();
+  EXPECT_TRUE(etiquetas.contains("&Nombre de fichero:")) << etiquetas.join('|').toStdString();
+  const QModelIndex fila = m->index(0, 0, lista->rootIndex());
+  EXPECT_EQ(fila.data().toString(), "Copias");
+  EXPECT_EQ(fila.siblingAtColumn(2).data().toString(), "Carpeta");
+  const QDateTime cambiada = QFileInfo(carpeta.path() + "/Copias").lastModified();
+  EXPECT_EQ(fila.siblingAtColumn(3).data().toString(),
+            QLocale(QLocale::Spanish, QLocale::Spain).toString(cambiada, QLocale::ShortFormat));
+  EXPECT_FALSE(fila.siblingAtColumn(3).data().toString().contains(QRegularExpression("[A-Za-z]")))
+      << fila.siblingAtColumn(3).data().toString().toStdString();
 }
 
 }  // namespace

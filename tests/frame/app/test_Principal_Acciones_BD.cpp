@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QToolBar>
 
+#include "dataset/TextoNumero.h"
 #include "frame/app/Acciones.h"
 #include "frame/app/Empleado_Validar.h"
 #include "frame/app/Principal.h"
@@ -626,11 +627,10 @@ TEST_F(PrincipalAcciones, ToolbarNumberFormatsAndHidingByRights) {
   EXPECT_EQ(ocultos, 2);
 
   TfrmPrincipal::AplicarFormatosNumero();
-  EXPECT_EQ(QLocale().toString(1234567.891, 'f', 2), "1.234.567,89");
-  EXPECT_EQ(QLocale().toString(1234.5, 'f', 2), "1.234,50");
-  const QString blanco(QChar(0xA0));  // a blank that never breaks the amount from its symbol
-  EXPECT_EQ(QLocale().toCurrencyString(1234.5), "1.234,50" + blanco + "€");
-  EXPECT_EQ(QLocale().toCurrencyString(-1234.5), "-1.234,50" + blanco + "€");
+  EXPECT_EQ(QLocale().language(), QLocale::Spanish);
+  EXPECT_EQ(TextoNumero(1234567.891, 'f', 2), "1.234.567,89");
+  EXPECT_EQ(TextoNumero(1234.5, 'f', 2), "1.234,50");
+  EXPECT_EQ(TextoNumero(-1234.5, 'f', 2), "-1.234,50");
   QLocale::setDefault(QLocale::c());
 
   // Hiding by rights: an entry the employee may consult and whose window is there stays.
