@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <cstdio>
@@ -62,8 +63,22 @@ void EnDocumento(benchmark::State& state, QByteArray rtf) {
   }
 }
 
+// The same reading into a bare document that is then laid out once at the editor's width: what
+// showing the text costs at the least, whoever reads it.
+void EnDocumentoMaquetado(benchmark::State& state, QByteArray rtf) {
+  for (auto _ : state) {
+    QTextDocument doc;
+    Rtf::Leer(rtf, doc);
+    doc.setTextWidth(780);
+    benchmark::DoNotOptimize(doc.documentLayout()->documentSize());
+  }
+}
+
 void EnEditorVisible(benchmark::State& state, QByteArray rtf) {
   QTextEdit editor;
+  // As the editor frame and the backup reminder set it: a scroll bar that appears half way
+  // would narrow the page and lay the whole text out a second time.
+  editor.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   editor.resize(800, 600);
   editor.show();
   QApplication::processEvents();
@@ -86,6 +101,8 @@ int main(int argc, char** argv) {
     std::printf("%s: %lld bytes\n", nombre, static_cast<long long>(rtf.size()));
     benchmark::RegisterBenchmark((std::string("Documento_") + nombre).c_str(), EnDocumento, rtf)
         ->Iterations(5)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("Maquetado_") + nombre).c_str(), EnDocumentoMaquetado, rtf)
+        ->Iterations(5)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("Editor_") + nombre).c_str(), EnEditorVisible, rtf)
         ->Iterations(5)->Unit(benchmark::kMillisecond);
   }
@@ -97,6 +114,13 @@ int main(int argc, char** argv) {
   ImprimirRatio("shown editor / bare document, 1,000 format changes in one paragraph",
                 rep.Ratio("Editor_Formatos", "Documento_Formatos"), 1.5);
   ImprimirRatio("shown editor / bare document, 2,000-item list", rep.Ratio("Editor_Lista2000", "Documento_Lista2000"), 1.5);
+  // Against a bare document laid out once: what the shown editor adds beyond laying the text out.
+  ImprimirRatio("shown editor / bare document laid out once, 1.6 MB letter",
+                rep.Ratio("Editor_Carta", "Maquetado_Carta"), 1.5);
+  ImprimirRatio("shown editor / bare document laid out once, 1,000 format changes",
+                rep.Ratio("Editor_Formatos", "Maquetado_Formatos"), 1.5);
+  ImprimirRatio("shown editor / bare document laid out once, 2,000-item list",
+                rep.Ratio("Editor_Lista2000", "Maquetado_Lista2000"), 1.5);
   // Time per item at 2,000 against at 1,000: about 1 when the cost per item is flat.
   ImprimirRatio("shown editor per list item, 2,000 / 1,000", rep.Ratio("Editor_Lista2000", "Editor_Lista1000") / 2, 1.5);
   return 0;

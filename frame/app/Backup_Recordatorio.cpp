@@ -44,6 +44,8 @@ TfrmBackup_Recordatorio::TfrmBackup_Recordatorio(const QString& carpeta)
   rtfMemo = new QTextEdit(this);
   rtfMemo->setObjectName(QStringLiteral("rtfMemo"));
   rtfMemo->setReadOnly(true);
+  // A scroll bar that comes and goes narrows the page and lays a long text out twice.
+  rtfMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   QPalette amarillo = rtfMemo->palette();
   amarillo.setColor(QPalette::Base, QColor(255, 255, 192));
   rtfMemo->setPalette(amarillo);

@@ -292,6 +292,8 @@ TframEditor::TframEditor(QWidget* parent) : QWidget(parent) {
   l->setSpacing(0);
 
   editor_ = new TEditorTexto(this, this);
+  // A scroll bar that comes and goes narrows the page and lays a long text out twice.
+  editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   editor_->setObjectName(QStringLiteral("Editor"));
   editor_->setAcceptRichText(true);
   // Left and right margins of the formatting rectangle.
