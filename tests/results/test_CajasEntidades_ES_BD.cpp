@@ -538,6 +538,16 @@ TEST_F(Movimientos, ATransferFromTheTillLedgerLeavesTheTillAndEntersTheBank) {
   ASSERT_NE(b, nullptr);
   Elegir(b->cmbCuentas, "Banco Norte");
   EXPECT_EQ(Dia(b, hoy), "1.060,00 / 0,00");
+  // The bank ledger's own transfer starts from its account, in bank mode.
+  f->CerrarConfirmando(false, false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  Clic(b->btnTransferencia);
+  auto* e = Abierta<TfrmCajaEntidades_Transferencias>();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->Modo(), TModoCuentas::Entidad);
+  EXPECT_EQ(e->cmbCuenta_Desde_Cajas->currentText(), "Banco Norte");
+  EXPECT_EQ(Items(e->cmbCuenta_Desde_Cajas), (QStringList{"Banco Norte", "Banco Sur"}));
+  EXPECT_EQ(r.Mensajes().size(), 1u) << r.Textos().join('|').toStdString();
 }
 
 TEST_F(Movimientos, TheCardsAndTheClosingDepositDrawKeysFromOneGeneratorWithoutColliding) {
