@@ -24,6 +24,7 @@
 #include "report/ClientDataSetSource.h"
 #include "report/Preview.h"
 #include "report/Report.h"
+#include "results/CajasEntidades_ES.h"
 #include "results/Caja_Cuadre_Calculo.h"
 #include "results/Caja_DiarioMayor.h"
 #include "results/Caja_Diario_Cierre.h"
@@ -129,8 +130,6 @@ TfrmCaja_Cuadre::TfrmCaja_Cuadre(QWidget* owner) : TfrmFicha(owner) {
   d->addRow(_("Diferencia"), txtDiferencia);
   btnRegularizar = new QPushButton(_("Regularizar"), datos);
   btnRegularizar->setObjectName(QStringLiteral("btnRegularizar"));
-  // The entries and exits card is not built yet.
-  btnRegularizar->setEnabled(false);
   d->addRow(QString(), btnRegularizar);
   derecha->addWidget(datos);
 
@@ -355,5 +354,14 @@ void TfrmCaja_Cuadre::btnImprimirClick() {
   close();
 }
 
-void TfrmCaja_Cuadre::btnRegularizarClick() {}
+void TfrmCaja_Cuadre::btnRegularizarClick() {
+  if (diferencia_.IsZero()) return;
+  // Once saved, the estimate and the difference follow.
+  QPointer<TfrmCaja_Cuadre> yo(this);
+  EjecutarProtegido([&] {
+    TfrmCajasEntidades_ES::CreateRegularizacion(this, cuenta_, dia_, diferencia_, [yo] {
+      if (yo) yo->CargarDatosCaja();
+    });
+  });
+}
 void TfrmCaja_Cuadre::btnVerInformeDiarioCajaClick() {}

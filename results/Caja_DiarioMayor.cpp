@@ -23,6 +23,7 @@
 #include "report/ClientDataSetSource.h"
 #include "report/Preview.h"
 #include "report/Report.h"
+#include "results/CajaEntidades_Transferencias.h"
 #include "results/Caja_Cuadre.h"
 #include "results/Caja_Diario.h"
 #include "results/Caja_Diario_Cierre.h"
@@ -137,8 +138,6 @@ TfrmDiarioMayorBase::TfrmDiarioMayorBase(QWidget* owner) : TfrmFicha(owner) {
   btnDiario->setObjectName(QStringLiteral("btnDiario"));
   btnTransferencia = new QPushButton(_("Transferencia"), Cuerpo());
   btnTransferencia->setObjectName(QStringLiteral("btnTransferencia"));
-  // The transfer card is not built yet.
-  btnTransferencia->setEnabled(false);
   botones->addWidget(btnDiario);
   botones->addWidget(btnTransferencia);
   botones->addStretch(1);
@@ -148,7 +147,19 @@ TfrmDiarioMayorBase::TfrmDiarioMayorBase(QWidget* owner) : TfrmFicha(owner) {
   connect(btnTransferencia, &QPushButton::clicked, this, [this] { btnTransferenciaClick(); });
 }
 
-void TfrmDiarioMayorBase::btnTransferenciaClick() {}
+void TfrmDiarioMayorBase::btnTransferenciaClick() {
+  QPointer<TfrmDiarioMayorBase> yo(this);
+  auto alGuardar = [yo] {
+    if (yo) yo->RefrescarDades();
+  };
+  const QVariant origen = ClaveCombo(cmbCuentas);
+  EjecutarProtegido([&] {
+    if (dynamic_cast<TfrmCaja_DiarioMayor*>(this))
+      TfrmCajaEntidades_Transferencias::CreateCaja(this, origen, QVariant(), alGuardar, nullptr);
+    else
+      TfrmCajaEntidades_Transferencias::CreateEntidad(this, origen, QVariant(), alGuardar, nullptr);
+  });
+}
 
 void TfrmDiarioMayorBase::AbrirDiario(const QVariant& mes, const QVariant& ano, const QVariant& cuenta,
                                       const QVariant& formaPago, const QVariant& optica) {

@@ -3,6 +3,10 @@
 #include "frame/data/Aperturas.h"
 #include "frame/forms/Gestion_Ficha.h"
 #include "results/CajaEntidades_DiarioMayor.h"
+#include "results/CajaEntidades_Transferencias.h"
+#include "results/CajaEntidades_Transferencias_Gestion.h"
+#include "results/CajasEntidades_ES.h"
+#include "results/CajasEntidades_ES_Gestion.h"
 #include "results/Caja_DiarioMayor.h"
 #include "results/Cajas.h"
 #include "results/Entidades.h"
@@ -16,4 +20,27 @@ void RegistrarVentanasResultados() {
                     [] { TfrmFicha::Create<TfrmCajaEntidades_DiarioMayor>(nullptr); });
   // The record-history viewers open a bank (their form 31) by this name.
   RegistrarFicha(QStringLiteral("TfrmEntidades"), TfrmFicha::Apertura<TfrmEntidades>());
+
+  // Other entries, exits and transfers.
+  RegistrarApertura(QStringLiteral("actResCajas_OtrasEntradas"), [] { TfrmCajaEntidades_ES_Gestion::CreateEntradasCaja(); });
+  RegistrarApertura(QStringLiteral("actResCajas_OtrasSalidas"), [] { TfrmCajaEntidades_ES_Gestion::CreateSalidasCaja(); });
+  RegistrarApertura(QStringLiteral("actResEntidades_OtrasEntradas"),
+                    [] { TfrmCajaEntidades_ES_Gestion::CreateEntradasEntidades(); });
+  RegistrarApertura(QStringLiteral("actResEntidades_OtrasSalidas"),
+                    [] { TfrmCajaEntidades_ES_Gestion::CreateSalidasEntidades(); });
+  RegistrarApertura(QStringLiteral("actResCajas_Transferencias"),
+                    [] { TfrmCajaEntidades_Transferencias_Gestion::CreateTransferenciasCaja(); });
+  RegistrarApertura(QStringLiteral("actRestEntidades_Transferencias"),
+                    [] { TfrmCajaEntidades_Transferencias_Gestion::CreateTransferenciasEntidades(); });
+  Servicios().Resultados.CreateEntradaCaja = [](QWidget* propietario, const QVariant& cuenta, std::function<void()> alGuardar,
+                                                TClientDataSet* navegacion) -> QWidget* {
+    return TfrmCajasEntidades_ES::CreateEntradaCaja(propietario, cuenta, std::move(alGuardar), navegacion);
+  };
+  Servicios().Resultados.CreateSalidaCaja = [](QWidget* propietario, const QVariant& cuenta, std::function<void()> alGuardar,
+                                               TClientDataSet* navegacion) -> QWidget* {
+    return TfrmCajasEntidades_ES::CreateSalidaCaja(propietario, cuenta, std::move(alGuardar), navegacion);
+  };
+  // The day views and the history open both cards by key, in no mode.
+  RegistrarFicha(QStringLiteral("TfrmCajasEntidades_ES"), TfrmFicha::Apertura<TfrmCajasEntidades_ES>());
+  RegistrarFicha(QStringLiteral("TfrmCajaEntidades_Transferencias"), TfrmFicha::Apertura<TfrmCajaEntidades_Transferencias>());
 }

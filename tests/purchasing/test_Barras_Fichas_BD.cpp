@@ -27,6 +27,8 @@
 #include "products/Productos_Rutinas.h"
 #include "purchasing/Compras_Albaran.h"
 #include "purchasing/Compras_Pedidos.h"
+#include "results/CajaEntidades_Transferencias.h"
+#include "results/CajasEntidades_ES.h"
 #include "results/Caja_Cuadre.h"
 #include "results/Caja_Diario.h"
 #include "results/Cajas.h"
@@ -108,6 +110,12 @@ const std::vector<TCaso>& Casos() {
       {"TfrmEntidades", [](qint64) { return TfrmFicha::CreateNueva<TfrmEntidades>(nullptr); }, true, true, true, false,
        false},
       {"TfrmCaja", [](qint64) { return TfrmFicha::CreateNueva<TfrmCaja>(nullptr); }, true, true, true, false, false},
+      {"TfrmCajasEntidades_ES",
+       [](qint64) { return TfrmCajasEntidades_ES::CreateEntradaCaja(nullptr, kCaja, nullptr, nullptr); }, true, true, true,
+       false, false},
+      {"TfrmCajaEntidades_Transferencias",
+       [](qint64) { return TfrmCajaEntidades_Transferencias::CreateCaja(nullptr, kCaja, QVariant(), nullptr, nullptr); },
+       true, true, true, false, false},
       // Cards that print: the print button, and the designer where they print a template.
       {"TfrmClientes_Optometria",
        [](qint64) { return TfrmClientes_Optometria::CreateNuevaOptometria(nullptr, kCliente, nullptr, nullptr); }, true,

@@ -345,7 +345,8 @@ TEST_F(Diario, AMonthWithoutMovementsLeavesTheButtonsDisabled) {
   Elegir(m->cmbMes, "Mayo");
   EXPECT_EQ(m->spDiarioMayor->RecordCount(), 0);
   for (QPushButton* b : {m->btnCerrar, m->btnAbrir, m->btnCuadrar}) EXPECT_FALSE(b->isEnabled());
-  EXPECT_FALSE(m->btnTransferencia->isEnabled());
+  // A transfer is of the till, not of a day of it.
+  EXPECT_TRUE(m->btnTransferencia->isEnabled());
 }
 
 TEST_F(Diario, TheDayViewListsTheDayAndSaysWhenItsSourceCannotBeOpened) {

@@ -15,8 +15,10 @@
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
 #include "frame/forms/Grid.h"
+#include "results/CajasEntidades_ES.h"
 #include "results/Entidades.h"
 #include "results/Ventanas_Resultados.h"
+#include "tests/support/Alcanzable.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
 
@@ -49,16 +51,42 @@ class VentanasResultados : public ::testing::Test {
 };
 
 TEST_F(VentanasResultados, ActionsAreEnabledOnceRegistered) {
-  for (const char* a : {"actResCajas_Gestion", "actResEntidades_Gestion"}) {
+  const char* const acciones[] = {"actResCajas_Gestion",           "actResEntidades_Gestion",
+                                  "actResCajas_OtrasEntradas",     "actResCajas_OtrasSalidas",
+                                  "actResEntidades_OtrasEntradas", "actResEntidades_OtrasSalidas",
+                                  "actResCajas_Transferencias",    "actRestEntidades_Transferencias",
+                                  "actVentas_Ingreso",             "actCompras_Gasto"};
+  for (const char* a : acciones) {
     SCOPED_TRACE(a);
     EXPECT_FALSE(principal->Accion(a)->isEnabled());
   }
   RegistrarVentanasResultados();
-  for (const char* a : {"actResCajas_Gestion", "actResEntidades_Gestion"}) {
+  for (const char* a : acciones) {
     SCOPED_TRACE(a);
     EXPECT_TRUE(principal->Accion(a)->isEnabled());
   }
-  EXPECT_TRUE(HayFicha("TfrmEntidades"));
+  for (const char* f : {"TfrmEntidades", "TfrmCajasEntidades_ES", "TfrmCajaEntidades_Transferencias"}) EXPECT_TRUE(HayFicha(f)) << f;
+}
+
+TEST_F(VentanasResultados, IngresoAndGastoOpenATillEntryAndExit) {
+  RegistrarVentanasResultados();
+  NivelSeguridad = 5;
+  TRespondedorPrueba r;
+  principal->show();
+  QApplication::processEvents();
+  for (auto [accion, titulo] : {std::pair{"actVentas_Ingreso", "Caja - Entradas"}, std::pair{"actCompras_Gasto", "Caja - Salidas"}}) {
+    SCOPED_TRACE(accion);
+    ASSERT_ALCANZABLE(principal->Accion(accion));
+    principal->Accion(accion)->trigger();
+    QApplication::processEvents();
+    TfrmCajasEntidades_ES* f = nullptr;
+    for (auto* c : principal->findChildren<TfrmCajasEntidades_ES*>())
+      if (c->TituloFicha == QString::fromUtf8(titulo)) f = c;
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Modo(), TModoCuentas::Caja);
+    f->CerrarConfirmando(false, false);
+  }
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
 }
 
 TEST_F(VentanasResultados, WithoutTheModifyRightNothingIsCancelledOrReactivated) {
