@@ -194,8 +194,10 @@ TEST_F(Queratometria, TheBoxesTypedWorkOutPowersAxesAndMeans) {
   EXPECT_EQ(Edit(f, "QUE_AUTO_OD_EJE_AVE")->text(), QString::fromUtf8("180º"));
   // The left eye's auto-keratometer is untouched.
   EXPECT_EQ(Edit(f, "QUE_AUTO_OI_EJE_H")->text(), "");
-  // The worked-out boxes are not typed in.
-  EXPECT_FALSE(Alcanzable(Edit(f, "QUE_AUTO_OD_POT_AVE")) && Edit(f, "QUE_AUTO_OD_POT_AVE")->focusPolicy() != Qt::NoFocus);
+  // The worked-out boxes take no focus, so they are not typed in.
+  for (const char* c : {"QUE_AUTO_OD_RADIO_AVE", "QUE_AUTO_OD_POT_AVE", "QUE_AUTO_OD_ASTIGMATISMO", "QUE_AUTO_OD_EJE_AVE",
+                        "OD_Potencia_Astigmatismo", "OD_Eje_Astigmatismo"})
+    EXPECT_EQ(Edit(f, c)->focusPolicy(), Qt::NoFocus) << c;
   const qint64 id = f->Clave();
   Guardar(f);
   EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
