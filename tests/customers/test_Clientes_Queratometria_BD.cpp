@@ -572,6 +572,19 @@ TEST_F(Queratometria, TheCustomerCardOpensAddsListsAndDeletesRecords) {
   EXPECT_EQ(ventas, (std::vector<int>{2, int(id)}));
   Liberados();
 
+  // The stored record opens again from the list, with the same hand-off.
+  Clic(c->btnEditarQueratometria);
+  TfrmClientes_Queratometria* e = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* k = qobject_cast<TfrmClientes_Queratometria*>(w); k && k->isVisible()) e = k;
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->Clave(), id);
+  EXPECT_EQ(e->IdCliente, kCliente);
+  EXPECT_TRUE(bool(e->AlRealizarVenta));
+  EXPECT_EQ(Edit(e, "QUE_OD_RADIO_H")->text(), "7,70");
+  e->CerrarConfirmando(false, false);
+  Liberados();
+
   r.Respuestas({Respuesta::Si});
   Clic(c->btnEliminarQueratometria);
   EXPECT_EQ(r.Textos().last(), QString::fromUtf8("¿ Está seguro que desea eliminar esta Queratometría ?"));
