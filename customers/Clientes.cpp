@@ -84,6 +84,12 @@ const char* const NombresColores[] = {"Ninguno", "Negro", "Granate", "Verde", "O
 
 using TEtiquetas = std::vector<std::pair<const char*, const char*>>;
 
+// The keratometry list: date, then per eye the lens's brand, base curve and diameter.
+const TEtiquetas kColumnasQueratometrias = {{"QUE_FECHA", "Fecha"},         {"OD_MARCA", "Gama OD"},
+                                            {"QUE_PRD_OD_CURVA_BASE", "Radio OD"}, {"QUE_PRD_OD_DIAMETRO", "Ø OD"},
+                                            {"OI_MARCA", "Gama OI"},         {"QUE_PRD_OI_CURVA_BASE", "Radio OI"},
+                                            {"QUE_PRD_OI_DIAMETRO", "Ø OI"}};
+
 void Etiquetas(TClientDataSet* ds, const TEtiquetas& etiquetas, const QStringList& ocultos = {}) {
   if (!ds->Active()) return;
   for (int i = 0; i < ds->FieldCount(); ++i) ds->Fields(i)->SetVisible(false);
@@ -182,6 +188,12 @@ TfrmClientes::TfrmClientes(QWidget* owner) : TfrmFicha(owner) {
       "SELECT O.ID, O.OPT_FECHA, E.EPL_NOMBRE_COMPLETO FROM CL_OPTOMETRIAS O "
       "LEFT JOIN AX_EMPLEADOS E ON E.ID = O.OPT_EPL_ID WHERE O.OPT_CLI_ID = :CLI_ID "
       "ORDER BY O.OPT_FECHA DESC, O.ID DESC"));
+  cdsQueratometrias = nuevo("cdsQueratometrias", QStringLiteral(
+      "SELECT Q.ID, Q.QUE_FECHA, Q.QUE_PROXIMA_VISITA, MD.MAR_MARCA AS OD_MARCA, Q.QUE_PRD_OD_CURVA_BASE, "
+      "Q.QUE_PRD_OD_DIAMETRO, MI.MAR_MARCA AS OI_MARCA, Q.QUE_PRD_OI_CURVA_BASE, Q.QUE_PRD_OI_DIAMETRO "
+      "FROM CL_QUERATOMETRIAS Q LEFT JOIN PR_MARCAS MD ON MD.ID = Q.QUE_PRD_OD_MAR_ID "
+      "LEFT JOIN PR_MARCAS MI ON MI.ID = Q.QUE_PRD_OI_MAR_ID WHERE Q.QUE_CLI_ID = :CLI_ID "
+      "ORDER BY Q.QUE_FECHA DESC NULLS LAST, Q.ID DESC"));
   cdsResumen = nuevo("cdsResumen", QStringLiteral("SELECT * FROM CLI_Resumen(:CLI_ID)"));
   cdsUltimaCompra = nuevo("cdsUltimaCompra", QStringLiteral("SELECT * FROM CLI_UltimaCompra(:CLI_ID)"));
   cdsCorporativos = new TClientDataSet(this);
@@ -435,7 +447,8 @@ void TfrmClientes::CrearPaginas() {
           TfrmClientes_Optometria::CreateNuevaOptometria(nullptr, Clave(), RecargarOptometrias(), cdsOptometrias));
     });
   });
-  controles(CrearPaginaLista(_("Lentes de Contacto"), grdQueratometrias, {_("Añadir nueva Queratometría"), _("Eliminar")}),
+  controles(CrearPaginaLista(_("Lentes de Contacto"), grdQueratometrias,
+                            {_("Añadir nueva Queratometría"), _("Editar Queratometría Seleccionada"), _("Eliminar")}),
             "CLI_MAI_QUERATOMETRIAS");
   controles(CrearPaginaLista(_("Audiometrías"), grdAudiometrias, {_("Añadir nueva Audiometría"), _("Eliminar")}),
             "CLI_MAI_AUDIOMETRIAS");
@@ -882,9 +895,10 @@ void TfrmClientes::AbrirListas() {
   const qint64 id = Clave();
   const std::pair<TGridDatos*, TClientDataSet*> vistas[] = {
       {grdPresupuestos, cdsPresupuestos}, {grdVentas, cdsVentas},         {grdEncargos, cdsEncargos},
-      {grdOptometrias, cdsOptometrias},   {grdFacturas, cdsFacturas},         {grdPromociones, cdsPromociones}};
+      {grdOptometrias, cdsOptometrias},   {grdFacturas, cdsFacturas},         {grdPromociones, cdsPromociones},
+      {grdQueratometrias, cdsQueratometrias}};
   for (TClientDataSet* ds : {cdsPresupuestos, cdsVentas, cdsEncargos, cdsOptometrias, cdsFacturas, cdsPromociones, cdsResumen,
-                             cdsUltimaCompra}) {
+                             cdsUltimaCompra, cdsQueratometrias}) {
     ds->Close();
     ds->ParamByName(QStringLiteral("CLI_ID")).SetValue(id);
     try {
@@ -904,6 +918,7 @@ void TfrmClientes::AbrirListas() {
   Etiquetas(cdsVentas, ventas);
   Etiquetas(cdsEncargos, encargos);
   Etiquetas(cdsOptometrias, {{"OPT_FECHA", "Fecha"}, {"EPL_NOMBRE_COMPLETO", "Optometrista"}});
+  Etiquetas(cdsQueratometrias, kColumnasQueratometrias);
   Etiquetas(cdsFacturas, {{"FAC_FECHA", "Fecha"}, {"FAC_NUMERO", "Número"}, {"FAC_CONCEPTO", "Concepto"},
                           {"FAC_NOMBRE", "Facturado a"}, {"EMP_NOMBRE_COMERCIAL", "Óptica"}, {"FAC_IMPORTE_TOTAL", "Importe"}});
   Etiquetas(cdsPromociones, {{"ID", "Código"}, {"PRM_CONCEPTO", "Promoción"}, {"PRD_PVP", "Importe"},
@@ -934,6 +949,7 @@ void TfrmClientes::AbrirListas() {
   OrdenarColumnas(grdVentas, ventas);
   OrdenarColumnas(grdEncargos, encargos);
   OrdenarColumnas(grdParientes, parientes);
+  OrdenarColumnas(grdQueratometrias, kColumnasQueratometrias);
 }
 
 void TfrmClientes::RefrescarRelacionats() {
@@ -1034,6 +1050,7 @@ void TfrmClientes::ResaltarPaginas() {
   marcar(_("Facturas"), filas(cdsFacturas));
   marcar(_("Promociones"), filas(cdsPromociones));
   marcar(_("Optometrías"), filas(cdsOptometrias));
+  marcar(_("Lentes de Contacto"), filas(cdsQueratometrias));
   marcar(_("Encargos"), filas(cdsEncargos));
   marcar(_("Seguimiento de Clientes"), filas(cdsSeguimiento));
   marcar(_("Parientes"), filas(cdsParientes));

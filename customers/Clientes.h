@@ -77,6 +77,7 @@ class TfrmClientes : public TfrmFicha {
   QPushButton *btnNuevaFactura = nullptr, *btnEditarFactura = nullptr, *btnDuplicarFactura = nullptr,
               *btnAbonarFactura = nullptr, *btnEliminarFactura = nullptr;
   QPushButton *btnEditarOptometria = nullptr, *btnEliminarOptometria = nullptr;
+  QPushButton *btnNuevaQueratometria = nullptr, *btnEditarQueratometria = nullptr, *btnEliminarQueratometria = nullptr;
   QPushButton *btnMandarSMS = nullptr, *btnEnviarCorreo = nullptr;
   QPushButton *btnImprimirPromocion = nullptr, *btnEliminarPromocion = nullptr;
   TClientDataSet* cdsFacturas = nullptr;
@@ -123,6 +124,7 @@ class TfrmClientes : public TfrmFicha {
   TClientDataSet *cdsPresupuestos, *cdsVentas, *cdsEncargos, *cdsResumen, *cdsUltimaCompra;
   TClientDataSet *cdsParientes, *cdsDocumentos, *cdsSeguimiento;
   TClientDataSet* cdsOptometrias = nullptr;
+  TClientDataSet* cdsQueratometrias = nullptr;
   TClientDataSet* cdsCorporativos;
   TWzBuscarFitxa* wzBuscarExistente;
   TWzBuscarFitxa* wzBuscarCP;
@@ -176,6 +178,12 @@ class TfrmClientes : public TfrmFicha {
   void ConectarBotonesListas();
   void ActualizarBotonesListas();
   void AbrirOptometria(qint64 id);
+  // Keratometry records: new and existing under "#LentesContacto", the sale hook set.
+  void AbrirQueratometria(qint64 id);
+  void NuevaQueratometria();
+  void EliminarQueratometria();
+  void QueratometriaGuardada();
+  void ConectarVentaLentillas(class TfrmClientes_Queratometria* queratometria);
   void AbrirDocumentoVenta(qint64 id, bool presupuesto, bool navegar);
   void AbrirFactura(qint64 id);
   void EliminarOptometria();

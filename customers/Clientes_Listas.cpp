@@ -11,6 +11,7 @@
 
 #include "customers/Clientes.h"
 #include "customers/Clientes_V_Optometria.h"
+#include "customers/Clientes_V_Queratometria.h"
 #include "dataset/DataSetTypes.h"
 #include "dataset/Field.h"
 #include "frame/data/Aperturas.h"
@@ -26,6 +27,7 @@
 namespace {
 
 const QString kOptometrias = QStringLiteral("actClientes_Gestion#Optometrias");
+const QString kLentesContacto = QStringLiteral("actClientes_Gestion#LentesContacto");
 const QString kVentas = QStringLiteral("actClientes_Gestion#Ventas");
 const QString kPresupuestos = QStringLiteral("actClientes_Gestion#Presupuestos");
 const QString kFacturas = QStringLiteral("actClientes_Gestion#Facturas");
@@ -116,6 +118,9 @@ void TfrmClientes::ConectarBotonesListas() {
   btnEliminarFactura = tomar(grdFacturas, _("Eliminar"), "btnEliminarFactura");
   btnEditarOptometria = tomar(grdOptometrias, _("Editar Optometría Seleccionada"), "btnEditarOptometria");
   btnEliminarOptometria = tomar(grdOptometrias, _("Eliminar"), "btnEliminarOptometria");
+  btnNuevaQueratometria = tomar(grdQueratometrias, _("Añadir nueva Queratometría"), "btnNuevaQueratometria");
+  btnEditarQueratometria = tomar(grdQueratometrias, _("Editar Queratometría Seleccionada"), "btnEditarQueratometria");
+  btnEliminarQueratometria = tomar(grdQueratometrias, _("Eliminar"), "btnEliminarQueratometria");
   btnImprimirPromocion = tomar(grdPromociones, _("Imprimir la Promoción seleccionada"), "btnImprimirPromocion");
   btnEliminarPromocion = tomar(grdPromociones, _("Eliminar"), "btnEliminarPromocion");
 
@@ -123,10 +128,13 @@ void TfrmClientes::ConectarBotonesListas() {
   auto editarVenta = [this] { AbrirDocumentoVenta(ClaveActual(cdsVentas, "ID"), false, true); };
   auto editarFactura = [this] { AbrirFactura(ClaveActual(cdsFacturas, "FAC_ID")); };
   auto editarOptometria = [this] { AbrirOptometria(ClaveActual(cdsOptometrias, "ID")); };
+  auto editarQueratometria = [this] { AbrirQueratometria(ClaveActual(cdsQueratometrias, "ID")); };
   for (auto [boton, grid, accion] : {std::tuple{btnEditarPresupuesto, grdPresupuestos, std::function<void()>(editarPresupuesto)},
                                      std::tuple{btnEditarVenta, grdVentas, std::function<void()>(editarVenta)},
                                      std::tuple{btnEditarFactura, grdFacturas, std::function<void()>(editarFactura)},
-                                     std::tuple{btnEditarOptometria, grdOptometrias, std::function<void()>(editarOptometria)}}) {
+                                     std::tuple{btnEditarOptometria, grdOptometrias, std::function<void()>(editarOptometria)},
+                                     std::tuple{btnEditarQueratometria, grdQueratometrias,
+                                                std::function<void()>(editarQueratometria)}}) {
     connect(boton, &QPushButton::clicked, this, [accion] { EjecutarProtegido(accion); });
     // The double click opens the row as its edit button does, while that button is enabled.
     connect(grid, &TGridDatos::Activada, this, [b = boton, accion] {
@@ -138,6 +146,8 @@ void TfrmClientes::ConectarBotonesListas() {
   al(btnAnularVenta, &TfrmClientes::AnularVenta);
   al(btnEliminarFactura, &TfrmClientes::EliminarFactura);
   al(btnEliminarOptometria, &TfrmClientes::EliminarOptometria);
+  al(btnNuevaQueratometria, &TfrmClientes::NuevaQueratometria);
+  al(btnEliminarQueratometria, &TfrmClientes::EliminarQueratometria);
   al(btnImprimirPromocion, &TfrmClientes::ImprimirPromocion);
   al(btnEliminarPromocion, &TfrmClientes::EliminarPromocion);
   if (btnDuplicarPresupuesto)
@@ -199,6 +209,10 @@ void TfrmClientes::ActualizarBotonesListas() {
   poner(btnEliminarFactura, TieneDerechoEliminar(kFacturas, false));
   poner(btnEditarOptometria, true);
   poner(btnEliminarOptometria, TieneDerechoEliminar(kOptometrias, false));
+  const bool queratometria = HayFicha(QStringLiteral("TfrmClientes_Queratometria"));
+  poner(btnNuevaQueratometria, queratometria && Derechos.Modificar);
+  poner(btnEditarQueratometria, queratometria);
+  poner(btnEliminarQueratometria, TieneDerechoEliminar(kLentesContacto, false));
   poner(btnImprimirPromocion, bool(Servicios().Ventas.ImprimirVale) || bool(Servicios().Marketing.ImprimirPromocion));
   poner(btnEliminarPromocion, Derechos.Modificar);
   poner(btnMandarSMS, bool(Servicios().Marketing.SMS_CreateCliente));
@@ -252,6 +266,47 @@ void TfrmClientes::OptometriaGuardada() {
     MostrarExcepcion(e);
   }
   grdOptometrias->SetDataSet(cdsOptometrias);
+  ResaltarPaginas();
+}
+
+// --- keratometry records -------------------------------------------------------------------------
+
+void TfrmClientes::ConectarVentaLentillas(TfrmClientes_Queratometria* queratometria) {
+  if (!queratometria) return;
+  queratometria->AlRealizarVenta = [c = QPointer<TfrmClientes>(this)](qint64 id) {
+    if (c) c->VentaDesdeQueratometria(id);
+  };
+}
+
+void TfrmClientes::NuevaQueratometria() {
+  if (!HayFicha(QStringLiteral("TfrmClientes_Queratometria"))) return;
+  if (!Guardar(true)) return;  // the record needs the customer as saved
+  CargarDerechosAccion(kLentesContacto);
+  ConectarVentaLentillas(TfrmClientes_Queratometria::CreateNuevaParaCliente(
+      nullptr, Clave(), [c = QPointer<TfrmClientes>(this)] { if (c) c->QueratometriaGuardada(); }, cdsQueratometrias));
+}
+
+void TfrmClientes::AbrirQueratometria(qint64 id) {
+  if (id == 0 || !HayFicha(QStringLiteral("TfrmClientes_Queratometria"))) return;
+  CargarDerechosAccion(kLentesContacto);
+  ConectarVentaLentillas(TfrmClientes_Queratometria::CreateExistente(
+      nullptr, id, [c = QPointer<TfrmClientes>(this)] { if (c) c->QueratometriaGuardada(); }, cdsQueratometrias));
+}
+
+void TfrmClientes::EliminarQueratometria() {
+  const qint64 id = ClaveActual(cdsQueratometrias, "ID");
+  if (id == 0) return;
+  if (!TieneDerechoEliminar(kLentesContacto, true)) return;
+  if (!Confirmar(_("¿ Está seguro que desea eliminar esta Queratometría ?"))) return;
+  Ejecutar(cdsDatos->ConnectionName(), QStringLiteral("DELETE FROM CL_QUERATOMETRIAS WHERE ID = ?"), {id});
+  QueratometriaGuardada();
+}
+
+void TfrmClientes::QueratometriaGuardada() {
+  if (!cdsDatos->Active()) return;
+  // The lists are read again with their columns (the summary holds the latest record's date).
+  AbrirListas();
+  LeerResumen();
   ResaltarPaginas();
 }
 

@@ -4,6 +4,7 @@
 #include "customers/Clientes.h"
 #include "customers/Clientes_Gestion.h"
 #include "customers/Clientes_V_Optometria.h"
+#include "customers/Clientes_V_Queratometria.h"
 #include "frame/data/Aperturas.h"
 #include "frame/forms/Gestion_Ficha.h"
 
@@ -18,4 +19,5 @@ void RegistrarVentanasClientes() {
   RegistrarApertura(QStringLiteral("actClientes_Nuevo"), [] { TfrmFicha::CreateNueva<TfrmClientes>(nullptr); });
   RegistrarFicha(QStringLiteral("TfrmClientes"), TfrmFicha::Apertura<TfrmClientes>());
   RegistrarFicha(QStringLiteral("TfrmClientes_Optometria"), TfrmFicha::Apertura<TfrmClientes_Optometria>());
+  RegistrarFicha(QStringLiteral("TfrmClientes_Queratometria"), TfrmFicha::Apertura<TfrmClientes_Queratometria>());
 }

@@ -12,6 +12,7 @@
 
 #include "customers/Clientes.h"
 #include "customers/Clientes_V_Optometria.h"
+#include "customers/Clientes_V_Queratometria.h"
 #include "frame/admin/Conversor.h"
 #include "frame/admin/CP_Provincias.h"
 #include "frame/admin/CP_Callejero.h"
@@ -120,6 +121,9 @@ const std::vector<TCaso>& Casos() {
       {"TfrmClientes_Optometria",
        [](qint64) { return TfrmClientes_Optometria::CreateNuevaOptometria(nullptr, kCliente, nullptr, nullptr); }, true,
        true, true, true, true},
+      {"TfrmClientes_Queratometria",
+       [](qint64) { return TfrmClientes_Queratometria::CreateNuevaParaCliente(nullptr, kCliente, nullptr, nullptr); },
+       true, true, true, true, true},
       {"TfrmVentas",
        [](qint64) { return TfrmVentas::CreateVenta(nullptr, 1, QVariant(kCliente), nullptr, nullptr, -1, -1); }, true,
        true, true, true, true},
