@@ -80,6 +80,8 @@ TDestinoSMS DestinoSMS(const QString& prefijo, const QString& movil, const QStri
   return d;
 }
 
+QString PrefijoConfigurado() { return SoloDigitos(PaisConfigurado); }
+
 TdmSMS::TdmSMS(QObject* owner) : QObject(owner), NombreConexion(QString::fromLatin1(TdmData::NombreConexion)) {}
 
 TdmSMS::~TdmSMS() = default;
@@ -93,6 +95,15 @@ TAjustesSMS TdmSMS::LeerAjustes() const {
 bool TdmSMS::Enviar(const QString& prefijo, const QString& movil, const QString& mensaje, qint64 idCliente,
                     const QString& extra) {
   const TDestinoSMS destino = DestinoSMS(prefijo, movil, PaisConfigurado);
+  if (destino.movil.isEmpty()) {
+    MostrarAviso(_("El nº de teléfono no es válido"));
+    return false;
+  }
+  // A country setting that is no dialling code ("España") gives no prefix.
+  if (destino.prefijo.isEmpty()) {
+    MostrarAviso(_("Falta el código de País del teléfono"));
+    return false;
+  }
   const QString texto = TextoParaSMS(mensaje);
   if (!EnviarMensaje(destino.prefijo, destino.movil, texto, extra)) return false;
   try {

@@ -46,6 +46,8 @@ struct TDestinoSMS {
   QString prefijo, movil;
 };
 TDestinoSMS DestinoSMS(const QString& prefijo, const QString& movil, const QString& paisConfigurado);
+// The digits of PaisConfigurado: the prefix a provider takes when it is given none.
+QString PrefijoConfigurado();
 
 class TdmSMS : public QObject {
   Q_OBJECT
@@ -61,7 +63,8 @@ class TdmSMS : public QObject {
                              const QString& extra) = 0;
 
   int Saldo() { return ConsultarSaldo(); }
-  // Cleans number, prefix and text, sends, and logs an accepted message in CL_SMS.
+  // Cleans number, prefix and text, sends, and logs an accepted message in CL_SMS. A number or
+  // prefix with no digit is refused with a warning before anything goes out.
   // idCliente -1: no customer. A message that went out but could not be logged is said so
   // (an error box) and still counts as sent, so that nobody sends it again.
   bool Enviar(const QString& prefijo, const QString& movil, const QString& mensaje, qint64 idCliente,

@@ -66,7 +66,7 @@ bool TdmSMS_Lleida::EnviarLinea(const QString& linea) {
 std::optional<QString> TdmSMS_Lleida::LeerLinea() {
   const bool hay = Esperar(TCPClient, [this] { return TCPClient->canReadLine(); }, LimitesSMS().respuestaMs);
   if (!hay) {
-    MostrarAviso(TCPClient->state() == QAbstractSocket::ConnectedState
+    MostrarError(TCPClient->state() == QAbstractSocket::ConnectedState
                      ? _("El servicio de SMS no ha respondido a tiempo")
                      : _("El servicio de SMS ha cerrado la conexión sin responder"));
     return std::nullopt;
@@ -130,7 +130,7 @@ bool TdmSMS_Lleida::EnviarMensaje(const QString& prefijoDado, const QString& mov
   QString prefijo = prefijoDado.trimmed();
   const QString movil = movilDado.trimmed();
   if (movil.isEmpty()) return false;
-  if (prefijo.isEmpty()) prefijo = PaisConfigurado;
+  if (prefijo.isEmpty()) prefijo = PrefijoConfigurado();
   if (mensaje.isEmpty()) return false;
 
   const TAjustesSMS a = LeerAjustes();

@@ -212,7 +212,7 @@ bool TdmSMS_BySMS::EnviarMensaje(const QString& prefijoDado, const QString& movi
   QString prefijo = prefijoDado.trimmed();
   const QString mensaje = mensajeDado.trimmed();
   if (movil.isEmpty()) return false;
-  if (prefijo.isEmpty()) prefijo = PaisConfigurado;
+  if (prefijo.isEmpty()) prefijo = PrefijoConfigurado();
   if (mensaje.isEmpty()) return false;
   prefijo.remove(QLatin1Char('+'));
   const TAjustesSMS a = LeerAjustes();
@@ -318,7 +318,7 @@ bool TdmSMS_PushSMS::EnviarMensaje(const QString& prefijoDado, const QString& mo
   QString prefijo = prefijoDado.trimmed();
   const QString mensaje = mensajeDado.trimmed();
   if (movil.isEmpty()) return false;
-  if (prefijo.isEmpty()) prefijo = PaisConfigurado;
+  if (prefijo.isEmpty()) prefijo = PrefijoConfigurado();
   const TAjustesSMS a = LeerAjustes();
   if (!DireccionValida(DireccionEnvios(a.pushHost))) return false;
   return EnSesion(a, [&](const QString& token) {

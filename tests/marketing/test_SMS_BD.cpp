@@ -109,6 +109,27 @@ TEST_F(EnviarSMS, ARefusedMessageLogsNothing) {
   EXPECT_EQ(Filas(), 0);
 }
 
+TEST_F(EnviarSMS, ANumberOrPrefixWithoutDigitsIsRefusedBeforeAnythingGoesOut) {
+  struct Caso {
+    QString pais, prefijo, movil, aviso;
+  };
+  const std::vector<Caso> casos = {
+      {"+34", "", "sin movil", "El nº de teléfono no es válido"},
+      // The country as a name, as a new installation has it: no dialling code to put first.
+      {QString::fromUtf8("España"), "", "600112233", "Falta el código de País del teléfono"},
+      {"+34", "+", "600112233", "Falta el código de País del teléfono"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.movil.toStdString() + " / " + c.pais.toStdString());
+    PaisConfigurado = c.pais;
+    TRespondedorPrueba r;
+    EXPECT_FALSE(sms.Enviar(c.prefijo, c.movil, "Hola", 9001, QString()));
+    EXPECT_EQ(r.Textos(), QStringList{c.aviso});
+  }
+  EXPECT_TRUE(sms.llamadas.empty());
+  EXPECT_EQ(Filas(), 0);
+}
+
 TEST_F(EnviarSMS, AMessageSentButNotLoggedIsSaidAndCountsAsSent) {
   sesion.bd.Definir("ALTER TABLE CL_SMS ADD CONSTRAINT CK_SMS_PRUEBA CHECK (SMS_MOVIL <> '699999999')");
   TRespondedorPrueba r;

@@ -218,6 +218,11 @@ TEST_F(VentanasSMS, TheHistoryTakesTheWholeHastaDayAndTheShop) {
   // Only "Hasta" changes: the list is read again.
   TeclearFecha(h->datHasta, hoy);
   EXPECT_EQ(h->cdsSMS->RecordCount(), 3);
+  // Grouped by shop, the grouping stays through a reload.
+  h->grdSMS->Agrupar({"EMP_NOMBRE_COMERCIAL"});
+  TeclearFecha(h->datDesde, ayer.addDays(-1));
+  EXPECT_EQ(h->grdSMS->Agrupacion(), QStringList{"EMP_NOMBRE_COMERCIAL"});
+  EXPECT_EQ(h->cdsSMS->RecordCount(), 3);
   const int sur = h->cmbOptica->findText("Optica Sur");
   ASSERT_GT(sur, 0);
   h->cmbOptica->setFocus();
