@@ -9,12 +9,14 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QTest>
 #include <QToolButton>
 #include <QSqlQuery>
 
 #include "dataset/ClientDataSet.h"
 #include "dataset/Field.h"
+#include "customers/Clientes.h"
 #include "frame/app/Principal.h"
 #include "frame/data/Aperturas.h"
 #include "frame/data/Config_Row.h"
@@ -46,6 +48,7 @@ class VentanasSMS : public ::testing::Test {
                        "VALUES (9001, 'Ana', 'Ruiz', '+34 600 11 22 33')");
     limites = LimitesSMS();
     LimitesSMS().respuestaMs = 2000;
+    AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -229,6 +232,62 @@ TEST_F(VentanasSMS, TheHistoryTakesTheWholeHastaDayAndTheShop) {
   h->cmbOptica->setCurrentIndex(sur);
   ASSERT_EQ(h->cdsSMS->RecordCount(), 1);
   EXPECT_EQ(h->cdsSMS->FieldByName("SMS_ID")->AsLargeInt(), 301);
+}
+
+TEST_F(VentanasSMS, TheCustomerCardsButtonOpensTheDialogOnItsCustomer) {
+  ConfigurarLleida();
+  RegistrarVentanasMarketing();
+  NivelSeguridad = 5;
+  sesion.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_MOVIL = '600 11 22 33' WHERE ID = 9001");
+  servidor.Respuestas({"1 OK 8\r\n"});
+  TRespondedorPrueba r;
+  auto* cliente = TfrmFicha::CreateConId<TfrmClientes>(nullptr, 9001);
+  ASSERT_ALCANZABLE(cliente->btnMandarSMS);
+  QTest::mouseClick(cliente->btnMandarSMS, Qt::LeftButton);
+  TfrmSMS* f = Abierta<TfrmSMS>();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->txtPais->text(), "+34");
+  EXPECT_EQ(f->txtNumero->text(), "600112233");
+  EXPECT_EQ(f->txtSaldo->text(), "8");
+  EXPECT_TRUE(f->txtMissatge->toPlainText().isEmpty());
+  EXPECT_TRUE(r.Textos().isEmpty());
+  f->close();
+  cliente->CerrarConfirmando(false, false);
+}
+
+// The web service's refusals and faults leave the dialog open with what was typed; nothing is logged.
+TEST_F(VentanasSMS, AFailingWebServiceLeavesTheDialogAsItWas) {
+  TServidorSoap soap;
+  sesion.bd.EjecutarAdministrador("UPDATE AX_CONFIG SET CFG_SMS_BYSMS_USUARIO = 'tienda', CFG_SMS_BYSMS_CONTRASENA = 's3creta', "
+                                  "CFG_SMS_BYSMS_WSDL = ?",
+                                  {soap.Base() + "/ws/sms.php?wsdl"});
+  ASSERT_TRUE(sesion.data->Config().Refrescar());
+  RegistrarVentanasMarketing();
+  soap.ResponderValor("countCredit", "150");
+  soap.ResponderValor("insertSMS", "-96");
+  soap.ResponderFallo("insertSMS", "Servicio en mantenimiento");
+  TRespondedorPrueba r;
+  QPointer<TfrmSMS> f = qobject_cast<TfrmSMS*>(Servicios().Marketing.SMS_CreateCliente(nullptr, QVariant(9001), QString()));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->txtSaldo->text(), "10");
+  f->txtMissatge->setFocus();
+  QTest::keyClicks(f->txtMissatge, "Hola Ana");
+  const int antes = int(r.Mensajes().size());
+  ASSERT_ALCANZABLE(f->btnEnviar_TCP);
+  QTest::mouseClick(f->btnEnviar_TCP, Qt::LeftButton);
+  ASSERT_EQ(int(r.Mensajes().size()), antes + 1);
+  EXPECT_EQ(r.Mensajes().back().texto, QString::fromUtf8("Error de envío: -96"));
+  QTest::mouseClick(f->btnEnviar_TCP, Qt::LeftButton);
+  ASSERT_EQ(int(r.Mensajes().size()), antes + 2);
+  EXPECT_EQ(r.Mensajes().back().tipo, TipoMensaje::Error);
+  EXPECT_TRUE(r.Mensajes().back().texto.contains("Servicio en mantenimiento")) << r.Mensajes().back().texto.toStdString();
+  EXPECT_FALSE(r.Mensajes().back().texto.contains("s3creta"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_EQ(f->txtMissatge->toPlainText(), "Hola Ana");
+  EXPECT_TRUE(f->btnEnviar_TCP->isEnabled());
+  EXPECT_EQ(sesion.bd.Valor("SELECT COUNT(*) FROM CL_SMS").toInt(), 0);
 }
 
 }  // namespace
