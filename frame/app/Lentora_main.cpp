@@ -1,6 +1,7 @@
 #include "customers/Ventanas_Clientes.h"
 #include "frame/app/Programa.h"
 #include "frame/data/Temporal.h"
+#include "marketing/ventanas/Ventanas_Marketing.h"
 #include "platform/ZonaHoraria.h"
 #include "products/Productos_Rutinas.h"
 #include "products/Tarifas.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     RegistrarVentanasResultados();
     RegistrarVentanasVentas();
     RegistrarVentanasCompras();
+    RegistrarVentanasMarketing();
   };
   return EjecutarPrograma(app, modulos);
 }

@@ -112,6 +112,7 @@ enum class TipoColumnaConfig {
   X(CFG_SMS_BYSMS_WSDL, Texto, 100)            \
   X(CFG_SMS_PUSH_USUARIO, Texto, 50)           \
   X(CFG_SMS_PUSH_CONTRASENA, Secreto, 50)      \
+  X(CFG_SMS_PUSH_HOST, Texto, 100)             \
   X(CFG_SMS_TEXTO_01, Memo, 0)                 \
   X(CFG_SMS_TEXTO_02, Memo, 0)                 \
   X(CFG_SMS_TEXTO_03, Memo, 0)                 \

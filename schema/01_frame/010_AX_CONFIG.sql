@@ -115,6 +115,7 @@ CREATE TABLE AX_CONFIG (
   CFG_SMS_BYSMS_WSDL              VARCHAR(100),                -- location of the service description
   CFG_SMS_PUSH_USUARIO            VARCHAR(50),
   CFG_SMS_PUSH_CONTRASENA         VARCHAR(50),
+  CFG_SMS_PUSH_HOST               VARCHAR(100),                -- address of the PushSMS host: scheme and host, no path
   CFG_SMS_TEXTO_01                BLOB SUB_TYPE TEXT,          -- default text: job ready to collect
   CFG_SMS_TEXTO_02                BLOB SUB_TYPE TEXT,          -- default text: promotions
   CFG_SMS_TEXTO_03                BLOB SUB_TYPE TEXT,          -- default text: check-ups

@@ -24,6 +24,7 @@
 #include "frame/data/Seguridad.h"
 #include "frame/data/Temporal.h"
 #include "frame/forms/Ficha.h"
+#include "marketing/ventanas/SMS_Historico.h"
 #include "products/Productos.h"
 #include "products/Productos_Rutinas.h"
 #include "purchasing/Compras_Albaran.h"
@@ -150,6 +151,8 @@ const std::vector<TCaso>& Casos() {
       // Tools bound to no row: the exit button only.
       {"TfrmConversor", [](qint64) { return TfrmFicha::Create<TfrmConversor>(nullptr); }, false, false, false, false,
        false},
+      {"TfrmSMS_Historico", [](qint64) { return TfrmFicha::Create<TfrmSMS_Historico>(nullptr); }, false, false, false,
+       false, false},
       // The console opens only for the technical-service account.
       {"TfrmSAT_Consultas",
        [](qint64) {

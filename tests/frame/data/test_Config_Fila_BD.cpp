@@ -110,7 +110,7 @@ TEST_F(ConfigFila, TableMatchesTheColumnListAndANewRowHasItsDefaults) {
     EXPECT_EQ(q.value(2).toInt() == 1, ColumnaRequerida(*campo)) << n.toStdString();
   }
   EXPECT_EQ(enTabla.size(), ColumnasConfig().size() + 1);
-  EXPECT_EQ(ColumnasConfig().size(), 94);
+  EXPECT_EQ(ColumnasConfig().size(), 95);
 
   TConfiguracion config(base.Conectar("uno"));
   QString error;
