@@ -24,6 +24,7 @@
 #include "customers/Clientes_Gestion.h"
 #include "customers/Ventanas_Clientes.h"
 #include "dataset/Field.h"
+#include "frame/admin/Historico.h"
 #include "frame/app/Empleado_Validar.h"
 #include "frame/app/Principal.h"
 #include "frame/data/Aperturas.h"
@@ -353,6 +354,13 @@ TEST_F(Agenda, EachEmployeeSeesTheirOwnRowsAndTheShopsPublicOnes) {
         f->CerrarConfirmando(false, false);
       }
     }
+  }
+  // The change-history viewers open the rows of both tables through the same cards.
+  for (int tabla : {1, 2}) {
+    SCOPED_TRACE(tabla);
+    EXPECT_THROW(VisualizarHistorico(nullptr, tabla, 2), EFicha) << "a colleague's private row";
+    EXPECT_TRUE(VisualizarHistorico(nullptr, tabla, 3));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 
