@@ -430,6 +430,40 @@ TEST_F(Agenda, TheAdministratorsPrintoutHasTheMonthIncludingTheShopsPrivateAppoi
   EXPECT_FALSE(otro.contains("Privada de Beto"));
 }
 
+TEST_F(Agenda, ATaskTypedIntoItsCardIsListedByDueDateAndDeletedAfterTheQuestion) {
+  Tarea(1, kAna, optica, 0, "Pedir lentes", "2026-03-25");
+  TRespondedorPrueba r;
+  TfrmAgenda* a = TfrmAgenda::CreateAgendaUsuario();
+  Clic(a->btnTareaNueva);
+  auto* t = Abierta<TfrmAgenda_Tarea>();
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->windowTitle(), "Tarea - Sin Titulo (Añadiendo)");
+  EXPECT_EQ(t->cmbResponsable->currentText(), "Ana Prueba");
+  Teclear(t->txtAsunto, "Llamar al taller");
+  ASSERT_ALCANZABLE(t->dtpVencimiento);
+  t->dtpVencimiento->setFocus();
+  QTest::keyClicks(t->dtpVencimiento, "15032026");
+  QTest::keyClick(t->dtpVencimiento, Qt::Key_Return);
+  Clic(t->btnGuardar);
+  EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
+  QSqlQuery q = s.bd.Ejecutar("SELECT AGT_EPL_ID, ID_EMPRESA, AGT_VENCIMIENTO, AGT_PRIVADO FROM AX_AGENDA_TAREAS "
+                              "WHERE AGT_ASUNTO = 'Llamar al taller'");
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).toLongLong(), kAna);
+  EXPECT_EQ(q.value(1).toLongLong(), optica);
+  EXPECT_EQ(q.value(2).toDate(), QDate(2026, 3, 15));
+  EXPECT_EQ(q.value(3).toInt(), 0);
+  EXPECT_EQ(Textos(a->gridTareas, "AGT_ASUNTO"), (QStringList{"Llamar al taller", "Pedir lentes"}));
+  EXPECT_EQ(Textos(a->gridTareas, "AGT_VENCIMIENTO"), (QStringList{"15/03/2026", "25/03/2026"}));
+
+  Seleccionar(a->gridTareas, "AGT_ASUNTO", "Pedir lentes");
+  r.Respuestas({Respuesta::Si});
+  Clic(a->btnTareaEliminar);
+  EXPECT_EQ(r.Textos(), QStringList{"¿ Desea eliminar esta Tarea ?"});
+  EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM AX_AGENDA_TAREAS WHERE ID = 1").toInt(), 0);
+  EXPECT_EQ(Textos(a->gridTareas, "AGT_ASUNTO"), QStringList{"Llamar al taller"});
+}
+
 // --- after a login --------------------------------------------------------------------------------
 
 class AgendaLogin : public Agenda {
