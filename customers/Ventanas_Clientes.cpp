@@ -1,5 +1,8 @@
 #include "customers/Ventanas_Clientes.h"
 
+#include "customers/Agenda.h"
+#include "customers/Agenda_Cita.h"
+#include "customers/Agenda_Tarea.h"
 #include "customers/Camara_IP.h"
 #include "customers/Clientes.h"
 #include "customers/Clientes_Gestion.h"
@@ -20,4 +23,8 @@ void RegistrarVentanasClientes() {
   RegistrarFicha(QStringLiteral("TfrmClientes"), TfrmFicha::Apertura<TfrmClientes>());
   RegistrarFicha(QStringLiteral("TfrmClientes_Optometria"), TfrmFicha::Apertura<TfrmClientes_Optometria>());
   RegistrarFicha(QStringLiteral("TfrmClientes_Queratometria"), TfrmFicha::Apertura<TfrmClientes_Queratometria>());
+  // Each execution of the action opens another agenda.
+  RegistrarApertura(QStringLiteral("actUtiles_Agenda"), [] { TfrmAgenda::CreateAgendaUsuario(); });
+  RegistrarFicha(QStringLiteral("TfrmAgenda_Cita"), TfrmFicha::Apertura<TfrmAgenda_Cita>());
+  RegistrarFicha(QStringLiteral("TfrmAgenda_Tarea"), TfrmFicha::Apertura<TfrmAgenda_Tarea>());
 }

@@ -1,3 +1,4 @@
+#include "customers/Agenda.h"
 #include "customers/Ventanas_Clientes.h"
 #include "frame/app/Programa.h"
 #include "frame/data/Temporal.h"
@@ -26,5 +27,6 @@ int main(int argc, char** argv) {
     RegistrarVentanasCompras();
     RegistrarVentanasMarketing();
   };
+  modulos.AbrirAgendaSiHayCitas = [] { AbrirAgendaSiHayCitas(); };
   return EjecutarPrograma(app, modulos);
 }

@@ -76,7 +76,8 @@ class TfrmPrincipal : public QMainWindow {
   };
   static TEmpleadoSesion EmpleadoActual();
   void TrasCambioEmpleado(const TEmpleadoSesion& antes);
-  // The agenda check after a change of user; set by the agenda when it is built.
+  // The agenda check after a login and a change of user; set by the program body
+  // (TModulosPrograma::AbrirAgendaSiHayCitas, which the agenda fills).
   std::function<void()> AbrirAgendaSiHayCitas;
   void AvisarCitasHoy() { if (AbrirAgendaSiHayCitas) AbrirAgendaSiHayCitas(); }
   // After the first login: the agenda check, then the news page unless "Ver" of [Noticias] is 0.

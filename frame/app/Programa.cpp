@@ -66,6 +66,7 @@ int EjecutarPrograma(QApplication& app, const TModulosPrograma& modulos) {
   RegistrarNoticias();
   // 7. Main window; the login is the second phase of its creation.
   auto* principal = new TfrmPrincipal();
+  principal->AbrirAgendaSiHayCitas = modulos.AbrirAgendaSiHayCitas;
   principal->RecordatorioCopia = [] { return MostrarRecordatorioCopia(); };
   principal->EjecutarCopia = [principal] {
     if (!Servicios().Marco.CopiaSeguridad) return;

@@ -22,6 +22,8 @@ struct TModulosPrograma {
   // Called with the data module before its start runs (the price-list check installs here).
   std::function<void(TdmData*)> AlCrearData;
   std::function<void()> CrearDespuesDeData;
+  // The agenda's check after each login and change of user (the main window's hook).
+  std::function<void()> AbrirAgendaSiHayCitas;
 };
 
 int EjecutarPrograma(QApplication& app, const TModulosPrograma& modulos = {});

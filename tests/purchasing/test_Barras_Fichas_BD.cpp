@@ -10,6 +10,9 @@
 #include <QToolButton>
 #include <functional>
 
+#include "customers/Agenda.h"
+#include "customers/Agenda_Cita.h"
+#include "customers/Agenda_Tarea.h"
 #include "customers/Clientes.h"
 #include "customers/Clientes_V_Optometria.h"
 #include "customers/Clientes_V_Queratometria.h"
@@ -148,6 +151,12 @@ const std::vector<TCaso>& Casos() {
       {"TfrmCaja_Cuadre",
        [](qint64) { return TfrmCaja_Cuadre::CreateCuadre(nullptr, kCaja, "Caja A", QDate::currentDate(), {}); }, false,
        true, false, true, false},
+      {"TfrmAgenda_Cita", [](qint64) { return TfrmFicha::CreateNueva<TfrmAgenda_Cita>(nullptr); }, true, true, true,
+       false, false},
+      {"TfrmAgenda_Tarea", [](qint64) { return TfrmFicha::CreateNueva<TfrmAgenda_Tarea>(nullptr); }, true, true, true,
+       false, false},
+      // The agenda: lists without a row of their own; it prints the month from its template.
+      {"TfrmAgenda", [](qint64) { return TfrmAgenda::CreateAgendaUsuario(); }, false, false, false, true, true},
       // Tools bound to no row: the exit button only.
       {"TfrmConversor", [](qint64) { return TfrmFicha::Create<TfrmConversor>(nullptr); }, false, false, false, false,
        false},
