@@ -3,6 +3,7 @@
 #include "customers/Camara_IP.h"
 #include "customers/Clientes.h"
 #include "customers/Clientes_Gestion.h"
+#include "customers/Clientes_V_Audiometria.h"
 #include "customers/Clientes_V_Optometria.h"
 #include "customers/Clientes_V_Queratometria.h"
 #include "frame/data/Aperturas.h"
@@ -20,4 +21,5 @@ void RegistrarVentanasClientes() {
   RegistrarFicha(QStringLiteral("TfrmClientes"), TfrmFicha::Apertura<TfrmClientes>());
   RegistrarFicha(QStringLiteral("TfrmClientes_Optometria"), TfrmFicha::Apertura<TfrmClientes_Optometria>());
   RegistrarFicha(QStringLiteral("TfrmClientes_Queratometria"), TfrmFicha::Apertura<TfrmClientes_Queratometria>());
+  RegistrarFicha(QStringLiteral("TfrmClientes_Audiometria"), TfrmFicha::Apertura<TfrmClientes_Audiometria>());
 }
