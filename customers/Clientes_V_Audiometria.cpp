@@ -245,11 +245,13 @@ TfrmClientes_Audiometria::TfrmClientes_Audiometria(QWidget* owner) : TfrmFicha(o
                                QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   grdUmbrales->setSelectionMode(QAbstractItemView::SingleSelection);
   grdUmbrales->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  grdUmbrales->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  grdUmbrales->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grdUmbrales->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grdUmbrales->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The four rows, nothing below them.
   grdUmbrales->setFixedHeight(grdUmbrales->horizontalHeader()->sizeHint().height() +
-                              4 * (grdUmbrales->verticalHeader()->defaultSectionSize()) + 4);
+                              modelo->rowCount() * grdUmbrales->verticalHeader()->defaultSectionSize() +
+                              2 * grdUmbrales->frameWidth());
   connect(dsDatos, &TDataSource::FilaCambiada, modelo, &TModeloUmbrales::Refrescar);
   connect(dsDatos, &TDataSource::ValoresCambiados, modelo, &TModeloUmbrales::Refrescar);
   connect(dsDatos, &TDataSource::EstadoCambiado, modelo, &TModeloUmbrales::Refrescar);
@@ -306,7 +308,12 @@ TfrmClientes_Audiometria::TAudiograma TfrmClientes_Audiometria::CrearAudiograma(
   y->setRange(kUmbralMinimo, kUmbralMaximo);
   y->setReverse(true);  // hearing loss grows downwards
   y->setTickCount(int((kUmbralMaximo - kUmbralMinimo) / 10) + 1);
-  y->setLabelFormat(S("%d"));
+  y->setLabelFormat(S("%.0f"));  // "%d" would be given a double
+  // Fourteen labels down the axis: a smaller font keeps them from being cut to "...".
+  QFont letra = y->labelsFont();
+  letra.setPointSizeF(7.5);
+  y->setLabelsFont(letra);
+  x->setLabelsFont(letra);
   a.grafico->addAxis(x, Qt::AlignBottom);
   a.grafico->addAxis(y, Qt::AlignLeft);
 
@@ -359,7 +366,7 @@ TfrmClientes_Audiometria::TAudiograma TfrmClientes_Audiometria::CrearAudiograma(
   a.vista->setRenderHint(QPainter::Antialiasing);
   a.vista->setRubberBand(QChartView::NoRubberBand);  // no zoom
   a.vista->setDragMode(QGraphicsView::NoDrag);       // no panning
-  a.vista->setMinimumSize(360, 300);
+  a.vista->setMinimumSize(380, 400);
   return a;
 }
 
