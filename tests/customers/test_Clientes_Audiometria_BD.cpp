@@ -27,6 +27,7 @@
 #include "customers/Clientes_V_Audiometria.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Data.h"
+#include "frame/data/Seguridad.h"
 #include "frame/forms/Informe_Ganchos.h"
 #include "frame/forms/Rutines_Ventanas.h"
 #include "report/Preview.h"
@@ -239,6 +240,22 @@ TEST_F(Audiometria, AThresholdOutOfRangeIsRefusedAndChangesNothing) {
   // The editor takes no letters at all.
   TeclearCelda(f, kOiVa, k2000, "5a0");
   EXPECT_EQ(Celda(f, kOiVa, k2000), QStringLiteral("50"));
+}
+
+// Without the modify right the cells open no editor: the grid changes nothing.
+TEST_F(Audiometria, WithoutTheModifyRightTheCellsStayAsStored) {
+  Guardada();
+  ForzarDerechosFicha(true, false, false, false, true, false);
+  auto* f = Abrir();
+  ASSERT_NE(f, nullptr);
+  QTableView* g = f->grdUmbrales;
+  ASSERT_ALCANZABLE(g);
+  const QRect celda = g->visualRect(g->model()->index(kOiVa, k2000));
+  QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, celda.center());
+  QTest::keyClick(g, Qt::Key_7);
+  for (QLineEdit* e : g->findChildren<QLineEdit*>("edtUmbral")) EXPECT_FALSE(e->isVisible());
+  EXPECT_EQ(Celda(f, kOiVa, k2000), QStringLiteral("35"));
+  EXPECT_FALSE(f->HayCambios());
 }
 
 TEST_F(Audiometria, ALeftChangeAt2kRedrawsOnlyTheLeftAirCurveAndKeepsBothTypes) {
