@@ -10,6 +10,7 @@
 #include <QChartView>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineEdit>
@@ -30,6 +31,7 @@
 #include "frame/data/Seguridad.h"
 #include "frame/forms/Informe_Ganchos.h"
 #include "frame/forms/Rutines_Ventanas.h"
+#include "report/Designer.h"
 #include "report/Preview.h"
 #include "report/Report.h"
 #include "tests/customers/ClientesPrueba.h"
@@ -486,6 +488,35 @@ TEST_F(Audiometria, TheSheetPrintsAndAMissingTemplateIsShown) {
   EXPECT_EQ(Vista(), nullptr);
   ASSERT_EQ(r.Mensajes().size(), 1u) << r.Textos().join("|").toStdString();
   EXPECT_TRUE(r.Mensajes()[0].texto.contains(QStringLiteral("Cliente_Audiometria_Ficha"))) << r.Textos().join("|").toStdString();
+}
+
+// Each designer entry saves a new audiometry first, then opens the designer on its template.
+TEST_F(Audiometria, EachDesignerEntrySavesFirstAndOpensItsTemplate) {
+  const std::pair<const char*, const char*> entradas[] = {{"Diseñar Audiometría", "Cliente_Audiometria.frf"},
+                                                          {"Diseñar Nueva Ficha ", "Cliente_Audiometria_Ficha.frf"}};
+  for (const auto& [entrada, plantilla] : entradas) {
+    SCOPED_TRACE(entrada);
+    auto* f = Nueva();
+    ASSERT_NE(f, nullptr);
+    TeclearCelda(f, kOdVa, k1000, "20");
+    QAction* a = Entrada(f->mnuDisenadores, QString::fromUtf8(entrada));
+    ASSERT_NE(a, nullptr);
+    ASSERT_ALCANZABLE(a);
+    r.Respuestas({Respuesta::Si});
+    a->trigger();
+    QApplication::processEvents();
+    ASSERT_GT(f->Clave(), 0);
+    EXPECT_EQ(Valor("SELECT AUD_OD_VA_1000 FROM CL_AUDIOMETRIAS WHERE ID = ?", {f->Clave()}).toInt(), 20);
+    QStringList abiertos;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrxDesigner*>(w); d && d->isVisible()) {
+        abiertos << QFileInfo(d->Fichero()).fileName();
+        w->close();
+      }
+    EXPECT_EQ(abiertos, QStringList{QString::fromLatin1(plantilla)});
+    f->CerrarConfirmando(false, false);
+    Liberados();
+  }
 }
 
 // The customer card's page: a new audiometry for the customer, the saved one listed, opened
