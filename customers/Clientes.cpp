@@ -450,8 +450,10 @@ void TfrmClientes::CrearPaginas() {
   controles(CrearPaginaLista(_("Lentes de Contacto"), grdQueratometrias,
                             {_("Añadir nueva Queratometría"), _("Editar Queratometría Seleccionada"), _("Eliminar")}),
             "CLI_MAI_QUERATOMETRIAS");
-  controles(CrearPaginaLista(_("Audiometrías"), grdAudiometrias, {_("Añadir nueva Audiometría"), _("Eliminar")}),
+  controles(CrearPaginaLista(_("Audiometrías"), grdAudiometrias,
+                             {_("Añadir nueva Audiometría"), _("Editar Audiometría Seleccionada"), _("Eliminar")}),
             "CLI_MAI_AUDIOMETRIAS");
+  ConectarAudiometrias();
   pgcClientes->addTab(CrearPaginaAudiologia(), _("Ficha Audiológica"));
   CrearPaginaLista(_("Encargos"), grdEncargos, {});
 
@@ -961,6 +963,7 @@ void TfrmClientes::RefrescarRelacionats() {
   ActualizarBotonesLOPD();
   ActualizarFoto();
   AbrirListas();
+  AbrirAudiometrias();
   LeerResumen();
   ActualizarUltimaCompra();
   int n = 0;
@@ -1051,6 +1054,7 @@ void TfrmClientes::ResaltarPaginas() {
   marcar(_("Promociones"), filas(cdsPromociones));
   marcar(_("Optometrías"), filas(cdsOptometrias));
   marcar(_("Lentes de Contacto"), filas(cdsQueratometrias));
+  marcar(_("Audiometrías"), filas(cdsAudiometrias));
   marcar(_("Encargos"), filas(cdsEncargos));
   marcar(_("Seguimiento de Clientes"), filas(cdsSeguimiento));
   marcar(_("Parientes"), filas(cdsParientes));

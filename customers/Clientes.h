@@ -78,6 +78,8 @@ class TfrmClientes : public TfrmFicha {
               *btnAbonarFactura = nullptr, *btnEliminarFactura = nullptr;
   QPushButton *btnEditarOptometria = nullptr, *btnEliminarOptometria = nullptr;
   QPushButton *btnNuevaQueratometria = nullptr, *btnEditarQueratometria = nullptr, *btnEliminarQueratometria = nullptr;
+  QPushButton *btnNuevaAudiometria = nullptr, *btnEditarAudiometria = nullptr, *btnEliminarAudiometria = nullptr;
+  TClientDataSet* cdsAudiometrias = nullptr;
   QPushButton *btnMandarSMS = nullptr, *btnEnviarCorreo = nullptr;
   QPushButton *btnImprimirPromocion = nullptr, *btnEliminarPromocion = nullptr;
   TClientDataSet* cdsFacturas = nullptr;
@@ -197,6 +199,13 @@ class TfrmClientes : public TfrmFicha {
   void EliminarPromocion();
   void MandarSMS();
   void EnviarCorreo();
+  // The audiometry list and its buttons (Clientes_V_Audiometria_Lista.cpp).
+  void ConectarAudiometrias();
+  void ActualizarBotonesAudiometrias();
+  void AbrirAudiometrias();
+  void AbrirAudiometria(qint64 id);
+  void EliminarAudiometria();
+  void AudiometriaGuardada();
   int avisoAperturas_ = -1;
   bool sinAnotacion_ = false;  // a reload after an examination does not show the annotation again
 

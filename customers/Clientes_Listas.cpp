@@ -218,6 +218,7 @@ void TfrmClientes::ActualizarBotonesListas() {
   poner(btnMandarSMS, bool(Servicios().Marketing.SMS_CreateCliente));
   poner(btnEnviarCorreo, bool(Servicios().Marketing.EMails_CreateDestinatario));
   poner(btnZoomFoto, HayFicha(QStringLiteral("TfrmClientes_Foto")));
+  ActualizarBotonesAudiometrias();
 }
 
 // --- examinations ----------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "customers/Camara_IP.h"
 #include "customers/Clientes.h"
 #include "customers/Clientes_Gestion.h"
+#include "customers/Clientes_V_Audiometria.h"
 #include "customers/Clientes_V_Optometria.h"
 #include "customers/Clientes_V_Queratometria.h"
 #include "frame/data/Aperturas.h"
@@ -27,4 +28,5 @@ void RegistrarVentanasClientes() {
   RegistrarApertura(QStringLiteral("actUtiles_Agenda"), [] { TfrmAgenda::CreateAgendaUsuario(); });
   RegistrarFicha(QStringLiteral("TfrmAgenda_Cita"), TfrmFicha::Apertura<TfrmAgenda_Cita>());
   RegistrarFicha(QStringLiteral("TfrmAgenda_Tarea"), TfrmFicha::Apertura<TfrmAgenda_Tarea>());
+  RegistrarFicha(QStringLiteral("TfrmClientes_Audiometria"), TfrmFicha::Apertura<TfrmClientes_Audiometria>());
 }

@@ -115,11 +115,13 @@ TEST_F(ClientesListas, SubRightsEnableTheButtonsAndAreCheckedAtTheClick) {
       {"actClientes_Gestion#Facturas", true, false, {"btnDuplicarFactura", "btnAbonarFactura"}, {"btnEliminarFactura"}},
       {"actClientes_Gestion#Facturas", false, true, {"btnDuplicarFactura", "btnAbonarFactura"}, {"btnEliminarFactura"}},
       {"actClientes_Gestion#Optometrias", false, true, {}, {"btnEliminarOptometria"}},
+      {"actClientes_Gestion#Audiometrias", false, true, {}, {"btnEliminarAudiometria"}},
+      {"actClientes_Gestion#Audiometrias", true, false, {}, {"btnEliminarAudiometria"}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::string(c.accion) + (c.alta ? " alta" : "") + (c.eliminar ? " eliminar" : ""));
     for (const char* a : {"actClientes_Gestion#Ventas", "actClientes_Gestion#Presupuestos", "actClientes_Gestion#Facturas",
-                          "actClientes_Gestion#Optometrias"})
+                          "actClientes_Gestion#Optometrias", "actClientes_Gestion#Audiometrias"})
       Derechos(QString::fromLatin1(a), false, false);
     Derechos(QString::fromLatin1(c.accion), c.alta, c.eliminar);
     auto* f = TfrmFicha::CreateConId<TfrmClientes>(nullptr, 101);

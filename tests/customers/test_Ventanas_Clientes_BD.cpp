@@ -29,6 +29,7 @@ TEST(VentanasClientes, ActionsOpenTheListAndTheListOpensTheCustomerCard) {
   EXPECT_TRUE(HayApertura("actClientes_Nuevo"));
   EXPECT_TRUE(HayFicha("TfrmClientes"));
   EXPECT_TRUE(HayFicha("TfrmClientes_Optometria"));
+  EXPECT_TRUE(HayFicha("TfrmClientes_Audiometria"));
   ASSERT_TRUE(AbrirVentana("actClientes_Gestion"));
   TfrmClientes_Gestion* lista = nullptr;
   for (TfrmGestion* l : TfrmGestion::ListasAbiertas())

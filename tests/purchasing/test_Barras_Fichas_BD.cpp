@@ -14,6 +14,7 @@
 #include "customers/Agenda_Cita.h"
 #include "customers/Agenda_Tarea.h"
 #include "customers/Clientes.h"
+#include "customers/Clientes_V_Audiometria.h"
 #include "customers/Clientes_V_Optometria.h"
 #include "customers/Clientes_V_Queratometria.h"
 #include "frame/admin/Conversor.h"
@@ -128,6 +129,9 @@ const std::vector<TCaso>& Casos() {
       {"TfrmClientes_Queratometria",
        [](qint64) { return TfrmClientes_Queratometria::CreateNuevaParaCliente(nullptr, kCliente, nullptr, nullptr); },
        true, true, true, true, true},
+      {"TfrmClientes_Audiometria",
+       [](qint64) { return TfrmClientes_Audiometria::CreateNuevaParaCliente(nullptr, kCliente, nullptr, nullptr); }, true,
+       true, true, true, true},
       {"TfrmVentas",
        [](qint64) { return TfrmVentas::CreateVenta(nullptr, 1, QVariant(kCliente), nullptr, nullptr, -1, -1); }, true,
        true, true, true, true},
