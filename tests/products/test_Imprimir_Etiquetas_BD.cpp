@@ -21,6 +21,7 @@
 #include "products/Imprimir_Etiquetas.h"
 #include "products/Imprimir_Etiquetas_Hoja.h"
 #include "products/Productos.h"
+#include "products/Productos_Gestion.h"
 #include "products/Productos_Imprimir.h"
 #include "products/Productos_T.h"
 #include "products/Ventanas_Productos.h"
@@ -638,6 +639,35 @@ TEST_F(Etiquetas, ListingsRowsAndTotals) {
     v->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Etiquetas, TheListsPrintButtonOpensTheListingsOnItsGroupAndFilters) {
+  Arrancar();
+  auto* l = TfrmGestion::Create<TfrmProductos_Gestion>(nullptr);
+  l->show();
+  QApplication::setActiveWindow(l);
+  QTest::mouseClick(l->btnOtros, Qt::LeftButton);
+  ASSERT_ALCANZABLE(l->btnImprimir);
+  QTest::mouseClick(l->btnImprimir, Qt::LeftButton);
+  TfrmProductos_Imprimir* f = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* p = qobject_cast<TfrmProductos_Imprimir*>(w)) f = p;
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->windowTitle(), "Imprimir Productos");
+  EXPECT_TRUE(f->rbPVPGeneral->isChecked());
+  EXPECT_EQ(f->chkSoloStock->isChecked(), l->chkStock->isChecked());
+  EXPECT_EQ(f->cmbOptica->currentText(), l->cmbOptica->currentText());
+  QTest::mouseClick(f->btnImprimir, Qt::LeftButton);
+  TfrxPreview* v = UltimaVista();
+  ASSERT_NE(v, nullptr);
+  const QString texto = TextoPdf(Pdf(v, "lista.pdf"));
+  EXPECT_TRUE(texto.contains("Gafa Alfa")) << texto.toStdString();
+  EXPECT_FALSE(texto.contains("Montura Aparte")) << "another group";
+  l->Cerrar();
 }
 
 }  // namespace

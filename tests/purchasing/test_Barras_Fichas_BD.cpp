@@ -26,6 +26,7 @@
 #include "frame/forms/Ficha.h"
 #include "marketing/ventanas/SMS_Historico.h"
 #include "products/Productos.h"
+#include "products/Productos_Imprimir.h"
 #include "products/Productos_Rutinas.h"
 #include "purchasing/Compras_Albaran.h"
 #include "purchasing/Compras_Pedidos.h"
@@ -148,6 +149,10 @@ const std::vector<TCaso>& Casos() {
       {"TfrmCaja_Cuadre",
        [](qint64) { return TfrmCaja_Cuadre::CreateCuadre(nullptr, kCaja, "Caja A", QDate::currentDate(), {}); }, false,
        true, false, true, false},
+      // The product listings: bound to no row, they print and design their templates.
+      {"TfrmProductos_Imprimir",
+       [](qint64) { return TfrmProductos_Imprimir::Abrir(nullptr, TFiltrosImpresionProductos{}); }, false, false,
+       false, true, true},
       // Tools bound to no row: the exit button only.
       {"TfrmConversor", [](qint64) { return TfrmFicha::Create<TfrmConversor>(nullptr); }, false, false, false, false,
        false},
