@@ -253,6 +253,11 @@ TfrxPreview* ImprimirEtiquetas(QWidget* owner, TClientDataSet& etiquetas, const 
     TfrxDesigner::Abrir(QDir(CarpetaInformes()).filePath(plantilla), puedeGuardar, owner);
     return nullptr;
   }
+  // A sheet of empty positions alone would look like a print that worked.
+  if (etiquetas.IsEmpty()) {
+    MostrarAviso(_("No hay etiquetas que imprimir."));
+    return nullptr;
+  }
   AnteponerEtiquetasVacias(etiquetas, respuesta.salto);
   TfrxClientDataSetSource fuente(QStringLiteral("cdsEtiquetas"), &etiquetas);
   informe.RegistrarDatos(&fuente);

@@ -117,7 +117,8 @@ class TfrmImprimir_Etiquetas_x_Optica : public TfrmImprimir_Etiquetas_AmbTamany 
 // The flow every label print shares: the sheet of the size laid out, the skipped positions put
 // ahead of the open label dataset (`etiquetas`, printed as "cdsEtiquetas"), then the designer
 // on the template (saved only with `puedeGuardar`) or the preview. Returns the preview shown
-// (nullptr for the designer). Throws EfrxError (a missing or broken template).
+// (nullptr for the designer, and when there is no label: that is told and nothing is shown).
+// Throws EfrxError (a missing or broken template).
 // `variables` are set on the report before it is prepared.
 TfrxPreview* ImprimirEtiquetas(QWidget* owner, TClientDataSet& etiquetas, const TRespuestaEtiquetas& respuesta,
                                bool puedeGuardar, const QString& titulo,

@@ -141,7 +141,7 @@ void TfrmProductos_Imprimir::Imprimir(bool disenar) {
     }
     Vista = ImprimirEtiquetas(destino, *cdsEtiquetas, *respuesta, Derechos.PuedeGuardarPlantilla(), windowTitle(),
                               variables);
-    if (!respuesta->disenar) CerrarConfirmando(false, false);
+    if (Vista) CerrarConfirmando(false, false);
     return;
   }
   const char* plantilla = rbPVPDetallado->isChecked() ? "Productos_PVPDetallado.frf"

@@ -585,6 +585,18 @@ TEST_F(Etiquetas, TheCardPrintsTheProductsLabelsWithoutCostBelowTheCostLevel) {
   EXPECT_EQ(texto.count("Gafa Alfa"), 3) << texto.toStdString();
   EXPECT_EQ(texto.count("45,50"), 3) << texto.toStdString();
   EXPECT_FALSE(texto.contains("30,00")) << texto.toStdString();
+  f->VistaEtiquetas->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // A product without stock gives no label per unit: that is said, and no empty sheet is shown.
+  auto* sinStock = TfrmFicha::CreateConId<TfrmProductos_T_Otros>(nullptr, 7002);
+  sinStock->pgcProductos->setCurrentIndex(sinStock->pgcProductos->indexOf(sinStock->btnEtiquetas->parentWidget()));
+  cerrado = false;
+  r.AlDialogo(Rellenar(TRellenar{}, &cerrado));
+  QTest::mouseClick(sinStock->btnEtiquetas, Qt::LeftButton);
+  ASSERT_TRUE(cerrado);
+  EXPECT_TRUE(r.Contiene("No hay etiquetas que imprimir.")) << r.Textos().join('|').toStdString();
+  EXPECT_TRUE(sinStock->VistaEtiquetas.isNull());
+  EXPECT_EQ(UltimaVista(), nullptr);
 }
 
 TEST_F(Etiquetas, ListingsRowsAndTotals) {
