@@ -11,6 +11,9 @@
 #include "frame/data/Lentora_Ini.h"
 #include "products/Imprimir_Etiquetas.h"
 #include "products/Imprimir_Etiquetas_Hoja.h"
+#include "dataset/ClientDataSet.h"
+#include "dataset/Field.h"
+#include "report/ClientDataSetSource.h"
 #include "report/Report.h"
 
 namespace {
@@ -156,6 +159,50 @@ TEST_F(Hoja, TamanoPreseleccionado) {
     auto* r = d.findChild<QRadioButton*>(c.radio);
     ASSERT_NE(r, nullptr);
     EXPECT_TRUE(r->isChecked());
+  }
+}
+
+TEST_F(Hoja, EachTemplateDrawsTheKeyAsEan13OrALongerKeyAsCode128) {
+  // Three label rows in memory: the skipped positions come ahead, then a key of four digits and
+  // one of thirteen.
+  for (const auto& def : Etiquetas) {
+    SCOPED_TRACE(def.plantilla);
+    TClientDataSet ds;
+    for (const auto& c : ColumnasEtiqueta) {
+      const QString tipo = QString::fromLatin1(c.tipo);
+      ds.AddField(QString::fromLatin1(c.nombre),
+                  tipo.startsWith("VARCHAR")     ? TFieldType::ftString
+                  : tipo == "BIGINT"             ? TFieldType::ftLargeint
+                  : tipo == "INTEGER"            ? TFieldType::ftInteger
+                  : tipo.startsWith("NUMERIC")   ? TFieldType::ftMoney
+                                                 : TFieldType::ftDateTime,
+                  100);
+    }
+    ds.CreateDataSet();
+    for (qint64 clave : {7001LL, 1234567890123LL}) {
+      ds.Append();
+      ds.FieldByName("CODIGO")->SetValue(clave);
+      ds.FieldByName("PRODUCTO")->SetValue(QStringLiteral("P%1").arg(clave));
+      ds.Post();
+    }
+    AnteponerEtiquetasVacias(ds, 2);
+    ASSERT_EQ(ds.RecordCount(), 4);
+    EXPECT_EQ(ds.FieldByName("CODIGO")->Value().toLongLong(), 0);
+    TfrxReport informe;
+    QString plantilla;
+    PrepararEtiquetes(def.tamano, plantilla, informe);
+    TfrxClientDataSetSource fuente("cdsEtiquetas", &ds);
+    informe.RegistrarDatos(&fuente);
+    const TfrxPreparedReport p = informe.Preparar();
+    QStringList ean, largo;
+    for (const TfrxElemento* e : p.Elementos(0, "CodigoEAN"))
+      if (!e->barras.empty()) ean << e->texto;
+    for (const TfrxElemento* e : p.Elementos(0, "CodigoLargo"))
+      if (!e->barras.empty()) largo << e->texto;
+    for (const char* o : {"CodigoEAN", "CodigoLargo"})
+      for (const TfrxElemento* e : p.Elementos(0, o)) EXPECT_TRUE(e->error.isEmpty()) << e->error.toStdString();
+    EXPECT_EQ(ean, QStringList({"000000007001"})) << "twelve digits: the symbol adds the check digit";
+    EXPECT_EQ(largo, QStringList({"1234567890123"}));
   }
 }
 
