@@ -36,6 +36,8 @@
 #include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Grid.h"
 #include "frame/forms/WzControles.h"
+#include "products/Imprimir_Etiquetas.h"
+#include "products/Imprimir_Etiquetas_Hoja.h"
 #include "products/Productos_T.h"
 
 namespace {
@@ -128,6 +130,9 @@ TfrmProductos::TfrmProductos(QWidget* owner) : TfrmFicha(owner), rutinas_(this) 
                                    "LEFT JOIN PR_PRD_PRV_ALTERNATIVO C ON C.PPA_PRD_ID = :PRD_ID "
                                    "AND C.PPA_PRV_ID = A.MPA_PRV_ID "
                                    "WHERE A.MPA_MAR_ID = :MAR_ID ORDER BY V.PRV_NOMBRE_COMERCIAL, A.MPA_PRV_ID"));
+  cdsEtiquetas = nuevo("cdsEtiquetas",
+                       SelectEtiquetas(QStringLiteral("\"PRD_Etiqueta\"(:PRD_ID, :EMP_ID, :SOLO_UNA, NULL)"),
+                                       VerCostesEtiquetas()));
   cdsStock->AfterOpen = [](TClientDataSet& ds) {
     ds.FieldByName(QStringLiteral("ID"))->SetVisible(false);
     ds.FieldByName(QStringLiteral("EMP_NOMBRE_COMERCIAL"))->SetDisplayLabel(_("Almacén"));
@@ -319,7 +324,6 @@ void TfrmProductos::CrearControles() {
   btnEtiquetas = new QPushButton(_("Etiquetas"), pStock);
   btnEtiquetas->setObjectName(QStringLiteral("btnEtiquetas"));
   btnEtiquetas->setToolTip(_("Imprimir Etiquetas"));
-  btnEtiquetas->setEnabled(false);  // labels come with their own window
   fm->addWidget(btnDesgloseStocks);
   fm->addWidget(btnEtiquetas);
   izq->addLayout(fm);
@@ -344,6 +348,7 @@ void TfrmProductos::CrearControles() {
   der->addLayout(bf);
   ls->addLayout(der);
   connect(btnCargarFoto, &QPushButton::clicked, this, [this] { SeleccionarFoto(); });
+  connect(btnEtiquetas, &QPushButton::clicked, this, [this] { btnEtiquetasClick(); });
   connect(btnQuitarFoto, &QPushButton::clicked, this, [this] { QuitarFoto(); });
   pgcProductos->addTab(pStock, _("Stock"));
 
@@ -848,6 +853,37 @@ void TfrmProductos::SeleccionarFoto() {
   if (soloLectura_) return;
   const QString f = ElegirFichero(_("Seleccione Fotografía"), _("Imagen jpg") + QStringLiteral(" (*.jpg *.jpeg)"));
   if (!f.isEmpty()) CargarFoto(f);
+}
+
+void TfrmProductos::btnEtiquetasClick() {
+  // The labels print what is stored: pending changes are saved first (with the question).
+  if (!Derechos.Imprimir) {
+    MostrarAviso(_("No tiene permisos para Imprimir"));
+    return;
+  }
+  if (!Guardar(true) || Clave() <= 0) return;
+  std::optional<TRespuestaEtiquetas> respuesta;
+  try {
+    respuesta = TfrmImprimir_Etiquetas_AmbTamany::DemanarEtiquetes(this);
+  } catch (const std::exception&) {
+    MostrarError(_("Se ha producido un error con la impresion."));
+    return;
+  }
+  if (!respuesta) return;
+  try {
+    {
+      TRelojEspera espera;
+      cdsEtiquetas->Close();
+      cdsEtiquetas->ParamByName(QStringLiteral("PRD_ID")).SetValue(Clave());
+      cdsEtiquetas->ParamByName(QStringLiteral("EMP_ID")).SetValue(QVariant(IdOptica));
+      cdsEtiquetas->ParamByName(QStringLiteral("SOLO_UNA")).SetValue(respuesta->soloUna ? 1 : 0);
+      cdsEtiquetas->Open();
+    }
+    VistaEtiquetas = ImprimirEtiquetas(this, *cdsEtiquetas, *respuesta, Derechos.PuedeGuardarPlantilla(),
+                                       _("Imprimir Etiquetas"));
+  } catch (const std::exception& e) {
+    MostrarExcepcion(e);
+  }
 }
 
 void TfrmProductos::QuitarFoto() {

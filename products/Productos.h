@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include "frame/forms/Ficha.h"
+#include "report/Preview.h"
 #include "products/Productos_Rutinas.h"
 
 class QCheckBox;
@@ -50,6 +51,8 @@ class TfrmProductos : public TfrmFicha {
   void FicherosSoltados(const QStringList& ficheros);
   void SeleccionarFoto();
   void QuitarFoto();
+  // The product's labels for the current shop: size and start position asked, then the sheet.
+  void btnEtiquetasClick();
 
   // The page with that caption; nullptr when there is none.
   QWidget* Pagina(const QString& titulo) const;
@@ -71,6 +74,9 @@ class TfrmProductos : public TfrmFicha {
   QPushButton *btnCargarFoto, *btnQuitarFoto, *btnEtiquetas, *btnDesgloseStocks;
   TClientDataSet *cdsStock, *cdsPrecios, *cdsCostes;
   TClientDataSet *cdsListaProveedores, *cdsListaMarcas, *cdsListaSubgrupos;
+  TClientDataSet* cdsEtiquetas;
+  // The last label sheet shown (null once closed).
+  QPointer<TfrxPreview> VistaEtiquetas;
 
  protected:
   explicit TfrmProductos(QWidget* owner);

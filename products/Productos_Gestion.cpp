@@ -27,6 +27,7 @@
 #include "frame/forms/Grid.h"
 #include "frame/forms/WzControles.h"
 #include "products/Productos.h"
+#include "products/Productos_Imprimir.h"
 
 namespace {
 
@@ -693,6 +694,23 @@ void TfrmProductos_Gestion::btnIncrementarClick() {
   if (!a) return;
   EjecutarAjuste(QStringLiteral("PRD_Incrementar_PVP"),
                  {QVariant::fromValue(a->porcentaje), QVariant::fromValue(a->redondeo)}, _("Precios Actualizados"));
+}
+
+void TfrmProductos_Gestion::btnImprimirClick() {
+  if (!Disponible(btnImprimir)) return;
+  TFiltrosImpresionProductos f;
+  f.grupo = Grupo();
+  f.categoria = Clave(cmbSubgrupo);
+  f.proveedor = Clave(cmbProveedor);
+  f.marca = Clave(cmbMarca);
+  f.optica = Clave(cmbOptica);
+  f.textoCategoria = cmbSubgrupo->currentText();
+  f.textoProveedor = cmbProveedor->currentText();
+  f.textoMarca = cmbMarca->currentText();
+  const QVariant fecha = Fecha(dtpStockFecha);
+  if (!fecha.isNull()) f.fechaStock = fecha.toDateTime();
+  f.soloEnStock = chkStock->isChecked();
+  TfrmProductos_Imprimir::Abrir(this, f);
 }
 
 void TfrmProductos_Gestion::btnPromocionClick() {

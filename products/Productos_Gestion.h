@@ -95,6 +95,8 @@ class TfrmProductos_Gestion : public TfrmGestion {
   void btnFusionarClick();
   void btnIncrementarClick();
   void btnPromocionClick();
+  // The listings window over the list's group and filters.
+  void btnImprimirClick() override;
 
   // Times the rows were read (tests: an unchanged filter reads nothing).
   int Lecturas() const { return lecturas_; }

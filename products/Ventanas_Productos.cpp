@@ -1,6 +1,7 @@
 #include "products/Ventanas_Productos.h"
 
 #include "frame/data/Aperturas.h"
+#include "products/Imprimir_Etiquetas.h"
 #include "products/Productos.h"
 #include "products/Productos_Gestion.h"
 
@@ -12,4 +13,7 @@ void RegistrarVentanasProductos() {
     if (a.id.isNull()) return nullptr;  // a new product needs its group: the list's own card
     return TfrmProductos::ObrirFitxaProducte(a.propietario, a.id.toLongLong(), a.alGuardar, a.navegacion);
   });
+  Servicios().Productos.DemanarPosicioEtiqueta = [](QWidget* o, int& fila, int& columna, bool& disenar) {
+    return TfrmImprimir_Etiquetas::DemanarPosicioEtiqueta(o, fila, columna, disenar);
+  };
 }

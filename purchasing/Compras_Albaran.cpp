@@ -26,6 +26,8 @@
 #include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Grid.h"
 #include "frame/forms/Informe_Ganchos.h"
+#include "products/Imprimir_Etiquetas.h"
+#include "products/Imprimir_Etiquetas_Hoja.h"
 #include "products/Productos_Gestion.h"
 #include "products/Productos_Importes.h"
 #include "products/Productos_Rutinas.h"
@@ -174,6 +176,8 @@ TfrmCompras_Albaran::TfrmCompras_Albaran(QWidget* owner) : TfrmFicha(owner) {
                          btnStockMinimo, btnEtiquetas, btnFacturar, btnVerFactura})
     b->setEnabled(false);
   auto conectar = [this](QToolButton* b, void (TfrmCompras_Albaran::*accion)()) { ConectarBotonCompra(this, b, accion); };
+  btnEtiquetas->setEnabled(true);
+  conectar(btnEtiquetas, &TfrmCompras_Albaran::btnEtiquetasClick);
   conectar(btnProducto_Existente, &TfrmCompras_Albaran::btnProducto_ExistenteClick);
   conectar(btnProducto_CodigoBarras, &TfrmCompras_Albaran::btnProducto_CodigoBarrasClick);
   conectar(btnMas, &TfrmCompras_Albaran::btnMasClick);
@@ -764,6 +768,34 @@ void TfrmCompras_Albaran::btnDisenadorClick() {
   } catch (const std::exception& e) {
     MostrarExcepcion(e);
   }
+}
+
+void TfrmCompras_Albaran::btnEtiquetasClick() {
+  if (!Guardar(true) || Clave() <= 0 || HayCambios()) return;
+  ComprobarCierreAlbaran();
+  {
+    QSqlQuery q = Ejecutar(Conexion(), QStringLiteral("SELECT ALB_CERRADO FROM CO_ALBARANES WHERE ALB_ID = ?"), {Clave()});
+    if (!q.next()) return;
+    if (q.value(0).toInt() != 1) {
+      btnCerrarAlbaranClick();
+      if (Entero("ALB_CERRADO") != 1) return;
+    }
+  }
+  const auto respuesta = TfrmImprimir_Etiquetas_x_Optica::DemanarEtiquetesOptica(this);
+  if (!respuesta) return;
+  TClientDataSet etiquetas;
+  etiquetas.setObjectName(QStringLiteral("cdsEtiquetas"));
+  etiquetas.SetConnectionName(Conexion());
+  etiquetas.SetCommandText(
+      SelectEtiquetas(QStringLiteral("\"ALB_Etiquetas\"(:ALB_ID, :EMP_ID, :SOLO_UNA)"), VerCostesEtiquetas()));
+  etiquetas.ParamByName(QStringLiteral("ALB_ID")).SetValue(Clave());
+  etiquetas.ParamByName(QStringLiteral("EMP_ID")).SetValue(respuesta->optica);
+  etiquetas.ParamByName(QStringLiteral("SOLO_UNA")).SetValue(respuesta->soloUna ? 1 : 0);
+  {
+    TRelojEspera espera;
+    etiquetas.Open();
+  }
+  Vista = ImprimirEtiquetas(this, etiquetas, *respuesta, Derechos.PuedeGuardarPlantilla(), _("Imprimir Etiquetas"));
 }
 
 // --- keys and supplier search --------------------------------------------------------------------

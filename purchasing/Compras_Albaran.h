@@ -77,6 +77,8 @@ class TfrmCompras_Albaran : public TfrmFicha {
   void btnImprimirClick() override;
   void btnDisenadorClick() override;
   void btnBorrarClick() override;
+  // The labels of the goods received: saved and closed first, then size, position and shop.
+  void btnEtiquetasClick();
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override;

@@ -164,6 +164,13 @@ struct TServiciosClientes {
   TServicio<void(QWidget* propietario, std::function<void(qint64 id, const QString& texto)> alElegir)> ElegirCliente;
 };
 
+// Products.
+struct TServiciosProductos {
+  // Where on a label sheet printing starts (row, column from 1) and whether the designer was
+  // asked for; false when cancelled. The customers' address labels use it.
+  TServicio<bool(QWidget* propietario, int& fila, int& columna, bool& disenar)> DemanarPosicioEtiqueta;
+};
+
 // Services of the frame's own units (some not built yet: counter devices, backup, history).
 struct TServiciosMarco {
   TServicio<void()> AbrirCajon;
@@ -202,6 +209,7 @@ struct TServicios {
   TServiciosMarketing Marketing;
   TServiciosClientes Clientes;
   TServiciosMarco Marco;
+  TServiciosProductos Productos;
 };
 TServicios& Servicios();
 

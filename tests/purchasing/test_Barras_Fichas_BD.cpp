@@ -30,6 +30,7 @@
 #include "frame/forms/Ficha.h"
 #include "marketing/ventanas/SMS_Historico.h"
 #include "products/Productos.h"
+#include "products/Productos_Imprimir.h"
 #include "products/Productos_Rutinas.h"
 #include "purchasing/Compras_Albaran.h"
 #include "purchasing/Compras_Pedidos.h"
@@ -161,6 +162,10 @@ const std::vector<TCaso>& Casos() {
        false, false},
       // The agenda: lists without a row of their own; it prints the month from its template.
       {"TfrmAgenda", [](qint64) { return TfrmAgenda::CreateAgendaUsuario(); }, false, false, false, true, true},
+      // The product listings: bound to no row, they print and design their templates.
+      {"TfrmProductos_Imprimir",
+       [](qint64) { return TfrmProductos_Imprimir::Abrir(nullptr, TFiltrosImpresionProductos{}); }, false, false,
+       false, true, true},
       // Tools bound to no row: the exit button only.
       {"TfrmConversor", [](qint64) { return TfrmFicha::Create<TfrmConversor>(nullptr); }, false, false, false, false,
        false},

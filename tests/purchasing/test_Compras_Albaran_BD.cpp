@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QColor>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,10 +24,12 @@
 #include "frame/forms/Grid.h"
 #include "products/Entrada_CodiBarres_AmbUnitats.h"
 #include "products/Productos_Rutinas.h"
+#include "products/Imprimir_Etiquetas.h"
 #include "purchasing/Compras_Albaran.h"
 #include "purchasing/Compras_Pedidos.h"
 #include "purchasing/Ventanas_Compras.h"
 #include "report/Preview.h"
+#include "tests/support/Alcanzable.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
 
@@ -485,6 +488,38 @@ TEST_F(Albaran, PrintingLocksTheNoteFirstAndLeavesOutEntriesMarkedDeleted) {
   EXPECT_TRUE(f->Vista->Buscar("A-9"));
   EXPECT_TRUE(f->Vista->Buscar("Visio 1.5"));
   EXPECT_FALSE(f->Vista->Buscar("Otra")) << "the entry marked deleted is not printed";
+  f->Vista->close();
+}
+
+TEST_F(Albaran, LabelsOfTheGoodsReceivedAtTheChosenShop) {
+  const qint64 alb = NotaGuardada({{optica, 3, 0}, {otra, 2, 0}});
+  auto* f = Abrir(alb);
+  ASSERT_ALCANZABLE(f->btnEtiquetas);
+  r.Respuestas({Respuesta::Si});  // lock the note first
+  bool cerrado = false;
+  r.AlDialogo([&](QDialog* d) {
+    auto* dlg = qobject_cast<TfrmImprimir_Etiquetas_x_Optica*>(d);
+    EXPECT_NE(dlg, nullptr);
+    if (!dlg) return int(QDialog::Rejected);
+    QObject::connect(dlg, &QDialog::finished, [&] { cerrado = true; });
+    dlg->show();
+    QApplication::setActiveWindow(dlg);
+    EXPECT_EQ(dlg->cmbOptica->currentText(), "");
+    Teclas(dlg->txtColumna, "2");
+    dlg->cmbOptica->setFocus();
+    QTest::keyClicks(dlg->cmbOptica, "Otra");
+    EXPECT_EQ(dlg->cmbOptica->currentText(), "Otra");
+    QTest::mouseClick(dlg->btnImprimir, Qt::LeftButton);
+    return cerrado ? dlg->result() : int(QDialog::Rejected);
+  });
+  QTest::mouseClick(f->btnEtiquetas, Qt::LeftButton);
+  ASSERT_TRUE(cerrado);
+  ASSERT_FALSE(f->Vista.isNull()) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Cuenta("SELECT ALB_CERRADO FROM CO_ALBARANES WHERE ALB_ID = ?", {alb}), 1);
+  // The two units that entered the other shop, after one empty position.
+  const QStringList textos = f->Vista->Informe().Textos(0);
+  EXPECT_EQ(textos.count("Visio 1.5"), 2) << textos.join('|').toStdString();
+  EXPECT_EQ(textos.count("30,25"), 2) << textos.join('|').toStdString();
   f->Vista->close();
 }
 
