@@ -140,9 +140,13 @@ TfrmProveedor::TfrmProveedor(QWidget* owner) : TfrmFicha(owner) {
   cdsRecDtos->BeforePost = [this](TClientDataSet& ds) {
     TField* area = ds.FieldByName(S("RDT_PRG_ID"));
     TField* cat = ds.FieldByName(S("RDT_PRS_ID"));
-    if (cat->IsNull() || !cdsSubgrupos->Active()) return;
-    const QVariant g = cdsSubgrupos->Lookup(S("ID"), cat->Value(), S("PRS_PRG_ID"));
-    if (area->IsNull() || g.toLongLong() != area->AsLargeInt())
+    if (cat->IsNull()) return;
+    // Read here: a category added since the lists were loaded counts too.
+    QSqlQuery q(Conexion(&ds));
+    q.prepare(S("SELECT PRS_PRG_ID FROM PR_SUBGRUPOS WHERE ID = :ID"));
+    q.bindValue(S(":ID"), cat->Value());
+    Ejecutar(q);
+    if (area->IsNull() || !q.next() || q.value(0).toLongLong() != area->AsLargeInt())
       throw ERechazo(_("La Categoría no pertenece al Área de Comercio"));
   };
 
@@ -906,13 +910,13 @@ void TfrmProveedor::CargarVentas() {
   }
   auto* serie = new QLineSeries;
   for (int m = 0; m < 12; ++m) {
-    lblUnidades[m]->setText(TextoNumero(double(unidades[m]), 0));
-    lblImportes[m]->setText(TextoNumero(importes[m].ToDouble(), 2));
+    lblUnidades[m]->setText(TextoNumero(unidades[m]));
+    lblImportes[m]->setText(TextoNumero(importes[m].ToDouble()));
     serie->append(m, importes[m].ToDouble());
   }
   serie->append(12, 0);
-  lblTotalUnidades->setText(TextoNumero(double(totalU), 0));
-  lblTotalImporte->setText(TextoNumero(totalI.ToDouble(), 2));
+  lblTotalUnidades->setText(TextoNumero(totalU));
+  lblTotalImporte->setText(TextoNumero(totalI.ToDouble()));
   auto* chart = new QChart;
   auto* area2 = new QAreaSeries(serie);
   chart->addSeries(area2);
