@@ -32,6 +32,9 @@
 #include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Grid.h"
 #include "purchasing/Proveedores_Gestion.h"
+#include "report/DataSource.h"
+#include "report/Preview.h"
+#include "report/Report.h"
 
 namespace {
 
@@ -312,9 +315,9 @@ TfrmProveedor::TfrmProveedor(QWidget* owner) : TfrmFicha(owner) {
     btnAsociarMarcas->setToolTip(_("Asociar como Proveedor Alternativo") + SaltosLinea(1) + _("de Marcas ya Existentes"));
     btnMarca_Imprimir = Boton(tsMarcas, acciones, "btnMarca_Imprimir", _("Imprimir"));
     acciones->addStretch(1);
-    // The brand and supplement cards, the brand picker and the brand grid's print come with
-    // the brand windows.
-    for (QToolButton* b : {btnMarca_Nueva, btnMarca_Editar, btnAsociarMarcas, btnMarca_Imprimir}) b->setEnabled(false);
+    // The brand and supplement cards and the brand picker come with the brand windows.
+    for (QToolButton* b : {btnMarca_Nueva, btnMarca_Editar, btnAsociarMarcas}) b->setEnabled(false);
+    conectar(btnMarca_Imprimir, &TfrmProveedor::ImprimirMarcas);
     conectar(btnMarca_Eliminar, &TfrmProveedor::EliminarMarca);
     conectar(btnMarca_Fusionar, &TfrmProveedor::FusionarMarca);
     gridMarcas = Rejilla(tsMarcas, "gridMarcas");
@@ -738,6 +741,95 @@ void TfrmProveedor::FusionarMarca() {
     t.Commit();
   }
   CargarMarcas(true);
+}
+
+TfrxPreparedReport TfrmProveedor::PrepararMarcas() {
+  static const char* const kTitulos[] = {"Monturas", "Cristales", "Lentes de Contacto", "Audífonos", "Otros"};
+  const int g = GrupoSeleccionado();
+  const QString titulo = cdsDatos->FieldByName(S("PRV_NOMBRE_COMERCIAL"))->AsString() +
+                         (g >= 1 && g <= 5 ? QStringLiteral(", ") + _(kTitulos[g - 1]) : QString());
+  auto tabla = gridMarcas->TablaMostrada(S("fdsMarcas"));
+  const int numCol = tabla->NumCampos();
+  QStringList campos;
+  for (int c = 0; c < numCol; ++c) campos << QStringLiteral("C%1").arg(c);
+  TfrxMemoryDataSource datos(S("fdsMarcas"), campos);
+  for (int f = 0; f < tabla->NumFilas(); ++f) {
+    QVariantList v;
+    for (int c = 0; c < numCol; ++c) v << tabla->TextoMostrado(f, c);
+    datos.Agregar(v);
+  }
+  // A4 portrait, the columns shared out by their widths in the grid.
+  TfrxReport informe;
+  TfrxTemplate& t = informe.plantilla;
+  t.nombre = S("Marcas");
+  t.pagina = TfrxPage{};
+  t.pagina.margenIzq = t.pagina.margenDer = t.pagina.margenSup = t.pagina.margenInf = 12.7;
+  const double ancho = t.pagina.ancho - t.pagina.margenIzq - t.pagina.margenDer;
+  double total = 0;
+  std::vector<double> anchos;
+  for (int c = 0; c < numCol; ++c) {
+    anchos.push_back(std::max(20, gridMarcas->AnchoColumna(tabla->NombreCampo(c))));
+    total += anchos.back();
+  }
+  auto literal = [](QString x) { return x.replace(QLatin1Char('['), QStringLiteral("[[")); };
+  auto texto = [](const QString& nombre, const QString& contenido, double x, double y, double w) {
+    TfrxObject o;
+    o.nombre = nombre;
+    o.texto = contenido;
+    o.fuente = S("Times New Roman");
+    o.tamanoFuente = 10;
+    o.x = x;
+    o.y = y;
+    o.ancho = w;
+    o.alto = 5;
+    o.ajusteLinea = false;
+    return o;
+  };
+  TfrxBand cabecera;
+  cabecera.tipo = TfrxTipoBanda::PageHeader;
+  cabecera.nombre = S("Cabecera");
+  cabecera.alto = 16;
+  TfrxObject tit = texto(S("Titulo"), literal(titulo), 0, 0, ancho);
+  tit.negrita = true;
+  tit.tamanoFuente = 14;
+  tit.alto = 8;
+  cabecera.objetos.push_back(tit);
+  TfrxBand detalle;
+  detalle.tipo = TfrxTipoBanda::MasterData;
+  detalle.nombre = S("Filas");
+  detalle.dataset = S("fdsMarcas");
+  detalle.alto = 5;
+  double x = 0;
+  for (int c = 0; c < numCol; ++c) {
+    const double w = total > 0 ? ancho * anchos[size_t(c)] / total : 0;
+    TfrxObject h = texto(QStringLiteral("Cab%1").arg(c), literal(tabla->EtiquetaCampo(c)), x, 10, w);
+    h.negrita = true;
+    h.marcoInf = true;
+    cabecera.objetos.push_back(h);
+    TfrxObject d = texto(QStringLiteral("Col%1").arg(c), QStringLiteral("[fdsMarcas.C%1]").arg(c), x, 0, w);
+    d.marcoIzq = d.marcoSup = d.marcoDer = d.marcoInf = true;
+    detalle.objetos.push_back(d);
+    x += w;
+  }
+  t.bandas.push_back(cabecera);
+  t.bandas.push_back(detalle);
+  informe.RegistrarDatos(&datos);
+  TituloImpresionMarcas = titulo;
+  return informe.Preparar();
+}
+
+void TfrmProveedor::ImprimirMarcas() {
+  if (!cdsMarcas->Active() || gridSuplementos->isVisibleTo(tsMarcas)) return;
+  if (!Derechos.Imprimir) {
+    MostrarAviso(_("No tiene Derechos para acceder a esta Opción"));
+    return;
+  }
+  TfrxPreparedReport r;
+  {
+    TRelojEspera reloj;
+    r = PrepararMarcas();
+  }
+  TfrxPreview::Mostrar(std::move(r), TituloImpresionMarcas, this);
 }
 
 // --- discounts by area --------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "frame/forms/Ficha.h"
+#include "report/Prepared.h"
 
 class QCheckBox;
 class QComboBox;
@@ -41,6 +42,10 @@ class TfrmProveedor : public TfrmFicha {
   // Adds this supplier as an alternative supplier of the brand, once.
   void AsociarMarca(qint64 marca);
   void EliminarMarca();
+  // The brand grid as shown, titled with the trade name and the group, in preview.
+  void ImprimirMarcas();
+  TfrxPreparedReport PrepararMarcas();
+  QString TituloImpresionMarcas;
   void FusionarMarca();
   // Hands the current discount row to the brands and products of the supplier, its area and
   // its category, in one transaction.

@@ -27,6 +27,7 @@
 #include "purchasing/Proveedores.h"
 #include "purchasing/Proveedores_Gestion.h"
 #include "purchasing/Ventanas_Compras.h"
+#include "report/Preview.h"
 #include "tests/support/Alcanzable.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
@@ -177,6 +178,8 @@ TEST_F(Proveedores, ATypedSupplierIsSavedAndReadBackAndTheTradeNameFillsTheLegal
   EXPECT_EQ(g->txtNombreComercial->text(), "O'Neill");
   EXPECT_EQ(g->txtRazonSocial->text(), "O'Neill e Hijos SL");
   EXPECT_EQ(g->txtURLPassword->echoMode(), QLineEdit::Password);
+  // The documents' supplier pickers show the data module's list: it holds no password.
+  EXPECT_EQ(dmData->Lookup("cdsProveedores")->FindField("PRV_URL_PASSWORD"), nullptr);
 }
 
 TEST_F(Proveedores, TheCardRefusesAMissingNameAndOnlyWarnsOfAShortAccount) {
@@ -272,6 +275,17 @@ TEST_F(Proveedores, GroupsWithoutBrandsAreCaptionedTealAndABrandAssociatedTwiceA
   Pulsar(f->btnCristales);
   EXPECT_EQ(Columna(f->gridMarcas, "MAR_MARCA"), QStringList({"Visio"}));
   EXPECT_TRUE(f->btnVerSuplementos->isVisible());
+  // The brand grid printed as shown, titled with the supplier and the group.
+  Pulsar(f->btnMarca_Imprimir);
+  TfrxPreview* vista = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* x = qobject_cast<TfrxPreview*>(w)) vista = x;
+  ASSERT_NE(vista, nullptr);
+  ASSERT_GE(vista->Informe().NumPaginas(), 1);
+  const QStringList impresos = vista->Informe().Textos(0);
+  EXPECT_TRUE(impresos.contains("Lentes Sur, Cristales")) << impresos.join('|').toStdString();
+  EXPECT_TRUE(impresos.contains("Visio")) << impresos.join('|').toStdString();
+  vista->close();
 
   // Another supplier's frame brand, associated twice: one row, and the caption turns black.
   f->AsociarMarca(60);
