@@ -589,3 +589,29 @@ TEST_F(Proveedores, TheSupplierListOpensFromTheMainActionAndTheDeliveryNoteShows
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Proveedores, WithoutTheRightsTheDiscountsAreNotAppliedAndBrandsAreNotMerged) {
+  s.bd.Ejecutar("INSERT INTO PR_SUBGRUPOS (ID, PRS_PRG_ID, PRS_SUBGRUPO) VALUES (9700, 2, 'Progresivas')");
+  s.bd.Ejecutar("INSERT INTO PR_MARCAS (ID, MAR_PRV_ID, MAR_PRG_ID, MAR_PRS_ID, MAR_MARCA) VALUES (70, ?, 2, 9700, 'A')", {kSur});
+  s.bd.Ejecutar("INSERT INTO PR_MARCAS (ID, MAR_PRV_ID, MAR_PRG_ID, MAR_PRS_ID, MAR_MARCA) VALUES (71, ?, 2, 9700, 'B')", {kSur});
+  s.bd.Ejecutar("INSERT INTO PR_PROVEEDORES_REC_DTOS (RDT_ID, RDT_PRV_ID, RDT_PRG_ID, RDT_PRS_ID, RDT_DTO_VTA_1) "
+                "VALUES (5, ?, 2, 9700, 10)", {kSur});
+  auto* f = Abrir(kSur);
+  f->Derechos.Modificar = false;
+  f->Derechos.Eliminar = false;
+  MostrarPagina(f->pcDatos, f->tsRecDtos);
+  Pulsar(f->btnAplicarDescuentos);
+  ASSERT_EQ(r.Mensajes().size(), 1u) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(r.Mensajes().back().texto, "No tiene permisos para Modificar");
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM PR_MARCAS WHERE MAR_DTO_VTA_1 = 10"), 0);
+  MostrarPagina(f->pcDatos, f->tsMarcas);
+  Pulsar(f->btnCristales);
+  Pulsar(f->btnMarca_Fusionar);
+  ASSERT_EQ(r.Mensajes().size(), 2u) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(r.Mensajes().back().texto, "No tiene Derechos para acceder a esta Opción");
+  EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM PR_MARCAS WHERE ID IN (70, 71) AND MAR_OCULTO = 1"), 0);
+}
+
+}  // namespace
