@@ -169,6 +169,8 @@ TfrmCompras_Albaran::TfrmCompras_Albaran(QWidget* owner) : TfrmFicha(owner) {
   btnVerFactura = boton(botones2, "btnVerFactura", _("Ver Factura"));
   btnDevolverPedido = boton(botones2, "btnDevolverPedido", _("Devolver Pedido"));
   btnValidar = boton(botones2, "btnValidar", _("Validar"));
+  btnVerProveedor = boton(botones2, "btnVerProveedor", _("Ver Proveedor"));
+  btnVerProveedor->setEnabled(HayFicha(QStringLiteral("TfrmProveedor")));
   botones2->addStretch(1);
   // The line editors, the distribution, the pickers, minimum stock, the lens stock grid,
   // labels and supplier invoices belong to windows not built yet.
@@ -186,6 +188,7 @@ TfrmCompras_Albaran::TfrmCompras_Albaran(QWidget* owner) : TfrmFicha(owner) {
   conectar(btnCerrarAlbaran, &TfrmCompras_Albaran::btnCerrarAlbaranClick);
   conectar(btnValidar, &TfrmCompras_Albaran::btnValidarClick);
   conectar(btnDevolverPedido, &TfrmCompras_Albaran::btnDevolverPedidoClick);
+  conectar(btnVerProveedor, &TfrmCompras_Albaran::btnVerProveedorClick);
 
   gridProductos = new TGridDatos(Cuerpo());
   gridProductos->setObjectName(QStringLiteral("gridProductos"));
@@ -673,6 +676,16 @@ bool TfrmCompras_Albaran::ComprobarCierreAlbaran() {
   if (Entero("ALB_CERRADO") == 1) return true;
   btnCerrarAlbaranClick();
   return Entero("ALB_CERRADO") == 1;
+}
+
+void TfrmCompras_Albaran::btnVerProveedorClick() {
+  const qint64 prv = Entero("ALB_PRV_ID");
+  if (prv == 0) return;
+  TAperturaFicha a;
+  a.propietario = this;
+  a.id = prv;
+  a.alGuardar = [] { if (dmData) if (TClientDataSet* p = dmData->Lookup(QStringLiteral("cdsProveedores"))) p->Refresh(); };
+  ::AbrirFicha(QStringLiteral("TfrmProveedor"), a);
 }
 
 void TfrmCompras_Albaran::btnValidarClick() {

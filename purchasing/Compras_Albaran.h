@@ -51,6 +51,8 @@ class TfrmCompras_Albaran : public TfrmFicha {
   void btnProducto_ExistenteClick();
   void btnProducto_CodigoBarrasClick();
   void btnDevolverPedidoClick();
+  // Opens the note's supplier in its card.
+  void btnVerProveedorClick();
 
   bool ModoDevolucion = false;
   bool PuedeModificar = false;
@@ -68,6 +70,7 @@ class TfrmCompras_Albaran : public TfrmFicha {
   QToolButton *btnCerrarAlbaran, *btnValidar, *btnProducto_Nuevo, *btnProducto_Editar, *btnProducto_Existente,
       *btnProducto_CodigoBarras, *btnAnadirPedido, *btnMas, *btnMenos, *btnProducto_Eliminar, *btnDesglose,
       *btnStockLentes, *btnStockMinimo, *btnFacturar, *btnVerFactura, *btnEtiquetas, *btnDevolverPedido;
+  QToolButton* btnVerProveedor;
   TWzBuscarFitxa* buscarProveedor;
   QPointer<TfrxPreview> Vista;
 

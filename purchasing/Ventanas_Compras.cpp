@@ -4,6 +4,8 @@
 #include "purchasing/Compras_Albaran.h"
 #include "purchasing/Compras_Pedidos.h"
 #include "purchasing/Pedido_eMail.h"
+#include "purchasing/Proveedores.h"
+#include "purchasing/Proveedores_Gestion.h"
 
 namespace {
 
@@ -47,4 +49,10 @@ void RegistrarVentanasCompras() {
   c.DevolverAlbaran = [](QWidget* propietario, qint64 albaran) -> QWidget* {
     return TfrmCompras_Albaran::DevolverAlbaran(propietario, nullptr, albaran);
   };
+  // Suppliers: the list, the card and the contact and address cards it opens.
+  RegistrarApertura(QStringLiteral("actProductos_Proveedores"),
+                    [] { TfrmGestion::MostrarGestion<TfrmProveedor_Gestion>(nullptr); });
+  RegistrarFicha(QStringLiteral("TfrmProveedor"), TfrmFicha::Apertura<TfrmProveedor>());
+  RegistrarFicha(QStringLiteral("TfrmContacto"), TfrmFicha::Apertura<TfrmContacto>());
+  RegistrarFicha(QStringLiteral("TfrmDireccion"), TfrmFicha::Apertura<TfrmDireccion>());
 }

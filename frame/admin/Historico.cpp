@@ -145,6 +145,8 @@ constexpr int kSeguridad = 45, kMotivosDescuento = 76;
 const TFichaHistorico kFichas[] = {
     {1, "TfrmAgenda_Cita", "actAgenda_Citas"},
     {2, "TfrmAgenda_Tarea", "actAgenda_Tareas"},
+    {3, "TfrmContacto", "actProductos_Proveedores"},
+    {4, "TfrmDireccion", "actProductos_Proveedores"},
     {5, "TfrmEmpleado", "actAux_Empleados"},
     {6, "TfrmDatosOptica", "actAux_DatosOptica"},
     {7, "TfrmOftalmologo", "actAux_Oftalmologos"},
@@ -160,7 +162,7 @@ const TFichaHistorico kFichas[] = {
     {35, "TfrmMailings", "actMarketing_Mailings"},
     {37, "TfrmProductos_Entradas", "actProductos_Entradas"},
     {40, "TfrmProductos", "actProductos_Gestion"},
-    {41, "TfrmProveedor", "actCompras_Proveedores"},
+    {41, "TfrmProveedor", "actProductos_Proveedores"},
     {43, "TfrmProductos_Salidas", "actProductos_Salidas"},
     {kSeguridad, "TfrmSeguridad", "actUtiles_ConfigSeguridad"},
     {51, "TfrmVentas", "actVentas_Ventas"},

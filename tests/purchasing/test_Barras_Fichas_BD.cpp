@@ -34,6 +34,7 @@
 #include "products/Productos_Rutinas.h"
 #include "purchasing/Compras_Albaran.h"
 #include "purchasing/Compras_Pedidos.h"
+#include "purchasing/Proveedores.h"
 #include "results/CajaEntidades_Transferencias.h"
 #include "results/CajasEntidades_ES.h"
 #include "results/Caja_Cuadre.h"
@@ -123,6 +124,12 @@ const std::vector<TCaso>& Casos() {
       {"TfrmCajaEntidades_Transferencias",
        [](qint64) { return TfrmCajaEntidades_Transferencias::CreateCaja(nullptr, kCaja, QVariant(), nullptr, nullptr); },
        true, true, true, false, false},
+      {"TfrmProveedor", [](qint64) { return TfrmFicha::CreateNueva<TfrmProveedor>(nullptr); }, true, true, true, false,
+       false},
+      {"TfrmContacto", [](qint64) { return TfrmFicha::CreateNueva<TfrmContacto>(nullptr); }, true, true, true, false,
+       false},
+      {"TfrmDireccion", [](qint64) { return TfrmFicha::CreateNueva<TfrmDireccion>(nullptr); }, true, true, true, false,
+       false},
       // Cards that print: the print button, and the designer where they print a template.
       {"TfrmClientes_Optometria",
        [](qint64) { return TfrmClientes_Optometria::CreateNuevaOptometria(nullptr, kCliente, nullptr, nullptr); }, true,
