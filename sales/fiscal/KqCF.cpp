@@ -225,8 +225,10 @@ const QString SinPuerto = S("No se asignó puerto de comunicaciones.");
 class TKqCF::TPuerto {
  public:
   QSerialPort sp;
+  QString dispositivo;
 
-  bool Abrir(const QString& dispositivo, QString& error) {
+  bool Abrir(const QString& ruta, QString& error) {
+    dispositivo = ruta;
     sp.setPortName(dispositivo);
     if (!sp.open(QIODevice::ReadWrite)) {
       error = dispositivo + S(": ") + sp.errorString();
@@ -649,3 +651,29 @@ bool TKqCF::ImprimirLPT(const QString& linea) {
   f.close();
   return true;
 }
+
+bool TKqCF::ImprimirSerie(const QString& linea) {
+  const Plataforma::TPuerto p = Plataforma::ResolverPuerto(ComPort, ficheroDispositivos_);
+  if (p.tipo == Plataforma::TPuerto::Tipo::Ninguno || p.dispositivo.isEmpty()) {
+    Error = true;
+    ErrorText = SinPuerto;
+    return false;
+  }
+  QString error;
+  if (!serie_ || !serie_->sp.isOpen() || serie_->dispositivo != p.dispositivo) {
+    serie_ = std::make_unique<TPuerto>();
+    if (!serie_->Abrir(p.dispositivo, error)) {
+      serie_.reset();
+      FallaPuerto(S("No se puede abrir el COM\n\n") + error);
+      return false;
+    }
+  }
+  if (!serie_->Escribir(linea.toLatin1() + "\r\n", error)) {
+    serie_.reset();
+    FallaPuerto(error);
+    return false;
+  }
+  return true;
+}
+
+void TKqCF::CerrarSerie() { serie_.reset(); }

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 enum TKqCFMarca {
@@ -175,6 +176,9 @@ class TKqCF {
 
   void MostrarEstado(const QString& texto);
   bool ImprimirLPT(const QString& linea);
+  // A line and CR LF to the plain serial printer; its port stays open until CerrarSerie.
+  bool ImprimirSerie(const QString& linea);
+  void CerrarSerie();
   void RegistrarLinea(const QString& texto);
   void RegistrarTrama(const QString& direccion, const QByteArray& bytes);
   QString LetraIva(int categoria) const { return KqCF::LetraIva(marca_, categoria); }
@@ -200,4 +204,5 @@ class TKqCF {
   QChar letraFactura_ = QLatin1Char('B');
   int ultimoNumero_ = 0;
   TTiempos tiempos_;
+  std::unique_ptr<TPuerto> serie_;
 };

@@ -56,6 +56,15 @@ QByteArray TSimuladorCF::Fuera() const {
   return fuera_;
 }
 
+QByteArray TSimuladorCF::EsperarFuera(qsizetype n, int ms) const {
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const QByteArray b = Fuera();
+    if (b.size() >= n || std::chrono::steady_clock::now() >= fin) return b;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 QList<QByteArray> TSimuladorCF::Respuestas() const {
   std::lock_guard l(m_);
   return respuestas_;

@@ -53,6 +53,8 @@ class TSimuladorCF {
   QList<TTramaCF> Tramas() const;
   // Bytes received outside any frame (the driver's ACKs).
   QByteArray Fuera() const;
+  // Fuera() once it holds `n` bytes or `ms` have passed (the driver's last byte may still travel).
+  QByteArray EsperarFuera(qsizetype n, int ms = 2000) const;
   // The reply bytes written for each frame, in order.
   QList<QByteArray> Respuestas() const;
 

@@ -87,7 +87,7 @@ TEST_F(KqCFSimulador, TramaYEstadoEpson) {
   EXPECT_EQ(cf->StatusFiscal, "0600");
   EXPECT_EQ(memo.texto, "Status Fiscal:  [0600]\n\nStatus Printer: [0000]");  // bits 9 and 10 have no words
   EXPECT_EQ(cf->Secuencia(), 33);
-  EXPECT_TRUE(sim->Fuera().isEmpty()) << "an Epson reply is not acknowledged";
+  EXPECT_TRUE(sim->EsperarFuera(1, 200).isEmpty()) << "an Epson reply is not acknowledged";
 
   // the next frame carries the next sequence; the reply's fields are kept
   sim->Encolar(Resp("0000", "0000", {"20111111112", "0003"}));
@@ -108,7 +108,7 @@ TEST_F(KqCFSimulador, LaSecuenciaVuelveA32) {
   EXPECT_EQ(tramas[95].secuencia, 127);
   EXPECT_EQ(tramas[96].secuencia, 32);
   for (const TTramaCF& t : tramas) EXPECT_TRUE(t.checksumBien);
-  EXPECT_EQ(sim->Fuera(), QByteArray(97, '\x06')) << "one ACK per Hasar reply";
+  EXPECT_EQ(sim->EsperarFuera(98), QByteArray(97, '\x06')) << "one ACK per Hasar reply";
 }
 
 TEST_F(KqCFSimulador, SilencioTresVeces) {
@@ -144,7 +144,7 @@ TEST_F(KqCFSimulador, NakHasarSeReintentaYSeAcusaLaRespuesta) {
   ASSERT_EQ(tramas.size(), 2);
   EXPECT_EQ(tramas[0].bytes, B({0x02, 0x20, 0x2A, 0x03}) + "004F");
   EXPECT_EQ(tramas[1].bytes, tramas[0].bytes);
-  EXPECT_EQ(sim->Fuera(), QByteArray(1, '\x06'));
+  EXPECT_EQ(sim->EsperarFuera(2, 300), QByteArray(1, '\x06'));
   EXPECT_EQ(cf->Secuencia(), 33);
 }
 
@@ -191,7 +191,7 @@ TEST_F(KqCFSimulador, RespuestasQueNoSirvenSeReintentan) {
     EXPECT_EQ(sim->Tramas()[1].secuencia, 32) << "the retry repeats the sequence";
     EXPECT_EQ(cf->Secuencia(), 33);
     EXPECT_EQ(cf->Respuesta().value(3), "42");
-    EXPECT_EQ(sim->Fuera(), QByteArray(c.acks, '\x06'));
+    EXPECT_EQ(sim->EsperarFuera(c.acks + 1, 300), QByteArray(c.acks, '\x06'));
   }
 }
 
@@ -212,14 +212,14 @@ TEST_F(KqCFSimulador, DC2SeEspera) {
   EXPECT_TRUE(cf->EnviarComando(42));
   EXPECT_EQ(sim->Tramas().size(), 1);
   EXPECT_TRUE(Reintentos().isEmpty());
-  EXPECT_EQ(sim->Fuera(), QByteArray(1, '\x06'));
+  EXPECT_EQ(sim->EsperarFuera(2, 300), QByteArray(1, '\x06'));
 }
 
 TEST_F(KqCFSimulador, LecturaConLimite) {
   Epson();
   cf->SetTiempos({1000, 300, 1500});
   // a device that keeps saying it is busy never ends the attempt by itself
-  TRespuestaCF siempreOcupado = Resp("0000", "0000");
+  TRespuestaCF siempreOcupado = De(Tipo::Silencio);
   siempreOcupado.dc2 = 12;
   siempreOcupado.intervaloDc2Ms = 200;
   sim->Encolar(siempreOcupado);
@@ -438,7 +438,7 @@ TEST_F(KqCFSimulador, ModelosHasar) {
       EXPECT_TRUE(t.campos.isEmpty());
     }
     EXPECT_EQ(comandos, (QList<int>{42, 127, 115}));
-    EXPECT_EQ(sim->Fuera(), QByteArray(3, '\x06'));
+    EXPECT_EQ(sim->EsperarFuera(4, 300), QByteArray(3, '\x06'));
   }
 }
 
@@ -608,6 +608,25 @@ TEST_F(KqCFSimulador, ImprimirLPT) {
   EXPECT_TRUE(c.ImprimirLPT("Total 12,50"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("\x1b@Se\xf1or P\xe9rez\r\n\x1b@Total 12,50\r\n"));
+}
+
+TEST_F(KqCFSimulador, LineasSerie) {
+  Preparar(cfMarcaCOM, TSimuladorCF::Personalidad::Epson);
+  EXPECT_TRUE(cf->ImprimirSerie(QString::fromUtf8("Óptica")));
+  EXPECT_TRUE(cf->ImprimirSerie("Total 12,50"));
+  cf->CerrarSerie();
+  const QByteArray esperado("\xd3ptica\r\nTotal 12,50\r\n");
+  EXPECT_EQ(sim->EsperarFuera(esperado.size() + 1, 300), esperado);
+  EXPECT_TRUE(sim->Tramas().isEmpty());
+
+  cf->ComPort = dir.filePath("no-such-tty");
+  EXPECT_FALSE(cf->ImprimirSerie("x"));
+  EXPECT_TRUE(cf->Error);
+  EXPECT_TRUE(cf->ErrorText.startsWith("No se puede abrir el COM"));
+  EXPECT_EQ(mensajes, QStringList{cf->ErrorText});
+  cf->ComPort.clear();
+  EXPECT_FALSE(cf->ImprimirSerie("x"));
+  EXPECT_EQ(cf->ErrorText, "No se asignó puerto de comunicaciones.");
 }
 
 }  // namespace
