@@ -34,6 +34,9 @@
 #include "report/Format.h"
 #include "report/Preview.h"
 #include "report/Report.h"
+#include "sales/core/Constantes.h"
+#include "sales/core/Iva.h"
+#include "sales/core/Ventas_Calculos.h"
 
 namespace {
 QString S(const char* s) { return QString::fromLatin1(s); }
@@ -47,12 +50,6 @@ QString Importe(const Money& m) { return FormatearValor(QVariant::fromValue(m), 
 Money Campo(const TClientDataSet& d, const char* nombre) { return VariantAMoneda(d.FieldByName(S(nombre))->Value()); }
 
 // a * 100 / (vat + 100) in cents; a VAT of -100 leaves nothing to divide by.
-Money SinIva(Money a, Money iva) {
-  const Money den = iva + Money(100);
-  if (den.IsZero()) return a;
-  return Money::MulDiv(a, Money(100), den);
-}
-
 QSqlDatabase Cn() { return QSqlDatabase::database(QString::fromLatin1(TdmData::NombreConexion), false); }
 
 QVariant Valor(const QString& sql, const QVariantList& v = {}) {
@@ -563,20 +560,29 @@ void TfrmFactura::NuevaLinea(TClientDataSet& l) {
   l.FieldByName(S("FLI_ID"))->SetValue(dmData->NuevoId(S("VT_FAC_LINEA_GEN")));
   l.FieldByName(S("FLI_FAC_ID"))->SetValue(cdsDatos->FieldByName(S("FAC_ID"))->Value());
   l.FieldByName(S("FLI_UNIDADES"))->SetValue(1);
-  for (const char* c : {"FLI_DTO", "FLI_REC_EQ", "FLI_IVA"}) l.FieldByName(S(c))->SetAsMoney(Money());
+  l.FieldByName(S("FLI_DTO"))->SetAsMoney(Money());
+  Ventas::AsignarIva(l, Ventas::IvaLinea(IvaPorTipoCliente, {.tipoFacturacion = IvaCliente(), .grupo = IvaGrupoOtros()})
+                            .value_or(Ventas::TIva{}),
+                     "FLI_IVA", "FLI_REC_EQ");
+}
+
+std::optional<Ventas::TIva> TfrmFactura::IvaGrupoOtros() const {
   QSqlQuery q(Cn());
-  if (IvaPorTipoCliente) {
-    q.prepare(S("SELECT T.FTP_IVA, T.FTP_REC_EQ FROM CL_CLIENTES C JOIN AX_TIPO_FACTURACION T "
-                "ON T.FTP_ID = C.CLI_FACTURACION_TIPO_FTP_ID WHERE C.ID = ?"));
-    q.addBindValue(cdsDatos->FieldByName(S("FAC_CLI_ID"))->Value());
-    if (q.exec() && q.next()) {
-      l.FieldByName(S("FLI_IVA"))->SetAsMoney(VariantAMoneda(q.value(0)));
-      l.FieldByName(S("FLI_REC_EQ"))->SetAsMoney(VariantAMoneda(q.value(1)));
-    }
-  } else {
-    q.prepare(S("SELECT PRG_IVA FROM PR_GRUPOS WHERE ID = 5"));
-    if (q.exec() && q.next()) l.FieldByName(S("FLI_IVA"))->SetAsMoney(VariantAMoneda(q.value(0)));
-  }
+  q.prepare(S("SELECT PRG_IVA, PRG_REC_EQ FROM PR_GRUPOS WHERE ID = ?"));
+  q.addBindValue(Ventas::kGrupoOtros);
+  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+  if (!q.next()) return std::nullopt;
+  return Ventas::TIva{VariantAMoneda(q.value(0)), VariantAMoneda(q.value(1))};
+}
+
+std::optional<Ventas::TIva> TfrmFactura::IvaCliente() const {
+  QSqlQuery q(Cn());
+  q.prepare(S("SELECT T.FTP_IVA, T.FTP_REC_EQ FROM CL_CLIENTES C JOIN AX_TIPO_FACTURACION T "
+              "ON T.FTP_ID = C.CLI_FACTURACION_TIPO_FTP_ID WHERE C.ID = ?"));
+  q.addBindValue(cdsDatos->FieldByName(S("FAC_CLI_ID"))->Value());
+  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+  if (!q.next()) return std::nullopt;
+  return Ventas::TIva{VariantAMoneda(q.value(0)), VariantAMoneda(q.value(1))};
 }
 
 void TfrmFactura::CalcularLinea(TClientDataSet& l) {
@@ -585,24 +591,18 @@ void TfrmFactura::CalcularLinea(TClientDataSet& l) {
   // The discount keeps its six decimals: a sale's discount combined with the line's has them.
   const TField* fDto = l.FieldByName(S("FLI_DTO"));
   const qint64 millonesimas = fDto->IsNull() ? 0 : std::llround(fDto->AsFloat() * 1e6);
-  const Money iva = Campo(l, "FLI_IVA");
-  // units x price x (100 - discount) / 100, rounded once to cents: 100 % is 10^8 millionths,
-  // the price is in 1/10000 and one factor 100 gives cents.
-  const __int128 num = __int128(unidades) * pvp.Raw() * (__int128(100000000) - millonesimas);
-  const Money total =
-      Money::FromRaw(qint64(Money::DivRoundHalfEven(num, __int128(Money::Scale) * 100000000 / 100)) * 100);
-  const Money base = SinIva(total, iva);
+  const Ventas::TImportes r = Ventas::ImportesLinea(unidades, pvp, Ventas::TDescuento{millonesimas}, Campo(l, "FLI_IVA"));
   auto poner = [&l](const char* campo, Money v) {
     TField* f = l.FieldByName(S(campo));
     f->SetReadOnly(false);
     f->SetAsMoney(v);
     f->SetReadOnly(true);
   };
-  poner("FLI_IMPORTE_TOTAL", total);
-  poner("FLI_IMPORTE_BASE", base);
-  poner("FLI_IMPORTE_IVA", total - base);
-  poner("FLI_IMPORTE_DTO", pvp * unidades - total);
-  poner("FLI_PVP_BASE", SinIva(pvp, iva));
+  poner("FLI_IMPORTE_TOTAL", r.total);
+  poner("FLI_IMPORTE_BASE", r.base);
+  poner("FLI_IMPORTE_IVA", r.iva);
+  poner("FLI_IMPORTE_DTO", r.descuento);
+  poner("FLI_PVP_BASE", Ventas::SinIva(pvp, Campo(l, "FLI_IVA")));
 }
 
 void TfrmFactura::SumarLineas() {
@@ -664,9 +664,13 @@ void TfrmFactura::AnadirProducto(qint64 idProducto) {
   cdsLineas->Append();
   try {
     cdsLineas->FieldByName(S("FLI_CONCEPTO"))->SetValue(q.value(0).toString().left(100));
-    cdsLineas->FieldByName(S("FLI_PVP_CON_IMPUESTOS"))->SetAsMoney(VariantAMoneda(q.value(1)));
-    cdsLineas->FieldByName(S("FLI_IVA"))->SetAsMoney(VariantAMoneda(q.value(2)));
-    cdsLineas->FieldByName(S("FLI_REC_EQ"))->SetAsMoney(VariantAMoneda(q.value(3)));
+    // The sale's rule: the product's VAT unless the customer's invoicing type rules, and then
+    // the price moved to the line's.
+    const Ventas::TIva producto{VariantAMoneda(q.value(2)), VariantAMoneda(q.value(3))};
+    if (const auto i = Ventas::IvaLinea(IvaPorTipoCliente, {.producto = producto}))
+      Ventas::AsignarIva(*cdsLineas, *i, "FLI_IVA", "FLI_REC_EQ");
+    cdsLineas->FieldByName(S("FLI_PVP_CON_IMPUESTOS"))
+        ->SetAsMoney(Ventas::PrecioEnIvaLinea(VariantAMoneda(q.value(1)), producto.iva, Campo(*cdsLineas, "FLI_IVA")));
     cdsLineas->Post();
   } catch (...) {
     cdsLineas->Cancel();

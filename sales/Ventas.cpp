@@ -44,7 +44,10 @@
 #include "products/Productos_Gestion.h"
 #include "products/Productos_Rutinas.h"
 #include "sales/Ventas_As_Gafas.h"
-#include "sales/Ventas_Calculos.h"
+#include "sales/core/Constantes.h"
+#include "sales/core/Iva.h"
+#include "sales/core/Precio.h"
+#include "sales/core/Ventas_Calculos.h"
 
 namespace {
 
@@ -265,11 +268,8 @@ void TfrmVentas::CrearDatos() {
       l.FieldByName(S("VPR_PEDIR"))->SetValue(falta && dmData ? dmData->Config().CFG_PEDIR_PRODUCTOS_NO_STOCK() : 0);
     };
     ds.FieldByName(S("VPR_PRS_ID"))->OnChange = [](TField& f) {
-      if (IvaPorTipoCliente || !dmData) return;
-      TClientDataSet* sub = dmData->Lookup(S("cdsProductosSubgrupos"));
-      if (!sub || !sub->Active() || f.IsNull() || !sub->Locate(S("ID"), f.Value())) return;
-      f.DataSet()->FieldByName(S("VPR_IVA"))->SetValue(sub->FieldByName(S("PRS_IVA"))->Value());
-      f.DataSet()->FieldByName(S("VPR_REC_EQ"))->SetValue(sub->FieldByName(S("PRS_REC_EQ"))->Value());
+      if (const auto i = Ventas::IvaLinea(IvaPorTipoCliente, {.subgrupo = Ventas::IvaSubgrupo(f.Value())}))
+        Ventas::AsignarIva(*f.DataSet(), *i);
     };
   };
   cdsProductos->AddAggregate(S("Sum_Base"), S("SUM(VPR_IMPORTE_BASE)"));
@@ -287,16 +287,9 @@ void TfrmVentas::CrearDatos() {
     set("VPR_IZQUIERDO", 0);
     set("VPR_DEVUELTO", 0);
     set("VPR_VENTA", 1);
-    QVariant iva = 0, rec = 0;
-    if (IvaPorTipoCliente && dmData)
-      if (TClientDataSet* tipos = dmData->Lookup(S("cdsTiposFacturacion")); tipos && tipos->Active() &&
-                                                                             !Valor("VTA_FAC_FTP_ID").isNull() &&
-                                                                             tipos->Locate(S("FTP_ID"), Valor("VTA_FAC_FTP_ID"))) {
-        iva = tipos->FieldByName(S("FTP_IVA"))->Value();
-        rec = tipos->FieldByName(S("FTP_REC_EQ"))->Value();
-      }
-    set("VPR_IVA", iva);
-    set("VPR_REC_EQ", rec);
+    Ventas::AsignarIva(ds, Ventas::IvaLinea(IvaPorTipoCliente,
+                                            {.tipoFacturacion = Ventas::IvaTipoFacturacion(Valor("VTA_FAC_FTP_ID"))})
+                               .value_or(Ventas::TIva{}));
   };
 
   cdsSuplementos = nuevo("cdsSuplementos",
@@ -1371,12 +1364,33 @@ void TfrmVentas::CalcularLineaActual() {
   cdsProductos->FieldByName(S("VPR_IMPORTE_BASE"))->SetAsMoney(l.base);
 }
 
+std::vector<Ventas::TLineaVenta> TfrmVentas::LineasVenta() const {
+  std::vector<Ventas::TLineaVenta> v;
+  if (!cdsProductos->Active()) return v;
+  const int u = cdsProductos->FieldByName(S("VPR_UNIDADES"))->Index(), p = cdsProductos->FieldByName(S("VPR_PVP"))->Index(),
+            d = cdsProductos->FieldByName(S("VPR_DTO"))->Index(), i = cdsProductos->FieldByName(S("VPR_IVA"))->Index(),
+            t = cdsProductos->FieldByName(S("VPR_IMPORTE_TOTAL"))->Index(),
+            b = cdsProductos->FieldByName(S("VPR_IMPORTE_BASE"))->Index(), id = cdsProductos->FieldByName(S("ID_LINEA"))->Index();
+  v.reserve(cdsProductos->RecordCount());
+  for (int r = 0; r < cdsProductos->RecordCount(); ++r) {
+    // Exact to four decimals: discounts keep theirs.
+    auto m = [&](int c) {
+      const QVariant x = cdsProductos->ValueAt(r, c);
+      if (x.isNull()) return Money();
+      if (x.typeId() == qMetaTypeId<Money>()) return x.value<Money>();
+      if (x.typeId() == QMetaType::Double) return Money::FromDouble(x.toDouble());
+      return Money::FromString(x.toString());
+    };
+    v.push_back({cdsProductos->ValueAt(r, u).toLongLong(), m(p), m(d), m(i), m(t), m(b), cdsProductos->ValueAt(r, id).toLongLong()});
+  }
+  return v;
+}
+
 void TfrmVentas::RecalcularTotales() {
   if (Recalculando || !cdsDatos->Active()) return;
   const QScopedValueRollback<bool> guarda(Recalculando, true);
   if (!Editando(cdsDatos)) cdsDatos->Edit();
-  const Ventas::TTotalesVenta t = Ventas::CalcularTotales(Suma(cdsProductos, "Sum_Base"), Suma(cdsProductos, "Sum_Total"),
-                                                          cdsDatos->FieldByName(S("VTA_DTO"))->AsMoney());
+  const Ventas::TDesgloseVenta t = Ventas::DesglosarVenta(LineasVenta(), cdsDatos->FieldByName(S("VTA_DTO"))->AsMoney());
   cdsDatos->FieldByName(S("VTA_IMPORTE_BASE"))->SetAsMoney(t.base);
   cdsDatos->FieldByName(S("VTA_IMPORTE_TOTAL"))->SetAsMoney(t.total);
   cdsDatos->FieldByName(S("VTA_IMPORTE_IVA"))->SetAsMoney(t.iva);
@@ -1502,18 +1516,11 @@ void TfrmVentas::AjustarDescuentoGafas() {
 }
 
 TClientDataSet* TfrmVentas::AnadirProducto(qint64 idProducto, int unidades) {
-  QSqlDatabase cn = QSqlDatabase::database(cdsDatos->ConnectionName(), false);
-  QSqlQuery p(cn);
-  p.prepare(S("SELECT P.*, (SELECT COUNT(*) FROM VT_PRODUCTOS X WHERE X.VPR_PRD_ID = P.ID "
-              "AND NOT (X.VPR_UNIDADES = -1 AND X.VPR_PRS_ID = 64)) AS NUM_VENTAS, "
-              "(SELECT FIRST 1 R.PVP_PVP FROM PR_PRECIOS R WHERE R.PVP_PRD_ID = P.ID AND R.PVP_TAR_ID = ?) AS PVP_PERSONALIZADO, "
-              "COALESCE((SELECT C.CLI_NOMBRE_COMPLETO FROM CL_CLIENTES C WHERE C.ID = P.PRD_PROM_CLI_ID), '(Venta Directa)') "
-              "AS PROMOCION_CLIENTE FROM PR_PRODUCTOS P WHERE P.ID = ? AND P.PRD_OCULTO = 0"));
-  p.addBindValue(Valor("VTA_TAR_ID").isNull() ? QVariant(0) : Valor("VTA_TAR_ID"));
-  p.addBindValue(idProducto);
-  if (!p.exec()) throw EDatabaseError(MensajeServidor(p.lastError()));
-  if (!p.next()) return nullptr;
-  const QSqlRecord prd = p.record();
+  const QSqlDatabase cn = QSqlDatabase::database(cdsDatos->ConnectionName(), false);
+  const std::optional<Ventas::TProductoVenta> producto =
+      Ventas::LeerProductoVenta(cn, idProducto, Valor("VTA_TAR_ID").toLongLong());
+  if (!producto) return nullptr;
+  const QSqlRecord& prd = producto->registro;
   auto pv = [&](const char* c) { return prd.value(S(c)); };
   QSqlQuery st(cn);
   st.prepare(S("SELECT STOCK FROM \"PRD_Stock\"(?, ?, NULL)"));
@@ -1522,24 +1529,6 @@ TClientDataSet* TfrmVentas::AnadirProducto(qint64 idProducto, int unidades) {
   if (!st.exec()) throw EDatabaseError(MensajeServidor(st.lastError()));
   const int stock = st.next() ? st.value(0).toInt() : 0;
 
-  const int grupo = pv("PRD_PRG_ID").toInt();
-  if (grupo == 8) {
-    unidades = 1;
-    if (pv("PRD_PROM_UN_SOLO_USO").toInt() == 1 && pv("NUM_VENTAS").toInt() > 0) {
-      MostrarAviso(_("Esta Promoción ya ha sido consumida"));
-      return nullptr;
-    }
-    const QDate validez = pv("PRD_PROM_VALIDEZ").toDate();
-    if (validez.isValid() && validez < QDate::currentDate() &&
-        !Confirmar(_("Esta Promoción ya ha caducado. ¿ Desea aplicarla igualmente ?")))
-      return nullptr;
-    if (pv("PRD_PROM_CLI_ID").toLongLong() != Valor("VTA_CLI_ID").toLongLong()) {
-      MostrarAviso(_("Esta Promoción no es para el Cliente seleccionado"));
-      if (!Confirmar(_(S("¿ Desea aplicar igualmente a esta Venta una Promoción del Cliente ") +
-                       pv("PROMOCION_CLIENTE").toString() + S(" ?"))))
-        return nullptr;
-    }
-  }
   int yaEnVenta = 0;
   {
     const int prdCol = cdsProductos->FieldByName(S("VPR_PRD_ID"))->Index();
@@ -1548,7 +1537,20 @@ TClientDataSet* TfrmVentas::AnadirProducto(qint64 idProducto, int unidades) {
     for (int r = 0; r < cdsProductos->RecordCount(); ++r)
       if (cdsProductos->ValueAt(r, prdCol).toLongLong() == idProducto) yaEnVenta += cdsProductos->ValueAt(r, udsCol).toInt();
   }
-  const Money totalVenta = VariantAMoneda(Valor("VTA_IMPORTE_TOTAL"));
+  Ventas::TContextoPrecio contexto;
+  contexto.cliente = Valor("VTA_CLI_ID").toLongLong();
+  contexto.totalVenta = VariantAMoneda(Valor("VTA_IMPORTE_TOTAL"));
+  contexto.unidadesEnVenta = yaEnVenta;
+  contexto.hoy = QDate::currentDate();
+  contexto.unidadesAnteriores = [&](const QDate& desde, const QDate& hasta) {
+    return Ventas::UnidadesCompradas(cn, idProducto, Valor("VTA_CLI_ID").toLongLong(), desde, hasta, Clave());
+  };
+  const Ventas::TPrecioProducto precio = Ventas::PrecioProducto(*producto, contexto, unidades);
+  for (const Ventas::TMensajePrecio& m : precio.antes) {
+    if (m.tipo == Ventas::TMensajePrecio::Aviso) MostrarAviso(m.texto);
+    else if (!Confirmar(m.texto)) return nullptr;
+  }
+  if (precio.rechazado) return nullptr;
 
   if (!Editando(cdsDatos)) cdsDatos->Edit();
   cdsProductos->Append();
@@ -1566,7 +1568,7 @@ TClientDataSet* TfrmVentas::AnadirProducto(qint64 idProducto, int unidades) {
   set("VPR_MODELO", pv("PRD_MODELO"));
   set("VPR_DESCRIPCION", pv("PRD_DESCRIPCION"));
   set("STOCK", stock);
-  set("VPR_UNIDADES", unidades);
+  set("VPR_UNIDADES", precio.unidades);
   set("VPR_PVO", pv("PRD_PVC"));
   set("VPR_PVP", pv("PRD_PVP"));
   set("VPR_PVP_SIN_SUPLEMENTOS", pv("PRD_PVP"));
@@ -1585,49 +1587,17 @@ TClientDataSet* TfrmVentas::AnadirProducto(qint64 idProducto, int unidades) {
   if (prd.value(S("PRD_LENT_DESHECHABLE")).isNull()) set("VPR_LENT_DESHECHABLE", 0);
   set("VPR_SUPLEMENTO_IMPORTE", 0);
   // A voucher is no goods: nothing to order from a supplier, whatever the settings say.
-  if (grupo == 8) set("VPR_PEDIR", 0);
+  if (producto->grupo == Ventas::kGrupoVales) set("VPR_PEDIR", 0);
 
-  const Money pvp = VariantAMoneda(pv("PRD_PVP"));
-  const Money personalizado = VariantAMoneda(pv("PVP_PERSONALIZADO"));
-  if (pv("PRD_PRS_ID").toInt() == 62 && !VariantAMoneda(pv("PRD_PROM_PORCENTAJE_FIJO")).IsZero()) {
-    set("VPR_PVP_SIN_SUPLEMENTOS",
-        QVariant::fromValue(Ventas::PrecioValePorcentaje(VariantAMoneda(pv("PRD_PROM_PORCENTAJE_FIJO")), totalVenta)));
-  } else if (!personalizado.IsZero()) {
-    set("VPR_PVP_SIN_SUPLEMENTOS", QVariant::fromValue(personalizado));
-  } else if (Ventas::OfertaVigente(pv("PRD_OFERTA_DESDE").toDate(), pv("PRD_OFERTA_HASTA").toDate(), QDate::currentDate())) {
-    const Money oferta = VariantAMoneda(pv("PRD_OFERTA_PVP"));
-    const int n = pv("PRD_PROMOCION_GENERO").toInt();
-    if (oferta > Money()) {
-      MostrarAviso(_("Este producto está en promoción.") + SaltosLinea(1) + _("Precio Venta: ") +
-                   QString::number(pvp.ToDouble()) + SaltosLinea(1) + _("Precio Promoción: ") +
-                   QString::number(oferta.ToDouble()));
-      set("VPR_PVP_SIN_SUPLEMENTOS", QVariant::fromValue(pvp));
-      if (const std::optional<Money> d = Ventas::DescuentoOferta(pvp, oferta)) set("VPR_DTO", QVariant::fromValue(*d));
-    } else if (n > 0) {
-      QSqlQuery u(cn);
-      u.prepare(S("SELECT COALESCE(SUM(L.VPR_UNIDADES), 0) FROM VT_PRODUCTOS L JOIN VT_VENTAS V ON V.ID = L.VPR_VTA_ID "
-                  "WHERE L.VPR_PRD_ID = ? AND V.VTA_CLI_ID = ? AND V.VTA_FECHA >= ? AND V.VTA_FECHA <= ? AND V.ID <> ?"));
-      u.addBindValue(idProducto);
-      u.addBindValue(Valor("VTA_CLI_ID"));
-      u.addBindValue(pv("PRD_OFERTA_DESDE").toDate());
-      u.addBindValue(pv("PRD_OFERTA_HASTA").toDate());
-      u.addBindValue(Clave());
-      if (!u.exec()) throw EDatabaseError(MensajeServidor(u.lastError()));
-      const int anteriores = u.next() ? u.value(0).toInt() : 0;
-      const Ventas::TPromocionN1 r = Ventas::PromocionN1(n, anteriores, yaEnVenta);
-      MostrarAviso(_(Ventas::MensajePromocionN1(n, r)));
-      if (r.regalo) set("VPR_DTO", 100);
-    }
-  }
-  if (!IvaPorTipoCliente) {
-    set("VPR_IVA", pv("PRD_IVA"));
-    set("VPR_REC_EQ", pv("PRD_REC_EQ"));
-  }
-  if (grupo == 8 && !cdsDatos->FieldByName(S("VTA_DTO"))->AsMoney().IsZero()) CompensarDescuentoVale();
-  const Money ivaLinea = Dinero(cdsProductos, "VPR_IVA"), ivaProducto = VariantAMoneda(pv("PRD_IVA"));
-  if (ivaLinea != ivaProducto)
-    set("VPR_PVP_SIN_SUPLEMENTOS",
-        QVariant::fromValue(Ventas::MoverIva(Dinero(cdsProductos, "VPR_PVP_SIN_SUPLEMENTOS"), ivaProducto, ivaLinea)));
+  set("VPR_PVP_SIN_SUPLEMENTOS", QVariant::fromValue(precio.pvpSinSuplementos));
+  set("VPR_DTO", QVariant::fromValue(precio.dto));
+  for (const QString& aviso : precio.avisos) MostrarAviso(aviso);
+  const Ventas::TIva ivaProducto{producto->iva, producto->recargo};
+  if (const auto i = Ventas::IvaLinea(IvaPorTipoCliente, {.producto = ivaProducto})) Ventas::AsignarIva(*cdsProductos, *i);
+  if (producto->grupo == Ventas::kGrupoVales && !cdsDatos->FieldByName(S("VTA_DTO"))->AsMoney().IsZero())
+    CompensarDescuentoVale();
+  set("VPR_PVP_SIN_SUPLEMENTOS", QVariant::fromValue(Ventas::PrecioEnIvaLinea(Dinero(cdsProductos, "VPR_PVP_SIN_SUPLEMENTOS"),
+                                                                               ivaProducto.iva, Dinero(cdsProductos, "VPR_IVA"))));
   set("VPR_PVP", QVariant::fromValue(Dinero(cdsProductos, "VPR_PVP_SIN_SUPLEMENTOS") +
                                      Dinero(cdsProductos, "VPR_SUPLEMENTO_IMPORTE")));
   CalcularLineaActual();

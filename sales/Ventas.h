@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "dataset/Money.h"
 #include "frame/forms/Ficha.h"
@@ -27,7 +28,7 @@ class TGridDatos;
 class TfrxReport;
 class TfrxClientDataSetSource;
 class TWzBuscarFitxa;
-namespace Ventas { struct TDatosTicket; }
+namespace Ventas { struct TDatosTicket; struct TLineaVenta; }
 
 // The type of a new sale: Gafas (1), Lentillas (2), Audífonos (3, hidden), Otras (4).
 class TfrmVentas_SeleccionarTipo : public QDialog {
@@ -107,6 +108,8 @@ class TfrmVentas : public TfrmFicha {
   TClientDataSet* AnadirProducto(qint64 idProducto, int unidades);
   void ProductoSeleccionado(qint64 idProducto);
   void RecalcularTotales();
+  // The lines as the totals read them.
+  std::vector<Ventas::TLineaVenta> LineasVenta() const;
   // Each pair at its price, through the discounts of its own lines.
   void AjustarDescuentoGafas();
   void AsignarConcepto(const QString& concepto);

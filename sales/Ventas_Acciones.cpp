@@ -34,7 +34,7 @@
 #include "frame/forms/Grid.h"
 #include "platform/Errores.h"
 #include "sales/Ventas.h"
-#include "sales/Ventas_Calculos.h"
+#include "sales/core/Ventas_Calculos.h"
 #include "sales/Ventas_Cambio.h"
 #include "sales/Ventas_Cobro.h"
 #include "sales/Ventas_Descuento.h"

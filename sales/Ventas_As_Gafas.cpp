@@ -40,7 +40,8 @@
 #include "report/Report.h"
 #include "sales/Ventas.h"
 #include "sales/Ventas_As_Gafas_Calculos.h"
-#include "sales/Ventas_Calculos.h"
+#include "sales/core/Iva.h"
+#include "sales/core/Ventas_Calculos.h"
 
 namespace {
 
@@ -297,19 +298,13 @@ void TfrmVentas_As_Gafas::Preparar(TfrmVentas* venta, qint64 id) {
     for (const char* c : {"VPR_PVP_SIN_SUPLEMENTOS", "VPR_SUPLEMENTO_IMPORTE"})
       ds->FieldByName(S(c))->OnChange = [this](TField&) { RefrescarTotal(); };
     ds->FieldByName(S("VPR_PRG_ID"))->OnChange = [](TField& f) {
-      if (IvaPorTipoCliente || !dmData || f.IsNull()) return;
-      TClientDataSet* g = dmData->Lookup(S("cdsProductosGrupos"));
-      if (!g || !g->Active() || !g->Locate(S("ID"), f.Value())) return;
-      f.DataSet()->FieldByName(S("VPR_IVA"))->SetValue(g->FieldByName(S("PRG_IVA"))->Value());
-      f.DataSet()->FieldByName(S("VPR_REC_EQ"))->SetValue(g->FieldByName(S("PRG_REC_EQ"))->Value());
+      if (const auto i = Ventas::IvaLinea(IvaPorTipoCliente, {.grupo = Ventas::IvaGrupo(f.Value())}))
+        Ventas::AsignarIva(*f.DataSet(), *i);
     };
   }
   auto ivaCategoria = [](TField& f) {
-    if (IvaPorTipoCliente || !dmData || f.IsNull()) return;
-    TClientDataSet* sub = dmData->Lookup(S("cdsProductosSubgrupos"));
-    if (!sub || !sub->Active() || !sub->Locate(S("ID"), f.Value())) return;
-    f.DataSet()->FieldByName(S("VPR_IVA"))->SetValue(sub->FieldByName(S("PRS_IVA"))->Value());
-    f.DataSet()->FieldByName(S("VPR_REC_EQ"))->SetValue(sub->FieldByName(S("PRS_REC_EQ"))->Value());
+    if (const auto i = Ventas::IvaLinea(IvaPorTipoCliente, {.subgrupo = Ventas::IvaSubgrupo(f.Value())}))
+      Ventas::AsignarIva(*f.DataSet(), *i);
   };
   cdsMonturas->FieldByName(S("VPR_PRS_ID"))->OnChange = [this, ivaCategoria](TField& f) {
     const bool sol = f.AsInteger() == 2;
@@ -382,13 +377,8 @@ void TfrmVentas_As_Gafas::Preparar(TfrmVentas* venta, qint64 id) {
 
 void TfrmVentas_As_Gafas::ConectarLineas(TClientDataSet* ds, bool derecha) {
   ds->FieldByName(S("VPR_PRS_ID"))->OnChange = [this, derecha](TField& f) {
-    if (!IvaPorTipoCliente && dmData && !f.IsNull()) {
-      TClientDataSet* sub = dmData->Lookup(S("cdsProductosSubgrupos"));
-      if (sub && sub->Active() && sub->Locate(S("ID"), f.Value())) {
-        f.DataSet()->FieldByName(S("VPR_IVA"))->SetValue(sub->FieldByName(S("PRS_IVA"))->Value());
-        f.DataSet()->FieldByName(S("VPR_REC_EQ"))->SetValue(sub->FieldByName(S("PRS_REC_EQ"))->Value());
-      }
-    }
+    if (const auto i = Ventas::IvaLinea(IvaPorTipoCliente, {.subgrupo = Ventas::IvaSubgrupo(f.Value())}))
+      Ventas::AsignarIva(*f.DataSet(), *i);
     // Category 4 carries no addition.
     const bool adicion = f.AsInteger() != 4;
     Panel(derecha).txtAdicion->setVisible(adicion);
@@ -820,15 +810,9 @@ void TfrmVentas_As_Gafas::InicializarLineaGafas(TClientDataSet& ds) {
   set("VPR_PVP_SIN_SUPLEMENTOS", 0);
   set("VPR_VENTA", 1);
   set("VPR_DEVUELTO", 0);
-  QVariant iva = 0, rec = 0;
-  if (IvaPorTipoCliente && dmData)
-    if (TClientDataSet* t = dmData->Lookup(S("cdsTiposFacturacion"));
-        t && t->Active() && !V(cdsVenta, "VTA_FAC_FTP_ID").isNull() && t->Locate(S("FTP_ID"), V(cdsVenta, "VTA_FAC_FTP_ID"))) {
-      iva = t->FieldByName(S("FTP_IVA"))->Value();
-      rec = t->FieldByName(S("FTP_REC_EQ"))->Value();
-    }
-  set("VPR_IVA", iva);
-  set("VPR_REC_EQ", rec);
+  Ventas::AsignarIva(ds, Ventas::IvaLinea(IvaPorTipoCliente,
+                                          {.tipoFacturacion = Ventas::IvaTipoFacturacion(V(cdsVenta, "VTA_FAC_FTP_ID"))})
+                             .value_or(Ventas::TIva{}));
   set("VPR_PEDIR", dmData ? dmData->Config().CFG_PEDIR_PRODUCTOS_NO_STOCK() : 0);
   set("VPR_LENT_DESHECHABLE", 0);
   set("VPR_DERECHO", 0);
@@ -1241,20 +1225,14 @@ void TfrmVentas_As_Gafas::TarificarCristal(TField& campo) {
   QVariant rango, diametro;
   tarifas->TarificarLent(v("VPR_MAR_ID").toLongLong(), v("VPR_CRIS_DIA_TARIFA").toString(), v("VPR_CRIS_CILINDRO").toDouble(),
                          v("VPR_CRIS_ESFERA").toDouble(), coste, pvp, rango, diametro, ElegirRangoEnVentana(this));
-  if (IvaPorTipoCliente && dmData) {
-    TClientDataSet* t = dmData->Lookup(S("cdsTiposFacturacion"));
-    TClientDataSet* sub = dmData->Lookup(S("cdsProductosSubgrupos"));
-    if (t && sub && t->Active() && sub->Active() && !V(cdsVenta, "VTA_FAC_FTP_ID").isNull() &&
-        t->Locate(S("FTP_ID"), V(cdsVenta, "VTA_FAC_FTP_ID")) && !v("VPR_PRS_ID").isNull() &&
-        sub->Locate(S("ID"), v("VPR_PRS_ID"))) {
-      const Money iva = VariantAMoneda(t->FieldByName(S("FTP_IVA"))->Value());
+  // The tariff's price carries the category's VAT; under the invoicing type's it moves there.
+  if (const std::optional<Ventas::TIva> categoria = Ventas::IvaSubgrupo(v("VPR_PRS_ID")))
+    if (const auto i = Ventas::IvaLinea(IvaPorTipoCliente,
+                                        {.tipoFacturacion = Ventas::IvaTipoFacturacion(V(cdsVenta, "VTA_FAC_FTP_ID"))})) {
       if (!Editando(&l)) l.Edit();
-      l.FieldByName(S("VPR_IVA"))->SetAsMoney(iva);
-      l.FieldByName(S("VPR_REC_EQ"))->SetValue(t->FieldByName(S("FTP_REC_EQ"))->Value());
-      const Money ivaCategoria = VariantAMoneda(sub->FieldByName(S("PRS_IVA"))->Value());
-      if (ivaCategoria != iva) pvp = Ventas::MoverIva(pvp, ivaCategoria, iva);
+      Ventas::AsignarIva(l, *i);
+      pvp = Ventas::PrecioEnIvaLinea(pvp, categoria->iva, i->iva);
     }
-  }
   if (!Editando(&l)) l.Edit();
   l.FieldByName(S("VPR_PVO"))->SetAsMoney(coste);
   l.FieldByName(S("VPR_PVP_SIN_SUPLEMENTOS"))->SetAsMoney(pvp);

@@ -29,7 +29,7 @@
 #include "report/Report.h"
 #include "sales/Factura.h"
 #include "sales/Ventas.h"
-#include "sales/Ventas_Calculos.h"
+#include "sales/core/Ventas_Calculos.h"
 
 namespace {
 

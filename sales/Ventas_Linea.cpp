@@ -21,7 +21,8 @@
 #include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Grid.h"
 #include "sales/Ventas.h"
-#include "sales/Ventas_Calculos.h"
+#include "sales/core/Iva.h"
+#include "sales/core/Ventas_Calculos.h"
 
 namespace {
 QString S(const char* s) { return QString::fromLatin1(s); }
@@ -361,18 +362,22 @@ void TfrmVentas_Prod::FormCreate() {
     };
   }
 
-  // VAT of the group, then of the category; the invoicing type's rates stay when they rule.
-  auto ivaDe = [this](const char* lista, const QVariant& id, const char* iva, const char* rec) {
-    if (IvaPorTipoCliente || id.isNull()) return;
+  // The rates of a group or category row of the editor's lists.
+  auto tasas = [this](const char* lista, const QVariant& id, const char* iva, const char* rec) -> std::optional<Ventas::TIva> {
+    if (id.isNull()) return std::nullopt;
     const std::optional<QVariant> i = Fuente->Buscar(S(lista), id, S(iva));
-    if (!i) return;
-    Campo("VPR_IVA")->SetValue(i->isNull() ? QVariant(0) : *i);
+    if (!i) return std::nullopt;
     const std::optional<QVariant> r = Fuente->Buscar(S(lista), id, S(rec));
-    Campo("VPR_REC_EQ")->SetValue(!r || r->isNull() ? QVariant(0) : *r);
+    return Ventas::TIva{VariantAMoneda(*i), r ? VariantAMoneda(*r) : Money()};
   };
-  Campo("VPR_PRG_ID")->OnChange = [ivaDe](TField& f) { ivaDe("cdsProductosGrupos", f.Value(), "PRG_IVA", "PRG_REC_EQ"); };
-  Campo("VPR_PRS_ID")->OnChange = [this, ivaDe](TField& f) {
-    ivaDe("cdsProductosSubgrupos", f.Value(), "PRS_IVA", "PRS_REC_EQ");
+  Campo("VPR_PRG_ID")->OnChange = [this, tasas](TField& f) {
+    if (const auto i = Ventas::IvaLinea(IvaPorTipoCliente, {.grupo = tasas("cdsProductosGrupos", f.Value(), "PRG_IVA", "PRG_REC_EQ")}))
+      Ventas::AsignarIva(*cdsDatos, *i);
+  };
+  Campo("VPR_PRS_ID")->OnChange = [this, tasas](TField& f) {
+    if (const auto i =
+            Ventas::IvaLinea(IvaPorTipoCliente, {.subgrupo = tasas("cdsProductosSubgrupos", f.Value(), "PRS_IVA", "PRS_REC_EQ")}))
+      Ventas::AsignarIva(*cdsDatos, *i);
     Renombrar();
     RefrescarRelacionats();
   };

@@ -1,18 +1,127 @@
-#include "sales/Ventas_Calculos.h"
+#include "sales/core/Ventas_Calculos.h"
+
+#include <algorithm>
+
+#include "sales/core/Constantes.h"
 
 namespace Ventas {
 
 namespace {
 const Money kCien(100);
+
+constexpr qint64 kCienPorCien = 100000000;  // 100 % in millionths of a point
+constexpr qint64 kCentimo = Money::Scale / 100;
+
+// n / d in cents, rounded once.
+Money Centimos(__int128 n, __int128 d) { return Money::FromRaw(qint64(Money::DivRoundHalfEven(n, d)) * kCentimo); }
+}  // namespace
+
+TDescuento TDescuento::Combinado(Money linea, Money venta) {
+  // (100 − a) × (100 − b) / 100 in millionths: raw units of 1/10^4 each, 10^8 / 10^4 / 10^4 / 100.
+  const __int128 resto = __int128((kCien - linea).Raw()) * (kCien - venta).Raw();
+  return {kCienPorCien - qint64(Money::DivRoundHalfEven(resto, __int128(Money::Scale) * Money::Scale / 10000))};
+}
+
+QString TDescuento::Texto() const {
+  const qint64 a = millonesimas < 0 ? -millonesimas : millonesimas;
+  return QStringLiteral("%1%2.%3")
+      .arg(millonesimas < 0 ? QStringLiteral("-") : QString())
+      .arg(a / 1000000)
+      .arg(a % 1000000, 6, 10, QLatin1Char('0'));
+}
+
+Money SinIva(Money importe, Money iva) {
+  const Money divisor = iva + kCien;
+  return divisor.IsZero() ? importe : Money::MulDiv(importe, kCien, divisor);
+}
+
+TImportes ImportesLinea(qint64 unidades, Money precio, TDescuento dto, Money iva) {
+  TImportes r;
+  // units × raw price × (10^8 − m) / 10^8 is the total in raw units; in cents one more 100.
+  r.total = Centimos(__int128(unidades) * precio.Raw() * (kCienPorCien - dto.millonesimas),
+                     __int128(kCienPorCien) * kCentimo);
+  r.base = SinIva(r.total, iva);
+  r.iva = r.total - r.base;
+  r.descuento = precio * unidades - r.total;
+  return r;
 }
 
 TImportesLinea CalcularLinea(int unidades, Money pvp, Money dto, Money iva) {
-  // Each figure is one fraction rounded once to cents.
-  TImportesLinea r;
-  r.total = Money::MulDiv(pvp * unidades, kCien - dto, kCien);
-  const Money divisor = iva + kCien;
-  r.base = divisor.IsZero() ? Money() : Money::MulDiv(r.total, kCien, divisor);
-  return r;
+  const TImportes l = ImportesLinea(unidades, pvp, TDescuento::De(dto), iva);
+  return {l.total, l.base};
+}
+
+namespace {
+// The discount that gives a line the total wanted by the line formula: the combined one when
+// it does, else the nearest six-decimal one that does.
+TDescuento DescuentoParaTotal(const TLineaVenta& l, Money dtoVenta, Money total) {
+  const TDescuento combinado = TDescuento::Combinado(l.dto, dtoVenta);
+  if (ImportesLinea(l.unidades, l.pvp, combinado, l.iva).total == total) return combinado;
+  const __int128 bruto = __int128(l.unidades) * l.pvp.Raw();
+  if (bruto == 0) return combinado;
+  // 100 − total × 100 / gross, in millionths; then the neighbours, as the rounding may land a
+  // millionth off.
+  const qint64 m = kCienPorCien - qint64(Money::DivRoundHalfEven(__int128(total.Raw()) * kCienPorCien, bruto));
+  for (qint64 paso : {0, 1, -1, 2, -2}) {
+    const TDescuento d{m + paso};
+    if (ImportesLinea(l.unidades, l.pvp, d, l.iva).total == total) return d;
+  }
+  return combinado;
+}
+}  // namespace
+
+TDesgloseVenta DesglosarVenta(const std::vector<TLineaVenta>& lineas, Money dto) {
+  TDesgloseVenta d;
+  Money sumaTotal;
+  for (const TLineaVenta& l : lineas) sumaTotal += l.total.Round2();
+  d.total = CalcularTotales(Money(), sumaTotal, dto).total;
+  d.dtoImporte = sumaTotal.Round2() - d.total;
+  d.lineas.reserve(lineas.size());
+  if (dto.IsZero()) {
+    for (const TLineaVenta& l : lineas) {
+      // The line's stored figures rule, as the sale's sums take them.
+      TImportes i;
+      i.total = l.total.Round2();
+      i.base = l.base.Round2();
+      i.iva = i.total - i.base;
+      i.descuento = l.pvp * l.unidades - i.total;
+      d.lineas.push_back({i, TDescuento::De(l.dto)});
+    }
+  } else {
+    // Each share in whole cents by floor, with what is left of it in units of 1/(100 × 10^4)
+    // of a cent.
+    const __int128 factor = (kCien - dto).Raw(), den = __int128(kCien.Raw());
+    std::vector<qint64> centimos(lineas.size());
+    std::vector<__int128> restos(lineas.size());
+    qint64 repartidos = 0;
+    for (size_t i = 0; i < lineas.size(); ++i) {
+      const __int128 n = __int128(lineas[i].total.Round2().Raw() / kCentimo) * factor;
+      __int128 q = n / den, r = n % den;
+      if (r < 0) { r += den; --q; }
+      centimos[i] = qint64(q);
+      restos[i] = r;
+      repartidos += qint64(q);
+    }
+    qint64 faltan = d.total.Raw() / kCentimo - repartidos;
+    std::vector<size_t> orden(lineas.size());
+    for (size_t i = 0; i < orden.size(); ++i) orden[i] = i;
+    std::sort(orden.begin(), orden.end(), [&](size_t a, size_t b) {
+      return restos[a] != restos[b] ? restos[a] > restos[b] : lineas[a].id < lineas[b].id;
+    });
+    for (size_t k = 0; k < orden.size() && faltan > 0; ++k, --faltan) ++centimos[orden[k]];
+    for (size_t i = 0; i < lineas.size(); ++i) {
+      const TLineaVenta& l = lineas[i];
+      TImportes li;
+      li.total = Money::FromRaw(centimos[i] * kCentimo);
+      li.base = SinIva(li.total, l.iva);
+      li.iva = li.total - li.base;
+      li.descuento = l.pvp * l.unidades - li.total;
+      d.lineas.push_back({li, DescuentoParaTotal(l, dto, li.total)});
+    }
+  }
+  for (const TLineaDescontada& l : d.lineas) d.base += l.importes.base;
+  d.iva = d.total - d.base;
+  return d;
 }
 
 TTotalesVenta CalcularTotales(Money sumaBase, Money sumaTotal, Money dto) {
@@ -93,10 +202,10 @@ Money MoverIva(Money pvp, Money ivaDesde, Money ivaHasta) {
 std::optional<QString> ConceptoAutomatico(int tipoVenta, const QStringList& modelos) {
   QString palabra;
   switch (tipoVenta) {
-    case 3: palabra = QStringLiteral("Audífonos"); break;
-    case 4: palabra = QStringLiteral("Otros"); break;
-    case 5: palabra = QStringLiteral("Reparaciones"); break;
-    case 6: palabra = QStringLiteral("Venta Directa"); break;
+    case kTipoAudifonos: palabra = QStringLiteral("Audífonos"); break;
+    case kTipoOtros: palabra = QStringLiteral("Otros"); break;
+    case kTipoReparaciones: palabra = QStringLiteral("Reparaciones"); break;
+    case kTipoVentaDirecta: palabra = QStringLiteral("Venta Directa"); break;
     default: return std::nullopt;
   }
   QString c = palabra;
@@ -110,7 +219,7 @@ std::optional<QString> ConceptoAutomatico(int tipoVenta, const QStringList& mode
 QString NombreProducto(int grupo, const QString& nombre, const QString& proveedor, const QString& marca,
                        double alturaCristal, double alturaLD, double alturaLI) {
   const QString sep = QStringLiteral(" || ");
-  QString n = grupo == 2 ? nombre + sep + proveedor : proveedor + sep + marca + sep + nombre;
+  QString n = grupo == kGrupoCristales ? nombre + sep + proveedor : proveedor + sep + marca + sep + nombre;
   if (alturaCristal != 0) n += QStringLiteral(" || H : ") + QString::number(alturaCristal) + QStringLiteral(" mm.");
   if (alturaLD != 0) n += QStringLiteral(" || H.LD : ") + QString::number(alturaLD) + QStringLiteral(" mm.");
   if (alturaLI != 0) n += QStringLiteral(" || H.LI : ") + QString::number(alturaLI) + QStringLiteral(" mm.");
