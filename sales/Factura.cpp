@@ -35,6 +35,7 @@
 #include "report/Preview.h"
 #include "report/Report.h"
 #include "sales/core/Constantes.h"
+#include "sales/core/Facturacion.h"
 #include "sales/core/Iva.h"
 #include "sales/core/Ventas_Calculos.h"
 
@@ -691,30 +692,27 @@ void TfrmFactura::btnLinFactura_AnadirClick() {
 }
 
 void TfrmFactura::AnadirVenta(qint64 idVenta) {
-  QSqlQuery q(Cn());
-  q.prepare(S("SELECT VPR_ID, CONCEPTO, UNIDADES, IVA, REC_EQ, PVP_CON_IMPUESTOS, PVP_BASE, DTO, VTA_FECHA, VTA_CONCEPTO, "
-              "CLI_ID, CLI_NOMBRE_COMPLETO FROM VTA_LineasAFacturar(?)"));
-  q.addBindValue(idVenta);
-  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+  const std::vector<Ventas::TLineaAFacturar> lineas =
+      Ventas::TFacturacion(QString::fromLatin1(TdmData::NombreConexion)).LineasAFacturar(idVenta);
   if (Editando(cdsLineas)) cdsLineas->Post();
-  while (q.next()) {
+  for (const Ventas::TLineaAFacturar& v : lineas) {
     // A line already in this invoice, still unsaved, is not taken twice.
-    if (cdsLineas->Locate(S("FLI_VPR_ID"), q.value(0))) continue;
+    if (cdsLineas->Locate(S("FLI_VPR_ID"), v.idLinea)) continue;
     cdsLineas->Append();
     try {
-      cdsLineas->FieldByName(S("FLI_VPR_ID"))->SetValue(q.value(0));
-      cdsLineas->FieldByName(S("FLI_CONCEPTO"))->SetValue(q.value(1));
-      cdsLineas->FieldByName(S("FLI_UNIDADES"))->SetValue(q.value(2));
-      cdsLineas->FieldByName(S("FLI_IVA"))->SetAsMoney(VariantAMoneda(q.value(3)));
-      cdsLineas->FieldByName(S("FLI_REC_EQ"))->SetAsMoney(VariantAMoneda(q.value(4)));
-      cdsLineas->FieldByName(S("FLI_PVP_CON_IMPUESTOS"))->SetAsMoney(VariantAMoneda(q.value(5)));
-      cdsLineas->FieldByName(S("FLI_DTO"))->SetValue(q.value(7));
+      cdsLineas->FieldByName(S("FLI_VPR_ID"))->SetValue(v.idLinea);
+      cdsLineas->FieldByName(S("FLI_CONCEPTO"))->SetValue(v.concepto);
+      cdsLineas->FieldByName(S("FLI_UNIDADES"))->SetValue(v.unidades);
+      cdsLineas->FieldByName(S("FLI_IVA"))->SetAsMoney(v.iva);
+      cdsLineas->FieldByName(S("FLI_REC_EQ"))->SetAsMoney(v.recargo);
+      cdsLineas->FieldByName(S("FLI_PVP_CON_IMPUESTOS"))->SetAsMoney(v.pvp);
+      cdsLineas->FieldByName(S("FLI_DTO"))->SetValue(v.dto);
       // Where the line comes from, shown before the invoice is read again.
       cdsLineas->FieldByName(S("VTA_ID"))->SetValue(idVenta);
-      cdsLineas->FieldByName(S("VTA_FECHA"))->SetValue(q.value(8));
-      cdsLineas->FieldByName(S("VTA_CONCEPTO"))->SetValue(q.value(9));
-      cdsLineas->FieldByName(S("CLI_ID"))->SetValue(q.value(10));
-      cdsLineas->FieldByName(S("CLI_NOMBRE_COMPLETO"))->SetValue(q.value(11));
+      cdsLineas->FieldByName(S("VTA_FECHA"))->SetValue(v.fechaVenta);
+      cdsLineas->FieldByName(S("VTA_CONCEPTO"))->SetValue(v.conceptoVenta);
+      cdsLineas->FieldByName(S("CLI_ID"))->SetValue(v.cliente);
+      cdsLineas->FieldByName(S("CLI_NOMBRE_COMPLETO"))->SetValue(v.nombreCliente);
       cdsLineas->Post();
     } catch (...) {
       cdsLineas->Cancel();
@@ -875,30 +873,12 @@ void TfrmFactura::btnCerrarFacturaClick() { CambiarCerrada(); }
 // --- numbering ------------------------------------------------------------------------------------
 
 QString TfrmFactura::AsignarNumero(qint64 id) {
-  QSqlDatabase db = Cn();
-  QString error;
-  // Another workstation holding the series gives way within moments; a few tries, then say so.
-  for (int intento = 0; intento < 5; ++intento) {
-    if (!db.transaction()) return MensajeServidor(db.lastError());
-    QSqlQuery q(db);
-    q.prepare(S("SELECT CONTADOR, NUMERO, FECHA FROM FAC_AsignarNumero(?)"));
-    q.addBindValue(id);
-    const bool ok = q.exec() && (q.next() || !q.lastError().isValid());
-    if (ok) {
-      q.finish();
-      if (db.commit()) return {};
-      error = MensajeServidor(db.lastError());
-      db.rollback();
-      continue;
-    }
-    error = MensajeServidor(q.lastError());
-    const bool ocupada = q.lastError().text().contains(S("FAC_NUMERACION_OCUPADA"), Qt::CaseInsensitive) ||
-                         q.lastError().text().contains(S("en uso en otro puesto"));
-    q.finish();
-    db.rollback();
-    if (!ocupada) break;
+  try {
+    Ventas::TFacturacion(QString::fromLatin1(TdmData::NombreConexion)).NumerarFactura(id);
+    return {};
+  } catch (const EDatabaseError& e) {
+    return e.Mensaje();
   }
-  return error;
 }
 
 void TfrmFactura::btnFacturarClick() {

@@ -45,6 +45,7 @@
 #include "products/Productos_Rutinas.h"
 #include "sales/Ventas_As_Gafas.h"
 #include "sales/core/Constantes.h"
+#include "sales/core/Facturacion.h"
 #include "sales/core/Iva.h"
 #include "sales/core/Precio.h"
 #include "sales/core/Ventas_Calculos.h"
@@ -1333,20 +1334,10 @@ void TfrmVentas::RecargarVenta() {
 
 qint64 TfrmVentas::FacturarVentaActual() {
   if (!Guardar(true)) return -1;
-  qint64 factura = -1;
-  {
-    // The invoice is committed when the statement is released, before the reload reads it.
-    QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName(), false));
-    if (!q.prepare(S("SELECT FAC_ID FROM \"VTA_Facturar\"(:VTA_ID, :FSE_ID, NULL)")))
-      throw EDatabaseError(MensajeServidor(q.lastError()));
-    q.bindValue(S(":VTA_ID"), Clave());
-    const QVariant serie = Valor("VTA_FAC_FSE_ID");
-    q.bindValue(S(":FSE_ID"), serie.isNull() || serie.toLongLong() == 0 ? QVariant() : serie);
-    if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
-    if (q.next() && !q.value(0).isNull()) factura = q.value(0).toLongLong();
-  }
+  // Committed before the reload reads it.
+  const qint64 factura = Ventas::TFacturacion(cdsDatos->ConnectionName()).FacturarVenta(Clave(), Valor("VTA_FAC_FSE_ID"));
   RecargarVenta();
-  return factura;
+  return factura > 0 ? factura : -1;
 }
 
 // --- lines and totals -----------------------------------------------------------------------------
