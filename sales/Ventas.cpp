@@ -58,17 +58,6 @@ bool Editando(const TClientDataSet* ds) {
   return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
 }
 
-// The constructor's values for the row the base inserts while the card is built.
-struct TValoresIniciales {
-  bool presupuesto = false;
-  int tipo = -1, cliente = -1, optometria = -1, queratometria = -1;
-};
-TValoresIniciales iniciales;
-
-// Thrown out of the insert when the type dialog is cancelled: the factory drops the card
-// before it is shown, so no row and no window remain.
-struct TTipoCancelado {};
-
 QString Euros(const QVariant& v) {
   const Money m = VariantAMoneda(v).Round2();
   return TextoNumero(m.ToDouble(), 'f', 2) + QStringLiteral(" €");
@@ -154,17 +143,13 @@ bool TfrmVentas_SeleccionarTipo::Seleccionar(QWidget* owner, int& tipoVenta) {
 TfrmVentas* TfrmVentas::Crear(QWidget* owner, bool presupuesto, int tipoVenta, const QVariant& idCliente,
                               TAlGuardar alGuardar, TClientDataSet* datosNavegacion, int idOptometria,
                               int idQueratometria) {
+  // The type first: a cancelled choice leaves no row and no window.
+  if (tipoVenta == -1 && !TfrmVentas_SeleccionarTipo::Seleccionar(owner, tipoVenta)) return nullptr;
   bool ok = false;
   const int cliente = idCliente.isNull() ? -1 : idCliente.toInt(&ok);
-  iniciales = {presupuesto, tipoVenta, ok ? cliente : -1, idOptometria, idQueratometria};
-  struct TRestaurar {
-    ~TRestaurar() { iniciales = {}; }
-  } restaurar;
-  try {
-    return CreateNuevaAlGuardar<TfrmVentas>(owner, std::move(alGuardar), datosNavegacion);
-  } catch (const TTipoCancelado&) {
-    return nullptr;
-  }
+  return CreateCompletoCon<TfrmVentas>(owner, -1, std::move(alGuardar), nullptr, datosNavegacion,
+                                       TValoresIniciales{presupuesto, tipoVenta, ok ? cliente : -1, idOptometria,
+                                                         idQueratometria});
 }
 
 TfrmVentas* TfrmVentas::CreateVenta(QWidget* owner, int tipoVenta, const QVariant& idCliente, TAlGuardar alGuardar,
@@ -178,13 +163,15 @@ TfrmVentas* TfrmVentas::CreatePresupuesto(QWidget* owner, int tipoVenta, const Q
   return Crear(owner, true, tipoVenta, idCliente, std::move(alGuardar), datosNavegacion, idOptometria, idQueratometria);
 }
 
-TfrmVentas::TfrmVentas(QWidget* owner) : TfrmFicha(owner) {
+TfrmVentas::TfrmVentas(QWidget* owner) : TfrmVentas(owner, TValoresIniciales{}) {}
+
+TfrmVentas::TfrmVentas(QWidget* owner, const TValoresIniciales& v) : TfrmFicha(owner) {
   setObjectName(S("frmVentas"));
-  EsPresupuesto = iniciales.presupuesto;
-  TipoVentaInicial = iniciales.tipo;
-  ClienteInicial = iniciales.cliente;
-  OptometriaInicial = iniciales.optometria;
-  QueratometriaInicial = iniciales.queratometria;
+  EsPresupuesto = v.presupuesto;
+  TipoVentaInicial = v.tipo;
+  ClienteInicial = v.cliente;
+  OptometriaInicial = v.optometria;
+  QueratometriaInicial = v.queratometria;
   TablaHistorico = 51;
   TituloFicha = EsPresupuesto ? _("Presupuesto") : _("Venta");
   setWindowTitle(TituloFicha);
@@ -926,6 +913,17 @@ void TfrmVentas::MostrarPorTipo() {
     }
 }
 
+void TfrmVentas::btnNouClick() {
+  // A card opened by key has no type for the next document: it is asked first, and a cancel
+  // adds nothing.
+  if (TipoVentaInicial == -1 && btnNou->isEnabled() && btnNou->isVisible()) {
+    int tipo = -1;
+    if (!TfrmVentas_SeleccionarTipo::Seleccionar(this, tipo)) return;
+    TipoVentaInicial = tipo;
+  }
+  TfrmFicha::btnNouClick();
+}
+
 void TfrmVentas::cdsDatosAfterInsert() {
   // The defaults are not a recalculation; the document's first one runs at the end.
   std::optional<QScopedValueRollback<bool>> sinRecalcular(std::in_place, Recalculando, true);
@@ -951,15 +949,7 @@ void TfrmVentas::cdsDatosAfterInsert() {
     if (!cdsCuentas->IsEmpty()) Asignar("VTA_A_CTA_CUE_ID", cdsCuentas->FieldByName(S("CUE_ID"))->Value());
   }
 
-  if (TipoVentaInicial == -1) {
-    espera.Soltar();
-    TfrmVentas_SeleccionarTipo::Seleccionar(this, TipoVentaInicial);
-    if (TipoVentaInicial == -1) {
-      cdsDatos->Cancel();
-      throw TTipoCancelado{};
-    }
-    espera.Retomar();
-  }
+  // The type was chosen before the row (Crear, btnNouClick).
   Asignar("VTA_VTP_ID", TipoVentaInicial);
   if (ClienteInicial != -1) Asignar("VTA_CLI_ID", ClienteInicial);
   if (OptometriaInicial != -1) Asignar("VTA_OPT_ID", OptometriaInicial);

@@ -52,6 +52,13 @@ struct TAsistenteVenta {
   bool operator==(const TAsistenteVenta&) const = default;
 };
 
+// What a new document starts with: quotation or sale, its type (chosen), and the customer,
+// examination and keratometry it is made for (-1: none).
+struct TValoresIniciales {
+  bool presupuesto = false;
+  int tipo = -1, cliente = -1, optometria = -1, queratometria = -1;
+};
+
 class TfrmVentas : public TfrmFicha {
   Q_OBJECT
   friend class TfrmFicha;
@@ -271,6 +278,8 @@ class TfrmVentas : public TfrmFicha {
 
  protected:
   explicit TfrmVentas(QWidget* owner);
+  TfrmVentas(QWidget* owner, const TValoresIniciales& iniciales);
+  void btnNouClick() override;
   void resizeEvent(QResizeEvent* e) override;
 
  private:
