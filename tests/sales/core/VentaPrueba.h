@@ -69,7 +69,8 @@ class TVentaPrueba : public ::testing::Test {
     const char *pvp, *dto, *iva;
   };
   // A stored sale of the customer with those lines (ID_LINEA = id × 10 + n), each line's
-  // figures by the line formula and the header's as the sale works them out.
+  // figures by the line formula and the header's as the sale works them out. Keys the
+  // generators give (n × 100 + the site) are left to the windows.
   Ventas::TDesgloseVenta VentaGuardada(qint64 id, const std::vector<TLinea>& lineas, const char* dto) {
     std::vector<Ventas::TLineaVenta> v;
     int n = 0;
