@@ -45,6 +45,7 @@
 #include "products/Productos_Rutinas.h"
 #include "sales/Ventas_As_Gafas.h"
 #include "sales/core/Constantes.h"
+#include "sales/core/Documento.h"
 #include "sales/core/Facturacion.h"
 #include "sales/core/Iva.h"
 #include "sales/core/Precio.h"
@@ -1255,19 +1256,11 @@ bool TfrmVentas::Cerrar() {
 
 void TfrmVentas::btnBorrarClick() {
   if (btnBorrar->isHidden() || !btnBorrar->isEnabled() || Clave() == -1) return;
-  if (Valor("VTA_CERRADA").toInt() != 0) {
-    MostrarAviso(_("La Venta está Cerrada, debe abrirla antes de poder eliminarla"));
-    return;
-  }
-  if (!Valor("VTA_FAC_NUMERO").toString().isEmpty()) {
-    MostrarAviso(_(S("Esta Venta está Facturada, puede Anularla") + SaltosLinea(1) +
-                   S("o bien debe eliminar su Factura para poder borrar la Venta.")));
-    return;
-  }
-  // Payments and the amount on account are till movements: the sale is cancelled instead.
-  if (TieneCobros()) {
-    MostrarAviso(_(S("Esta Venta tiene Cobros o un importe A Cuenta, puede Anularla") + SaltosLinea(1) +
-                   S("para deshacerla, pero no eliminarla.")));
+  const bool cerrada = Valor("VTA_CERRADA").toInt() != 0;
+  const QString factura = Valor("VTA_FAC_NUMERO").toString();
+  if (const std::optional<QString> motivo =
+          Ventas::MotivoNoBorrar({cerrada, factura, !cerrada && factura.isEmpty() && TieneCobros()})) {
+    MostrarAviso(*motivo);
     return;
   }
   if (!Confirmar(_("¿ Está seguro que desea Eliminar la Venta seleccionada ?"))) return;

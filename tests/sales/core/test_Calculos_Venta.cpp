@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "sales/core/Constantes.h"
+#include "sales/core/Documento.h"
 #include "sales/core/Iva.h"
 #include "sales/core/Precio.h"
 #include "sales/core/Ventas_Calculos.h"
@@ -176,6 +177,27 @@ TEST(CalculosVenta, TheVatOfALineComesFromTheMostSpecificSourceOrTheInvoicingTyp
   // at the same rate.
   EXPECT_EQ(PrecioEnIvaLinea(M("99.99"), M("21"), M("10")), M("90.90"));
   EXPECT_EQ(PrecioEnIvaLinea(M("99.99"), M("21"), M("21")), M("99.99"));
+}
+
+// A closed, invoiced or paid sale is not deleted, and the first reason is the one given.
+TEST(CalculosVenta, ASaleIsDeletedOnlyWhenOpenUninvoicedAndUnpaid) {
+  const QString cerrada = QString::fromUtf8("La Venta está Cerrada, debe abrirla antes de poder eliminarla");
+  const QString facturada = QString::fromUtf8("Esta Venta está Facturada, puede Anularla\n"
+                                              "o bien debe eliminar su Factura para poder borrar la Venta.");
+  const QString cobrada = QString::fromUtf8("Esta Venta tiene Cobros o un importe A Cuenta, puede Anularla\n"
+                                            "para deshacerla, pero no eliminarla.");
+  struct Caso {
+    TEstadoBorrado e;
+    std::optional<QString> motivo;
+  };
+  for (const Caso& c : std::vector<Caso>{
+           {{false, {}, false}, std::nullopt},
+           {{true, QStringLiteral("F-001"), true}, cerrada},
+           {{false, QStringLiteral("F-001"), true}, facturada},
+           {{false, {}, true}, cobrada},
+       }) {
+    EXPECT_EQ(MotivoNoBorrar(c.e), c.motivo);
+  }
 }
 
 }  // namespace
