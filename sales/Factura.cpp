@@ -42,9 +42,6 @@
 namespace {
 QString S(const char* s) { return QString::fromLatin1(s); }
 
-bool Editando(const TClientDataSet* ds) {
-  return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
-}
 
 QString Importe(const Money& m) { return FormatearValor(QVariant::fromValue(m), S("#,##0.00")); }
 
@@ -446,7 +443,7 @@ void TfrmFactura::ResaltarPestanas() {
 }
 
 void TfrmFactura::MostrarCalculados() {
-  if (!cdsDatos->Active() || (cdsDatos->IsEmpty() && !Editando(cdsDatos))) return;
+  if (!cdsDatos->Active() || (cdsDatos->IsEmpty() && !cdsDatos->Editing())) return;
   const Money total = Campo(*cdsDatos, "FAC_IMPORTE_TOTAL");
   const Money pendiente = Campo(*cdsDatos, "FAC_IMPORTE_PENDIENTE");
   txtImporteDto->setText(Importe(Campo(*cdsDatos, "FAC_IMPORTE_DTO")));
@@ -537,7 +534,7 @@ bool TfrmFactura::Validar() {
 }
 
 bool TfrmFactura::GrabarDatos() {
-  if (Editando(cdsLineas)) cdsLineas->Post();
+  if (cdsLineas->Editing()) cdsLineas->Post();
   const qint64 id = cdsDatos->FieldByName(S("FAC_ID"))->AsLargeInt();
   if (!TfrmFicha::GrabarDatos()) return false;
   // The database keeps the pending amount and the sales' invoice texts: show them.
@@ -617,7 +614,7 @@ void TfrmFactura::SumarLineas() {
     base += VariantAMoneda(cdsLineas->StoredValueAt(r, iBase));
     total += VariantAMoneda(cdsLineas->StoredValueAt(r, iTotal));
   }
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   cdsDatos->FieldByName(S("FAC_IMPORTE_DTO"))->SetAsMoney(dto);
   cdsDatos->FieldByName(S("FAC_IMPORTE_BASE"))->SetAsMoney(base);
   cdsDatos->FieldByName(S("FAC_IMPORTE_TOTAL"))->SetAsMoney(total);
@@ -634,7 +631,7 @@ void TfrmFactura::btnLineaFactura_NuevaClick() {
     const int columna = gridLineas->Columna(S("FLI_CONCEPTO"));
     gridLineas->Vista()->setCurrentIndex(gridLineas->Modelo()->index(cdsLineas->RecordCount(), columna));
   } catch (const std::exception& e) {
-    if (Editando(cdsLineas)) cdsLineas->Cancel();
+    if (cdsLineas->Editing()) cdsLineas->Cancel();
     MostrarExcepcion(e);
   }
 }
@@ -648,7 +645,7 @@ void TfrmFactura::btnLinFactura_EliminarClick() {
   if (cdsLineas->IsEmpty() || cdsLineas->FieldByName(S("FLI_ID"))->AsLargeInt() == 0) return;
   if (!Confirmar(_("¿ Desea eliminar esta línea de Factura ?"))) return;
   try {
-    if (Editando(cdsLineas)) cdsLineas->Cancel();
+    if (cdsLineas->Editing()) cdsLineas->Cancel();
     cdsLineas->Delete();
   } catch (const std::exception& e) {
     MostrarExcepcion(e);
@@ -661,7 +658,7 @@ void TfrmFactura::AnadirProducto(qint64 idProducto) {
   q.addBindValue(idProducto);
   if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
   if (!q.next()) return;
-  if (Editando(cdsLineas)) cdsLineas->Post();
+  if (cdsLineas->Editing()) cdsLineas->Post();
   cdsLineas->Append();
   try {
     cdsLineas->FieldByName(S("FLI_CONCEPTO"))->SetValue(q.value(0).toString().left(100));
@@ -694,7 +691,7 @@ void TfrmFactura::btnLinFactura_AnadirClick() {
 void TfrmFactura::AnadirVenta(qint64 idVenta) {
   const std::vector<Ventas::TLineaAFacturar> lineas =
       Ventas::TFacturacion(QString::fromLatin1(TdmData::NombreConexion)).LineasAFacturar(idVenta);
-  if (Editando(cdsLineas)) cdsLineas->Post();
+  if (cdsLineas->Editing()) cdsLineas->Post();
   for (const Ventas::TLineaAFacturar& v : lineas) {
     // A line already in this invoice, still unsaved, is not taken twice.
     if (cdsLineas->Locate(S("FLI_VPR_ID"), v.idLinea)) continue;
@@ -747,7 +744,7 @@ void TfrmFactura::Descripciones(int tipo) {
   if (!Derechos.Modificar || !cdsLineas->Active()) return;
   static const char* const columnas[] = {"VPR_NOMBRE_GENERICO", "VPR_NOMBRE", "SUBSTRING(VPR_DESCRIPCION FROM 1 FOR 100)"};
   try {
-    if (Editando(cdsLineas)) cdsLineas->Post();
+    if (cdsLineas->Editing()) cdsLineas->Post();
     cdsLineas->DisableControls();
     QSqlQuery q(Cn());
     q.prepare(S("SELECT %1 FROM VT_PRODUCTOS WHERE ID_LINEA = ?").arg(S(columnas[tipo])));
@@ -766,7 +763,7 @@ void TfrmFactura::Descripciones(int tipo) {
     cdsLineas->First();
     cdsLineas->EnableControls();
   } catch (const std::exception& e) {
-    if (Editando(cdsLineas)) cdsLineas->Cancel();
+    if (cdsLineas->Editing()) cdsLineas->Cancel();
     cdsLineas->EnableControls();
     MostrarExcepcion(e);
   }
@@ -810,7 +807,7 @@ void TfrmFactura::btnCliente_FacturaClick() {
   try {
     TfrmGestion::CreateSeleccion<TfrmClientes_Gestion>(this, [yo](qint64 id) {
       if (!yo) return;
-      if (!Editando(yo->cdsDatos)) yo->cdsDatos->Edit();
+      if (!yo->cdsDatos->Editing()) yo->cdsDatos->Edit();
       yo->cdsDatos->FieldByName(S("FAC_CLI_ID"))->SetValue(id);
     });
   } catch (const std::exception& e) {
@@ -856,14 +853,14 @@ bool TfrmFactura::CambiarCerrada() {
   Derechos.Modificar = true;
   bool ok = false;
   try {
-    if (!Editando(cdsDatos)) cdsDatos->Edit();
+    if (!cdsDatos->Editing()) cdsDatos->Edit();
     cdsDatos->FieldByName(S("FAC_CERRADA"))->SetValue(cerrada ? 0 : 1);
     ok = Guardar(false);
   } catch (const std::exception& e) {
     MostrarExcepcion(e);
   }
   Derechos = antes;
-  if (!ok && cdsDatos->Active() && Editando(cdsDatos)) cdsDatos->FieldByName(S("FAC_CERRADA"))->SetValue(cerrada ? 1 : 0);
+  if (!ok && cdsDatos->Active() && cdsDatos->Editing()) cdsDatos->FieldByName(S("FAC_CERRADA"))->SetValue(cerrada ? 1 : 0);
   EstadoCerrada();
   return ok;
 }
@@ -892,7 +889,7 @@ void TfrmFactura::btnFacturarClick() {
                                      {cdsDatos->FieldByName(S("FAC_CLI_ID"))->Value(),
                                       cdsDatos->FieldByName(S("FAC_IMPORTE_TOTAL"))->Value()});
       if (!elegida.isNull()) {
-        if (!Editando(cdsDatos)) cdsDatos->Edit();
+        if (!cdsDatos->Editing()) cdsDatos->Edit();
         QScopedValueRollback<bool> g(ajustando_, true);
         serie->SetValue(elegida);
         cdsSeries->Close();
@@ -1041,8 +1038,8 @@ void TfrmFactura::btnBorrarClick() {
     } else if (!Confirmar(_("¿ Desea elimminar esta Factura ?"))) {
       return;
     }
-    if (Editando(cdsLineas)) cdsLineas->Cancel();
-    if (Editando(cdsDatos)) cdsDatos->Cancel();
+    if (cdsLineas->Editing()) cdsLineas->Cancel();
+    if (cdsDatos->Editing()) cdsDatos->Cancel();
     cdsDatos->CancelUpdates();
     cdsDatos->Delete();
     try {

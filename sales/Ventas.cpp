@@ -55,9 +55,6 @@ namespace {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
 
-bool Editando(const TClientDataSet* ds) {
-  return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
-}
 
 QString Euros(const QVariant& v) {
   const Money m = VariantAMoneda(v).Round2();
@@ -810,7 +807,7 @@ void TfrmVentas::RefrescarRelacionats() {
   TRelojEspera espera;
   TfrmFicha::RefrescarRelacionats();
   if (!cdsDatos->Active()) return;
-  const bool fila = !cdsDatos->IsEmpty() || Editando(cdsDatos);
+  const bool fila = !cdsDatos->IsEmpty() || cdsDatos->Editing();
   if (fila) MostrarBloqueo();
   AbrirRelacionados();
   if (cdsOftalmologos->Active()) {
@@ -1138,7 +1135,7 @@ void TfrmVentas::AsignarDescripcion(QRadioButton* radio) {
   if ((radio == chkGenerica && generica == 1) || (radio == chkDetallada && generica == 0 && optico == 0) ||
       (radio == chkSegunOptico && optico == 1))
     return;
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   Asignar("VTA_DESC_GENERICA", 0);
   Asignar("VTA_DESC_OPTICO", 0);
   if (radio == chkGenerica) Asignar("VTA_DESC_GENERICA", 1);
@@ -1164,7 +1161,7 @@ void TfrmVentas::btnCerrarVentaClick() {
   const bool antes = Derechos.Modificar;
   Derechos.Modificar = true;
   try {
-    if (!Editando(cdsDatos)) cdsDatos->Edit();
+    if (!cdsDatos->Editing()) cdsDatos->Edit();
     Asignar("VTA_CERRADA", cerrada ? 0 : 1);
     cdsDatos->Post();
     if (!Guardar(false)) {
@@ -1196,7 +1193,7 @@ bool TfrmVentas::ComprobarCierrePresupuesto() {
 bool TfrmVentas::AsegurarVenta() {
   if (Valor("VTA_VENTA").toInt() != 0) return Guardar(true);
   if (!Confirmar(S("¿ Desea pasar el Presupuesto a Venta y guardar los cambios ?"))) return false;
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   Asignar("VTA_VENTA", 1);
   Asignar("VTA_PRESUPUESTO", 0);
   EsPresupuesto = false;
@@ -1207,7 +1204,7 @@ bool TfrmVentas::AsegurarVenta() {
 
 bool TfrmVentas::Validar() {
   if (!TfrmFicha::Validar()) return false;
-  if (!cdsDatos->Active() || (cdsDatos->IsEmpty() && !Editando(cdsDatos))) return true;
+  if (!cdsDatos->Active() || (cdsDatos->IsEmpty() && !cdsDatos->Editing())) return true;
   // Money returned on account leaves a till too.
   if (Valor("VTA_VENTA").toInt() == 1 && !VariantAMoneda(Valor("VTA_A_CTA_IMPORTE")).IsZero() &&
       Valor("VTA_A_CTA_CUE_ID").isNull()) {
@@ -1237,7 +1234,7 @@ void TfrmVentas::AbrirCajon() {
 bool TfrmVentas::GrabarDatos() {
   // The open nested rows go with the document.
   for (TClientDataSet* ds : {cdsSuplementos, cdsProductos, cdsGafas, cdsLentillas})
-    if (ds->Active() && Editando(ds)) ds->Post();
+    if (ds->Active() && ds->Editing()) ds->Post();
   return TfrmFicha::GrabarDatos();
 }
 
@@ -1267,7 +1264,7 @@ void TfrmVentas::btnBorrarClick() {
   if (cdsDatos->State() == TDataSetState::dsInsert) {
     cdsDatos->Cancel();
   } else {
-    if (Editando(cdsDatos)) cdsDatos->Cancel();
+    if (cdsDatos->Editing()) cdsDatos->Cancel();
     cdsDatos->CancelUpdates();
     // A hard delete: the database takes the nested rows with the sale.
     cdsDatos->Delete();
@@ -1302,7 +1299,7 @@ void TfrmVentas::RecargarVenta() {
   const qint64 id = Clave();
   {
     TRelojEspera espera;
-    if (Editando(cdsDatos)) cdsDatos->Cancel();
+    if (cdsDatos->Editing()) cdsDatos->Cancel();
     cdsDatos->Close();
     cdsDatos->ParamByName(S("ID")).SetValue(id);
     cdsDatos->Open();
@@ -1363,7 +1360,7 @@ std::vector<Ventas::TLineaVenta> TfrmVentas::LineasVenta() const {
 void TfrmVentas::RecalcularTotales() {
   if (Recalculando || !cdsDatos->Active()) return;
   const QScopedValueRollback<bool> guarda(Recalculando, true);
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   const Ventas::TDesgloseVenta t = Ventas::DesglosarVenta(LineasVenta(), cdsDatos->FieldByName(S("VTA_DTO"))->AsMoney());
   cdsDatos->FieldByName(S("VTA_IMPORTE_BASE"))->SetAsMoney(t.base);
   cdsDatos->FieldByName(S("VTA_IMPORTE_TOTAL"))->SetAsMoney(t.total);
@@ -1385,7 +1382,7 @@ void TfrmVentas::RecalcularTotales() {
 
 void TfrmVentas::CambioDescuento() {
   if (Recalculando || !cdsDatos->Active()) return;
-  if (Editando(cdsProductos)) cdsProductos->Post();
+  if (cdsProductos->Editing()) cdsProductos->Post();
   cdsProductos->DisableControls();
   try {
     const TBookmark marca = cdsProductos->GetBookmark();
@@ -1406,7 +1403,7 @@ void TfrmVentas::CambioDescuento() {
 bool TfrmVentas::CompensarDescuentoVale() {
   const Money a = Ventas::DescuentoCompensadoVale(cdsDatos->FieldByName(S("VTA_DTO"))->AsMoney());
   if (Dinero(cdsProductos, "VPR_DTO") == a) return false;
-  if (!Editando(cdsProductos)) cdsProductos->Edit();
+  if (!cdsProductos->Editing()) cdsProductos->Edit();
   cdsProductos->FieldByName(S("VPR_DTO"))->SetAsMoney(a);
   CalcularLineaActual();
   return true;
@@ -1414,7 +1411,7 @@ bool TfrmVentas::CompensarDescuentoVale() {
 
 void TfrmVentas::AsignarConcepto(const QString& concepto) {
   if (ConceptoManual) return;
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   const QScopedValueRollback<bool> automatico(asignandoConcepto_, true);
   Asignar("VTA_CONCEPTO", concepto);
   ConceptoManual = false;
@@ -1423,8 +1420,8 @@ void TfrmVentas::AsignarConcepto(const QString& concepto) {
 // Each pair sells at its price: its difference with its lines goes into the discounts of its
 // own lines, so the other lines of the sale keep theirs.
 void TfrmVentas::AjustarDescuentoGafas() {
-  if (Editando(cdsGafas)) cdsGafas->Post();
-  if (Editando(cdsProductos)) cdsProductos->Post();
+  if (cdsGafas->Editing()) cdsGafas->Post();
+  if (cdsProductos->Editing()) cdsProductos->Post();
   const int gafId = cdsGafas->FieldByName(S("GAF_ID"))->Index(), gafPvp = cdsGafas->FieldByName(S("GAF_PVP"))->Index();
   const int lineaGaf = cdsProductos->FieldByName(S("VPR_GAF_ID"))->Index();
   const int lineaTotal = cdsProductos->FieldByName(S("VPR_IMPORTE_TOTAL"))->Index();
@@ -1450,7 +1447,7 @@ void TfrmVentas::AjustarDescuentoGafas() {
     if (actual != VariantAMoneda(precio) && !lineas.empty()) pares.emplace_back(VariantAMoneda(precio), std::move(lineas));
   }
   if (pares.empty()) return;
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   const TBookmark actual = cdsProductos->GetBookmark();
   cdsProductos->DisableControls();
   try {
@@ -1507,7 +1504,7 @@ TClientDataSet* TfrmVentas::AnadirProducto(qint64 idProducto, int unidades) {
   {
     const int prdCol = cdsProductos->FieldByName(S("VPR_PRD_ID"))->Index();
     const int udsCol = cdsProductos->FieldByName(S("VPR_UNIDADES"))->Index();
-    if (Editando(cdsProductos)) cdsProductos->Post();
+    if (cdsProductos->Editing()) cdsProductos->Post();
     for (int r = 0; r < cdsProductos->RecordCount(); ++r)
       if (cdsProductos->ValueAt(r, prdCol).toLongLong() == idProducto) yaEnVenta += cdsProductos->ValueAt(r, udsCol).toInt();
   }
@@ -1526,7 +1523,7 @@ TClientDataSet* TfrmVentas::AnadirProducto(qint64 idProducto, int unidades) {
   }
   if (precio.rechazado) return nullptr;
 
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   cdsProductos->Append();
   auto set = [&](const char* c, const QVariant& v) { cdsProductos->FieldByName(S(c))->SetValue(v); };
   set("VPR_PRD_ID", idProducto);
@@ -1616,7 +1613,7 @@ void TfrmVentas::btnCodigoBarrasClick() {
 void TfrmVentas::btnProd_ExcluirClick() {
   if (!cdsProductos->Active() || cdsProductos->IsEmpty()) return;
   if (!Confirmar(_("¿ Está seguro que desea excluir este Producto de la Venta ?"))) return;
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   cdsProductos->Delete();
   RecalcularTotales();
 }
@@ -1624,8 +1621,8 @@ void TfrmVentas::btnProd_ExcluirClick() {
 void TfrmVentas::btnPedirClick() {
   if (!cdsProductos->Active() || cdsProductos->IsEmpty()) return;
   if (cdsProductos->FieldByName(S("VPR_PRG_ID"))->AsInteger() == 8) return;
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
-  if (!Editando(cdsProductos)) cdsProductos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
+  if (!cdsProductos->Editing()) cdsProductos->Edit();
   TField* f = cdsProductos->FieldByName(S("VPR_PEDIR"));
   f->SetValue(1 - f->AsInteger());
   cdsProductos->Post();
@@ -1633,8 +1630,8 @@ void TfrmVentas::btnPedirClick() {
 
 void TfrmVentas::btnMasClick() {
   if (!cdsProductos->Active() || cdsProductos->IsEmpty() || cdsProductos->FieldByName(S("ID_LINEA"))->IsNull()) return;
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
-  if (!Editando(cdsProductos)) cdsProductos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
+  if (!cdsProductos->Editing()) cdsProductos->Edit();
   TField* u = cdsProductos->FieldByName(S("VPR_UNIDADES"));
   u->SetValue(u->AsInteger() + 1);
   CalcularLineaActual();
@@ -1646,8 +1643,8 @@ void TfrmVentas::btnMenosClick() {
   if (!cdsProductos->Active() || cdsProductos->IsEmpty()) return;
   TField* u = cdsProductos->FieldByName(S("VPR_UNIDADES"));
   if (u->AsInteger() <= 1) return;
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
-  if (!Editando(cdsProductos)) cdsProductos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
+  if (!cdsProductos->Editing()) cdsProductos->Edit();
   u->SetValue(u->AsInteger() - 1);
   CalcularLineaActual();
   cdsProductos->Post();
@@ -1659,8 +1656,8 @@ void TfrmVentas::btnMenosClick() {
 void TfrmVentas::btnSumatorioClick() {
   TRelojEspera espera;
   if (!cdsProductos->Active()) return;
-  if (Editando(cdsProductos)) cdsProductos->Post();
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (cdsProductos->Editing()) cdsProductos->Post();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   for (cdsProductos->First(); !cdsProductos->Eof(); cdsProductos->Next()) {
     cdsProductos->Edit();
     CalcularLineaActual();

@@ -49,9 +49,6 @@ Money SumaAgregado(TClientDataSet* ds, const char* agregado) {
   return a ? VariantAMoneda(a->Value()) : Money();
 }
 
-bool Editando(const TClientDataSet* ds) {
-  return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
-}
 
 QString EnEuros(Money m) { return TextoNumero(m.Round2().ToDouble(), 'f', 2) + QStringLiteral(" €"); }
 
@@ -163,7 +160,7 @@ void TfrmVentas::ConectarCamposAcciones() {
 // --- customer and invoicing party ----------------------------------------------------------------
 
 void TfrmVentas::ClienteSeleccionado(qint64 idCliente) {
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   Asignar("VTA_CLI_ID", idCliente);
 }
 
@@ -213,7 +210,7 @@ void TfrmVentas::chkFacturar_PersonalClick() {
   if (!chkFacturar_Personal->isChecked()) return;
   HabilitarFacturacion(true);
   if (RefrescandoFacturacion || !qryCliente->Active() || qryCliente->IsEmpty()) return;
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   auto c = [this](const char* campo) { return qryCliente->FieldByName(S(campo))->Value(); };
   Asignar("VTA_FAC_CC_ID", QVariant());
   Asignar("VTA_FAC_NOMBRE", c("NOMBRE"));
@@ -229,7 +226,7 @@ void TfrmVentas::chkFacturar_ClienteCorporativoClick() {
   if (!chkFacturar_ClienteCorporativo->isChecked()) return;
   HabilitarFacturacion(false);
   if (RefrescandoFacturacion || !qryCliente->Active() || qryCliente->IsEmpty()) return;
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   auto c = [this](const char* campo) { return qryCliente->FieldByName(S(campo))->Value(); };
   Asignar("VTA_FAC_CC_ID", c("CLI_CC_ID"));
   Asignar("VTA_FAC_NIF", c("CC_CLI_NIF"));
@@ -337,7 +334,7 @@ void TfrmVentas::btnEntregarClick() {
   if (!Confirmar(_("¿ Desea anotar el Encargo como Entregado ?"))) return;
   if (Derechos.Modificar) {
     // An open card keeps it with its other edits, for the next save.
-    if (!Editando(cdsDatos)) cdsDatos->Edit();
+    if (!cdsDatos->Editing()) cdsDatos->Edit();
     Asignar("VTA_ENCARGO_FECHA_ENTREGA", QDate::currentDate());
     cdsDatos->Post();
     return;
@@ -404,7 +401,7 @@ void TfrmVentas::btnDtoClick() {
   double porcentaje = 0;
   Money importe;
   if (!TfrmVentas_Descuento::CalcularDescuento(this, porcentaje, SumaAgregado(cdsProductos, "Sum_Total"), importe)) return;
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   // The percentage is kept to four decimals.
   cdsDatos->FieldByName(S("VTA_DTO"))->SetAsMoney(Money::FromDouble(std::round(porcentaje * 10000) / 10000));
 }

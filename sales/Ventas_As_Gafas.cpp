@@ -47,19 +47,16 @@ namespace {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
 
-bool Editando(const TClientDataSet* ds) {
-  return ds->Active() && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
-}
 
 QVariant V(const TClientDataSet* ds, const char* campo) {
-  if (!ds->Active() || (ds->IsEmpty() && !Editando(ds))) return {};
+  if (!ds->Active() || (ds->IsEmpty() && !ds->Editing())) return {};
   return ds->FieldByName(S(campo))->Value();
 }
 
 bool HayFila(const TClientDataSet* ds) { return ds->Active() && (!ds->IsEmpty() || ds->State() == TDataSetState::dsInsert); }
 
 void Poner(TClientDataSet* ds, const char* campo, const QVariant& v) {
-  if (!Editando(ds)) ds->Edit();
+  if (!ds->Editing()) ds->Edit();
   ds->FieldByName(S(campo))->SetValue(v);
 }
 
@@ -419,12 +416,12 @@ void TfrmVentas_As_Gafas::ConectarLineas(TClientDataSet* ds, bool derecha) {
   };
   s->BeforeInsert = [this, derecha](TClientDataSet&) {
     TClientDataSet* l = Lentes(derecha);
-    if (!Editando(l)) l->Edit();
+    if (!l->Editing()) l->Edit();
   };
   // An amount typed is posted at once and reaches the pair's price.
   s->FieldByName(S("VSP_PVP"))->OnChange = [this](TField& f) {
     QTimer::singleShot(0, this, [this, d = QPointer<TClientDataSet>(f.DataSet())] {
-      if (d && Editando(d)) EjecutarProtegido([&] { d->Post(); });
+      if (d && d->Editing()) EjecutarProtegido([&] { d->Post(); });
     });
   };
   s->AfterPost = [this](TClientDataSet& d) { iRefrescarTotals(d); };
@@ -794,7 +791,7 @@ void TfrmVentas_As_Gafas::MostrarGafas() {
 
 void TfrmVentas_As_Gafas::Venta_EnEdicio() {
   if (cdsVenta->State() == TDataSetState::dsInsert) cdsVenta->Post();
-  if (!Editando(cdsVenta)) cdsVenta->Edit();
+  if (!cdsVenta->Editing()) cdsVenta->Edit();
 }
 
 void TfrmVentas_As_Gafas::InicializarLineaGafas(TClientDataSet& ds) {
@@ -871,17 +868,17 @@ void TfrmVentas_As_Gafas::PintarPotencias(bool derecha, const QColor& color) {
 
 void TfrmVentas_As_Gafas::GuardarGafas() {
   for (TClientDataSet* ds : {cdsMonturas, cdsLentesOD, cdsLentesOI})
-    if (Editando(ds)) ds->Post();
+    if (ds->Editing()) ds->Post();
   if (!HayFila(cdsGafas)) return;
   const bool sinLineas = cdsMonturas->IsEmpty() && cdsLentesOD->IsEmpty() && cdsLentesOI->IsEmpty();
   if (sinLineas) {
     if (cdsGafas->State() == TDataSetState::dsInsert) {
       cdsGafas->Cancel();
     } else {
-      if (Editando(cdsGafas)) cdsGafas->Cancel();
+      if (cdsGafas->Editing()) cdsGafas->Cancel();
       cdsGafas->Delete();
     }
-  } else if (Editando(cdsGafas)) {
+  } else if (cdsGafas->Editing()) {
     cdsGafas->Post();
   }
 }
@@ -911,10 +908,10 @@ void TfrmVentas_As_Gafas::EliminarLinea(TClientDataSet* lineas, TClientDataSet* 
   if (!HayFila(lineas)) return;
   // The supplements go with their lens: the cloned cursor does not take them along.
   if (suplementos) {
-    if (Editando(suplementos)) suplementos->Cancel();
+    if (suplementos->Editing()) suplementos->Cancel();
     while (suplementos->Active() && !suplementos->IsEmpty()) suplementos->Delete();
   }
-  if (Editando(lineas)) lineas->Cancel();
+  if (lineas->Editing()) lineas->Cancel();
   if (!lineas->IsEmpty()) lineas->Delete();
 }
 
@@ -925,7 +922,7 @@ void TfrmVentas_As_Gafas::EliminarGafas() {
   EliminarLinea(cdsLentesOI, cdsSuplementosOI);
   if (cdsGafas->State() == TDataSetState::dsInsert) cdsGafas->Cancel();
   else if (HayFila(cdsGafas)) {
-    if (Editando(cdsGafas)) cdsGafas->Cancel();
+    if (cdsGafas->Editing()) cdsGafas->Cancel();
     cdsGafas->Delete();
   }
   // The sale's concept, discount and totals follow the pairs that remain.
@@ -958,7 +955,7 @@ void TfrmVentas_As_Gafas::Terminar(bool volverAVenta) {
 
 bool TfrmVentas_As_Gafas::Guardar(bool preguntar) {
   if (terminado_) return true;
-  const bool editando = Editando(cdsMonturas) || Editando(cdsLentesOD) || Editando(cdsLentesOI) || Editando(cdsGafas);
+  const bool editando = cdsMonturas->Editing() || cdsLentesOD->Editing() || cdsLentesOI->Editing() || cdsGafas->Editing();
   if (!editando) {
     Terminar(false);
     return true;
@@ -969,7 +966,7 @@ bool TfrmVentas_As_Gafas::Guardar(bool preguntar) {
     if (r == Respuesta::No) {
       // Only what the assistant changed is dropped; the sale keeps its own pending changes.
       for (TClientDataSet* ds : {cdsSuplementosOD, cdsSuplementosOI, cdsMonturas, cdsLentesOD, cdsLentesOI, cdsGafas})
-        if (Editando(ds)) ds->Cancel();
+        if (ds->Editing()) ds->Cancel();
       Restaurar();
       if (Venta) Venta->RecalcularTotales();
       Terminar(false);
@@ -1100,7 +1097,7 @@ void TfrmVentas_As_Gafas::AnadirLinea(qint64 idProducto, int unidades, int grupo
   if (!Venta) return;
   TClientDataSet* l = Venta->AnadirProducto(idProducto, unidades);
   if (!l) return;
-  if (!Editando(l)) l->Edit();
+  if (!l->Editing()) l->Edit();
   l->FieldByName(S("VPR_GAF_ID"))->SetValue(IdGafas);
   if (grupo == 2) l->FieldByName(S(derecha ? "VPR_DERECHO" : "VPR_IZQUIERDO"))->SetValue(1);
   l->Post();
@@ -1229,11 +1226,11 @@ void TfrmVentas_As_Gafas::TarificarCristal(TField& campo) {
   if (const std::optional<Ventas::TIva> categoria = Ventas::IvaSubgrupo(v("VPR_PRS_ID")))
     if (const auto i = Ventas::IvaLinea(IvaPorTipoCliente,
                                         {.tipoFacturacion = Ventas::IvaTipoFacturacion(V(cdsVenta, "VTA_FAC_FTP_ID"))})) {
-      if (!Editando(&l)) l.Edit();
+      if (!l.Editing()) l.Edit();
       Ventas::AsignarIva(l, *i);
       pvp = Ventas::PrecioEnIvaLinea(pvp, categoria->iva, i->iva);
     }
-  if (!Editando(&l)) l.Edit();
+  if (!l.Editing()) l.Edit();
   l.FieldByName(S("VPR_PVO"))->SetAsMoney(coste);
   l.FieldByName(S("VPR_PVP_SIN_SUPLEMENTOS"))->SetAsMoney(pvp);
   l.FieldByName(S("VPR_CRIS_DIA_TARIFA"))->SetValue(diametro.toString().isEmpty() ? QVariant() : diametro);
@@ -1271,7 +1268,7 @@ void TfrmVentas_As_Gafas::AplicarPrecioTarifa(bool derecha, Money precio) {
     Poner(l, "VPR_PVP_SIN_SUPLEMENTOS", QVariant::fromValue(precio));
   }
   TClientDataSet* s = Suplementos(derecha);
-  if (Editando(s)) s->Cancel();
+  if (s->Editing()) s->Cancel();
   while (!s->IsEmpty()) s->Delete();
   RefrescarTotal();
 }
@@ -1279,9 +1276,9 @@ void TfrmVentas_As_Gafas::AplicarPrecioTarifa(bool derecha, Money precio) {
 void TfrmVentas_As_Gafas::NuevoSuplementoDe(bool derecha, const QVariant& tipo, const QVariant& ref, const QVariant& desc,
                                             const QVariant& pvo, const QVariant& pvp) {
   TClientDataSet* l = Lentes(derecha);
-  if (!Editando(l)) l->Edit();
+  if (!l->Editing()) l->Edit();
   TClientDataSet* s = Suplementos(derecha);
-  if (Editando(s)) s->Post();
+  if (s->Editing()) s->Post();
   s->Append();
   s->FieldByName(S("VSP_SUT_ID"))->SetValue(tipo);
   s->FieldByName(S("VSP_REF_FABRICANTE"))->SetValue(ref);
@@ -1349,9 +1346,9 @@ void TfrmVentas_As_Gafas::NuevoSuplemento(bool derecha) {
     return;
   }
   TClientDataSet* l = Lentes(derecha);
-  if (!Editando(l)) l->Edit();
+  if (!l->Editing()) l->Edit();
   TClientDataSet* s = Suplementos(derecha);
-  if (Editando(s)) s->Post();
+  if (s->Editing()) s->Post();
   s->Append();
   const auto aviso = s->FieldByName(S("VSP_PVP"))->OnChange;
   s->FieldByName(S("VSP_PVP"))->OnChange = nullptr;
@@ -1364,14 +1361,14 @@ void TfrmVentas_As_Gafas::EliminarSuplemento(bool derecha) {
   TClientDataSet* s = Suplementos(derecha);
   if (!HayFila(s)) return;
   TClientDataSet* l = Lentes(derecha);
-  if (!Editando(l)) l->Edit();
+  if (!l->Editing()) l->Edit();
   s->Delete();
   RefrescarTotal();
 }
 
 void TfrmVentas_As_Gafas::CalcularLineaLente(TClientDataSet& l) {
   TClientDataSet* s = &l == cdsLentesOD ? cdsSuplementosOD : cdsSuplementosOI;
-  if (Editando(s)) s->Post();
+  if (s->Editing()) s->Post();
   QList<QPair<QString, QString>> lista;
   Money suma;
   if (s->Active())
@@ -1406,7 +1403,7 @@ void TfrmVentas_As_Gafas::CopiarLente(bool deDerechaAIzquierda) {
   TClientDataSet* origen = Lentes(deDerechaAIzquierda);
   TClientDataSet* destino = Lentes(!deDerechaAIzquierda);
   if (!HayFila(origen)) return;
-  if (Editando(origen)) origen->Post();
+  if (origen->Editing()) origen->Post();
   if (HayFila(destino)) {
     if (!Confirmar(deDerechaAIzquierda ? _("¿ Desea sustituir el Cristal Izquierdo actual, por el Derecho ?")
                                        : _("¿ Desea sustituir el Cristal Derecho actual, por el Izquierdo ?")))
@@ -1576,7 +1573,7 @@ void TfrmVentas_As_Gafas::TallerCalcularMontDAtos() {
 
 bool TfrmVentas_As_Gafas::ImprimirHojaTaller(bool disenar) {
   if (!Venta) return false;
-  if (Editando(cdsVenta) || Venta->HayCambios()) {
+  if (cdsVenta->Editing() || Venta->HayCambios()) {
     if (!Confirmar(_("¿ Desea guardar los cambios ?"))) return false;
     GuardarGafas();
     // A sale that was not written prints nothing.
