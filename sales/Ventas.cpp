@@ -250,7 +250,7 @@ void TfrmVentas::CrearDatos() {
     ds.FieldByName(S("VPR_UNIDADES"))->OnChange = [this](TField& f) {
       TClientDataSet& l = *f.DataSet();
       const int u = f.AsInteger();
-      const bool falta = u > 0 && l.FieldByName(S("STOCK"))->AsInteger() < u && l.FieldByName(S("VPR_PRG_ID"))->AsInteger() != 8;
+      const bool falta = u > 0 && l.FieldByName(S("STOCK"))->AsInteger() < u && l.FieldByName(S("VPR_PRG_ID"))->AsInteger() != Ventas::kGrupoVales;
       l.FieldByName(S("VPR_PEDIR"))->SetValue(falta && dmData ? dmData->Config().CFG_PEDIR_PRODUCTOS_NO_STOCK() : 0);
     };
     ds.FieldByName(S("VPR_PRS_ID"))->OnChange = [](TField& f) {
@@ -839,7 +839,7 @@ void TfrmVentas::RefrescarRelacionats() {
   else if (cdsDatos->State() == TDataSetState::dsEdit) setWindowTitle(TituloFicha + _(" (Modificando)"));
   else setWindowTitle(TituloFicha);
   MostrarEstado();
-  const bool talon = Valor("VTA_A_CTA_FPA_ID").toInt() == 2;
+  const bool talon = Valor("VTA_A_CTA_FPA_ID").toInt() == Ventas::kFormaPagoTalon;
   lblNumTalon->setVisible(talon);
   txtNumTalon->setVisible(talon);
 
@@ -940,7 +940,7 @@ void TfrmVentas::cdsDatosAfterInsert() {
   Asignar("VTA_ANULADA", 0);
   Asignar("VTA_OCULTO", 0);
   Asignar("VTA_TAR_ID", IdTarifaOptica == 0 ? QVariant() : QVariant(IdTarifaOptica));
-  Asignar("VTA_A_CTA_FPA_ID", 1);
+  Asignar("VTA_A_CTA_FPA_ID", Ventas::kFormaPagoEfectivo);
   if (cdsCuentas->Active()) {
     FiltrarCuentas();
     cdsCuentas->First();
@@ -955,11 +955,11 @@ void TfrmVentas::cdsDatosAfterInsert() {
 
   QString concepto;
   switch (TipoVentaInicial) {
-    case 1: concepto = _("Venta de Gafas"); break;
-    case 2: concepto = _("Venta de Lentillas"); break;
-    case 3: concepto = _("Venta de Audífonos"); break;
-    case 4: concepto = _("Venta de Otros Productos"); break;
-    case 6: concepto = _("Venta Directa"); break;
+    case Ventas::kTipoGafas: concepto = _("Venta de Gafas"); break;
+    case Ventas::kTipoLentillas: concepto = _("Venta de Lentillas"); break;
+    case Ventas::kTipoAudifonos: concepto = _("Venta de Audífonos"); break;
+    case Ventas::kTipoOtros: concepto = _("Venta de Otros Productos"); break;
+    case Ventas::kTipoVentaDirecta: concepto = _("Venta Directa"); break;
     default: break;
   }
   {
@@ -967,12 +967,12 @@ void TfrmVentas::cdsDatosAfterInsert() {
     if (!concepto.isEmpty()) Asignar("VTA_CONCEPTO", concepto);
   }
   ConceptoManual = false;
-  if (TipoVentaInicial == 6) {
+  if (TipoVentaInicial == Ventas::kTipoVentaDirecta) {
     Asignar("VTA_FAC_NOMBRE", S("Venta Directa"));
     // The column is a date: a direct sale is delivered the day it is made; its hour is VTA_HORA.
     Asignar("VTA_ENCARGO_FECHA_ENTREGA", QDate::currentDate());
   }
-  if (TipoVentaInicial == 4 || TipoVentaInicial == 6) AsignarDescripcion(chkDetallada);
+  if (TipoVentaInicial == Ventas::kTipoOtros || TipoVentaInicial == Ventas::kTipoVentaDirecta) AsignarDescripcion(chkDetallada);
   if (dmData && dmData->Config().CFG_ENCARGO_TALLER_AUTOMATICO() == 1)
     Asignar("VTA_ENCARGO_FECHA_PROCESADO", QDate::currentDate());
   AbrirRelacionados();
@@ -1076,7 +1076,7 @@ void TfrmVentas::MostrarEstado() {
     panelMissatges->setToolTip(pista.join(QLatin1Char('\n')));
     panelMissatges->setCursor(Qt::PointingHandCursor);
   } else {
-    texto = Valor("VTA_VTP_ID").toInt() == 6 ? _("Venta Directa") : _("Pendiente de Facturar");
+    texto = Valor("VTA_VTP_ID").toInt() == Ventas::kTipoVentaDirecta ? _("Venta Directa") : _("Pendiente de Facturar");
   }
   if (Valor("VTA_PRESUPUESTO").toInt() == 1) texto = _("Presupuesto");
   if (Valor("VTA_ANULADA").toInt() == 1) {
@@ -1098,7 +1098,7 @@ void TfrmVentas::AbrirFacturas() {
 }
 
 void TfrmVentas::ConfigurarVentaDirecta() {
-  const bool directa = Valor("VTA_VTP_ID").toInt() == 6;
+  const bool directa = Valor("VTA_VTP_ID").toInt() == Ventas::kTipoVentaDirecta;
   txtCliente->setVisible(!directa);
   txtCliente_Nombre->setVisible(!directa);
   txtVtaDirecta->setVisible(directa);
@@ -1121,7 +1121,7 @@ void TfrmVentas::VerCliente() {
 }
 
 void TfrmVentas::ElegirCliente() {
-  if (Valor("VTA_VTP_ID").toInt() == 6 || !Servicios().Clientes.ElegirCliente) return;
+  if (Valor("VTA_VTP_ID").toInt() == Ventas::kTipoVentaDirecta || !Servicios().Clientes.ElegirCliente) return;
   Servicios().Clientes.ElegirCliente(this, [v = QPointer<TfrmVentas>(this)](qint64 id, const QString&) {
     if (!v) return;
     v->ClienteSeleccionado(id);
@@ -1314,8 +1314,15 @@ void TfrmVentas::RecargarVenta() {
 
 qint64 TfrmVentas::FacturarVentaActual() {
   if (!Guardar(true)) return -1;
-  // Committed before the reload reads it.
-  const qint64 factura = Ventas::TFacturacion(cdsDatos->ConnectionName()).FacturarVenta(Clave(), Valor("VTA_FAC_FSE_ID"));
+  qint64 factura = -1;
+  try {
+    // Committed before the reload reads it.
+    factura = Ventas::TFacturacion(cdsDatos->ConnectionName()).FacturarVenta(Clave(), Valor("VTA_FAC_FSE_ID"));
+  } catch (const EMensajeUsuario& e) {
+    // Nothing left to invoice, no series, the numbering held: said, and no invoice.
+    MostrarExcepcion(e);
+    return -1;
+  }
   RecargarVenta();
   return factura > 0 ? factura : -1;
 }
@@ -1368,7 +1375,7 @@ void TfrmVentas::RecalcularTotales() {
   cdsDatos->FieldByName(S("VTA_DTO_IMPORTE"))->SetAsMoney(t.dtoImporte);
   if (Valor("VTA_A_CTA_IMPORTE").isNull()) cdsDatos->FieldByName(S("VTA_A_CTA_IMPORTE"))->SetAsMoney(Money());
   // A new direct sale is paid on account in full until a payment is taken.
-  if (TipoVentaInicial == 6 && !EditandoACuenta && (!cdsCobros->Active() || cdsCobros->IsEmpty())) {
+  if (TipoVentaInicial == Ventas::kTipoVentaDirecta && !EditandoACuenta && (!cdsCobros->Active() || cdsCobros->IsEmpty())) {
     cdsDatos->FieldByName(S("VTA_A_CTA_IMPORTE"))->SetAsMoney(t.total);
     aCuentaSiguioTotal_ = true;
   }
@@ -1387,7 +1394,7 @@ void TfrmVentas::CambioDescuento() {
   try {
     const TBookmark marca = cdsProductos->GetBookmark();
     for (cdsProductos->First(); !cdsProductos->Eof(); cdsProductos->Next())
-      if (cdsProductos->FieldByName(S("VPR_PRG_ID"))->AsInteger() == 8 && CompensarDescuentoVale()) cdsProductos->Post();
+      if (cdsProductos->FieldByName(S("VPR_PRG_ID"))->AsInteger() == Ventas::kGrupoVales && CompensarDescuentoVale()) cdsProductos->Post();
     if (cdsProductos->BookmarkValid(marca)) cdsProductos->GotoBookmark(marca);
   } catch (...) {
     cdsProductos->EnableControls();
@@ -1588,7 +1595,7 @@ void TfrmVentas::AsignarConceptoLineas() {
   if (const std::optional<QString> c = Ventas::ConceptoAutomatico(Valor("VTA_VTP_ID").toInt(), modelos)) {
     QString texto = *c;
     // The leading word is the type's, in the user's language.
-    const int espacio = texto.indexOf(QLatin1Char(' '), Valor("VTA_VTP_ID").toInt() == 6 ? 7 : 0);
+    const int espacio = texto.indexOf(QLatin1Char(' '), Valor("VTA_VTP_ID").toInt() == Ventas::kTipoVentaDirecta ? 7 : 0);
     const QString palabra = espacio < 0 ? texto : texto.left(espacio);
     texto = _(palabra) + texto.mid(palabra.size());
     AsignarConcepto(texto.left(50));
@@ -1620,7 +1627,7 @@ void TfrmVentas::btnProd_ExcluirClick() {
 
 void TfrmVentas::btnPedirClick() {
   if (!cdsProductos->Active() || cdsProductos->IsEmpty()) return;
-  if (cdsProductos->FieldByName(S("VPR_PRG_ID"))->AsInteger() == 8) return;
+  if (cdsProductos->FieldByName(S("VPR_PRG_ID"))->AsInteger() == Ventas::kGrupoVales) return;
   if (!cdsDatos->Editing()) cdsDatos->Edit();
   if (!cdsProductos->Editing()) cdsProductos->Edit();
   TField* f = cdsProductos->FieldByName(S("VPR_PEDIR"));

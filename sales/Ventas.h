@@ -95,7 +95,8 @@ class TfrmVentas : public TfrmFicha {
   void btnBorrarClick() override;
 
   void RecargarVenta();
-  // The invoice made of the sale (FAC_ID), -1 when the sale was not saved.
+  // The invoice made of the sale (FAC_ID); -1 when the sale was not saved or the database
+  // refused the invoice (its reason shown).
   qint64 FacturarVentaActual();
   void AbrirAsistenteVenta();
   // The assistant AbrirAsistenteVenta opens for the current state.

@@ -38,6 +38,7 @@
 #include "sales/Ventas_Cambio.h"
 #include "sales/Ventas_Cobro.h"
 #include "sales/Ventas_Descuento.h"
+#include "sales/core/Constantes.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ void TfrmVentas::CrearAcciones() {
   // The customer picker from the code box: a double click, or Enter while no customer is typed.
   txtCliente->installEventFilter(new TFiltroCliente(
       txtCliente,
-      [this] { return Valor("VTA_VTP_ID").toInt() != 6 && txtCliente->text().trimmed().isEmpty(); },
+      [this] { return Valor("VTA_VTP_ID").toInt() != Ventas::kTipoVentaDirecta && txtCliente->text().trimmed().isEmpty(); },
       [this] { ElegirCliente(); }));
 
   auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);

@@ -42,6 +42,7 @@
 #include "sales/Ventas_As_Gafas_Calculos.h"
 #include "sales/core/Iva.h"
 #include "sales/core/Ventas_Calculos.h"
+#include "sales/core/Constantes.h"
 
 namespace {
 
@@ -376,8 +377,7 @@ void TfrmVentas_As_Gafas::ConectarLineas(TClientDataSet* ds, bool derecha) {
   ds->FieldByName(S("VPR_PRS_ID"))->OnChange = [this, derecha](TField& f) {
     if (const auto i = Ventas::IvaLinea(IvaPorTipoCliente, {.subgrupo = Ventas::IvaSubgrupo(f.Value())}))
       Ventas::AsignarIva(*f.DataSet(), *i);
-    // Category 4 carries no addition.
-    const bool adicion = f.AsInteger() != 4;
+    const bool adicion = f.AsInteger() != Ventas::kSubgrupoSinAdicion;
     Panel(derecha).txtAdicion->setVisible(adicion);
     f.DataSet()->FieldByName(S("VPR_CRIS_ADICION"))
         ->SetValue(adicion ? Opt(derecha ? S("OPT_OD_ADICION") : S("OPT_OI_ADICION")) : QVariant());
@@ -1099,7 +1099,7 @@ void TfrmVentas_As_Gafas::AnadirLinea(qint64 idProducto, int unidades, int grupo
   if (!l) return;
   if (!l->Editing()) l->Edit();
   l->FieldByName(S("VPR_GAF_ID"))->SetValue(IdGafas);
-  if (grupo == 2) l->FieldByName(S(derecha ? "VPR_DERECHO" : "VPR_IZQUIERDO"))->SetValue(1);
+  if (grupo == Ventas::kGrupoCristales) l->FieldByName(S(derecha ? "VPR_DERECHO" : "VPR_IZQUIERDO"))->SetValue(1);
   l->Post();
   for (TClientDataSet* ds : {cdsMonturas, cdsLentesOD, cdsLentesOI}) ds->First();
   RefrescarTotal();

@@ -69,4 +69,16 @@ TEST_F(DocumentoVentanas, ACancelledTypeMakesNoDocument) {
   EXPECT_EQ(Ventas(), 0);
 }
 
+// Invoicing a sale the database refuses (a cancelled return has nothing to invoice) says why
+// and gives no invoice.
+TEST_F(DocumentoVentanas, InvoicingASaleWithNothingToInvoiceSaysWhy) {
+  VentaGuardada(9000, {{1, "150", "0", "21"}}, "0");
+  s.bd.Ejecutar("UPDATE VT_VENTAS SET VTA_VTP_ID = ?, VTA_ANULADA = 1 WHERE ID = 9000", {Ventas::kTipoDevolucion});
+  auto* f = qobject_cast<TfrmVentas*>(AbrirFicha("TfrmVentas", {nullptr, 9000, {}, {}, nullptr}));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->FacturarVentaActual(), -1);
+  EXPECT_TRUE(r.Contiene(QString::fromUtf8("La Venta no tiene líneas pendientes de facturar."))) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM VT_FACTURA").toInt(), 0);
+}
+
 }  // namespace
