@@ -31,7 +31,6 @@
 
 #include "dataset/Field.h"
 #include "dataset/Money.h"
-#include "dataset/TextoNumero.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
@@ -56,10 +55,7 @@ namespace {
 QString S(const char* s) { return QString::fromUtf8(s); }
 
 
-QString Euros(const QVariant& v) {
-  const Money m = VariantAMoneda(v).Round2();
-  return TextoNumero(m.ToDouble(), 'f', 2) + QStringLiteral(" €");
-}
+QString Euros(const QVariant& v) { return Ventas::TextoEuros(VariantAMoneda(v)); }
 
 Money Suma(TClientDataSet* ds, const char* agregado) {
   if (!ds->Active()) return {};

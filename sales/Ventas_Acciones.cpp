@@ -25,7 +25,6 @@
 
 #include "dataset/Field.h"
 #include "dataset/Money.h"
-#include "dataset/TextoNumero.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
@@ -51,7 +50,6 @@ Money SumaAgregado(TClientDataSet* ds, const char* agregado) {
 }
 
 
-QString EnEuros(Money m) { return TextoNumero(m.Round2().ToDouble(), 'f', 2) + QStringLiteral(" €"); }
 
 // The six invoicing edits of the "Facturar a..." page.
 constexpr const char* kEditsFacturacion[] = {"txtVTA_FAC_NOMBRE", "txtVTA_FAC_NIF", "txtVTA_FAC_DIRECCION",
@@ -266,8 +264,8 @@ void TfrmVentas::MostrarPendiente() {
   const Ventas::TPagosVenta p =
       Ventas::CalcularPagos(VariantAMoneda(Valor("VTA_IMPORTE_TOTAL")), SumaAgregado(cdsCobros, "Sum_Pagos"),
                             SumaAgregado(cdsPagosFactura, "Sum_Pagos"), VariantAMoneda(Valor("VTA_A_CTA_IMPORTE")));
-  txtTotalPagos->setText(EnEuros(p.pagado));
-  txtImportePendiente->setText(EnEuros(p.pendiente));
+  txtTotalPagos->setText(Ventas::TextoEuros(p.pagado));
+  txtImportePendiente->setText(Ventas::TextoEuros(p.pendiente));
   QPalette pal = txtImportePendiente->palette();
   const bool debe = p.pendiente > Money();
   pal.setColor(QPalette::Base, debe ? QColor(Qt::red) : palette().color(QPalette::ToolTipBase));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dataset/TextoNumero.h"
 #include "sales/core/Constantes.h"
 
 namespace Ventas {
@@ -234,6 +235,8 @@ QString LineaFactura(int descGenerica, int descOptico, const QString& generico, 
 }
 
 Money PvpTotal(int unidades, Money pvp) { return pvp * unidades; }
+
+QString TextoEuros(Money importe) { return TextoNumero(importe.Round2().ToDouble(), 'f', 2) + QStringLiteral(" €"); }
 
 QString FormatoMiles(Money importe, QChar miles, QChar decimal) {
   const QString plano = importe.Round2().ToString(2, QLatin1Char('.'));

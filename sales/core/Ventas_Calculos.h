@@ -131,6 +131,8 @@ QString LineaFactura(int descGenerica, int descOptico, const QString& generico, 
                      const QString& nombre);
 Money PvpTotal(int unidades, Money pvp);
 
+// An amount to the cent as the sale shows it, in the program's locale: "1.234,50 €".
+QString TextoEuros(Money importe);
 // An amount with thousands grouped and the given separators ("1.234,50").
 QString FormatoMiles(Money importe, QChar miles, QChar decimal);
 // What the customer display receives for a total: clear, the shop's name (20 characters),
