@@ -38,6 +38,7 @@
 #include "sales/Ventas_Cobro.h"
 #include "sales/Ventas_Descuento.h"
 #include "sales/core/Constantes.h"
+#include "sales/core/Documento.h"
 
 namespace {
 
@@ -356,19 +357,8 @@ void TfrmVentas::btnPasarAVentaClick() {
   if (!cdsDatos->Active() || Valor("VTA_PRESUPUESTO").toInt() != 1) return;
   if (!Guardar(true) || Clave() == -1) return;
   if (!Confirmar(_("¿ Está seguro que desea pasar este Presupuesto a Venta ?"))) return;
-  qint64 nueva = -1;
-  {
-    // Committed when the statement is released, before the new sale is read.
-    QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName(), false));
-    if (!q.prepare(S("SELECT VTA_ID_GEN FROM VTA_PasarAVenta(?, ?, ?)")))
-      throw EDatabaseError(MensajeServidor(q.lastError()));
-    q.addBindValue(Clave());
-    q.addBindValue(qint64(IdOptica));
-    q.addBindValue(qint64(IdEmpleado));
-    if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
-    if (q.next()) nueva = q.value(0).toLongLong();
-  }
-  if (nueva <= 0) throw EDatabaseError(_("No se ha podido pasar el Presupuesto a Venta."));
+  // Committed before the new sale is read.
+  const qint64 nueva = Ventas::PasarAVenta(cdsDatos->ConnectionName(), Clave(), IdOptica, IdEmpleado);
   if (AlGuardar) {
     try {
       AlGuardar();

@@ -1,7 +1,9 @@
 #include "sales/core/Documento.h"
 
+#include "dataset/DataSetTypes.h"
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
+#include "sales/core/Procedimiento.h"
 
 namespace Ventas {
 
@@ -14,6 +16,13 @@ std::optional<QString> MotivoNoBorrar(const TEstadoBorrado& e) {
     return _(QStringLiteral("Esta Venta tiene Cobros o un importe A Cuenta, puede Anularla") + SaltosLinea(1) +
              QStringLiteral("para deshacerla, pero no eliminarla."));
   return std::nullopt;
+}
+
+qint64 PasarAVenta(const QString& conexion, qint64 idPresupuesto, qint64 idOptica, qint64 idEmpleado) {
+  const qint64 nueva = ClaveProcedimiento(conexion, QStringLiteral("SELECT VTA_ID_GEN FROM VTA_PasarAVenta(?, ?, ?)"),
+                                          {idPresupuesto, idOptica, idEmpleado});
+  if (nueva <= 0) throw EDatabaseError(_("No se ha podido pasar el Presupuesto a Venta."));
+  return nueva;
 }
 
 }  // namespace Ventas

@@ -15,4 +15,9 @@ struct TEstadoBorrado {
 // is cancelled instead, so that its invoice and till movements keep their sale.
 std::optional<QString> MotivoNoBorrar(const TEstadoBorrado& e);
 
+// The quotation accepted as a new sale (VTA_PasarAVenta, made by that shop and employee), in
+// a TTransaccion scope on the connection (joining an open one): the new sale's key. The
+// quotation stays, locked. Throws EDatabaseError with the server's reason.
+qint64 PasarAVenta(const QString& conexion, qint64 idPresupuesto, qint64 idOptica, qint64 idEmpleado);
+
 }  // namespace Ventas

@@ -3,10 +3,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
 
 #include "dataset/DataSetTypes.h"
-#include "dataset/Transaccion.h"
+#include "sales/core/Procedimiento.h"
 
 namespace Ventas {
 
@@ -18,35 +17,7 @@ bool TFacturacion::NumeracionOcupada(const QString& mensaje) {
 }
 
 qint64 TFacturacion::Clave(const QString& sql, const QVariantList& valores) const {
-  for (int intento = 1;; ++intento) {
-    TTransaccion t(conexion_);
-    qint64 clave = 0;
-    try {
-      {
-        QSqlQuery q(QSqlDatabase::database(conexion_, false));
-        if (!q.prepare(sql)) throw EDatabaseError(MensajeServidor(q.lastError()));
-        for (const QVariant& v : valores) q.addBindValue(v);
-        if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
-        // A selectable procedure raises its exceptions at the fetch.
-        if (q.next()) {
-          if (!q.value(0).isNull()) clave = q.value(0).toLongLong();
-        } else if (q.lastError().isValid()) {
-          throw EDatabaseError(MensajeServidor(q.lastError()));
-        }
-      }
-      t.Commit();
-      return clave;
-    } catch (const EDatabaseError& e) {
-      // Joined: the caller's transaction can only roll back; it decides what comes next.
-      if (t.Unida()) {
-        TTransaccion::MarcarFallida(conexion_);
-        throw;
-      }
-      if (intento >= kIntentos || !NumeracionOcupada(e.Mensaje())) throw;
-    }
-    // Rolled back with the scope; the holder commits within moments.
-    QThread::msleep(50 * intento);
-  }
+  return ClaveProcedimiento(conexion_, sql, valores, &NumeracionOcupada, kIntentos);
 }
 
 qint64 TFacturacion::FacturarVenta(qint64 idVenta, const QVariant& serie, const QVariant& fecha) const {
