@@ -18,7 +18,8 @@ Money Centimos(__int128 n, __int128 d) { return Money::FromRaw(qint64(Money::Div
 }  // namespace
 
 TDescuento TDescuento::Combinado(Money linea, Money venta) {
-  // (100 − a) × (100 − b) / 100 in millionths: raw units of 1/10^4 each, 10^8 / 10^4 / 10^4 / 100.
+  // (100 − a) × (100 − b) / 100 with both in raw units (1/10^4 of a point): the product is in
+  // 1/10^8, so / 100 and × 10^6 for millionths is / 10^4, rounded once.
   const __int128 resto = __int128((kCien - linea).Raw()) * (kCien - venta).Raw();
   return {kCienPorCien - qint64(Money::DivRoundHalfEven(resto, __int128(Money::Scale) * Money::Scale / 10000))};
 }
