@@ -103,6 +103,8 @@ class TClientDataSet : public QObject {
 
   // --- editing ------------------------------------------------------------------------------
   TDataSetState State() const { return state_; }
+  // A row being edited or added.
+  bool Editing() const { return state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert; }
   void Append();
   void Insert();
   void Edit();

@@ -34,25 +34,20 @@
 #include "report/Format.h"
 #include "report/Preview.h"
 #include "report/Report.h"
+#include "sales/core/Constantes.h"
+#include "sales/core/Facturacion.h"
+#include "sales/core/Iva.h"
+#include "sales/core/Ventas_Calculos.h"
 
 namespace {
 QString S(const char* s) { return QString::fromLatin1(s); }
 
-bool Editando(const TClientDataSet* ds) {
-  return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
-}
 
 QString Importe(const Money& m) { return FormatearValor(QVariant::fromValue(m), S("#,##0.00")); }
 
 Money Campo(const TClientDataSet& d, const char* nombre) { return VariantAMoneda(d.FieldByName(S(nombre))->Value()); }
 
 // a * 100 / (vat + 100) in cents; a VAT of -100 leaves nothing to divide by.
-Money SinIva(Money a, Money iva) {
-  const Money den = iva + Money(100);
-  if (den.IsZero()) return a;
-  return Money::MulDiv(a, Money(100), den);
-}
-
 QSqlDatabase Cn() { return QSqlDatabase::database(QString::fromLatin1(TdmData::NombreConexion), false); }
 
 QVariant Valor(const QString& sql, const QVariantList& v = {}) {
@@ -448,7 +443,7 @@ void TfrmFactura::ResaltarPestanas() {
 }
 
 void TfrmFactura::MostrarCalculados() {
-  if (!cdsDatos->Active() || (cdsDatos->IsEmpty() && !Editando(cdsDatos))) return;
+  if (!cdsDatos->Active() || (cdsDatos->IsEmpty() && !cdsDatos->Editing())) return;
   const Money total = Campo(*cdsDatos, "FAC_IMPORTE_TOTAL");
   const Money pendiente = Campo(*cdsDatos, "FAC_IMPORTE_PENDIENTE");
   txtImporteDto->setText(Importe(Campo(*cdsDatos, "FAC_IMPORTE_DTO")));
@@ -539,7 +534,7 @@ bool TfrmFactura::Validar() {
 }
 
 bool TfrmFactura::GrabarDatos() {
-  if (Editando(cdsLineas)) cdsLineas->Post();
+  if (cdsLineas->Editing()) cdsLineas->Post();
   const qint64 id = cdsDatos->FieldByName(S("FAC_ID"))->AsLargeInt();
   if (!TfrmFicha::GrabarDatos()) return false;
   // The database keeps the pending amount and the sales' invoice texts: show them.
@@ -563,20 +558,29 @@ void TfrmFactura::NuevaLinea(TClientDataSet& l) {
   l.FieldByName(S("FLI_ID"))->SetValue(dmData->NuevoId(S("VT_FAC_LINEA_GEN")));
   l.FieldByName(S("FLI_FAC_ID"))->SetValue(cdsDatos->FieldByName(S("FAC_ID"))->Value());
   l.FieldByName(S("FLI_UNIDADES"))->SetValue(1);
-  for (const char* c : {"FLI_DTO", "FLI_REC_EQ", "FLI_IVA"}) l.FieldByName(S(c))->SetAsMoney(Money());
+  l.FieldByName(S("FLI_DTO"))->SetAsMoney(Money());
+  Ventas::AsignarIva(l, Ventas::IvaLinea(IvaPorTipoCliente, {.tipoFacturacion = IvaCliente(), .grupo = IvaGrupoOtros()})
+                            .value_or(Ventas::TIva{}),
+                     "FLI_IVA", "FLI_REC_EQ");
+}
+
+std::optional<Ventas::TIva> TfrmFactura::IvaGrupoOtros() const {
   QSqlQuery q(Cn());
-  if (IvaPorTipoCliente) {
-    q.prepare(S("SELECT T.FTP_IVA, T.FTP_REC_EQ FROM CL_CLIENTES C JOIN AX_TIPO_FACTURACION T "
-                "ON T.FTP_ID = C.CLI_FACTURACION_TIPO_FTP_ID WHERE C.ID = ?"));
-    q.addBindValue(cdsDatos->FieldByName(S("FAC_CLI_ID"))->Value());
-    if (q.exec() && q.next()) {
-      l.FieldByName(S("FLI_IVA"))->SetAsMoney(VariantAMoneda(q.value(0)));
-      l.FieldByName(S("FLI_REC_EQ"))->SetAsMoney(VariantAMoneda(q.value(1)));
-    }
-  } else {
-    q.prepare(S("SELECT PRG_IVA FROM PR_GRUPOS WHERE ID = 5"));
-    if (q.exec() && q.next()) l.FieldByName(S("FLI_IVA"))->SetAsMoney(VariantAMoneda(q.value(0)));
-  }
+  q.prepare(S("SELECT PRG_IVA, PRG_REC_EQ FROM PR_GRUPOS WHERE ID = ?"));
+  q.addBindValue(Ventas::kGrupoOtros);
+  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+  if (!q.next()) return std::nullopt;
+  return Ventas::TIva{VariantAMoneda(q.value(0)), VariantAMoneda(q.value(1))};
+}
+
+std::optional<Ventas::TIva> TfrmFactura::IvaCliente() const {
+  QSqlQuery q(Cn());
+  q.prepare(S("SELECT T.FTP_IVA, T.FTP_REC_EQ FROM CL_CLIENTES C JOIN AX_TIPO_FACTURACION T "
+              "ON T.FTP_ID = C.CLI_FACTURACION_TIPO_FTP_ID WHERE C.ID = ?"));
+  q.addBindValue(cdsDatos->FieldByName(S("FAC_CLI_ID"))->Value());
+  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+  if (!q.next()) return std::nullopt;
+  return Ventas::TIva{VariantAMoneda(q.value(0)), VariantAMoneda(q.value(1))};
 }
 
 void TfrmFactura::CalcularLinea(TClientDataSet& l) {
@@ -585,24 +589,18 @@ void TfrmFactura::CalcularLinea(TClientDataSet& l) {
   // The discount keeps its six decimals: a sale's discount combined with the line's has them.
   const TField* fDto = l.FieldByName(S("FLI_DTO"));
   const qint64 millonesimas = fDto->IsNull() ? 0 : std::llround(fDto->AsFloat() * 1e6);
-  const Money iva = Campo(l, "FLI_IVA");
-  // units x price x (100 - discount) / 100, rounded once to cents: 100 % is 10^8 millionths,
-  // the price is in 1/10000 and one factor 100 gives cents.
-  const __int128 num = __int128(unidades) * pvp.Raw() * (__int128(100000000) - millonesimas);
-  const Money total =
-      Money::FromRaw(qint64(Money::DivRoundHalfEven(num, __int128(Money::Scale) * 100000000 / 100)) * 100);
-  const Money base = SinIva(total, iva);
+  const Ventas::TImportes r = Ventas::ImportesLinea(unidades, pvp, Ventas::TDescuento{millonesimas}, Campo(l, "FLI_IVA"));
   auto poner = [&l](const char* campo, Money v) {
     TField* f = l.FieldByName(S(campo));
     f->SetReadOnly(false);
     f->SetAsMoney(v);
     f->SetReadOnly(true);
   };
-  poner("FLI_IMPORTE_TOTAL", total);
-  poner("FLI_IMPORTE_BASE", base);
-  poner("FLI_IMPORTE_IVA", total - base);
-  poner("FLI_IMPORTE_DTO", pvp * unidades - total);
-  poner("FLI_PVP_BASE", SinIva(pvp, iva));
+  poner("FLI_IMPORTE_TOTAL", r.total);
+  poner("FLI_IMPORTE_BASE", r.base);
+  poner("FLI_IMPORTE_IVA", r.iva);
+  poner("FLI_IMPORTE_DTO", r.descuento);
+  poner("FLI_PVP_BASE", Ventas::SinIva(pvp, Campo(l, "FLI_IVA")));
 }
 
 void TfrmFactura::SumarLineas() {
@@ -616,7 +614,7 @@ void TfrmFactura::SumarLineas() {
     base += VariantAMoneda(cdsLineas->StoredValueAt(r, iBase));
     total += VariantAMoneda(cdsLineas->StoredValueAt(r, iTotal));
   }
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   cdsDatos->FieldByName(S("FAC_IMPORTE_DTO"))->SetAsMoney(dto);
   cdsDatos->FieldByName(S("FAC_IMPORTE_BASE"))->SetAsMoney(base);
   cdsDatos->FieldByName(S("FAC_IMPORTE_TOTAL"))->SetAsMoney(total);
@@ -633,7 +631,7 @@ void TfrmFactura::btnLineaFactura_NuevaClick() {
     const int columna = gridLineas->Columna(S("FLI_CONCEPTO"));
     gridLineas->Vista()->setCurrentIndex(gridLineas->Modelo()->index(cdsLineas->RecordCount(), columna));
   } catch (const std::exception& e) {
-    if (Editando(cdsLineas)) cdsLineas->Cancel();
+    if (cdsLineas->Editing()) cdsLineas->Cancel();
     MostrarExcepcion(e);
   }
 }
@@ -647,7 +645,7 @@ void TfrmFactura::btnLinFactura_EliminarClick() {
   if (cdsLineas->IsEmpty() || cdsLineas->FieldByName(S("FLI_ID"))->AsLargeInt() == 0) return;
   if (!Confirmar(_("¿ Desea eliminar esta línea de Factura ?"))) return;
   try {
-    if (Editando(cdsLineas)) cdsLineas->Cancel();
+    if (cdsLineas->Editing()) cdsLineas->Cancel();
     cdsLineas->Delete();
   } catch (const std::exception& e) {
     MostrarExcepcion(e);
@@ -660,13 +658,17 @@ void TfrmFactura::AnadirProducto(qint64 idProducto) {
   q.addBindValue(idProducto);
   if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
   if (!q.next()) return;
-  if (Editando(cdsLineas)) cdsLineas->Post();
+  if (cdsLineas->Editing()) cdsLineas->Post();
   cdsLineas->Append();
   try {
     cdsLineas->FieldByName(S("FLI_CONCEPTO"))->SetValue(q.value(0).toString().left(100));
-    cdsLineas->FieldByName(S("FLI_PVP_CON_IMPUESTOS"))->SetAsMoney(VariantAMoneda(q.value(1)));
-    cdsLineas->FieldByName(S("FLI_IVA"))->SetAsMoney(VariantAMoneda(q.value(2)));
-    cdsLineas->FieldByName(S("FLI_REC_EQ"))->SetAsMoney(VariantAMoneda(q.value(3)));
+    // The sale's rule: the product's VAT unless the customer's invoicing type rules, and then
+    // the price moved to the line's.
+    const Ventas::TIva producto{VariantAMoneda(q.value(2)), VariantAMoneda(q.value(3))};
+    if (const auto i = Ventas::IvaLinea(IvaPorTipoCliente, {.producto = producto}))
+      Ventas::AsignarIva(*cdsLineas, *i, "FLI_IVA", "FLI_REC_EQ");
+    cdsLineas->FieldByName(S("FLI_PVP_CON_IMPUESTOS"))
+        ->SetAsMoney(Ventas::PrecioEnIvaLinea(VariantAMoneda(q.value(1)), producto.iva, Campo(*cdsLineas, "FLI_IVA")));
     cdsLineas->Post();
   } catch (...) {
     cdsLineas->Cancel();
@@ -687,30 +689,27 @@ void TfrmFactura::btnLinFactura_AnadirClick() {
 }
 
 void TfrmFactura::AnadirVenta(qint64 idVenta) {
-  QSqlQuery q(Cn());
-  q.prepare(S("SELECT VPR_ID, CONCEPTO, UNIDADES, IVA, REC_EQ, PVP_CON_IMPUESTOS, PVP_BASE, DTO, VTA_FECHA, VTA_CONCEPTO, "
-              "CLI_ID, CLI_NOMBRE_COMPLETO FROM VTA_LineasAFacturar(?)"));
-  q.addBindValue(idVenta);
-  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
-  if (Editando(cdsLineas)) cdsLineas->Post();
-  while (q.next()) {
+  const std::vector<Ventas::TLineaAFacturar> lineas =
+      Ventas::TFacturacion(QString::fromLatin1(TdmData::NombreConexion)).LineasAFacturar(idVenta);
+  if (cdsLineas->Editing()) cdsLineas->Post();
+  for (const Ventas::TLineaAFacturar& v : lineas) {
     // A line already in this invoice, still unsaved, is not taken twice.
-    if (cdsLineas->Locate(S("FLI_VPR_ID"), q.value(0))) continue;
+    if (cdsLineas->Locate(S("FLI_VPR_ID"), v.idLinea)) continue;
     cdsLineas->Append();
     try {
-      cdsLineas->FieldByName(S("FLI_VPR_ID"))->SetValue(q.value(0));
-      cdsLineas->FieldByName(S("FLI_CONCEPTO"))->SetValue(q.value(1));
-      cdsLineas->FieldByName(S("FLI_UNIDADES"))->SetValue(q.value(2));
-      cdsLineas->FieldByName(S("FLI_IVA"))->SetAsMoney(VariantAMoneda(q.value(3)));
-      cdsLineas->FieldByName(S("FLI_REC_EQ"))->SetAsMoney(VariantAMoneda(q.value(4)));
-      cdsLineas->FieldByName(S("FLI_PVP_CON_IMPUESTOS"))->SetAsMoney(VariantAMoneda(q.value(5)));
-      cdsLineas->FieldByName(S("FLI_DTO"))->SetValue(q.value(7));
+      cdsLineas->FieldByName(S("FLI_VPR_ID"))->SetValue(v.idLinea);
+      cdsLineas->FieldByName(S("FLI_CONCEPTO"))->SetValue(v.concepto);
+      cdsLineas->FieldByName(S("FLI_UNIDADES"))->SetValue(v.unidades);
+      cdsLineas->FieldByName(S("FLI_IVA"))->SetAsMoney(v.iva);
+      cdsLineas->FieldByName(S("FLI_REC_EQ"))->SetAsMoney(v.recargo);
+      cdsLineas->FieldByName(S("FLI_PVP_CON_IMPUESTOS"))->SetAsMoney(v.pvp);
+      cdsLineas->FieldByName(S("FLI_DTO"))->SetValue(v.dto);
       // Where the line comes from, shown before the invoice is read again.
       cdsLineas->FieldByName(S("VTA_ID"))->SetValue(idVenta);
-      cdsLineas->FieldByName(S("VTA_FECHA"))->SetValue(q.value(8));
-      cdsLineas->FieldByName(S("VTA_CONCEPTO"))->SetValue(q.value(9));
-      cdsLineas->FieldByName(S("CLI_ID"))->SetValue(q.value(10));
-      cdsLineas->FieldByName(S("CLI_NOMBRE_COMPLETO"))->SetValue(q.value(11));
+      cdsLineas->FieldByName(S("VTA_FECHA"))->SetValue(v.fechaVenta);
+      cdsLineas->FieldByName(S("VTA_CONCEPTO"))->SetValue(v.conceptoVenta);
+      cdsLineas->FieldByName(S("CLI_ID"))->SetValue(v.cliente);
+      cdsLineas->FieldByName(S("CLI_NOMBRE_COMPLETO"))->SetValue(v.nombreCliente);
       cdsLineas->Post();
     } catch (...) {
       cdsLineas->Cancel();
@@ -745,7 +744,7 @@ void TfrmFactura::Descripciones(int tipo) {
   if (!Derechos.Modificar || !cdsLineas->Active()) return;
   static const char* const columnas[] = {"VPR_NOMBRE_GENERICO", "VPR_NOMBRE", "SUBSTRING(VPR_DESCRIPCION FROM 1 FOR 100)"};
   try {
-    if (Editando(cdsLineas)) cdsLineas->Post();
+    if (cdsLineas->Editing()) cdsLineas->Post();
     cdsLineas->DisableControls();
     QSqlQuery q(Cn());
     q.prepare(S("SELECT %1 FROM VT_PRODUCTOS WHERE ID_LINEA = ?").arg(S(columnas[tipo])));
@@ -764,7 +763,7 @@ void TfrmFactura::Descripciones(int tipo) {
     cdsLineas->First();
     cdsLineas->EnableControls();
   } catch (const std::exception& e) {
-    if (Editando(cdsLineas)) cdsLineas->Cancel();
+    if (cdsLineas->Editing()) cdsLineas->Cancel();
     cdsLineas->EnableControls();
     MostrarExcepcion(e);
   }
@@ -808,7 +807,7 @@ void TfrmFactura::btnCliente_FacturaClick() {
   try {
     TfrmGestion::CreateSeleccion<TfrmClientes_Gestion>(this, [yo](qint64 id) {
       if (!yo) return;
-      if (!Editando(yo->cdsDatos)) yo->cdsDatos->Edit();
+      if (!yo->cdsDatos->Editing()) yo->cdsDatos->Edit();
       yo->cdsDatos->FieldByName(S("FAC_CLI_ID"))->SetValue(id);
     });
   } catch (const std::exception& e) {
@@ -854,14 +853,14 @@ bool TfrmFactura::CambiarCerrada() {
   Derechos.Modificar = true;
   bool ok = false;
   try {
-    if (!Editando(cdsDatos)) cdsDatos->Edit();
+    if (!cdsDatos->Editing()) cdsDatos->Edit();
     cdsDatos->FieldByName(S("FAC_CERRADA"))->SetValue(cerrada ? 0 : 1);
     ok = Guardar(false);
   } catch (const std::exception& e) {
     MostrarExcepcion(e);
   }
   Derechos = antes;
-  if (!ok && cdsDatos->Active() && Editando(cdsDatos)) cdsDatos->FieldByName(S("FAC_CERRADA"))->SetValue(cerrada ? 1 : 0);
+  if (!ok && cdsDatos->Active() && cdsDatos->Editing()) cdsDatos->FieldByName(S("FAC_CERRADA"))->SetValue(cerrada ? 1 : 0);
   EstadoCerrada();
   return ok;
 }
@@ -871,30 +870,12 @@ void TfrmFactura::btnCerrarFacturaClick() { CambiarCerrada(); }
 // --- numbering ------------------------------------------------------------------------------------
 
 QString TfrmFactura::AsignarNumero(qint64 id) {
-  QSqlDatabase db = Cn();
-  QString error;
-  // Another workstation holding the series gives way within moments; a few tries, then say so.
-  for (int intento = 0; intento < 5; ++intento) {
-    if (!db.transaction()) return MensajeServidor(db.lastError());
-    QSqlQuery q(db);
-    q.prepare(S("SELECT CONTADOR, NUMERO, FECHA FROM FAC_AsignarNumero(?)"));
-    q.addBindValue(id);
-    const bool ok = q.exec() && (q.next() || !q.lastError().isValid());
-    if (ok) {
-      q.finish();
-      if (db.commit()) return {};
-      error = MensajeServidor(db.lastError());
-      db.rollback();
-      continue;
-    }
-    error = MensajeServidor(q.lastError());
-    const bool ocupada = q.lastError().text().contains(S("FAC_NUMERACION_OCUPADA"), Qt::CaseInsensitive) ||
-                         q.lastError().text().contains(S("en uso en otro puesto"));
-    q.finish();
-    db.rollback();
-    if (!ocupada) break;
+  try {
+    Ventas::TFacturacion(QString::fromLatin1(TdmData::NombreConexion)).NumerarFactura(id);
+    return {};
+  } catch (const EDatabaseError& e) {
+    return e.Mensaje();
   }
-  return error;
 }
 
 void TfrmFactura::btnFacturarClick() {
@@ -908,7 +889,7 @@ void TfrmFactura::btnFacturarClick() {
                                      {cdsDatos->FieldByName(S("FAC_CLI_ID"))->Value(),
                                       cdsDatos->FieldByName(S("FAC_IMPORTE_TOTAL"))->Value()});
       if (!elegida.isNull()) {
-        if (!Editando(cdsDatos)) cdsDatos->Edit();
+        if (!cdsDatos->Editing()) cdsDatos->Edit();
         QScopedValueRollback<bool> g(ajustando_, true);
         serie->SetValue(elegida);
         cdsSeries->Close();
@@ -1057,8 +1038,8 @@ void TfrmFactura::btnBorrarClick() {
     } else if (!Confirmar(_("¿ Desea elimminar esta Factura ?"))) {
       return;
     }
-    if (Editando(cdsLineas)) cdsLineas->Cancel();
-    if (Editando(cdsDatos)) cdsDatos->Cancel();
+    if (cdsLineas->Editing()) cdsLineas->Cancel();
+    if (cdsDatos->Editing()) cdsDatos->Cancel();
     cdsDatos->CancelUpdates();
     cdsDatos->Delete();
     try {

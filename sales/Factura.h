@@ -2,9 +2,11 @@
 // The sales invoice: its card (header, lines, payments, numbering, lock, printing) and the
 // picker of the sales whose lines it takes.
 #include <QPointer>
+#include <optional>
 
 #include "frame/forms/Ficha.h"
 #include "frame/forms/Gestion.h"
+#include "sales/core/Iva.h"
 
 class QComboBox;
 class QLabel;
@@ -92,6 +94,9 @@ class TfrmFactura : public TfrmFicha {
   void RecalcularNumero();
   void SumarLineas();
   void NuevaLinea(TClientDataSet& l);
+  // The rates of the customer's invoicing type and of product group "others", when there.
+  std::optional<Ventas::TIva> IvaCliente() const;
+  std::optional<Ventas::TIva> IvaGrupoOtros() const;
   void EstadoCerrada();
   // Asks and toggles the lock; true when it ended as asked.
   bool CambiarCerrada();

@@ -31,7 +31,6 @@
 
 #include "dataset/Field.h"
 #include "dataset/Money.h"
-#include "dataset/TextoNumero.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
@@ -44,31 +43,19 @@
 #include "products/Productos_Gestion.h"
 #include "products/Productos_Rutinas.h"
 #include "sales/Ventas_As_Gafas.h"
-#include "sales/Ventas_Calculos.h"
+#include "sales/core/Constantes.h"
+#include "sales/core/Documento.h"
+#include "sales/core/Facturacion.h"
+#include "sales/core/Iva.h"
+#include "sales/core/Precio.h"
+#include "sales/core/Ventas_Calculos.h"
 
 namespace {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
 
-bool Editando(const TClientDataSet* ds) {
-  return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
-}
 
-// The constructor's values for the row the base inserts while the card is built.
-struct TValoresIniciales {
-  bool presupuesto = false;
-  int tipo = -1, cliente = -1, optometria = -1, queratometria = -1;
-};
-TValoresIniciales iniciales;
-
-// Thrown out of the insert when the type dialog is cancelled: the factory drops the card
-// before it is shown, so no row and no window remain.
-struct TTipoCancelado {};
-
-QString Euros(const QVariant& v) {
-  const Money m = VariantAMoneda(v).Round2();
-  return TextoNumero(m.ToDouble(), 'f', 2) + QStringLiteral(" €");
-}
+QString Euros(const QVariant& v) { return Ventas::TextoEuros(VariantAMoneda(v)); }
 
 Money Suma(TClientDataSet* ds, const char* agregado) {
   if (!ds->Active()) return {};
@@ -150,17 +137,13 @@ bool TfrmVentas_SeleccionarTipo::Seleccionar(QWidget* owner, int& tipoVenta) {
 TfrmVentas* TfrmVentas::Crear(QWidget* owner, bool presupuesto, int tipoVenta, const QVariant& idCliente,
                               TAlGuardar alGuardar, TClientDataSet* datosNavegacion, int idOptometria,
                               int idQueratometria) {
+  // The type first: a cancelled choice leaves no row and no window.
+  if (tipoVenta == -1 && !TfrmVentas_SeleccionarTipo::Seleccionar(owner, tipoVenta)) return nullptr;
   bool ok = false;
   const int cliente = idCliente.isNull() ? -1 : idCliente.toInt(&ok);
-  iniciales = {presupuesto, tipoVenta, ok ? cliente : -1, idOptometria, idQueratometria};
-  struct TRestaurar {
-    ~TRestaurar() { iniciales = {}; }
-  } restaurar;
-  try {
-    return CreateNuevaAlGuardar<TfrmVentas>(owner, std::move(alGuardar), datosNavegacion);
-  } catch (const TTipoCancelado&) {
-    return nullptr;
-  }
+  return CreateCompletoCon<TfrmVentas>(owner, -1, std::move(alGuardar), nullptr, datosNavegacion,
+                                       TValoresIniciales{presupuesto, tipoVenta, ok ? cliente : -1, idOptometria,
+                                                         idQueratometria});
 }
 
 TfrmVentas* TfrmVentas::CreateVenta(QWidget* owner, int tipoVenta, const QVariant& idCliente, TAlGuardar alGuardar,
@@ -174,13 +157,15 @@ TfrmVentas* TfrmVentas::CreatePresupuesto(QWidget* owner, int tipoVenta, const Q
   return Crear(owner, true, tipoVenta, idCliente, std::move(alGuardar), datosNavegacion, idOptometria, idQueratometria);
 }
 
-TfrmVentas::TfrmVentas(QWidget* owner) : TfrmFicha(owner) {
+TfrmVentas::TfrmVentas(QWidget* owner) : TfrmVentas(owner, TValoresIniciales{}) {}
+
+TfrmVentas::TfrmVentas(QWidget* owner, const TValoresIniciales& v) : TfrmFicha(owner) {
   setObjectName(S("frmVentas"));
-  EsPresupuesto = iniciales.presupuesto;
-  TipoVentaInicial = iniciales.tipo;
-  ClienteInicial = iniciales.cliente;
-  OptometriaInicial = iniciales.optometria;
-  QueratometriaInicial = iniciales.queratometria;
+  EsPresupuesto = v.presupuesto;
+  TipoVentaInicial = v.tipo;
+  ClienteInicial = v.cliente;
+  OptometriaInicial = v.optometria;
+  QueratometriaInicial = v.queratometria;
   TablaHistorico = 51;
   TituloFicha = EsPresupuesto ? _("Presupuesto") : _("Venta");
   setWindowTitle(TituloFicha);
@@ -261,15 +246,12 @@ void TfrmVentas::CrearDatos() {
     ds.FieldByName(S("VPR_UNIDADES"))->OnChange = [this](TField& f) {
       TClientDataSet& l = *f.DataSet();
       const int u = f.AsInteger();
-      const bool falta = u > 0 && l.FieldByName(S("STOCK"))->AsInteger() < u && l.FieldByName(S("VPR_PRG_ID"))->AsInteger() != 8;
+      const bool falta = u > 0 && l.FieldByName(S("STOCK"))->AsInteger() < u && l.FieldByName(S("VPR_PRG_ID"))->AsInteger() != Ventas::kGrupoVales;
       l.FieldByName(S("VPR_PEDIR"))->SetValue(falta && dmData ? dmData->Config().CFG_PEDIR_PRODUCTOS_NO_STOCK() : 0);
     };
     ds.FieldByName(S("VPR_PRS_ID"))->OnChange = [](TField& f) {
-      if (IvaPorTipoCliente || !dmData) return;
-      TClientDataSet* sub = dmData->Lookup(S("cdsProductosSubgrupos"));
-      if (!sub || !sub->Active() || f.IsNull() || !sub->Locate(S("ID"), f.Value())) return;
-      f.DataSet()->FieldByName(S("VPR_IVA"))->SetValue(sub->FieldByName(S("PRS_IVA"))->Value());
-      f.DataSet()->FieldByName(S("VPR_REC_EQ"))->SetValue(sub->FieldByName(S("PRS_REC_EQ"))->Value());
+      if (const auto i = Ventas::IvaLinea(IvaPorTipoCliente, {.subgrupo = Ventas::IvaSubgrupo(f.Value())}))
+        Ventas::AsignarIva(*f.DataSet(), *i);
     };
   };
   cdsProductos->AddAggregate(S("Sum_Base"), S("SUM(VPR_IMPORTE_BASE)"));
@@ -287,16 +269,9 @@ void TfrmVentas::CrearDatos() {
     set("VPR_IZQUIERDO", 0);
     set("VPR_DEVUELTO", 0);
     set("VPR_VENTA", 1);
-    QVariant iva = 0, rec = 0;
-    if (IvaPorTipoCliente && dmData)
-      if (TClientDataSet* tipos = dmData->Lookup(S("cdsTiposFacturacion")); tipos && tipos->Active() &&
-                                                                             !Valor("VTA_FAC_FTP_ID").isNull() &&
-                                                                             tipos->Locate(S("FTP_ID"), Valor("VTA_FAC_FTP_ID"))) {
-        iva = tipos->FieldByName(S("FTP_IVA"))->Value();
-        rec = tipos->FieldByName(S("FTP_REC_EQ"))->Value();
-      }
-    set("VPR_IVA", iva);
-    set("VPR_REC_EQ", rec);
+    Ventas::AsignarIva(ds, Ventas::IvaLinea(IvaPorTipoCliente,
+                                            {.tipoFacturacion = Ventas::IvaTipoFacturacion(Valor("VTA_FAC_FTP_ID"))})
+                               .value_or(Ventas::TIva{}));
   };
 
   cdsSuplementos = nuevo("cdsSuplementos",
@@ -828,7 +803,7 @@ void TfrmVentas::RefrescarRelacionats() {
   TRelojEspera espera;
   TfrmFicha::RefrescarRelacionats();
   if (!cdsDatos->Active()) return;
-  const bool fila = !cdsDatos->IsEmpty() || Editando(cdsDatos);
+  const bool fila = !cdsDatos->IsEmpty() || cdsDatos->Editing();
   if (fila) MostrarBloqueo();
   AbrirRelacionados();
   if (cdsOftalmologos->Active()) {
@@ -860,7 +835,7 @@ void TfrmVentas::RefrescarRelacionats() {
   else if (cdsDatos->State() == TDataSetState::dsEdit) setWindowTitle(TituloFicha + _(" (Modificando)"));
   else setWindowTitle(TituloFicha);
   MostrarEstado();
-  const bool talon = Valor("VTA_A_CTA_FPA_ID").toInt() == 2;
+  const bool talon = Valor("VTA_A_CTA_FPA_ID").toInt() == Ventas::kFormaPagoTalon;
   lblNumTalon->setVisible(talon);
   txtNumTalon->setVisible(talon);
 
@@ -932,6 +907,17 @@ void TfrmVentas::MostrarPorTipo() {
     }
 }
 
+void TfrmVentas::btnNouClick() {
+  // A card opened by key has no type for the next document: it is asked first, and a cancel
+  // adds nothing.
+  if (TipoVentaInicial == -1 && btnNou->isEnabled() && btnNou->isVisible()) {
+    int tipo = -1;
+    if (!TfrmVentas_SeleccionarTipo::Seleccionar(this, tipo)) return;
+    TipoVentaInicial = tipo;
+  }
+  TfrmFicha::btnNouClick();
+}
+
 void TfrmVentas::cdsDatosAfterInsert() {
   // The defaults are not a recalculation; the document's first one runs at the end.
   std::optional<QScopedValueRollback<bool>> sinRecalcular(std::in_place, Recalculando, true);
@@ -950,22 +936,14 @@ void TfrmVentas::cdsDatosAfterInsert() {
   Asignar("VTA_ANULADA", 0);
   Asignar("VTA_OCULTO", 0);
   Asignar("VTA_TAR_ID", IdTarifaOptica == 0 ? QVariant() : QVariant(IdTarifaOptica));
-  Asignar("VTA_A_CTA_FPA_ID", 1);
+  Asignar("VTA_A_CTA_FPA_ID", Ventas::kFormaPagoEfectivo);
   if (cdsCuentas->Active()) {
     FiltrarCuentas();
     cdsCuentas->First();
     if (!cdsCuentas->IsEmpty()) Asignar("VTA_A_CTA_CUE_ID", cdsCuentas->FieldByName(S("CUE_ID"))->Value());
   }
 
-  if (TipoVentaInicial == -1) {
-    espera.Soltar();
-    TfrmVentas_SeleccionarTipo::Seleccionar(this, TipoVentaInicial);
-    if (TipoVentaInicial == -1) {
-      cdsDatos->Cancel();
-      throw TTipoCancelado{};
-    }
-    espera.Retomar();
-  }
+  // The type was chosen before the row (Crear, btnNouClick).
   Asignar("VTA_VTP_ID", TipoVentaInicial);
   if (ClienteInicial != -1) Asignar("VTA_CLI_ID", ClienteInicial);
   if (OptometriaInicial != -1) Asignar("VTA_OPT_ID", OptometriaInicial);
@@ -973,11 +951,11 @@ void TfrmVentas::cdsDatosAfterInsert() {
 
   QString concepto;
   switch (TipoVentaInicial) {
-    case 1: concepto = _("Venta de Gafas"); break;
-    case 2: concepto = _("Venta de Lentillas"); break;
-    case 3: concepto = _("Venta de Audífonos"); break;
-    case 4: concepto = _("Venta de Otros Productos"); break;
-    case 6: concepto = _("Venta Directa"); break;
+    case Ventas::kTipoGafas: concepto = _("Venta de Gafas"); break;
+    case Ventas::kTipoLentillas: concepto = _("Venta de Lentillas"); break;
+    case Ventas::kTipoAudifonos: concepto = _("Venta de Audífonos"); break;
+    case Ventas::kTipoOtros: concepto = _("Venta de Otros Productos"); break;
+    case Ventas::kTipoVentaDirecta: concepto = _("Venta Directa"); break;
     default: break;
   }
   {
@@ -985,12 +963,12 @@ void TfrmVentas::cdsDatosAfterInsert() {
     if (!concepto.isEmpty()) Asignar("VTA_CONCEPTO", concepto);
   }
   ConceptoManual = false;
-  if (TipoVentaInicial == 6) {
+  if (TipoVentaInicial == Ventas::kTipoVentaDirecta) {
     Asignar("VTA_FAC_NOMBRE", S("Venta Directa"));
     // The column is a date: a direct sale is delivered the day it is made; its hour is VTA_HORA.
     Asignar("VTA_ENCARGO_FECHA_ENTREGA", QDate::currentDate());
   }
-  if (TipoVentaInicial == 4 || TipoVentaInicial == 6) AsignarDescripcion(chkDetallada);
+  if (TipoVentaInicial == Ventas::kTipoOtros || TipoVentaInicial == Ventas::kTipoVentaDirecta) AsignarDescripcion(chkDetallada);
   if (dmData && dmData->Config().CFG_ENCARGO_TALLER_AUTOMATICO() == 1)
     Asignar("VTA_ENCARGO_FECHA_PROCESADO", QDate::currentDate());
   AbrirRelacionados();
@@ -1094,7 +1072,7 @@ void TfrmVentas::MostrarEstado() {
     panelMissatges->setToolTip(pista.join(QLatin1Char('\n')));
     panelMissatges->setCursor(Qt::PointingHandCursor);
   } else {
-    texto = Valor("VTA_VTP_ID").toInt() == 6 ? _("Venta Directa") : _("Pendiente de Facturar");
+    texto = Valor("VTA_VTP_ID").toInt() == Ventas::kTipoVentaDirecta ? _("Venta Directa") : _("Pendiente de Facturar");
   }
   if (Valor("VTA_PRESUPUESTO").toInt() == 1) texto = _("Presupuesto");
   if (Valor("VTA_ANULADA").toInt() == 1) {
@@ -1116,7 +1094,7 @@ void TfrmVentas::AbrirFacturas() {
 }
 
 void TfrmVentas::ConfigurarVentaDirecta() {
-  const bool directa = Valor("VTA_VTP_ID").toInt() == 6;
+  const bool directa = Valor("VTA_VTP_ID").toInt() == Ventas::kTipoVentaDirecta;
   txtCliente->setVisible(!directa);
   txtCliente_Nombre->setVisible(!directa);
   txtVtaDirecta->setVisible(directa);
@@ -1139,7 +1117,7 @@ void TfrmVentas::VerCliente() {
 }
 
 void TfrmVentas::ElegirCliente() {
-  if (Valor("VTA_VTP_ID").toInt() == 6 || !Servicios().Clientes.ElegirCliente) return;
+  if (Valor("VTA_VTP_ID").toInt() == Ventas::kTipoVentaDirecta || !Servicios().Clientes.ElegirCliente) return;
   Servicios().Clientes.ElegirCliente(this, [v = QPointer<TfrmVentas>(this)](qint64 id, const QString&) {
     if (!v) return;
     v->ClienteSeleccionado(id);
@@ -1153,7 +1131,7 @@ void TfrmVentas::AsignarDescripcion(QRadioButton* radio) {
   if ((radio == chkGenerica && generica == 1) || (radio == chkDetallada && generica == 0 && optico == 0) ||
       (radio == chkSegunOptico && optico == 1))
     return;
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   Asignar("VTA_DESC_GENERICA", 0);
   Asignar("VTA_DESC_OPTICO", 0);
   if (radio == chkGenerica) Asignar("VTA_DESC_GENERICA", 1);
@@ -1179,7 +1157,7 @@ void TfrmVentas::btnCerrarVentaClick() {
   const bool antes = Derechos.Modificar;
   Derechos.Modificar = true;
   try {
-    if (!Editando(cdsDatos)) cdsDatos->Edit();
+    if (!cdsDatos->Editing()) cdsDatos->Edit();
     Asignar("VTA_CERRADA", cerrada ? 0 : 1);
     cdsDatos->Post();
     if (!Guardar(false)) {
@@ -1211,7 +1189,7 @@ bool TfrmVentas::ComprobarCierrePresupuesto() {
 bool TfrmVentas::AsegurarVenta() {
   if (Valor("VTA_VENTA").toInt() != 0) return Guardar(true);
   if (!Confirmar(S("¿ Desea pasar el Presupuesto a Venta y guardar los cambios ?"))) return false;
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   Asignar("VTA_VENTA", 1);
   Asignar("VTA_PRESUPUESTO", 0);
   EsPresupuesto = false;
@@ -1222,7 +1200,7 @@ bool TfrmVentas::AsegurarVenta() {
 
 bool TfrmVentas::Validar() {
   if (!TfrmFicha::Validar()) return false;
-  if (!cdsDatos->Active() || (cdsDatos->IsEmpty() && !Editando(cdsDatos))) return true;
+  if (!cdsDatos->Active() || (cdsDatos->IsEmpty() && !cdsDatos->Editing())) return true;
   // Money returned on account leaves a till too.
   if (Valor("VTA_VENTA").toInt() == 1 && !VariantAMoneda(Valor("VTA_A_CTA_IMPORTE")).IsZero() &&
       Valor("VTA_A_CTA_CUE_ID").isNull()) {
@@ -1252,7 +1230,7 @@ void TfrmVentas::AbrirCajon() {
 bool TfrmVentas::GrabarDatos() {
   // The open nested rows go with the document.
   for (TClientDataSet* ds : {cdsSuplementos, cdsProductos, cdsGafas, cdsLentillas})
-    if (ds->Active() && Editando(ds)) ds->Post();
+    if (ds->Active() && ds->Editing()) ds->Post();
   return TfrmFicha::GrabarDatos();
 }
 
@@ -1271,26 +1249,18 @@ bool TfrmVentas::Cerrar() {
 
 void TfrmVentas::btnBorrarClick() {
   if (btnBorrar->isHidden() || !btnBorrar->isEnabled() || Clave() == -1) return;
-  if (Valor("VTA_CERRADA").toInt() != 0) {
-    MostrarAviso(_("La Venta está Cerrada, debe abrirla antes de poder eliminarla"));
-    return;
-  }
-  if (!Valor("VTA_FAC_NUMERO").toString().isEmpty()) {
-    MostrarAviso(_(S("Esta Venta está Facturada, puede Anularla") + SaltosLinea(1) +
-                   S("o bien debe eliminar su Factura para poder borrar la Venta.")));
-    return;
-  }
-  // Payments and the amount on account are till movements: the sale is cancelled instead.
-  if (TieneCobros()) {
-    MostrarAviso(_(S("Esta Venta tiene Cobros o un importe A Cuenta, puede Anularla") + SaltosLinea(1) +
-                   S("para deshacerla, pero no eliminarla.")));
+  const bool cerrada = Valor("VTA_CERRADA").toInt() != 0;
+  const QString factura = Valor("VTA_FAC_NUMERO").toString();
+  if (const std::optional<QString> motivo =
+          Ventas::MotivoNoBorrar({cerrada, factura, !cerrada && factura.isEmpty() && TieneCobros()})) {
+    MostrarAviso(*motivo);
     return;
   }
   if (!Confirmar(_("¿ Está seguro que desea Eliminar la Venta seleccionada ?"))) return;
   if (cdsDatos->State() == TDataSetState::dsInsert) {
     cdsDatos->Cancel();
   } else {
-    if (Editando(cdsDatos)) cdsDatos->Cancel();
+    if (cdsDatos->Editing()) cdsDatos->Cancel();
     cdsDatos->CancelUpdates();
     // A hard delete: the database takes the nested rows with the sale.
     cdsDatos->Delete();
@@ -1325,7 +1295,7 @@ void TfrmVentas::RecargarVenta() {
   const qint64 id = Clave();
   {
     TRelojEspera espera;
-    if (Editando(cdsDatos)) cdsDatos->Cancel();
+    if (cdsDatos->Editing()) cdsDatos->Cancel();
     cdsDatos->Close();
     cdsDatos->ParamByName(S("ID")).SetValue(id);
     cdsDatos->Open();
@@ -1341,19 +1311,16 @@ void TfrmVentas::RecargarVenta() {
 qint64 TfrmVentas::FacturarVentaActual() {
   if (!Guardar(true)) return -1;
   qint64 factura = -1;
-  {
-    // The invoice is committed when the statement is released, before the reload reads it.
-    QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName(), false));
-    if (!q.prepare(S("SELECT FAC_ID FROM \"VTA_Facturar\"(:VTA_ID, :FSE_ID, NULL)")))
-      throw EDatabaseError(MensajeServidor(q.lastError()));
-    q.bindValue(S(":VTA_ID"), Clave());
-    const QVariant serie = Valor("VTA_FAC_FSE_ID");
-    q.bindValue(S(":FSE_ID"), serie.isNull() || serie.toLongLong() == 0 ? QVariant() : serie);
-    if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
-    if (q.next() && !q.value(0).isNull()) factura = q.value(0).toLongLong();
+  try {
+    // Committed before the reload reads it.
+    factura = Ventas::TFacturacion(cdsDatos->ConnectionName()).FacturarVenta(Clave(), Valor("VTA_FAC_FSE_ID"));
+  } catch (const EMensajeUsuario& e) {
+    // Nothing left to invoice, no series, the numbering held: said, and no invoice.
+    MostrarExcepcion(e);
+    return -1;
   }
   RecargarVenta();
-  return factura;
+  return factura > 0 ? factura : -1;
 }
 
 // --- lines and totals -----------------------------------------------------------------------------
@@ -1371,19 +1338,40 @@ void TfrmVentas::CalcularLineaActual() {
   cdsProductos->FieldByName(S("VPR_IMPORTE_BASE"))->SetAsMoney(l.base);
 }
 
+std::vector<Ventas::TLineaVenta> TfrmVentas::LineasVenta() const {
+  std::vector<Ventas::TLineaVenta> v;
+  if (!cdsProductos->Active()) return v;
+  const int u = cdsProductos->FieldByName(S("VPR_UNIDADES"))->Index(), p = cdsProductos->FieldByName(S("VPR_PVP"))->Index(),
+            d = cdsProductos->FieldByName(S("VPR_DTO"))->Index(), i = cdsProductos->FieldByName(S("VPR_IVA"))->Index(),
+            t = cdsProductos->FieldByName(S("VPR_IMPORTE_TOTAL"))->Index(),
+            b = cdsProductos->FieldByName(S("VPR_IMPORTE_BASE"))->Index(), id = cdsProductos->FieldByName(S("ID_LINEA"))->Index();
+  v.reserve(cdsProductos->RecordCount());
+  for (int r = 0; r < cdsProductos->RecordCount(); ++r) {
+    // Exact to four decimals: discounts keep theirs.
+    auto m = [&](int c) {
+      const QVariant x = cdsProductos->ValueAt(r, c);
+      if (x.isNull()) return Money();
+      if (x.typeId() == qMetaTypeId<Money>()) return x.value<Money>();
+      if (x.typeId() == QMetaType::Double) return Money::FromDouble(x.toDouble());
+      return Money::FromString(x.toString());
+    };
+    v.push_back({cdsProductos->ValueAt(r, u).toLongLong(), m(p), m(d), m(i), m(t), m(b), cdsProductos->ValueAt(r, id).toLongLong()});
+  }
+  return v;
+}
+
 void TfrmVentas::RecalcularTotales() {
   if (Recalculando || !cdsDatos->Active()) return;
   const QScopedValueRollback<bool> guarda(Recalculando, true);
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
-  const Ventas::TTotalesVenta t = Ventas::CalcularTotales(Suma(cdsProductos, "Sum_Base"), Suma(cdsProductos, "Sum_Total"),
-                                                          cdsDatos->FieldByName(S("VTA_DTO"))->AsMoney());
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
+  const Ventas::TDesgloseVenta t = Ventas::DesglosarVenta(LineasVenta(), cdsDatos->FieldByName(S("VTA_DTO"))->AsMoney());
   cdsDatos->FieldByName(S("VTA_IMPORTE_BASE"))->SetAsMoney(t.base);
   cdsDatos->FieldByName(S("VTA_IMPORTE_TOTAL"))->SetAsMoney(t.total);
   cdsDatos->FieldByName(S("VTA_IMPORTE_IVA"))->SetAsMoney(t.iva);
   cdsDatos->FieldByName(S("VTA_DTO_IMPORTE"))->SetAsMoney(t.dtoImporte);
   if (Valor("VTA_A_CTA_IMPORTE").isNull()) cdsDatos->FieldByName(S("VTA_A_CTA_IMPORTE"))->SetAsMoney(Money());
   // A new direct sale is paid on account in full until a payment is taken.
-  if (TipoVentaInicial == 6 && !EditandoACuenta && (!cdsCobros->Active() || cdsCobros->IsEmpty())) {
+  if (TipoVentaInicial == Ventas::kTipoVentaDirecta && !EditandoACuenta && (!cdsCobros->Active() || cdsCobros->IsEmpty())) {
     cdsDatos->FieldByName(S("VTA_A_CTA_IMPORTE"))->SetAsMoney(t.total);
     aCuentaSiguioTotal_ = true;
   }
@@ -1397,12 +1385,12 @@ void TfrmVentas::RecalcularTotales() {
 
 void TfrmVentas::CambioDescuento() {
   if (Recalculando || !cdsDatos->Active()) return;
-  if (Editando(cdsProductos)) cdsProductos->Post();
+  if (cdsProductos->Editing()) cdsProductos->Post();
   cdsProductos->DisableControls();
   try {
     const TBookmark marca = cdsProductos->GetBookmark();
     for (cdsProductos->First(); !cdsProductos->Eof(); cdsProductos->Next())
-      if (cdsProductos->FieldByName(S("VPR_PRG_ID"))->AsInteger() == 8 && CompensarDescuentoVale()) cdsProductos->Post();
+      if (cdsProductos->FieldByName(S("VPR_PRG_ID"))->AsInteger() == Ventas::kGrupoVales && CompensarDescuentoVale()) cdsProductos->Post();
     if (cdsProductos->BookmarkValid(marca)) cdsProductos->GotoBookmark(marca);
   } catch (...) {
     cdsProductos->EnableControls();
@@ -1418,7 +1406,7 @@ void TfrmVentas::CambioDescuento() {
 bool TfrmVentas::CompensarDescuentoVale() {
   const Money a = Ventas::DescuentoCompensadoVale(cdsDatos->FieldByName(S("VTA_DTO"))->AsMoney());
   if (Dinero(cdsProductos, "VPR_DTO") == a) return false;
-  if (!Editando(cdsProductos)) cdsProductos->Edit();
+  if (!cdsProductos->Editing()) cdsProductos->Edit();
   cdsProductos->FieldByName(S("VPR_DTO"))->SetAsMoney(a);
   CalcularLineaActual();
   return true;
@@ -1426,7 +1414,7 @@ bool TfrmVentas::CompensarDescuentoVale() {
 
 void TfrmVentas::AsignarConcepto(const QString& concepto) {
   if (ConceptoManual) return;
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   const QScopedValueRollback<bool> automatico(asignandoConcepto_, true);
   Asignar("VTA_CONCEPTO", concepto);
   ConceptoManual = false;
@@ -1435,8 +1423,8 @@ void TfrmVentas::AsignarConcepto(const QString& concepto) {
 // Each pair sells at its price: its difference with its lines goes into the discounts of its
 // own lines, so the other lines of the sale keep theirs.
 void TfrmVentas::AjustarDescuentoGafas() {
-  if (Editando(cdsGafas)) cdsGafas->Post();
-  if (Editando(cdsProductos)) cdsProductos->Post();
+  if (cdsGafas->Editing()) cdsGafas->Post();
+  if (cdsProductos->Editing()) cdsProductos->Post();
   const int gafId = cdsGafas->FieldByName(S("GAF_ID"))->Index(), gafPvp = cdsGafas->FieldByName(S("GAF_PVP"))->Index();
   const int lineaGaf = cdsProductos->FieldByName(S("VPR_GAF_ID"))->Index();
   const int lineaTotal = cdsProductos->FieldByName(S("VPR_IMPORTE_TOTAL"))->Index();
@@ -1462,7 +1450,7 @@ void TfrmVentas::AjustarDescuentoGafas() {
     if (actual != VariantAMoneda(precio) && !lineas.empty()) pares.emplace_back(VariantAMoneda(precio), std::move(lineas));
   }
   if (pares.empty()) return;
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   const TBookmark actual = cdsProductos->GetBookmark();
   cdsProductos->DisableControls();
   try {
@@ -1502,18 +1490,11 @@ void TfrmVentas::AjustarDescuentoGafas() {
 }
 
 TClientDataSet* TfrmVentas::AnadirProducto(qint64 idProducto, int unidades) {
-  QSqlDatabase cn = QSqlDatabase::database(cdsDatos->ConnectionName(), false);
-  QSqlQuery p(cn);
-  p.prepare(S("SELECT P.*, (SELECT COUNT(*) FROM VT_PRODUCTOS X WHERE X.VPR_PRD_ID = P.ID "
-              "AND NOT (X.VPR_UNIDADES = -1 AND X.VPR_PRS_ID = 64)) AS NUM_VENTAS, "
-              "(SELECT FIRST 1 R.PVP_PVP FROM PR_PRECIOS R WHERE R.PVP_PRD_ID = P.ID AND R.PVP_TAR_ID = ?) AS PVP_PERSONALIZADO, "
-              "COALESCE((SELECT C.CLI_NOMBRE_COMPLETO FROM CL_CLIENTES C WHERE C.ID = P.PRD_PROM_CLI_ID), '(Venta Directa)') "
-              "AS PROMOCION_CLIENTE FROM PR_PRODUCTOS P WHERE P.ID = ? AND P.PRD_OCULTO = 0"));
-  p.addBindValue(Valor("VTA_TAR_ID").isNull() ? QVariant(0) : Valor("VTA_TAR_ID"));
-  p.addBindValue(idProducto);
-  if (!p.exec()) throw EDatabaseError(MensajeServidor(p.lastError()));
-  if (!p.next()) return nullptr;
-  const QSqlRecord prd = p.record();
+  const QSqlDatabase cn = QSqlDatabase::database(cdsDatos->ConnectionName(), false);
+  const std::optional<Ventas::TProductoVenta> producto =
+      Ventas::LeerProductoVenta(cn, idProducto, Valor("VTA_TAR_ID").toLongLong());
+  if (!producto) return nullptr;
+  const QSqlRecord& prd = producto->registro;
   auto pv = [&](const char* c) { return prd.value(S(c)); };
   QSqlQuery st(cn);
   st.prepare(S("SELECT STOCK FROM \"PRD_Stock\"(?, ?, NULL)"));
@@ -1522,35 +1503,30 @@ TClientDataSet* TfrmVentas::AnadirProducto(qint64 idProducto, int unidades) {
   if (!st.exec()) throw EDatabaseError(MensajeServidor(st.lastError()));
   const int stock = st.next() ? st.value(0).toInt() : 0;
 
-  const int grupo = pv("PRD_PRG_ID").toInt();
-  if (grupo == 8) {
-    unidades = 1;
-    if (pv("PRD_PROM_UN_SOLO_USO").toInt() == 1 && pv("NUM_VENTAS").toInt() > 0) {
-      MostrarAviso(_("Esta Promoción ya ha sido consumida"));
-      return nullptr;
-    }
-    const QDate validez = pv("PRD_PROM_VALIDEZ").toDate();
-    if (validez.isValid() && validez < QDate::currentDate() &&
-        !Confirmar(_("Esta Promoción ya ha caducado. ¿ Desea aplicarla igualmente ?")))
-      return nullptr;
-    if (pv("PRD_PROM_CLI_ID").toLongLong() != Valor("VTA_CLI_ID").toLongLong()) {
-      MostrarAviso(_("Esta Promoción no es para el Cliente seleccionado"));
-      if (!Confirmar(_(S("¿ Desea aplicar igualmente a esta Venta una Promoción del Cliente ") +
-                       pv("PROMOCION_CLIENTE").toString() + S(" ?"))))
-        return nullptr;
-    }
-  }
   int yaEnVenta = 0;
   {
     const int prdCol = cdsProductos->FieldByName(S("VPR_PRD_ID"))->Index();
     const int udsCol = cdsProductos->FieldByName(S("VPR_UNIDADES"))->Index();
-    if (Editando(cdsProductos)) cdsProductos->Post();
+    if (cdsProductos->Editing()) cdsProductos->Post();
     for (int r = 0; r < cdsProductos->RecordCount(); ++r)
       if (cdsProductos->ValueAt(r, prdCol).toLongLong() == idProducto) yaEnVenta += cdsProductos->ValueAt(r, udsCol).toInt();
   }
-  const Money totalVenta = VariantAMoneda(Valor("VTA_IMPORTE_TOTAL"));
+  Ventas::TContextoPrecio contexto;
+  contexto.cliente = Valor("VTA_CLI_ID").toLongLong();
+  contexto.totalVenta = VariantAMoneda(Valor("VTA_IMPORTE_TOTAL"));
+  contexto.unidadesEnVenta = yaEnVenta;
+  contexto.hoy = QDate::currentDate();
+  contexto.unidadesAnteriores = [&](const QDate& desde, const QDate& hasta) {
+    return Ventas::UnidadesCompradas(cn, idProducto, Valor("VTA_CLI_ID").toLongLong(), desde, hasta, Clave());
+  };
+  const Ventas::TPrecioProducto precio = Ventas::PrecioProducto(*producto, contexto, unidades);
+  for (const Ventas::TMensajePrecio& m : precio.antes) {
+    if (m.tipo == Ventas::TMensajePrecio::Aviso) MostrarAviso(m.texto);
+    else if (!Confirmar(m.texto)) return nullptr;
+  }
+  if (precio.rechazado) return nullptr;
 
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   cdsProductos->Append();
   auto set = [&](const char* c, const QVariant& v) { cdsProductos->FieldByName(S(c))->SetValue(v); };
   set("VPR_PRD_ID", idProducto);
@@ -1566,7 +1542,7 @@ TClientDataSet* TfrmVentas::AnadirProducto(qint64 idProducto, int unidades) {
   set("VPR_MODELO", pv("PRD_MODELO"));
   set("VPR_DESCRIPCION", pv("PRD_DESCRIPCION"));
   set("STOCK", stock);
-  set("VPR_UNIDADES", unidades);
+  set("VPR_UNIDADES", precio.unidades);
   set("VPR_PVO", pv("PRD_PVC"));
   set("VPR_PVP", pv("PRD_PVP"));
   set("VPR_PVP_SIN_SUPLEMENTOS", pv("PRD_PVP"));
@@ -1585,49 +1561,17 @@ TClientDataSet* TfrmVentas::AnadirProducto(qint64 idProducto, int unidades) {
   if (prd.value(S("PRD_LENT_DESHECHABLE")).isNull()) set("VPR_LENT_DESHECHABLE", 0);
   set("VPR_SUPLEMENTO_IMPORTE", 0);
   // A voucher is no goods: nothing to order from a supplier, whatever the settings say.
-  if (grupo == 8) set("VPR_PEDIR", 0);
+  if (producto->grupo == Ventas::kGrupoVales) set("VPR_PEDIR", 0);
 
-  const Money pvp = VariantAMoneda(pv("PRD_PVP"));
-  const Money personalizado = VariantAMoneda(pv("PVP_PERSONALIZADO"));
-  if (pv("PRD_PRS_ID").toInt() == 62 && !VariantAMoneda(pv("PRD_PROM_PORCENTAJE_FIJO")).IsZero()) {
-    set("VPR_PVP_SIN_SUPLEMENTOS",
-        QVariant::fromValue(Ventas::PrecioValePorcentaje(VariantAMoneda(pv("PRD_PROM_PORCENTAJE_FIJO")), totalVenta)));
-  } else if (!personalizado.IsZero()) {
-    set("VPR_PVP_SIN_SUPLEMENTOS", QVariant::fromValue(personalizado));
-  } else if (Ventas::OfertaVigente(pv("PRD_OFERTA_DESDE").toDate(), pv("PRD_OFERTA_HASTA").toDate(), QDate::currentDate())) {
-    const Money oferta = VariantAMoneda(pv("PRD_OFERTA_PVP"));
-    const int n = pv("PRD_PROMOCION_GENERO").toInt();
-    if (oferta > Money()) {
-      MostrarAviso(_("Este producto está en promoción.") + SaltosLinea(1) + _("Precio Venta: ") +
-                   QString::number(pvp.ToDouble()) + SaltosLinea(1) + _("Precio Promoción: ") +
-                   QString::number(oferta.ToDouble()));
-      set("VPR_PVP_SIN_SUPLEMENTOS", QVariant::fromValue(pvp));
-      if (const std::optional<Money> d = Ventas::DescuentoOferta(pvp, oferta)) set("VPR_DTO", QVariant::fromValue(*d));
-    } else if (n > 0) {
-      QSqlQuery u(cn);
-      u.prepare(S("SELECT COALESCE(SUM(L.VPR_UNIDADES), 0) FROM VT_PRODUCTOS L JOIN VT_VENTAS V ON V.ID = L.VPR_VTA_ID "
-                  "WHERE L.VPR_PRD_ID = ? AND V.VTA_CLI_ID = ? AND V.VTA_FECHA >= ? AND V.VTA_FECHA <= ? AND V.ID <> ?"));
-      u.addBindValue(idProducto);
-      u.addBindValue(Valor("VTA_CLI_ID"));
-      u.addBindValue(pv("PRD_OFERTA_DESDE").toDate());
-      u.addBindValue(pv("PRD_OFERTA_HASTA").toDate());
-      u.addBindValue(Clave());
-      if (!u.exec()) throw EDatabaseError(MensajeServidor(u.lastError()));
-      const int anteriores = u.next() ? u.value(0).toInt() : 0;
-      const Ventas::TPromocionN1 r = Ventas::PromocionN1(n, anteriores, yaEnVenta);
-      MostrarAviso(_(Ventas::MensajePromocionN1(n, r)));
-      if (r.regalo) set("VPR_DTO", 100);
-    }
-  }
-  if (!IvaPorTipoCliente) {
-    set("VPR_IVA", pv("PRD_IVA"));
-    set("VPR_REC_EQ", pv("PRD_REC_EQ"));
-  }
-  if (grupo == 8 && !cdsDatos->FieldByName(S("VTA_DTO"))->AsMoney().IsZero()) CompensarDescuentoVale();
-  const Money ivaLinea = Dinero(cdsProductos, "VPR_IVA"), ivaProducto = VariantAMoneda(pv("PRD_IVA"));
-  if (ivaLinea != ivaProducto)
-    set("VPR_PVP_SIN_SUPLEMENTOS",
-        QVariant::fromValue(Ventas::MoverIva(Dinero(cdsProductos, "VPR_PVP_SIN_SUPLEMENTOS"), ivaProducto, ivaLinea)));
+  set("VPR_PVP_SIN_SUPLEMENTOS", QVariant::fromValue(precio.pvpSinSuplementos));
+  set("VPR_DTO", QVariant::fromValue(precio.dto));
+  for (const QString& aviso : precio.avisos) MostrarAviso(aviso);
+  const Ventas::TIva ivaProducto{producto->iva, producto->recargo};
+  if (const auto i = Ventas::IvaLinea(IvaPorTipoCliente, {.producto = ivaProducto})) Ventas::AsignarIva(*cdsProductos, *i);
+  if (producto->grupo == Ventas::kGrupoVales && !cdsDatos->FieldByName(S("VTA_DTO"))->AsMoney().IsZero())
+    CompensarDescuentoVale();
+  set("VPR_PVP_SIN_SUPLEMENTOS", QVariant::fromValue(Ventas::PrecioEnIvaLinea(Dinero(cdsProductos, "VPR_PVP_SIN_SUPLEMENTOS"),
+                                                                               ivaProducto.iva, Dinero(cdsProductos, "VPR_IVA"))));
   set("VPR_PVP", QVariant::fromValue(Dinero(cdsProductos, "VPR_PVP_SIN_SUPLEMENTOS") +
                                      Dinero(cdsProductos, "VPR_SUPLEMENTO_IMPORTE")));
   CalcularLineaActual();
@@ -1647,7 +1591,7 @@ void TfrmVentas::AsignarConceptoLineas() {
   if (const std::optional<QString> c = Ventas::ConceptoAutomatico(Valor("VTA_VTP_ID").toInt(), modelos)) {
     QString texto = *c;
     // The leading word is the type's, in the user's language.
-    const int espacio = texto.indexOf(QLatin1Char(' '), Valor("VTA_VTP_ID").toInt() == 6 ? 7 : 0);
+    const int espacio = texto.indexOf(QLatin1Char(' '), Valor("VTA_VTP_ID").toInt() == Ventas::kTipoVentaDirecta ? 7 : 0);
     const QString palabra = espacio < 0 ? texto : texto.left(espacio);
     texto = _(palabra) + texto.mid(palabra.size());
     AsignarConcepto(texto.left(50));
@@ -1672,16 +1616,16 @@ void TfrmVentas::btnCodigoBarrasClick() {
 void TfrmVentas::btnProd_ExcluirClick() {
   if (!cdsProductos->Active() || cdsProductos->IsEmpty()) return;
   if (!Confirmar(_("¿ Está seguro que desea excluir este Producto de la Venta ?"))) return;
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   cdsProductos->Delete();
   RecalcularTotales();
 }
 
 void TfrmVentas::btnPedirClick() {
   if (!cdsProductos->Active() || cdsProductos->IsEmpty()) return;
-  if (cdsProductos->FieldByName(S("VPR_PRG_ID"))->AsInteger() == 8) return;
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
-  if (!Editando(cdsProductos)) cdsProductos->Edit();
+  if (cdsProductos->FieldByName(S("VPR_PRG_ID"))->AsInteger() == Ventas::kGrupoVales) return;
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
+  if (!cdsProductos->Editing()) cdsProductos->Edit();
   TField* f = cdsProductos->FieldByName(S("VPR_PEDIR"));
   f->SetValue(1 - f->AsInteger());
   cdsProductos->Post();
@@ -1689,8 +1633,8 @@ void TfrmVentas::btnPedirClick() {
 
 void TfrmVentas::btnMasClick() {
   if (!cdsProductos->Active() || cdsProductos->IsEmpty() || cdsProductos->FieldByName(S("ID_LINEA"))->IsNull()) return;
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
-  if (!Editando(cdsProductos)) cdsProductos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
+  if (!cdsProductos->Editing()) cdsProductos->Edit();
   TField* u = cdsProductos->FieldByName(S("VPR_UNIDADES"));
   u->SetValue(u->AsInteger() + 1);
   CalcularLineaActual();
@@ -1702,8 +1646,8 @@ void TfrmVentas::btnMenosClick() {
   if (!cdsProductos->Active() || cdsProductos->IsEmpty()) return;
   TField* u = cdsProductos->FieldByName(S("VPR_UNIDADES"));
   if (u->AsInteger() <= 1) return;
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
-  if (!Editando(cdsProductos)) cdsProductos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
+  if (!cdsProductos->Editing()) cdsProductos->Edit();
   u->SetValue(u->AsInteger() - 1);
   CalcularLineaActual();
   cdsProductos->Post();
@@ -1715,8 +1659,8 @@ void TfrmVentas::btnMenosClick() {
 void TfrmVentas::btnSumatorioClick() {
   TRelojEspera espera;
   if (!cdsProductos->Active()) return;
-  if (Editando(cdsProductos)) cdsProductos->Post();
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (cdsProductos->Editing()) cdsProductos->Post();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   for (cdsProductos->First(); !cdsProductos->Eof(); cdsProductos->Next()) {
     cdsProductos->Edit();
     CalcularLineaActual();

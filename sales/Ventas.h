@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "dataset/Money.h"
 #include "frame/forms/Ficha.h"
@@ -27,7 +28,7 @@ class TGridDatos;
 class TfrxReport;
 class TfrxClientDataSetSource;
 class TWzBuscarFitxa;
-namespace Ventas { struct TDatosTicket; }
+namespace Ventas { struct TDatosTicket; struct TLineaVenta; }
 
 // The type of a new sale: Gafas (1), Lentillas (2), Audífonos (3, hidden), Otras (4).
 class TfrmVentas_SeleccionarTipo : public QDialog {
@@ -49,6 +50,13 @@ struct TAsistenteVenta {
   enum Tipo { Ninguno, Gafas, Lentillas } tipo = Ninguno;
   qint64 id = -1;
   bool operator==(const TAsistenteVenta&) const = default;
+};
+
+// What a new document starts with: quotation or sale, its type (chosen), and the customer,
+// examination and keratometry it is made for (-1: none).
+struct TValoresIniciales {
+  bool presupuesto = false;
+  int tipo = -1, cliente = -1, optometria = -1, queratometria = -1;
 };
 
 class TfrmVentas : public TfrmFicha {
@@ -87,7 +95,8 @@ class TfrmVentas : public TfrmFicha {
   void btnBorrarClick() override;
 
   void RecargarVenta();
-  // The invoice made of the sale (FAC_ID), -1 when the sale was not saved.
+  // The invoice made of the sale (FAC_ID); -1 when the sale was not saved or the database
+  // refused the invoice (its reason shown).
   qint64 FacturarVentaActual();
   void AbrirAsistenteVenta();
   // The assistant AbrirAsistenteVenta opens for the current state.
@@ -107,6 +116,8 @@ class TfrmVentas : public TfrmFicha {
   TClientDataSet* AnadirProducto(qint64 idProducto, int unidades);
   void ProductoSeleccionado(qint64 idProducto);
   void RecalcularTotales();
+  // The lines as the totals read them.
+  std::vector<Ventas::TLineaVenta> LineasVenta() const;
   // Each pair at its price, through the discounts of its own lines.
   void AjustarDescuentoGafas();
   void AsignarConcepto(const QString& concepto);
@@ -268,6 +279,8 @@ class TfrmVentas : public TfrmFicha {
 
  protected:
   explicit TfrmVentas(QWidget* owner);
+  TfrmVentas(QWidget* owner, const TValoresIniciales& iniciales);
+  void btnNouClick() override;
   void resizeEvent(QResizeEvent* e) override;
 
  private:

@@ -25,7 +25,6 @@
 
 #include "dataset/Field.h"
 #include "dataset/Money.h"
-#include "dataset/TextoNumero.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
@@ -34,10 +33,12 @@
 #include "frame/forms/Grid.h"
 #include "platform/Errores.h"
 #include "sales/Ventas.h"
-#include "sales/Ventas_Calculos.h"
+#include "sales/core/Ventas_Calculos.h"
 #include "sales/Ventas_Cambio.h"
 #include "sales/Ventas_Cobro.h"
 #include "sales/Ventas_Descuento.h"
+#include "sales/core/Constantes.h"
+#include "sales/core/Documento.h"
 
 namespace {
 
@@ -49,11 +50,7 @@ Money SumaAgregado(TClientDataSet* ds, const char* agregado) {
   return a ? VariantAMoneda(a->Value()) : Money();
 }
 
-bool Editando(const TClientDataSet* ds) {
-  return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
-}
 
-QString EnEuros(Money m) { return TextoNumero(m.Round2().ToDouble(), 'f', 2) + QStringLiteral(" €"); }
 
 // The six invoicing edits of the "Facturar a..." page.
 constexpr const char* kEditsFacturacion[] = {"txtVTA_FAC_NOMBRE", "txtVTA_FAC_NIF", "txtVTA_FAC_DIRECCION",
@@ -135,7 +132,7 @@ void TfrmVentas::CrearAcciones() {
   // The customer picker from the code box: a double click, or Enter while no customer is typed.
   txtCliente->installEventFilter(new TFiltroCliente(
       txtCliente,
-      [this] { return Valor("VTA_VTP_ID").toInt() != 6 && txtCliente->text().trimmed().isEmpty(); },
+      [this] { return Valor("VTA_VTP_ID").toInt() != Ventas::kTipoVentaDirecta && txtCliente->text().trimmed().isEmpty(); },
       [this] { ElegirCliente(); }));
 
   auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
@@ -163,7 +160,7 @@ void TfrmVentas::ConectarCamposAcciones() {
 // --- customer and invoicing party ----------------------------------------------------------------
 
 void TfrmVentas::ClienteSeleccionado(qint64 idCliente) {
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   Asignar("VTA_CLI_ID", idCliente);
 }
 
@@ -213,7 +210,7 @@ void TfrmVentas::chkFacturar_PersonalClick() {
   if (!chkFacturar_Personal->isChecked()) return;
   HabilitarFacturacion(true);
   if (RefrescandoFacturacion || !qryCliente->Active() || qryCliente->IsEmpty()) return;
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   auto c = [this](const char* campo) { return qryCliente->FieldByName(S(campo))->Value(); };
   Asignar("VTA_FAC_CC_ID", QVariant());
   Asignar("VTA_FAC_NOMBRE", c("NOMBRE"));
@@ -229,7 +226,7 @@ void TfrmVentas::chkFacturar_ClienteCorporativoClick() {
   if (!chkFacturar_ClienteCorporativo->isChecked()) return;
   HabilitarFacturacion(false);
   if (RefrescandoFacturacion || !qryCliente->Active() || qryCliente->IsEmpty()) return;
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   auto c = [this](const char* campo) { return qryCliente->FieldByName(S(campo))->Value(); };
   Asignar("VTA_FAC_CC_ID", c("CLI_CC_ID"));
   Asignar("VTA_FAC_NIF", c("CC_CLI_NIF"));
@@ -268,8 +265,8 @@ void TfrmVentas::MostrarPendiente() {
   const Ventas::TPagosVenta p =
       Ventas::CalcularPagos(VariantAMoneda(Valor("VTA_IMPORTE_TOTAL")), SumaAgregado(cdsCobros, "Sum_Pagos"),
                             SumaAgregado(cdsPagosFactura, "Sum_Pagos"), VariantAMoneda(Valor("VTA_A_CTA_IMPORTE")));
-  txtTotalPagos->setText(EnEuros(p.pagado));
-  txtImportePendiente->setText(EnEuros(p.pendiente));
+  txtTotalPagos->setText(Ventas::TextoEuros(p.pagado));
+  txtImportePendiente->setText(Ventas::TextoEuros(p.pendiente));
   QPalette pal = txtImportePendiente->palette();
   const bool debe = p.pendiente > Money();
   pal.setColor(QPalette::Base, debe ? QColor(Qt::red) : palette().color(QPalette::ToolTipBase));
@@ -337,7 +334,7 @@ void TfrmVentas::btnEntregarClick() {
   if (!Confirmar(_("¿ Desea anotar el Encargo como Entregado ?"))) return;
   if (Derechos.Modificar) {
     // An open card keeps it with its other edits, for the next save.
-    if (!Editando(cdsDatos)) cdsDatos->Edit();
+    if (!cdsDatos->Editing()) cdsDatos->Edit();
     Asignar("VTA_ENCARGO_FECHA_ENTREGA", QDate::currentDate());
     cdsDatos->Post();
     return;
@@ -360,19 +357,8 @@ void TfrmVentas::btnPasarAVentaClick() {
   if (!cdsDatos->Active() || Valor("VTA_PRESUPUESTO").toInt() != 1) return;
   if (!Guardar(true) || Clave() == -1) return;
   if (!Confirmar(_("¿ Está seguro que desea pasar este Presupuesto a Venta ?"))) return;
-  qint64 nueva = -1;
-  {
-    // Committed when the statement is released, before the new sale is read.
-    QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName(), false));
-    if (!q.prepare(S("SELECT VTA_ID_GEN FROM VTA_PasarAVenta(?, ?, ?)")))
-      throw EDatabaseError(MensajeServidor(q.lastError()));
-    q.addBindValue(Clave());
-    q.addBindValue(qint64(IdOptica));
-    q.addBindValue(qint64(IdEmpleado));
-    if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
-    if (q.next()) nueva = q.value(0).toLongLong();
-  }
-  if (nueva <= 0) throw EDatabaseError(_("No se ha podido pasar el Presupuesto a Venta."));
+  // Committed before the new sale is read.
+  const qint64 nueva = Ventas::PasarAVenta(cdsDatos->ConnectionName(), Clave(), IdOptica, IdEmpleado);
   if (AlGuardar) {
     try {
       AlGuardar();
@@ -404,7 +390,7 @@ void TfrmVentas::btnDtoClick() {
   double porcentaje = 0;
   Money importe;
   if (!TfrmVentas_Descuento::CalcularDescuento(this, porcentaje, SumaAgregado(cdsProductos, "Sum_Total"), importe)) return;
-  if (!Editando(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   // The percentage is kept to four decimals.
   cdsDatos->FieldByName(S("VTA_DTO"))->SetAsMoney(Money::FromDouble(std::round(porcentaje * 10000) / 10000));
 }

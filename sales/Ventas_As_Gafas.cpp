@@ -40,25 +40,24 @@
 #include "report/Report.h"
 #include "sales/Ventas.h"
 #include "sales/Ventas_As_Gafas_Calculos.h"
-#include "sales/Ventas_Calculos.h"
+#include "sales/core/Iva.h"
+#include "sales/core/Ventas_Calculos.h"
+#include "sales/core/Constantes.h"
 
 namespace {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
 
-bool Editando(const TClientDataSet* ds) {
-  return ds->Active() && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
-}
 
 QVariant V(const TClientDataSet* ds, const char* campo) {
-  if (!ds->Active() || (ds->IsEmpty() && !Editando(ds))) return {};
+  if (!ds->Active() || (ds->IsEmpty() && !ds->Editing())) return {};
   return ds->FieldByName(S(campo))->Value();
 }
 
 bool HayFila(const TClientDataSet* ds) { return ds->Active() && (!ds->IsEmpty() || ds->State() == TDataSetState::dsInsert); }
 
 void Poner(TClientDataSet* ds, const char* campo, const QVariant& v) {
-  if (!Editando(ds)) ds->Edit();
+  if (!ds->Editing()) ds->Edit();
   ds->FieldByName(S(campo))->SetValue(v);
 }
 
@@ -297,19 +296,13 @@ void TfrmVentas_As_Gafas::Preparar(TfrmVentas* venta, qint64 id) {
     for (const char* c : {"VPR_PVP_SIN_SUPLEMENTOS", "VPR_SUPLEMENTO_IMPORTE"})
       ds->FieldByName(S(c))->OnChange = [this](TField&) { RefrescarTotal(); };
     ds->FieldByName(S("VPR_PRG_ID"))->OnChange = [](TField& f) {
-      if (IvaPorTipoCliente || !dmData || f.IsNull()) return;
-      TClientDataSet* g = dmData->Lookup(S("cdsProductosGrupos"));
-      if (!g || !g->Active() || !g->Locate(S("ID"), f.Value())) return;
-      f.DataSet()->FieldByName(S("VPR_IVA"))->SetValue(g->FieldByName(S("PRG_IVA"))->Value());
-      f.DataSet()->FieldByName(S("VPR_REC_EQ"))->SetValue(g->FieldByName(S("PRG_REC_EQ"))->Value());
+      if (const auto i = Ventas::IvaLinea(IvaPorTipoCliente, {.grupo = Ventas::IvaGrupo(f.Value())}))
+        Ventas::AsignarIva(*f.DataSet(), *i);
     };
   }
   auto ivaCategoria = [](TField& f) {
-    if (IvaPorTipoCliente || !dmData || f.IsNull()) return;
-    TClientDataSet* sub = dmData->Lookup(S("cdsProductosSubgrupos"));
-    if (!sub || !sub->Active() || !sub->Locate(S("ID"), f.Value())) return;
-    f.DataSet()->FieldByName(S("VPR_IVA"))->SetValue(sub->FieldByName(S("PRS_IVA"))->Value());
-    f.DataSet()->FieldByName(S("VPR_REC_EQ"))->SetValue(sub->FieldByName(S("PRS_REC_EQ"))->Value());
+    if (const auto i = Ventas::IvaLinea(IvaPorTipoCliente, {.subgrupo = Ventas::IvaSubgrupo(f.Value())}))
+      Ventas::AsignarIva(*f.DataSet(), *i);
   };
   cdsMonturas->FieldByName(S("VPR_PRS_ID"))->OnChange = [this, ivaCategoria](TField& f) {
     const bool sol = f.AsInteger() == 2;
@@ -382,15 +375,9 @@ void TfrmVentas_As_Gafas::Preparar(TfrmVentas* venta, qint64 id) {
 
 void TfrmVentas_As_Gafas::ConectarLineas(TClientDataSet* ds, bool derecha) {
   ds->FieldByName(S("VPR_PRS_ID"))->OnChange = [this, derecha](TField& f) {
-    if (!IvaPorTipoCliente && dmData && !f.IsNull()) {
-      TClientDataSet* sub = dmData->Lookup(S("cdsProductosSubgrupos"));
-      if (sub && sub->Active() && sub->Locate(S("ID"), f.Value())) {
-        f.DataSet()->FieldByName(S("VPR_IVA"))->SetValue(sub->FieldByName(S("PRS_IVA"))->Value());
-        f.DataSet()->FieldByName(S("VPR_REC_EQ"))->SetValue(sub->FieldByName(S("PRS_REC_EQ"))->Value());
-      }
-    }
-    // Category 4 carries no addition.
-    const bool adicion = f.AsInteger() != 4;
+    if (const auto i = Ventas::IvaLinea(IvaPorTipoCliente, {.subgrupo = Ventas::IvaSubgrupo(f.Value())}))
+      Ventas::AsignarIva(*f.DataSet(), *i);
+    const bool adicion = f.AsInteger() != Ventas::kSubgrupoSinAdicion;
     Panel(derecha).txtAdicion->setVisible(adicion);
     f.DataSet()->FieldByName(S("VPR_CRIS_ADICION"))
         ->SetValue(adicion ? Opt(derecha ? S("OPT_OD_ADICION") : S("OPT_OI_ADICION")) : QVariant());
@@ -429,12 +416,12 @@ void TfrmVentas_As_Gafas::ConectarLineas(TClientDataSet* ds, bool derecha) {
   };
   s->BeforeInsert = [this, derecha](TClientDataSet&) {
     TClientDataSet* l = Lentes(derecha);
-    if (!Editando(l)) l->Edit();
+    if (!l->Editing()) l->Edit();
   };
   // An amount typed is posted at once and reaches the pair's price.
   s->FieldByName(S("VSP_PVP"))->OnChange = [this](TField& f) {
     QTimer::singleShot(0, this, [this, d = QPointer<TClientDataSet>(f.DataSet())] {
-      if (d && Editando(d)) EjecutarProtegido([&] { d->Post(); });
+      if (d && d->Editing()) EjecutarProtegido([&] { d->Post(); });
     });
   };
   s->AfterPost = [this](TClientDataSet& d) { iRefrescarTotals(d); };
@@ -804,7 +791,7 @@ void TfrmVentas_As_Gafas::MostrarGafas() {
 
 void TfrmVentas_As_Gafas::Venta_EnEdicio() {
   if (cdsVenta->State() == TDataSetState::dsInsert) cdsVenta->Post();
-  if (!Editando(cdsVenta)) cdsVenta->Edit();
+  if (!cdsVenta->Editing()) cdsVenta->Edit();
 }
 
 void TfrmVentas_As_Gafas::InicializarLineaGafas(TClientDataSet& ds) {
@@ -820,15 +807,9 @@ void TfrmVentas_As_Gafas::InicializarLineaGafas(TClientDataSet& ds) {
   set("VPR_PVP_SIN_SUPLEMENTOS", 0);
   set("VPR_VENTA", 1);
   set("VPR_DEVUELTO", 0);
-  QVariant iva = 0, rec = 0;
-  if (IvaPorTipoCliente && dmData)
-    if (TClientDataSet* t = dmData->Lookup(S("cdsTiposFacturacion"));
-        t && t->Active() && !V(cdsVenta, "VTA_FAC_FTP_ID").isNull() && t->Locate(S("FTP_ID"), V(cdsVenta, "VTA_FAC_FTP_ID"))) {
-      iva = t->FieldByName(S("FTP_IVA"))->Value();
-      rec = t->FieldByName(S("FTP_REC_EQ"))->Value();
-    }
-  set("VPR_IVA", iva);
-  set("VPR_REC_EQ", rec);
+  Ventas::AsignarIva(ds, Ventas::IvaLinea(IvaPorTipoCliente,
+                                          {.tipoFacturacion = Ventas::IvaTipoFacturacion(V(cdsVenta, "VTA_FAC_FTP_ID"))})
+                             .value_or(Ventas::TIva{}));
   set("VPR_PEDIR", dmData ? dmData->Config().CFG_PEDIR_PRODUCTOS_NO_STOCK() : 0);
   set("VPR_LENT_DESHECHABLE", 0);
   set("VPR_DERECHO", 0);
@@ -887,17 +868,17 @@ void TfrmVentas_As_Gafas::PintarPotencias(bool derecha, const QColor& color) {
 
 void TfrmVentas_As_Gafas::GuardarGafas() {
   for (TClientDataSet* ds : {cdsMonturas, cdsLentesOD, cdsLentesOI})
-    if (Editando(ds)) ds->Post();
+    if (ds->Editing()) ds->Post();
   if (!HayFila(cdsGafas)) return;
   const bool sinLineas = cdsMonturas->IsEmpty() && cdsLentesOD->IsEmpty() && cdsLentesOI->IsEmpty();
   if (sinLineas) {
     if (cdsGafas->State() == TDataSetState::dsInsert) {
       cdsGafas->Cancel();
     } else {
-      if (Editando(cdsGafas)) cdsGafas->Cancel();
+      if (cdsGafas->Editing()) cdsGafas->Cancel();
       cdsGafas->Delete();
     }
-  } else if (Editando(cdsGafas)) {
+  } else if (cdsGafas->Editing()) {
     cdsGafas->Post();
   }
 }
@@ -927,10 +908,10 @@ void TfrmVentas_As_Gafas::EliminarLinea(TClientDataSet* lineas, TClientDataSet* 
   if (!HayFila(lineas)) return;
   // The supplements go with their lens: the cloned cursor does not take them along.
   if (suplementos) {
-    if (Editando(suplementos)) suplementos->Cancel();
+    if (suplementos->Editing()) suplementos->Cancel();
     while (suplementos->Active() && !suplementos->IsEmpty()) suplementos->Delete();
   }
-  if (Editando(lineas)) lineas->Cancel();
+  if (lineas->Editing()) lineas->Cancel();
   if (!lineas->IsEmpty()) lineas->Delete();
 }
 
@@ -941,7 +922,7 @@ void TfrmVentas_As_Gafas::EliminarGafas() {
   EliminarLinea(cdsLentesOI, cdsSuplementosOI);
   if (cdsGafas->State() == TDataSetState::dsInsert) cdsGafas->Cancel();
   else if (HayFila(cdsGafas)) {
-    if (Editando(cdsGafas)) cdsGafas->Cancel();
+    if (cdsGafas->Editing()) cdsGafas->Cancel();
     cdsGafas->Delete();
   }
   // The sale's concept, discount and totals follow the pairs that remain.
@@ -974,7 +955,7 @@ void TfrmVentas_As_Gafas::Terminar(bool volverAVenta) {
 
 bool TfrmVentas_As_Gafas::Guardar(bool preguntar) {
   if (terminado_) return true;
-  const bool editando = Editando(cdsMonturas) || Editando(cdsLentesOD) || Editando(cdsLentesOI) || Editando(cdsGafas);
+  const bool editando = cdsMonturas->Editing() || cdsLentesOD->Editing() || cdsLentesOI->Editing() || cdsGafas->Editing();
   if (!editando) {
     Terminar(false);
     return true;
@@ -985,7 +966,7 @@ bool TfrmVentas_As_Gafas::Guardar(bool preguntar) {
     if (r == Respuesta::No) {
       // Only what the assistant changed is dropped; the sale keeps its own pending changes.
       for (TClientDataSet* ds : {cdsSuplementosOD, cdsSuplementosOI, cdsMonturas, cdsLentesOD, cdsLentesOI, cdsGafas})
-        if (Editando(ds)) ds->Cancel();
+        if (ds->Editing()) ds->Cancel();
       Restaurar();
       if (Venta) Venta->RecalcularTotales();
       Terminar(false);
@@ -1116,9 +1097,9 @@ void TfrmVentas_As_Gafas::AnadirLinea(qint64 idProducto, int unidades, int grupo
   if (!Venta) return;
   TClientDataSet* l = Venta->AnadirProducto(idProducto, unidades);
   if (!l) return;
-  if (!Editando(l)) l->Edit();
+  if (!l->Editing()) l->Edit();
   l->FieldByName(S("VPR_GAF_ID"))->SetValue(IdGafas);
-  if (grupo == 2) l->FieldByName(S(derecha ? "VPR_DERECHO" : "VPR_IZQUIERDO"))->SetValue(1);
+  if (grupo == Ventas::kGrupoCristales) l->FieldByName(S(derecha ? "VPR_DERECHO" : "VPR_IZQUIERDO"))->SetValue(1);
   l->Post();
   for (TClientDataSet* ds : {cdsMonturas, cdsLentesOD, cdsLentesOI}) ds->First();
   RefrescarTotal();
@@ -1241,21 +1222,15 @@ void TfrmVentas_As_Gafas::TarificarCristal(TField& campo) {
   QVariant rango, diametro;
   tarifas->TarificarLent(v("VPR_MAR_ID").toLongLong(), v("VPR_CRIS_DIA_TARIFA").toString(), v("VPR_CRIS_CILINDRO").toDouble(),
                          v("VPR_CRIS_ESFERA").toDouble(), coste, pvp, rango, diametro, ElegirRangoEnVentana(this));
-  if (IvaPorTipoCliente && dmData) {
-    TClientDataSet* t = dmData->Lookup(S("cdsTiposFacturacion"));
-    TClientDataSet* sub = dmData->Lookup(S("cdsProductosSubgrupos"));
-    if (t && sub && t->Active() && sub->Active() && !V(cdsVenta, "VTA_FAC_FTP_ID").isNull() &&
-        t->Locate(S("FTP_ID"), V(cdsVenta, "VTA_FAC_FTP_ID")) && !v("VPR_PRS_ID").isNull() &&
-        sub->Locate(S("ID"), v("VPR_PRS_ID"))) {
-      const Money iva = VariantAMoneda(t->FieldByName(S("FTP_IVA"))->Value());
-      if (!Editando(&l)) l.Edit();
-      l.FieldByName(S("VPR_IVA"))->SetAsMoney(iva);
-      l.FieldByName(S("VPR_REC_EQ"))->SetValue(t->FieldByName(S("FTP_REC_EQ"))->Value());
-      const Money ivaCategoria = VariantAMoneda(sub->FieldByName(S("PRS_IVA"))->Value());
-      if (ivaCategoria != iva) pvp = Ventas::MoverIva(pvp, ivaCategoria, iva);
+  // The tariff's price carries the category's VAT; under the invoicing type's it moves there.
+  if (const std::optional<Ventas::TIva> categoria = Ventas::IvaSubgrupo(v("VPR_PRS_ID")))
+    if (const auto i = Ventas::IvaLinea(IvaPorTipoCliente,
+                                        {.tipoFacturacion = Ventas::IvaTipoFacturacion(V(cdsVenta, "VTA_FAC_FTP_ID"))})) {
+      if (!l.Editing()) l.Edit();
+      Ventas::AsignarIva(l, *i);
+      pvp = Ventas::PrecioEnIvaLinea(pvp, categoria->iva, i->iva);
     }
-  }
-  if (!Editando(&l)) l.Edit();
+  if (!l.Editing()) l.Edit();
   l.FieldByName(S("VPR_PVO"))->SetAsMoney(coste);
   l.FieldByName(S("VPR_PVP_SIN_SUPLEMENTOS"))->SetAsMoney(pvp);
   l.FieldByName(S("VPR_CRIS_DIA_TARIFA"))->SetValue(diametro.toString().isEmpty() ? QVariant() : diametro);
@@ -1293,7 +1268,7 @@ void TfrmVentas_As_Gafas::AplicarPrecioTarifa(bool derecha, Money precio) {
     Poner(l, "VPR_PVP_SIN_SUPLEMENTOS", QVariant::fromValue(precio));
   }
   TClientDataSet* s = Suplementos(derecha);
-  if (Editando(s)) s->Cancel();
+  if (s->Editing()) s->Cancel();
   while (!s->IsEmpty()) s->Delete();
   RefrescarTotal();
 }
@@ -1301,9 +1276,9 @@ void TfrmVentas_As_Gafas::AplicarPrecioTarifa(bool derecha, Money precio) {
 void TfrmVentas_As_Gafas::NuevoSuplementoDe(bool derecha, const QVariant& tipo, const QVariant& ref, const QVariant& desc,
                                             const QVariant& pvo, const QVariant& pvp) {
   TClientDataSet* l = Lentes(derecha);
-  if (!Editando(l)) l->Edit();
+  if (!l->Editing()) l->Edit();
   TClientDataSet* s = Suplementos(derecha);
-  if (Editando(s)) s->Post();
+  if (s->Editing()) s->Post();
   s->Append();
   s->FieldByName(S("VSP_SUT_ID"))->SetValue(tipo);
   s->FieldByName(S("VSP_REF_FABRICANTE"))->SetValue(ref);
@@ -1371,9 +1346,9 @@ void TfrmVentas_As_Gafas::NuevoSuplemento(bool derecha) {
     return;
   }
   TClientDataSet* l = Lentes(derecha);
-  if (!Editando(l)) l->Edit();
+  if (!l->Editing()) l->Edit();
   TClientDataSet* s = Suplementos(derecha);
-  if (Editando(s)) s->Post();
+  if (s->Editing()) s->Post();
   s->Append();
   const auto aviso = s->FieldByName(S("VSP_PVP"))->OnChange;
   s->FieldByName(S("VSP_PVP"))->OnChange = nullptr;
@@ -1386,14 +1361,14 @@ void TfrmVentas_As_Gafas::EliminarSuplemento(bool derecha) {
   TClientDataSet* s = Suplementos(derecha);
   if (!HayFila(s)) return;
   TClientDataSet* l = Lentes(derecha);
-  if (!Editando(l)) l->Edit();
+  if (!l->Editing()) l->Edit();
   s->Delete();
   RefrescarTotal();
 }
 
 void TfrmVentas_As_Gafas::CalcularLineaLente(TClientDataSet& l) {
   TClientDataSet* s = &l == cdsLentesOD ? cdsSuplementosOD : cdsSuplementosOI;
-  if (Editando(s)) s->Post();
+  if (s->Editing()) s->Post();
   QList<QPair<QString, QString>> lista;
   Money suma;
   if (s->Active())
@@ -1428,7 +1403,7 @@ void TfrmVentas_As_Gafas::CopiarLente(bool deDerechaAIzquierda) {
   TClientDataSet* origen = Lentes(deDerechaAIzquierda);
   TClientDataSet* destino = Lentes(!deDerechaAIzquierda);
   if (!HayFila(origen)) return;
-  if (Editando(origen)) origen->Post();
+  if (origen->Editing()) origen->Post();
   if (HayFila(destino)) {
     if (!Confirmar(deDerechaAIzquierda ? _("¿ Desea sustituir el Cristal Izquierdo actual, por el Derecho ?")
                                        : _("¿ Desea sustituir el Cristal Derecho actual, por el Izquierdo ?")))
@@ -1598,7 +1573,7 @@ void TfrmVentas_As_Gafas::TallerCalcularMontDAtos() {
 
 bool TfrmVentas_As_Gafas::ImprimirHojaTaller(bool disenar) {
   if (!Venta) return false;
-  if (Editando(cdsVenta) || Venta->HayCambios()) {
+  if (cdsVenta->Editing() || Venta->HayCambios()) {
     if (!Confirmar(_("¿ Desea guardar los cambios ?"))) return false;
     GuardarGafas();
     // A sale that was not written prints nothing.

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "frame/data/Traduccion.h"
-#include "sales/Ventas_Calculos.h"
+#include "sales/core/Ventas_Calculos.h"
 
 namespace VentasGafas {
 

@@ -1,4 +1,5 @@
 #include "sales/Ventas_Cobro.h"
+#include "sales/core/Constantes.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -154,7 +155,7 @@ TfrmVentas_Cobro* TfrmVentas_Cobro::CrearCobro(QWidget* owner, const QVariant& i
     d->FieldByName(S("VPA_FAC_ID"))->SetValue(idFactura);
     d->FieldByName(S("VPA_IMPORTE"))->SetAsMoney(importe);
     d->FieldByName(S("VPA_CONCEPTO"))->SetAsString(concepto);
-    d->FieldByName(S("VPA_FPA_ID"))->SetValue(1);
+    d->FieldByName(S("VPA_FPA_ID"))->SetValue(Ventas::kFormaPagoEfectivo);
     // The account list was filtered when the row was created: its first row is the default.
     f->cdsCuentas->First();
     d->FieldByName(S("VPA_CUE_ID"))->SetValue(f->cdsCuentas->IsEmpty() ? QVariant() : f->cdsCuentas->FieldByName(S("CUE_ID"))->Value());

@@ -29,7 +29,8 @@
 #include "report/Report.h"
 #include "sales/Factura.h"
 #include "sales/Ventas.h"
-#include "sales/Ventas_Calculos.h"
+#include "sales/core/Ventas_Calculos.h"
+#include "sales/core/Constantes.h"
 
 namespace {
 
@@ -291,7 +292,7 @@ void TfrmVentas::ImprimirFactura(bool disenar, bool pdf) {
     if (elegida.isNull()) return;
     factura = elegida.toLongLong();
   } else {
-    if (Valor("VTA_ANULADA").toInt() == 1 && Valor("VTA_VTP_ID").toInt() != 7) {
+    if (Valor("VTA_ANULADA").toInt() == 1 && Valor("VTA_VTP_ID").toInt() != Ventas::kTipoDevolucion) {
       MostrarAviso(_("No puede Facturar una Venta Anulada"));
       return;
     }
@@ -446,7 +447,7 @@ Ventas::TDatosTicket TfrmVentas::DatosTicket() {
   d.facturaNumero = Valor("VTA_FAC_NUMERO").toString();
   d.facturaNombre = Valor("VTA_FAC_NOMBRE").toString();
   d.facturaNif = Valor("VTA_FAC_NIF").toString();
-  d.ventaDirecta = Valor("VTA_VTP_ID").toInt() == 6;
+  d.ventaDirecta = Valor("VTA_VTP_ID").toInt() == Ventas::kTipoVentaDirecta;
   d.id = Clave();
   d.fecha = Valor("VTA_FECHA").toDate();
   d.hora = Valor("VTA_HORA").toTime();
@@ -456,7 +457,7 @@ Ventas::TDatosTicket TfrmVentas::DatosTicket() {
     const int grupo = cdsProductos->FieldByName(S("VPR_PRG_ID"))->Value().toInt();
     const int unidades = cdsProductos->FieldByName(S("VPR_UNIDADES"))->Value().toInt();
     const QString nombre =
-        cdsProductos->FieldByName(S(grupo == 2 || grupo == 3 ? "VPR_NOMBRE_GENERICO" : "VPR_NOMBRE"))->AsString();
+        cdsProductos->FieldByName(S(grupo == Ventas::kGrupoCristales || grupo == Ventas::kGrupoLentillas ? "VPR_NOMBRE_GENERICO" : "VPR_NOMBRE"))->AsString();
     d.lineas.append({unidades, nombre, Ventas::PvpTotal(unidades, VariantAMoneda(cdsProductos->FieldByName(S("VPR_PVP"))->Value()))});
   }
   return d;

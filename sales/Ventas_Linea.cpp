@@ -21,14 +21,12 @@
 #include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Grid.h"
 #include "sales/Ventas.h"
-#include "sales/Ventas_Calculos.h"
+#include "sales/core/Iva.h"
+#include "sales/core/Ventas_Calculos.h"
 
 namespace {
 QString S(const char* s) { return QString::fromLatin1(s); }
 
-bool EnEdicion(const TClientDataSet& ds) {
-  return ds.State() == TDataSetState::dsEdit || ds.State() == TDataSetState::dsInsert;
-}
 
 Money Importe(const TClientDataSet& ds, const char* campo) {
   TField* f = ds.FieldByName(S(campo));
@@ -78,7 +76,7 @@ QString TextoSuplementos(const QList<QPair<QString, QString>>& refYNombre) {
 }
 
 void CifrasLineaLente(TClientDataSet& linea, TClientDataSet& suplementos) {
-  if (suplementos.Active() && EnEdicion(suplementos)) suplementos.Post();
+  if (suplementos.Active() && suplementos.Editing()) suplementos.Post();
   QList<QPair<QString, QString>> textos;
   Money suma;
   if (suplementos.Active()) {
@@ -319,7 +317,7 @@ TfrmVentas_Prod* TfrmVentas_Prod::NuevaLinea(TfrmVentas* venta, int grupo) {
 
 TfrmVentas_Prod* TfrmVentas_Prod::EditarLinea(TfrmVentas* venta) {
   if (!venta || !venta->cdsProductos->Active() || venta->cdsProductos->IsEmpty()) return nullptr;
-  if (EnEdicion(*venta->cdsProductos)) venta->cdsProductos->Post();
+  if (venta->cdsProductos->Editing()) venta->cdsProductos->Post();
   const QVariant id = venta->cdsProductos->FieldByName(S("ID_LINEA"))->Value();
   const int grupo = venta->cdsProductos->FieldByName(S("VPR_PRG_ID"))->AsInteger();
   TfrmVentas_Prod* e = AbrirGrupo(venta, grupo, false);
@@ -361,18 +359,22 @@ void TfrmVentas_Prod::FormCreate() {
     };
   }
 
-  // VAT of the group, then of the category; the invoicing type's rates stay when they rule.
-  auto ivaDe = [this](const char* lista, const QVariant& id, const char* iva, const char* rec) {
-    if (IvaPorTipoCliente || id.isNull()) return;
+  // The rates of a group or category row of the editor's lists.
+  auto tasas = [this](const char* lista, const QVariant& id, const char* iva, const char* rec) -> std::optional<Ventas::TIva> {
+    if (id.isNull()) return std::nullopt;
     const std::optional<QVariant> i = Fuente->Buscar(S(lista), id, S(iva));
-    if (!i) return;
-    Campo("VPR_IVA")->SetValue(i->isNull() ? QVariant(0) : *i);
+    if (!i) return std::nullopt;
     const std::optional<QVariant> r = Fuente->Buscar(S(lista), id, S(rec));
-    Campo("VPR_REC_EQ")->SetValue(!r || r->isNull() ? QVariant(0) : *r);
+    return Ventas::TIva{VariantAMoneda(*i), r ? VariantAMoneda(*r) : Money()};
   };
-  Campo("VPR_PRG_ID")->OnChange = [ivaDe](TField& f) { ivaDe("cdsProductosGrupos", f.Value(), "PRG_IVA", "PRG_REC_EQ"); };
-  Campo("VPR_PRS_ID")->OnChange = [this, ivaDe](TField& f) {
-    ivaDe("cdsProductosSubgrupos", f.Value(), "PRS_IVA", "PRS_REC_EQ");
+  Campo("VPR_PRG_ID")->OnChange = [this, tasas](TField& f) {
+    if (const auto i = Ventas::IvaLinea(IvaPorTipoCliente, {.grupo = tasas("cdsProductosGrupos", f.Value(), "PRG_IVA", "PRG_REC_EQ")}))
+      Ventas::AsignarIva(*cdsDatos, *i);
+  };
+  Campo("VPR_PRS_ID")->OnChange = [this, tasas](TField& f) {
+    if (const auto i =
+            Ventas::IvaLinea(IvaPorTipoCliente, {.subgrupo = tasas("cdsProductosSubgrupos", f.Value(), "PRS_IVA", "PRS_REC_EQ")}))
+      Ventas::AsignarIva(*cdsDatos, *i);
     Renombrar();
     RefrescarRelacionats();
   };
@@ -414,7 +416,7 @@ void TfrmVentas_Prod::FormCreate() {
 }
 
 void TfrmVentas_Prod::Renombrar() {
-  if (renombrando_ || !EnEdicion(*cdsDatos)) return;
+  if (renombrando_ || !cdsDatos->Editing()) return;
   // A catalogue product keeps its own name.
   if (!Campo("VPR_PRD_ID")->IsNull()) return;
   QScopedValueRollback<bool> guarda(renombrando_, true);
@@ -520,7 +522,7 @@ void TfrmVentas_Prod::RefrescarRelacionats() {
 
 bool TfrmVentas_Prod::Validar() {
   if (!TfrmFichaDetalle::Validar()) return false;
-  if (!EnEdicion(*cdsDatos)) return true;
+  if (!cdsDatos->Editing()) return true;
   if (Grupo == GrupoProducto::Lentes) {
     Ventas::CifrasLineaLente(*cdsDatos, *cdsSuplementos);
   } else {
@@ -578,11 +580,11 @@ void TfrmVentas_Prod::Buscar(TWzEditAvancat* clave) {
   QVariant elegido;
   try {
     // A number half typed in the box goes in first, so the brand list follows the supplier.
-    if (EnEdicion(*cdsDatos)) dsDatos->UpdateRecord();
+    if (cdsDatos->Editing()) dsDatos->UpdateRecord();
     if (clave == txtIdMarca) FiltrarMarcas();
     b->BuscarModal(elegido);
     if (elegido.isNull()) return;
-    if (!EnEdicion(*cdsDatos)) cdsDatos->Edit();
+    if (!cdsDatos->Editing()) cdsDatos->Edit();
     Campo(clave->Enlace()->NombreCampo().toLatin1().constData())->SetValue(elegido);
   } catch (const std::exception& ex) {
     MostrarExcepcion(ex);
@@ -706,7 +708,7 @@ void TfrmVentas_ProdLentes::ReglasGrupo() {
   gridSuplementos->SetEditable(true);
   // The line carries its supplements' sum and text into its price.
   auto cifras = [this](TClientDataSet&) {
-    if (!EnEdicion(*cdsDatos)) cdsDatos->Edit();
+    if (!cdsDatos->Editing()) cdsDatos->Edit();
     Ventas::CifrasLineaLente(*cdsDatos, *cdsSuplementos);
   };
   cdsSuplementos->AfterPost = cifras;

@@ -1,5 +1,5 @@
 #include "frame/data/Rutines.h"
-#include "sales/Ventas_Calculos.h"
+#include "sales/core/Ventas_Calculos.h"
 #include "sales/Ventas_Impresion.h"
 
 namespace Ventas {

@@ -39,9 +39,6 @@ namespace {
 
 QString L1(const char* s) { return QString::fromLatin1(s); }
 
-bool EnEdicion(const TClientDataSet* ds) {
-  return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
-}
 
 // The lens makers: supplier key, page caption and which account fields their page has.
 struct TFabricante {
@@ -1454,12 +1451,12 @@ void TfrmConfig::AbrirCategorias() {
   if (!cdsIVA_Grupos->Active()) return;
   const qint64 grupo = cdsIVA_Grupos->IsEmpty() ? -1 : cdsIVA_Grupos->FieldByName(QStringLiteral("ID"))->AsLargeInt();
   if (grupo == grupoCategorias_ && cdsIVA_Subgrupos->Active()) return;
-  if (cdsIVA_Subgrupos->Active() && (EnEdicion(cdsIVA_Subgrupos) || cdsIVA_Subgrupos->ChangeCount() > 0) &&
+  if (cdsIVA_Subgrupos->Active() && (cdsIVA_Subgrupos->Editing() || cdsIVA_Subgrupos->ChangeCount() > 0) &&
       ::Confirmar(_("¿ Desea guardar los cambios ?")))
     GuardarTabla(cdsIVA_Subgrupos, [this] { RefrescarCache("cdsProductosSubgrupos"); });
   grdIVA_Subgrupos->SetDataSet(nullptr);
   if (cdsIVA_Subgrupos->Active()) {
-    if (EnEdicion(cdsIVA_Subgrupos)) cdsIVA_Subgrupos->Cancel();
+    if (cdsIVA_Subgrupos->Editing()) cdsIVA_Subgrupos->Cancel();
     cdsIVA_Subgrupos->CancelUpdates();
     cdsIVA_Subgrupos->Close();
   }
@@ -1478,7 +1475,7 @@ void TfrmConfig::AbrirCategorias() {
 
 bool TfrmConfig::GuardarTabla(TClientDataSet* ds, const std::function<void()>& despues) {
   try {
-    if (EnEdicion(ds)) ds->Post();
+    if (ds->Editing()) ds->Post();
     if (ds->ChangeCount() == 0) return true;
     ds->ApplyUpdates(0);
     despues();
@@ -1500,7 +1497,7 @@ static QList<TClientDataSet*> TablasConfig(const TfrmConfig* f) {
 
 bool TfrmConfig::HayCambiosTablas() const {
   for (TClientDataSet* ds : TablasConfig(this))
-    if (ds->Active() && (EnEdicion(ds) || ds->ChangeCount() > 0)) return true;
+    if (ds->Active() && (ds->Editing() || ds->ChangeCount() > 0)) return true;
   return false;
 }
 
@@ -1522,7 +1519,7 @@ bool TfrmConfig::GuardarTablas() {
 void TfrmConfig::DescartarTablas() {
   for (TClientDataSet* ds : TablasConfig(this)) {
     if (!ds->Active()) continue;
-    if (EnEdicion(ds)) ds->Cancel();
+    if (ds->Editing()) ds->Cancel();
     ds->CancelUpdates();
   }
 }
@@ -1543,7 +1540,7 @@ void TfrmConfig::BorrarSerie() {
   if (cdsSeries->IsEmpty() || cdsSeries->FieldByName(QStringLiteral("FSE_ID"))->IsNull()) return;
   if (!::Confirmar(_("¿ Está seguro que desea eliminar la Serie seleccionada ?"))) return;
   // Invoices name their series: it is hidden, never removed.
-  if (!EnEdicion(cdsSeries)) cdsSeries->Edit();
+  if (!cdsSeries->Editing()) cdsSeries->Edit();
   cdsSeries->FieldByName(QStringLiteral("FSE_OCULTO"))->SetValue(1);
   cdsSeries->Post();
 }
@@ -1556,7 +1553,7 @@ void TfrmConfig::BorrarTipoFacturacion() {
 
 void TfrmConfig::BorrarTarifa() {
   if (cdsTarifas->IsEmpty()) return;
-  if (EnEdicion(cdsTarifas)) cdsTarifas->Post();
+  if (cdsTarifas->Editing()) cdsTarifas->Post();
   const qint64 id = cdsTarifas->FieldByName(QStringLiteral("TAR_ID"))->AsLargeInt();
   if (id == 0) return;
   const QString nombre = cdsTarifas->FieldByName(QStringLiteral("TAR_TARIFA"))->AsString();
@@ -1601,7 +1598,7 @@ void TfrmConfig::BorrarCategoria() {
 void TfrmConfig::BorrarParentesco() {
   if (cdsParentescos->IsEmpty() || cdsParentescos->FieldByName(QStringLiteral("PTP_ID"))->IsNull()) return;
   if (!::Confirmar(_("¿ Está seguro que desea eliminar el Parentesco seleccionado ?"))) return;
-  if (!EnEdicion(cdsParentescos)) cdsParentescos->Edit();
+  if (!cdsParentescos->Editing()) cdsParentescos->Edit();
   cdsParentescos->FieldByName(QStringLiteral("PTP_OCULTO"))->SetValue(1);
   cdsParentescos->Post();
 }

@@ -31,9 +31,6 @@
 #include "report/Report.h"
 
 namespace {
-bool EnEdicion(TClientDataSet* ds) {
-  return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
-}
 const char* const Meses[] = {"Enero", "Febrero", "Marzo", "Abril", "Mayo", "Junio", "Julio", "Agosto",
                               "Septiembre", "Octubre", "Noviembre", "Diciembre"};
 }  // namespace
@@ -222,7 +219,7 @@ TfrmEmpleado::TfrmEmpleado(QWidget* owner) : TfrmFicha(owner) {
   // Typing a password is a change of the record, saved as its hash.
   connect(txtPassword, &QLineEdit::textEdited, this, [this] {
     EjecutarProtegido([this] {
-      if (cdsDatos->Active() && !EnEdicion(cdsDatos)) cdsDatos->Edit();
+      if (cdsDatos->Active() && !cdsDatos->Editing()) cdsDatos->Edit();
     });
   });
 
@@ -281,7 +278,7 @@ void TfrmEmpleado::Asignar_TipoValidacionOptica() {
   const int t = rbTodasOpticas->isChecked() ? 1 : 0;
   const int f = rbOpticaFisica->isChecked() ? 1 : 0;
   if (todas->AsInteger() == t && fisica->AsInteger() == f) return;
-  if (!EnEdicion(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   todas->SetAsInteger(t);
   fisica->SetAsInteger(f);
 }
@@ -290,7 +287,7 @@ void TfrmEmpleado::CompletarProvincia() {
   // Province and country are not typed: they follow the postal code.
   const QString cp = cdsDatos->FieldByName(QStringLiteral("EPL_CODIGO_POSTAL"))->AsString().trimmed();
   const std::optional<TDireccionCP> d = ProvinciaPorCP(cp);
-  if (!d || !EnEdicion(cdsDatos)) return;
+  if (!d || !cdsDatos->Editing()) return;
   for (const auto& [campo, valor] : {std::pair{"EPL_PROVINCIA", d->provincia}, std::pair{"EPL_PAIS", d->pais}}) {
     TField* f = cdsDatos->FieldByName(QString::fromLatin1(campo));
     f->SetReadOnly(false);
@@ -371,10 +368,10 @@ bool TfrmEmpleado::GrabarDatos() {
       MostrarError(_("No se ha podido guardar la contraseña."));
       return false;
     }
-    if (!EnEdicion(cdsDatos)) cdsDatos->Edit();
+    if (!cdsDatos->Editing()) cdsDatos->Edit();
     cdsDatos->FieldByName(QStringLiteral("EPL_PASSWORD"))->SetAsString(hash);
   }
-  if (EnEdicion(cdsDatos)) cdsDatos->FieldByName(QStringLiteral("EPL_FECHA_ACT"))->SetValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
+  if (cdsDatos->Editing()) cdsDatos->FieldByName(QStringLiteral("EPL_FECHA_ACT"))->SetValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
   if (!TfrmFicha::GrabarDatos()) return false;
   txtPassword->clear();
   return true;

@@ -27,9 +27,6 @@
 #include "report/Designer.h"
 
 namespace {
-bool Editando(const TClientDataSet* ds) {
-  return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
-}
 }  // namespace
 
 void AvisarGuardado(const std::function<void()>& alGuardar, const std::function<void(qint64)>& alGuardarClave,
@@ -289,7 +286,7 @@ void TfrmFicha::RefrescarRelacionats() {
 }
 
 bool TfrmFicha::Validar() {
-  if (!cdsDatos->Active() || !Editando(cdsDatos)) return true;
+  if (!cdsDatos->Active() || !cdsDatos->Editing()) return true;
   try {
     dsDatos->UpdateRecord();
   } catch (const std::exception& e) {
@@ -300,7 +297,7 @@ bool TfrmFicha::Validar() {
 }
 
 bool TfrmFicha::GrabarDatos() {
-  if (Editando(cdsDatos)) cdsDatos->Post();
+  if (cdsDatos->Editing()) cdsDatos->Post();
   try {
     return cdsDatos->ApplyUpdates(0) == 0;
   } catch (const EReconcileError& e) {
@@ -310,11 +307,11 @@ bool TfrmFicha::GrabarDatos() {
 }
 
 bool TfrmFicha::HayCambios() const {
-  return cdsDatos->Active() && (Editando(cdsDatos) || cdsDatos->ChangeCount() > 0);
+  return cdsDatos->Active() && (cdsDatos->Editing() || cdsDatos->ChangeCount() > 0);
 }
 
 qint64 TfrmFicha::Clave() const {
-  if (!cdsDatos->Active() || (cdsDatos->IsEmpty() && !Editando(cdsDatos)) || CampoClave.isEmpty()) return -1;
+  if (!cdsDatos->Active() || (cdsDatos->IsEmpty() && !cdsDatos->Editing()) || CampoClave.isEmpty()) return -1;
   TField* f = cdsDatos->FindField(CampoClave);
   return f && !f->IsNull() ? f->AsLargeInt() : -1;
 }
@@ -361,7 +358,7 @@ bool TfrmFicha::CerrarConfirmando(bool preguntar, bool permitirCancelar) {
     }
   }
   if (cdsDatos->Active()) {
-    if (Editando(cdsDatos)) cdsDatos->Cancel();
+    if (cdsDatos->Editing()) cdsDatos->Cancel();
     cdsDatos->CancelUpdates();
   }
   Liberar();
@@ -409,13 +406,13 @@ void TfrmFicha::btnNouClick() {
   if (!BotonActivo(btnNou)) return;
   if (!Guardar(true)) {
     if (guardadoFallido_) return;  // the user's changes stay in the card
-    if (Editando(cdsDatos)) cdsDatos->Cancel();
+    if (cdsDatos->Editing()) cdsDatos->Cancel();
     cdsDatos->CancelUpdates();  // declined: never written by a later save
   }
   try {
     NuevaFila();
   } catch (const std::exception& e) {
-    if (Editando(cdsDatos)) cdsDatos->Cancel();
+    if (cdsDatos->Editing()) cdsDatos->Cancel();
     MostrarExcepcion(e);
   }
 }
@@ -439,7 +436,7 @@ void TfrmFicha::btnBorrarClick() {
     } else {
       if (cdsDatos->State() == TDataSetState::dsInsert) cdsDatos->Cancel();
       else {
-        if (Editando(cdsDatos)) cdsDatos->Cancel();
+        if (cdsDatos->Editing()) cdsDatos->Cancel();
         cdsDatos->Delete();
         bool ok = false;
         try {
@@ -476,7 +473,7 @@ void TfrmFicha::Navegar(const std::function<void(TClientDataSet&)>& mover) {
       if (!antes.IsNull() && DatosNavegacion->BookmarkValid(antes)) DatosNavegacion->GotoBookmark(antes);
       return;
     }
-    if (Editando(cdsDatos)) cdsDatos->Cancel();
+    if (cdsDatos->Editing()) cdsDatos->Cancel();
     cdsDatos->CancelUpdates();
     TRelojEspera espera;
     cdsDatos->Close();

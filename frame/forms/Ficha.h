@@ -102,6 +102,16 @@ class TfrmFicha : public QWidget, public TConDerechos {
       f->Mostrar();
     });
   }
+  // The same for a card whose constructor takes more than its owner: T(owner, argumentos...).
+  template <class T, class... A>
+  static T* CreateCompletoCon(QWidget* owner, qint64 id, TAlGuardar alGuardar, TAlGuardarClave alGuardarClave,
+                              TClientDataSet* datosNavegacion, A&&... argumentos) {
+    return IniciarVentana(new T(owner, std::forward<A>(argumentos)...), [&](T* f) {
+      f->IniciarFicha(false);
+      f->AbrirFicha(id, std::move(alGuardar), std::move(alGuardarClave), datosNavegacion);
+      f->Mostrar();
+    });
+  }
   template <class T>
   static T* CreateNueva(QWidget* owner) {
     return CreateCompleto<T>(owner, -1, nullptr, nullptr, nullptr);

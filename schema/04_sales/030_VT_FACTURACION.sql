@@ -410,20 +410,45 @@ BEGIN
   IF (VTA_ID IS NOT NULL) THEN EXECUTE PROCEDURE VTA_TextosFactura(:VTA_ID);
 END^
 
+/* N / D rounded once to a whole number with halves to even (D not 0). */
+CREATE FUNCTION FAC_DivPar (N BIGINT, D BIGINT) RETURNS BIGINT
+AS
+DECLARE Q BIGINT;
+DECLARE R BIGINT;
+DECLARE S INTEGER;
+BEGIN
+  IF (N IS NULL OR D IS NULL OR D = 0) THEN RETURN NULL;
+  S = SIGN(N) * SIGN(D);
+  N = ABS(N);
+  D = ABS(D);
+  Q = N / D;
+  R = N - Q * D;
+  IF (2 * R > D OR (2 * R = D AND MOD(Q, 2) = 1)) THEN Q = Q + 1;
+  RETURN S * Q;
+END^
+
 /* "VTA_LineasAFacturar": the lines of a sale not yet in any invoice, as invoice lines.
    In:  VTA_ID.
    Out: one row per such line (by ID_LINEA): VPR_ID; CONCEPTO (the generic name when the
         sale asks for generic descriptions, the optician's description cut to 100 when it
         asks for those, else the line name); UNIDADES, IVA, REC_EQ, PVP_CON_IMPUESTOS (the
-        line price); DTO = the line's discount combined with the sale's,
-        100 - (100 - VPR_DTO) x (100 - VTA_DTO) / 100 to six decimals, so that the invoice
-        bills what the sale charges; IMPORTE_TOTAL = units x price x (100 - DTO) / 100 and
-        IMPORTE_BASE = total x 100 / (IVA + 100), each rounded once to cents (halves to
-        even), as the invoice window computes a line; IMPORTE_IVA = total - base;
-        IMPORTE_DTO = units x price - total; PVP_BASE = price without VAT in cents; and the
-        sale's VTA_FECHA, VTA_CONCEPTO, CLI_ID and
-        CLI_NOMBRE_COMPLETO. Lines of a cancelled sale or not sold (VPR_VENTA = 0) are left
-        out. */
+        line price); IMPORTE_TOTAL, IMPORTE_BASE, IMPORTE_IVA = total - base, IMPORTE_DTO =
+        units x price - total, and DTO, the discount that gives that total by the line
+        formula (units x price x (100 - DTO) / 100 rounded once to cents, halves to even);
+        PVP_BASE = price without VAT in cents; and the sale's VTA_FECHA, VTA_CONCEPTO, CLI_ID
+        and CLI_NOMBRE_COMPLETO. Lines of a cancelled sale or not sold (VPR_VENTA = 0) are
+        left out.
+   Without a sale discount each line bills its own figures. With one, the sale's lines share
+   what the sale charges, as the sales window works it (Ventas::DesglosarVenta):
+     - the sale total is (100 - VTA_DTO) x the sum of the line totals / 100, rounded once;
+     - a line's share is its total x (100 - VTA_DTO) / 100 to the cent below, and the cents
+       the shares miss go one each to the lines with the largest fraction left (the lowest
+       ID_LINEA on a tie), so the invoice adds up to the sale;
+     - the base is share x 100 / (IVA + 100) to the cent, and the sale's base is their sum;
+     - DTO is the line's discount combined with the sale's, 100 - (100 - VPR_DTO) x
+       (100 - VTA_DTO) / 100 to six decimals, when it gives the share, else the six-decimal
+       discount nearest to 100 - share x 100 / (units x price) that gives it.
+   Amounts are worked in whole cents and 1/10000 or millionths of a percent point. */
 CREATE PROCEDURE VTA_LineasAFacturar (VTA_ID BIGINT)
 RETURNS (VPR_ID BIGINT, CONCEPTO VARCHAR(100), UNIDADES INTEGER, IVA NUMERIC(15,2), REC_EQ NUMERIC(15,2),
          PVP_CON_IMPUESTOS NUMERIC(15,2), PVP_BASE NUMERIC(15,2), DTO NUMERIC(15,6), IMPORTE_BASE NUMERIC(15,2),
@@ -435,12 +460,37 @@ DECLARE OPTICO SMALLINT;
 DECLARE NOMBRE VARCHAR(100);
 DECLARE GENERICO VARCHAR(100);
 DECLARE DESCRIPCION VARCHAR(100);
-DECLARE DTO_VENTA NUMERIC(15,8);
+DECLARE DTO_VENTA BIGINT;     /* 1/10000 of a point: 100 % is 1000000 */
+DECLARE FACTOR BIGINT;        /* 1000000 - DTO_VENTA */
+DECLARE DTO_LINEA BIGINT;
+DECLARE TOTAL_LINEA BIGINT;   /* the line's own total, in cents */
+DECLARE N BIGINT;
+DECLARE RESTO BIGINT;
+DECLARE FALTAN BIGINT;
+DECLARE ANTES BIGINT;
+DECLARE CENTIMOS BIGINT;
+DECLARE PVP_C BIGINT;
+DECLARE M BIGINT;             /* DTO in millionths of a point: 100 % is 10^8 */
+DECLARE BRUTO BIGINT;
+DECLARE PASO INTEGER;
+DECLARE PRUEBA BIGINT;
 BEGIN
+  SELECT COALESCE(CAST(VTA_DTO * 10000 AS BIGINT), 0) FROM VT_VENTAS WHERE ID = :VTA_ID INTO :DTO_VENTA;
+  FACTOR = 1000000 - COALESCE(DTO_VENTA, 0);
+  IF (DTO_VENTA <> 0) THEN
+  BEGIN
+    /* The cents the shares rounded down miss of the sale total: sum(N) = 10^6 x sum(floor) + sum(remainders). */
+    SELECT COALESCE(SUM(CAST(COALESCE(X.VPR_IMPORTE_TOTAL, 0) * 100 AS BIGINT)), 0) * :FACTOR,
+           COALESCE(SUM(MOD(MOD(CAST(COALESCE(X.VPR_IMPORTE_TOTAL, 0) * 100 AS BIGINT) * :FACTOR, 1000000) + 1000000, 1000000)), 0)
+      FROM VT_PRODUCTOS X WHERE X.VPR_VTA_ID = :VTA_ID
+      INTO :N, :RESTO;
+    FALTAN = FAC_DivPar(N, 1000000) - (N - RESTO) / 1000000;
+  END
   FOR SELECT V.VTA_DESC_GENERICA, V.VTA_DESC_OPTICO, V.VTA_FECHA, V.VTA_CONCEPTO, V.VTA_CLI_ID, C.CLI_NOMBRE_COMPLETO,
              P.ID_LINEA, P.VPR_NOMBRE, P.VPR_NOMBRE_GENERICO, SUBSTRING(P.VPR_DESCRIPCION FROM 1 FOR 100),
              COALESCE(P.VPR_UNIDADES, 0), COALESCE(P.VPR_IVA, 0), COALESCE(P.VPR_REC_EQ, 0), COALESCE(P.VPR_PVP, 0),
-             COALESCE(P.VPR_DTO, 0), COALESCE(V.VTA_DTO, 0)
+             COALESCE(P.VPR_DTO, 0), CAST(COALESCE(P.VPR_DTO, 0) * 10000 AS BIGINT),
+             CAST(COALESCE(P.VPR_IMPORTE_TOTAL, 0) * 100 AS BIGINT)
         FROM VT_VENTAS V
         JOIN VT_PRODUCTOS P ON P.VPR_VTA_ID = V.ID
         LEFT JOIN CL_CLIENTES C ON C.ID = V.VTA_CLI_ID
@@ -449,22 +499,62 @@ BEGIN
        ORDER BY P.ID_LINEA
         INTO :GENERICA, :OPTICO, :VTA_FECHA, :VTA_CONCEPTO, :CLI_ID, :CLI_NOMBRE_COMPLETO,
              :VPR_ID, :NOMBRE, :GENERICO, :DESCRIPCION,
-             :UNIDADES, :IVA, :REC_EQ, :PVP_CON_IMPUESTOS, :DTO, :DTO_VENTA
+             :UNIDADES, :IVA, :REC_EQ, :PVP_CON_IMPUESTOS, :DTO, :DTO_LINEA, :TOTAL_LINEA
   DO
   BEGIN
-    IF (DTO_VENTA <> 0) THEN DTO = 100 - (100 - DTO) * (100 - DTO_VENTA) / 100;
-    /* In cents and millionths of a point: 100 % is 10^8. */
-    IMPORTE_TOTAL = FAC_DivCentimos(UNIDADES * CAST(PVP_CON_IMPUESTOS * 100 AS BIGINT)
-                                      * (100000000 - CAST(DTO * 1000000 AS BIGINT)), 100000000);
+    PVP_C = CAST(PVP_CON_IMPUESTOS * 100 AS BIGINT);
+    IF (DTO_VENTA = 0) THEN
+    BEGIN
+      M = DTO_LINEA * 100;
+      CENTIMOS = FAC_DivPar(UNIDADES * PVP_C * (100000000 - M), 100000000);
+    END
+    ELSE
+    BEGIN
+      /* The share: rounded down, plus a cent when the line is among the FALTAN lines with the
+         largest remainders. */
+      N = TOTAL_LINEA * FACTOR;
+      RESTO = MOD(MOD(N, 1000000) + 1000000, 1000000);
+      CENTIMOS = (N - RESTO) / 1000000;
+      SELECT COUNT(*) FROM VT_PRODUCTOS X
+       WHERE X.VPR_VTA_ID = :VTA_ID
+         AND (MOD(MOD(CAST(COALESCE(X.VPR_IMPORTE_TOTAL, 0) * 100 AS BIGINT) * :FACTOR, 1000000) + 1000000, 1000000) > :RESTO
+              OR (MOD(MOD(CAST(COALESCE(X.VPR_IMPORTE_TOTAL, 0) * 100 AS BIGINT) * :FACTOR, 1000000) + 1000000, 1000000) = :RESTO
+                  AND X.ID_LINEA < :VPR_ID))
+        INTO :ANTES;
+      IF (ANTES < FALTAN) THEN CENTIMOS = CENTIMOS + 1;
+      /* The discount that gives the share. */
+      M = 100000000 - FAC_DivPar((1000000 - DTO_LINEA) * FACTOR, 10000);
+      IF (FAC_DivPar(UNIDADES * PVP_C * (100000000 - M), 100000000) <> CENTIMOS) THEN
+      BEGIN
+        BRUTO = UNIDADES * PVP_C;
+        IF (BRUTO <> 0) THEN
+        BEGIN
+          PRUEBA = 100000000 - FAC_DivPar(CENTIMOS * 100000000, BRUTO);
+          PASO = 0;
+          WHILE (PASO < 5) DO
+          BEGIN
+            N = PRUEBA + CASE PASO WHEN 0 THEN 0 WHEN 1 THEN 1 WHEN 2 THEN -1 WHEN 3 THEN 2 ELSE -2 END;
+            IF (FAC_DivPar(UNIDADES * PVP_C * (100000000 - N), 100000000) = CENTIMOS) THEN
+            BEGIN
+              M = N;
+              LEAVE;
+            END
+            PASO = PASO + 1;
+          END
+        END
+      END
+    END
+    DTO = CAST(M AS NUMERIC(18,6)) / 1000000;
+    IMPORTE_TOTAL = CENTIMOS / 100.00;
     IMPORTE_BASE = CASE WHEN IVA = -100 THEN IMPORTE_TOTAL
-                        ELSE FAC_DivCentimos(CAST(IMPORTE_TOTAL * 100 AS BIGINT) * 10000, CAST((IVA + 100) * 100 AS BIGINT)) END;
+                        ELSE FAC_DivCentimos(CENTIMOS * 10000, CAST((IVA + 100) * 100 AS BIGINT)) END;
     CONCEPTO = CASE WHEN OPTICO = 1 AND COALESCE(DESCRIPCION, '') <> '' THEN DESCRIPCION
                     WHEN GENERICA = 1 AND COALESCE(GENERICO, '') <> '' THEN GENERICO
                     ELSE NOMBRE END;
     IMPORTE_IVA = IMPORTE_TOTAL - IMPORTE_BASE;
     IMPORTE_DTO = UNIDADES * PVP_CON_IMPUESTOS - IMPORTE_TOTAL;
     PVP_BASE = CASE WHEN IVA = -100 THEN PVP_CON_IMPUESTOS
-                    ELSE FAC_DivCentimos(CAST(PVP_CON_IMPUESTOS * 100 AS BIGINT) * 10000, CAST((IVA + 100) * 100 AS BIGINT)) END;
+                    ELSE FAC_DivCentimos(PVP_C * 10000, CAST((IVA + 100) * 100 AS BIGINT)) END;
     SUSPEND;
   END
 END^

@@ -3,7 +3,7 @@
 // the customer display.
 #include <gtest/gtest.h>
 
-#include "sales/Ventas_Calculos.h"
+#include "sales/core/Ventas_Calculos.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -14,19 +14,75 @@
 
 namespace Ventas {
 
+// A discount percentage to six decimals, as an invoice line keeps it; a sale's discounts keep
+// four and convert exactly.
+struct TDescuento {
+  qint64 millonesimas = 0;  // millionths of a percentage point: 100 % is 10^8
+  static TDescuento De(Money porcentaje) { return {porcentaje.Raw() * (1000000 / Money::Scale)}; }
+  // The discount of a sale line under the sale's own: 100 − (100 − linea) × (100 − venta) / 100,
+  // to six decimals (halves to even).
+  static TDescuento Combinado(Money linea, Money venta);
+  // As a stored NUMERIC(15,6) reads.
+  QString Texto() const;
+  bool operator==(const TDescuento&) const = default;
+};
+
+// The one line formula of every sale and invoice line (the sale, its line editors, the
+// assistants, the invoice window): total = units × price × (100 − discount) / 100 and
+// base = total × 100 / (VAT + 100), each rounded once to cents; VAT = total − base;
+// discount = units × price − total. A VAT rate of −100 % leaves the base at the total.
+struct TImportes {
+  Money total, base, iva, descuento;
+  bool operator==(const TImportes&) const = default;
+};
+TImportes ImportesLinea(qint64 unidades, Money precio, TDescuento dto, Money iva);
+// A price without its VAT, to the cent (the same division as a line's base).
+Money SinIva(Money importe, Money iva);
+
 struct TImportesLinea {
   Money total, base;
   bool operator==(const TImportesLinea&) const = default;
 };
-// total = units × price × (100 − discount) / 100; base = total × 100 / (VAT + 100).
+// The line formula above with a sale line's four-decimal discount.
 TImportesLinea CalcularLinea(int unidades, Money pvp, Money dto, Money iva);
+
+// A sale line as its totals see it.
+struct TLineaVenta {
+  qint64 unidades = 0;
+  Money pvp, dto, iva;  // unit price, line discount, VAT rate
+  Money total, base;    // the line's own figures as stored, before the sale discount
+  qint64 id = 0;        // ID_LINEA: the lower takes a cent first on a tie
+};
+// A sale line under the sale discount: what the sale charges for it and what its invoice line
+// carries (the discount that gives that total by the line formula).
+struct TLineaDescontada {
+  TImportes importes;
+  TDescuento dto;
+  bool operator==(const TLineaDescontada&) const = default;
+};
+struct TDesgloseVenta {
+  Money base, total, iva, dtoImporte;  // as TTotalesVenta
+  std::vector<TLineaDescontada> lineas;
+};
+// The sale's totals and each line under the sale discount, worked the same way by the sale and
+// by its invoice (VTA_LineasAFacturar in the database mirrors it):
+// - total = (100 − dto) × Σ line totals / 100, rounded once (the figure the customer pays);
+// - each line's share of it is its total × (100 − dto) / 100 to the cent; the cents the shares
+//   miss go one each to the lines with the largest fractions left (the lower ID_LINEA on a tie), so
+//   the shares add up to the total;
+// - each line's base is its share × 100 / (VAT + 100) to the cent, and the sale's base is the
+//   sum of them: the invoice's base by VAT rate adds up to the sale's base;
+// - the invoice line's discount is the combined one when the line formula gives the share with
+//   it, else the six-decimal discount that gives it.
+// Without a sale discount every line keeps its own figures (and the totals are TTotalesVenta's).
+TDesgloseVenta DesglosarVenta(const std::vector<TLineaVenta>& lineas, Money dto);
 
 struct TTotalesVenta {
   Money base, total, iva, dtoImporte;
   bool operator==(const TTotalesVenta&) const = default;
 };
 // The document's totals from the sums of its lines (each rounded to cents first) and the
-// sale discount.
+// sale discount, the base taken off the sum of the bases (DesglosarVenta works it by line).
 TTotalesVenta CalcularTotales(Money sumaBase, Money sumaTotal, Money dto);
 
 struct TPagosVenta {
@@ -75,6 +131,8 @@ QString LineaFactura(int descGenerica, int descOptico, const QString& generico, 
                      const QString& nombre);
 Money PvpTotal(int unidades, Money pvp);
 
+// An amount to the cent as the sale shows it, in the program's locale: "1.234,50 €".
+QString TextoEuros(Money importe);
 // An amount with thousands grouped and the given separators ("1.234,50").
 QString FormatoMiles(Money importe, QChar miles, QChar decimal);
 // What the customer display receives for a total: clear, the shop's name (20 characters),

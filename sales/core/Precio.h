@@ -1,0 +1,79 @@
+#pragma once
+// The price of a catalogue product added to a sale: vouchers, the customer's price list, the
+// offer and "N + 1". Pure rules over what was read; the window asks the questions and shows
+// the notices, in order.
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "dataset/Money.h"
+
+namespace Ventas {
+
+// A product as the sale reads it (PR_PRODUCTOS with NUM_VENTAS, PVP_PERSONALIZADO and
+// PROMOCION_CLIENTE).
+struct TProductoVenta {
+  QSqlRecord registro;  // every column, for what the line copies
+  qint64 id = 0;
+  int grupo = 0, subgrupo = 0;
+  Money pvp, iva, recargo;
+  // Vouchers.
+  bool unSoloUso = false;
+  int numVentas = 0;  // lines that used it (a voucher given back does not count)
+  QDate validez;
+  qint64 clientePromocion = 0;
+  QString nombreClientePromocion;  // "(Venta Directa)" when it has none
+  Money porcentajeFijo;
+  // Price list, offer, "N + 1".
+  Money pvpPersonalizado;
+  QDate ofertaDesde, ofertaHasta;
+  Money pvpOferta;
+  int promocionGenero = 0;
+};
+// The visible product of that key with the price of the price list `tarifa` (0: none); none
+// when there is no such product. Throws EDatabaseError when the query fails.
+std::optional<TProductoVenta> LeerProductoVenta(const QSqlDatabase& cn, qint64 idProducto, qint64 tarifa);
+// Units of the product in the customer's stored sales dated in [desde, hasta], the sale
+// `excluida` left out (an empty date matches nothing).
+int UnidadesCompradas(const QSqlDatabase& cn, qint64 idProducto, qint64 cliente, const QDate& desde, const QDate& hasta,
+                      qint64 excluida);
+
+// What the sale knows when the product is added.
+struct TContextoPrecio {
+  qint64 cliente = 0;        // VTA_CLI_ID
+  Money totalVenta;          // VTA_IMPORTE_TOTAL now
+  int unidadesEnVenta = 0;   // units of this product already in the sale
+  QDate hoy;
+  // Units the customer bought in the offer's period; asked only for "N + 1".
+  std::function<int(const QDate& desde, const QDate& hasta)> unidadesAnteriores;
+};
+
+struct TMensajePrecio {
+  enum Tipo { Aviso, Pregunta } tipo = Aviso;
+  QString texto;  // translated
+  bool operator==(const TMensajePrecio&) const = default;
+};
+
+struct TPrecioProducto {
+  // Before the line: notices and questions in order; a question answered No adds nothing.
+  std::vector<TMensajePrecio> antes;
+  bool rechazado = false;  // nothing to add (after the notices of `antes`)
+  int unidades = 1;
+  Money pvpSinSuplementos;  // the unit price at the product's VAT
+  Money dto;                // the line discount
+  // Notices once the line is priced.
+  std::vector<QString> avisos;
+};
+
+// The first rule that applies: a percentage voucher (category 62) takes that share of the sale,
+// negative; the price list's own price; inside the offer period an offer price becomes a
+// discount on the normal price, or "N + 1" gives every (N + 1)th unit; else the retail price.
+// A voucher is one unit, refused once used when it is for one use, asked when expired or
+// another customer's.
+TPrecioProducto PrecioProducto(const TProductoVenta& p, const TContextoPrecio& c, int unidades);
+
+}  // namespace Ventas
