@@ -203,8 +203,10 @@ void TfrmRecargos_Gestion::FormCreate() {
     if (grupos.Active()) {
       const int iId = grupos.FieldByName(S("ID"))->Index();
       const int iN = grupos.FieldByName(S("PRG_GRUPO"))->Index();
+      TField* oculto = grupos.FindField(S("PRG_OCULTO"));
       for (int r = 0; r < grupos.RecordCount(); ++r)
-        cmbGrupo->addItem(grupos.ValueAt(r, iN).toString(), QVariant(Entero(grupos.ValueAt(r, iId))));
+        if (!oculto || Entero(grupos.ValueAt(r, oculto->Index())) == 0)  // the vouchers' group is hidden
+          cmbGrupo->addItem(grupos.ValueAt(r, iN).toString(), QVariant(Entero(grupos.ValueAt(r, iId))));
     }
   }
   ElegirDato(cmbGrupo, 1);
