@@ -384,7 +384,14 @@ void TfrmRecargos_Gestion::ProductoElegido(qint64 id, const QString& nombre) {
     MostrarAviso(_("No existe ningún Producto con el código %1").arg(id));
     return;
   }
-  seleccion_.ElegirProducto(id, int(Entero(q.value(0))), Entero(q.value(1)), Entero(q.value(2)), Entero(q.value(3)));
+  const int grupo = int(Entero(q.value(0)));
+  if (cmbGrupo->findData(QVariant(qint64(grupo))) < 0) {
+    // A voucher, say: its group is none of those a rule can select.
+    MostrarProducto(nombreProducto_);
+    MostrarAviso(_("El Producto %1 no es de ninguno de los tipos de producto de la lista").arg(id));
+    return;
+  }
+  seleccion_.ElegirProducto(id, grupo, Entero(q.value(1)), Entero(q.value(2)), Entero(q.value(3)));
   {
     QScopedValueRollback<bool> guarda(llenando_, true);
     ElegirDato(cmbGrupo, seleccion_.grupo);

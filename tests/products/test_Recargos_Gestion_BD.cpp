@@ -349,6 +349,17 @@ TEST_F(RecargosGestion, AProductPickedSetsGroupCategorySupplierAndBrand) {
   Vaciar(f->txtIdProducto);
   EXPECT_EQ(f->txtProducto->text(), "(Todos)");
   EXPECT_EQ(f->cmbCategoria->currentText(), "Graduadas") << "only the product is emptied";
+
+  // A voucher's group is not offered: the product is refused and the selection stays.
+  Producto(8003, 8);
+  Escribir(f->txtIdProducto, "8003");
+  ASSERT_EQ(r.Mensajes().size(), 1u);
+  EXPECT_TRUE(r.Mensajes().back().texto.contains("8003"));
+  EXPECT_EQ(f->txtIdProducto->text(), "");
+  EXPECT_EQ(f->txtProducto->text(), "(Todos)");
+  EXPECT_EQ(f->cmbGrupo->currentText(), "Monturas");
+  EXPECT_EQ(f->Seleccion().grupo, 1);
+  EXPECT_EQ(f->Seleccion().producto, 0);
 }
 
 TEST_F(RecargosGestion, TheRuleCardShowsTheSelectionAndKeepsItsAmountsDisabled) {
