@@ -32,6 +32,8 @@
 #include "products/Productos.h"
 #include "products/Productos_Imprimir.h"
 #include "products/Productos_Rutinas.h"
+#include "products/Recargo.h"
+#include "products/Recargos_Gestion.h"
 #include "purchasing/Compras_Albaran.h"
 #include "purchasing/Compras_Pedidos.h"
 #include "purchasing/Proveedores.h"
@@ -178,6 +180,9 @@ const std::vector<TCaso>& Casos() {
        false},
       {"TfrmSMS_Historico", [](qint64) { return TfrmFicha::Create<TfrmSMS_Historico>(nullptr); }, false, false, false,
        false, false},
+      {"TfrmRecargos_Gestion", [](qint64) { return TfrmFicha::Create<TfrmRecargos_Gestion>(nullptr); }, false, false,
+       false, false, false},
+      {"TfrmRecargo", [](qint64) { return TfrmFicha::Create<TfrmRecargo>(nullptr); }, false, false, false, false, false},
       // The console opens only for the technical-service account.
       {"TfrmSAT_Consultas",
        [](qint64) {
