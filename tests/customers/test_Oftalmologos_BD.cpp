@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLocale>
 #include <QMdiArea>
 #include <QProcess>
@@ -15,6 +16,7 @@
 #include <QToolButton>
 
 #include "customers/Clientes_V_Optometria.h"
+#include "customers/Clientes_V_Queratometria.h"
 #include "customers/Oftalmologos.h"
 #include "customers/Oftalmologos_Gestion.h"
 #include "customers/Ventanas_Clientes.h"
@@ -308,6 +310,51 @@ TEST_F(Oftalmologos, AReceiptOpensItsSaleWithTheListToWalk) {
   QTest::mouseClick(p.editar, Qt::LeftButton);
   EXPECT_EQ(abiertas, std::vector<qint64>{21});
   EXPECT_EQ(navegacion, p.datos);
+}
+
+TEST_F(Oftalmologos, AnExaminationOrKeratometryOpensBehindItsRowWithTheListToWalk) {
+  Optometria(1, kVidal, Momento(5, 3));
+  Optometria(2, kVidal, Momento(5, 4));
+  Queratometria(11, kVidal, Momento(5, 5));
+  TfrmOftalmologo* f = Abrir();
+  const TfrmOftalmologo::TPagina& p = f->Pagina(TfrmOftalmologo::Optometrias);
+  p.grid->SeleccionarFila(1);
+  ASSERT_ALCANZABLE(p.editar);
+  QTest::mouseClick(p.editar, Qt::LeftButton);
+  TfrmClientes_Optometria* o = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* c = qobject_cast<TfrmClientes_Optometria*>(w)) o = c;
+  ASSERT_NE(o, nullptr) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(o->Clave(), 1);
+  EXPECT_EQ(o->DatosNavegacion, p.datos);
+
+  Mostrar(f, TfrmOftalmologo::Queratometrias);
+  const TfrmOftalmologo::TPagina& q = f->Pagina(TfrmOftalmologo::Queratometrias);
+  ASSERT_ALCANZABLE(q.editar);
+  QTest::mouseClick(q.editar, Qt::LeftButton);
+  TfrmClientes_Queratometria* k = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* c = qobject_cast<TfrmClientes_Queratometria*>(w)) k = c;
+  ASSERT_NE(k, nullptr) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(k->Clave(), 11);
+  EXPECT_EQ(k->DatosNavegacion, q.datos);
+}
+
+TEST_F(Oftalmologos, AMissingTemplateIsToldByNameAndTheCardStays) {
+  const QString plantilla = CarpetaInformes() + "/Oftalmologo_Cobros.frf";
+  const QString aparte = plantilla + ".aparte";
+  ASSERT_TRUE(QFile::rename(plantilla, aparte));
+  struct TDevolver {
+    QString de, a;
+    ~TDevolver() { QFile::rename(de, a); }
+  } devolver{aparte, plantilla};
+  TfrmOftalmologo* f = Abrir();
+  Mostrar(f, TfrmOftalmologo::Cobros);
+  ASSERT_ALCANZABLE(f->Pagina(TfrmOftalmologo::Cobros).imprimir);
+  QTest::mouseClick(f->Pagina(TfrmOftalmologo::Cobros).imprimir, Qt::LeftButton);
+  EXPECT_TRUE(r.Contiene("Oftalmologo_Cobros.frf")) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Vista(), nullptr);
+  EXPECT_TRUE(f->isVisible());
 }
 
 TEST_F(Oftalmologos, AHiddenCollaboratorLeavesTheListButStaysOnItsExamination) {
