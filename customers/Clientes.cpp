@@ -493,6 +493,7 @@ void TfrmClientes::CrearPaginas() {
   grdSeguimiento->SetDataSet(cdsSeguimiento);
 
   CrearPaginaLista(_("Citas"), grdCitas, {_("Añadir nueva Cita"), _("Editar la Cita Seleccionada"), _("Eliminar")});
+  ConectarCitas();
 
   QWidget* par = CrearPaginaLista(_("Parientes"), grdParientes, {});
   auto* pb = new QHBoxLayout();
@@ -964,6 +965,7 @@ void TfrmClientes::RefrescarRelacionats() {
   ActualizarFoto();
   AbrirListas();
   AbrirAudiometrias();
+  AbrirCitas();
   LeerResumen();
   ActualizarUltimaCompra();
   int n = 0;
@@ -1057,6 +1059,7 @@ void TfrmClientes::ResaltarPaginas() {
   marcar(_("Audiometrías"), filas(cdsAudiometrias));
   marcar(_("Encargos"), filas(cdsEncargos));
   marcar(_("Seguimiento de Clientes"), filas(cdsSeguimiento));
+  marcar(_("Citas"), cdsCitas && filas(cdsCitas));
   marcar(_("Parientes"), filas(cdsParientes));
   marcar(_("Documentación"), filas(cdsDocumentos));
   bool historia = false;

@@ -84,6 +84,9 @@ class TfrmClientes : public TfrmFicha {
   QPushButton *btnImprimirPromocion = nullptr, *btnEliminarPromocion = nullptr;
   TClientDataSet* cdsFacturas = nullptr;
   TClientDataSet* cdsPromociones = nullptr;
+  // The customer's appointments, as the agenda's visibility rule lets the employee see them.
+  TClientDataSet* cdsCitas = nullptr;
+  QPushButton *btnNuevaCita = nullptr, *btnEditarCita = nullptr, *btnEliminarCita = nullptr;
 
   // --- handlers ----------------------------------------------------------------------------
   void cdsDatosAfterOpen() override;
@@ -206,6 +209,14 @@ class TfrmClientes : public TfrmFicha {
   void AbrirAudiometria(qint64 id);
   void EliminarAudiometria();
   void AudiometriaGuardada();
+  // The appointment list and its buttons (Clientes_Citas.cpp).
+  void ConectarCitas();
+  void ActualizarBotonesCitas();
+  void AbrirCitas();
+  void NuevaCita();
+  void AbrirCita(qint64 id);
+  void EliminarCita();
+  void CitaGuardada();
   int avisoAperturas_ = -1;
   bool sinAnotacion_ = false;  // a reload after an examination does not show the annotation again
 

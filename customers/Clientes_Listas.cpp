@@ -219,6 +219,7 @@ void TfrmClientes::ActualizarBotonesListas() {
   poner(btnEnviarCorreo, bool(Servicios().Marketing.EMails_CreateDestinatario));
   poner(btnZoomFoto, HayFicha(QStringLiteral("TfrmClientes_Foto")));
   ActualizarBotonesAudiometrias();
+  ActualizarBotonesCitas();
 }
 
 // --- examinations ----------------------------------------------------------------------------------

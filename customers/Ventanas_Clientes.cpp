@@ -9,6 +9,8 @@
 #include "customers/Clientes_V_Audiometria.h"
 #include "customers/Clientes_V_Optometria.h"
 #include "customers/Clientes_V_Queratometria.h"
+#include "customers/Oftalmologos.h"
+#include "customers/Oftalmologos_Gestion.h"
 #include "frame/data/Aperturas.h"
 #include "frame/forms/Gestion_Ficha.h"
 
@@ -29,4 +31,7 @@ void RegistrarVentanasClientes() {
   RegistrarFicha(QStringLiteral("TfrmAgenda_Cita"), TfrmFicha::Apertura<TfrmAgenda_Cita>());
   RegistrarFicha(QStringLiteral("TfrmAgenda_Tarea"), TfrmFicha::Apertura<TfrmAgenda_Tarea>());
   RegistrarFicha(QStringLiteral("TfrmClientes_Audiometria"), TfrmFicha::Apertura<TfrmClientes_Audiometria>());
+  RegistrarApertura(QStringLiteral("actAux_Oftalmologos"),
+                    [] { TfrmGestion::MostrarGestion<TfrmOftalmologos_Gestion>(nullptr); });
+  RegistrarFicha(QStringLiteral("TfrmOftalmologo"), TfrmFicha::Apertura<TfrmOftalmologo>());
 }

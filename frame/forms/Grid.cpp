@@ -265,10 +265,14 @@ QString TModeloGrid::TextoResumen(const TResumen& r, const std::vector<int>* fil
   TField* f = origen_->FieldOfColumn(r.columna);
   if (!f) return {};
   const QVariant v = Resumen(r, filas);
-  if (r.tipo == TTipoResumen::Cuenta) return r.formato.isEmpty() ? QString::number(v.toInt()) : r.formato.arg(v.toInt());
+  const QString& formato = filas && !r.formatoGrupo.isEmpty() ? r.formatoGrupo : r.formato;
+  if (r.tipo == TTipoResumen::Cuenta) return formato.isEmpty() ? QString::number(v.toInt()) : formato.arg(v.toInt());
+  QString t;
   if (r.tipo == TTipoResumen::Media && f->DataType() != TFieldType::ftMoney)
-    return TField::FormatValue(v, TFieldType::ftFloat, f->DisplayFormat().isEmpty() ? QStringLiteral("0.00") : f->DisplayFormat());
-  return TField::FormatValue(v, f->DataType(), f->DisplayFormat());
+    t = TField::FormatValue(v, TFieldType::ftFloat, f->DisplayFormat().isEmpty() ? QStringLiteral("0.00") : f->DisplayFormat());
+  else
+    t = TField::FormatValue(v, f->DataType(), f->DisplayFormat());
+  return formato.isEmpty() ? t : formato.arg(t);
 }
 
 QVariant TModeloGrid::data(const QModelIndex& i, int role) const {
@@ -1060,6 +1064,16 @@ void TGridDatos::AnadirResumen(const QString& campo, TTipoResumen tipo) {
   if (!modelo_ || c < 0) return;
   auto r = modelo_->Resumenes();
   r.push_back({c, tipo});
+  modelo_->SetResumenes(r);
+  ActualizarPie();
+}
+
+void TGridDatos::AnadirResumen(const QString& campo, TTipoResumen tipo, const QString& formato,
+                               const QString& formatoGrupo) {
+  const int c = Columna(campo);
+  if (!modelo_ || c < 0) return;
+  auto r = modelo_->Resumenes();
+  r.push_back({c, tipo, formato, formatoGrupo});
   modelo_->SetResumenes(r);
   ActualizarPie();
 }

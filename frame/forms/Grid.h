@@ -37,8 +37,10 @@ class TModeloGrid : public QAbstractItemModel {
   void SetAgrupacion(const std::vector<int>& columnas);
   const std::vector<int>& Agrupacion() const { return agrupar_; }
 
-  // formato: the text of a count, "%1" standing for the number ("Encargos %1"); empty: the number.
-  struct TResumen { int columna; TTipoResumen tipo; QString formato = {}; };
+  // formato: the text of the total, "%1" standing for the number as the column shows it
+  // ("Encargos %1", "%1 €"); empty: the number. formatoGrupo: the same on group rows, when
+  // they say it otherwise ("Total: %1 €"); empty: as formato.
+  struct TResumen { int columna; TTipoResumen tipo; QString formato = {}; QString formatoGrupo = {}; };
   void SetResumenes(std::vector<TResumen> r) { resumenes_ = std::move(r); }
   const std::vector<TResumen>& Resumenes() const { return resumenes_; }
   // Total of one column over some dataset rows (all visible rows when filas is null).
@@ -175,6 +177,8 @@ class TGridDatos : public QWidget {
   bool BuscarIncremental(const QString& texto);
 
   void AnadirResumen(const QString& campo, TTipoResumen tipo);
+  // A total shown in a text of its own in the footer ("%1 €") and on the group rows ("Total: %1 €").
+  void AnadirResumen(const QString& campo, TTipoResumen tipo, const QString& formato, const QString& formatoGrupo);
   // A count shown in a text of its own ("Encargos %1").
   void AnadirCuenta(const QString& campo, const QString& formato);
   // Text under a column in the footer; empty when the column has no total.

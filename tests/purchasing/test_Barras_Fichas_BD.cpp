@@ -17,6 +17,7 @@
 #include "customers/Clientes_V_Audiometria.h"
 #include "customers/Clientes_V_Optometria.h"
 #include "customers/Clientes_V_Queratometria.h"
+#include "customers/Oftalmologos.h"
 #include "frame/admin/Conversor.h"
 #include "frame/admin/CP_Provincias.h"
 #include "frame/admin/CP_Callejero.h"
@@ -115,6 +116,9 @@ const std::vector<TCaso>& Casos() {
        true, false, false},
       {"TfrmEmpleado", [](qint64) { return TfrmFicha::CreateNueva<TfrmEmpleado>(nullptr); }, true, true, true, false,
        false},
+      // Its lists print from their own tabs.
+      {"TfrmOftalmologo", [](qint64) { return TfrmFicha::CreateNueva<TfrmOftalmologo>(nullptr); }, true, true, true,
+       false, false},
       {"TfrmProductos", [](qint64) { return TfrmFicha::CreateNueva<TfrmProductos>(nullptr); }, true, true, true, false,
        false},
       {"TfrmEntidades", [](qint64) { return TfrmFicha::CreateNueva<TfrmEntidades>(nullptr); }, true, true, true, false,
