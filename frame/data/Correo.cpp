@@ -131,8 +131,16 @@ vmime::shared_ptr<vmime::message> Construir(const TMensajeCorreo& m) {
   for (const QString& a : m.copiaOculta)
     if (!a.trimmed().isEmpty()) mb.getBlindCopyRecipients().appendAddress(Direccion(a));
   mb.setSubject(vmime::text(U8(m.asunto), vmime::charsets::UTF_8));
-  mb.getTextPart()->setCharset(vmime::charsets::UTF_8);
-  mb.getTextPart()->setText(vmime::make_shared<vmime::stringContentHandler>(U8(m.cuerpo)));
+  if (m.cuerpoHtml.isEmpty()) {
+    mb.getTextPart()->setCharset(vmime::charsets::UTF_8);
+    mb.getTextPart()->setText(vmime::make_shared<vmime::stringContentHandler>(U8(m.cuerpo)));
+  } else {
+    mb.constructTextPart(vmime::mediaType(vmime::mediaTypes::TEXT, vmime::mediaTypes::TEXT_HTML));
+    auto html = vmime::dynamicCast<vmime::htmlTextPart>(mb.getTextPart());
+    html->setCharset(vmime::charsets::UTF_8);
+    html->setText(vmime::make_shared<vmime::stringContentHandler>(U8(m.cuerpoHtml)));
+    html->setPlainText(vmime::make_shared<vmime::stringContentHandler>(U8(m.cuerpo)));
+  }
   for (const TAdjuntoCorreo& a : m.adjuntos) {
     auto datos = vmime::make_shared<vmime::stringContentHandler>(std::string(a.datos.constData(), size_t(a.datos.size())));
     mb.appendAttachment(vmime::make_shared<vmime::fileAttachment>(datos, vmime::word(U8(a.nombre), vmime::charsets::UTF_8),
