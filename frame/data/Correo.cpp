@@ -122,7 +122,9 @@ vmime::shared_ptr<vmime::address> Direccion(const QString& s) {
 
 vmime::shared_ptr<vmime::message> Construir(const TMensajeCorreo& m) {
   vmime::messageBuilder mb;
-  mb.setExpeditor(vmime::mailbox(vmime::text(U8(m.nombreRemitente), vmime::charsets::UTF_8),
+  // One word each: vmime would split the text into encoded words whose spaces a reader drops
+  // ("=?utf-8?Q?=C3=93ptica?= =?us-ascii?Q?Sol?=" reads "ÓpticaSol").
+  mb.setExpeditor(vmime::mailbox(vmime::text(vmime::word(U8(m.nombreRemitente), vmime::charsets::UTF_8)),
                                  vmime::emailAddress(U8(m.remitente.trimmed()))));
   for (const QString& a : m.para)
     if (!a.trimmed().isEmpty()) mb.getRecipients().appendAddress(Direccion(a));
@@ -130,7 +132,7 @@ vmime::shared_ptr<vmime::message> Construir(const TMensajeCorreo& m) {
     if (!a.trimmed().isEmpty()) mb.getCopyRecipients().appendAddress(Direccion(a));
   for (const QString& a : m.copiaOculta)
     if (!a.trimmed().isEmpty()) mb.getBlindCopyRecipients().appendAddress(Direccion(a));
-  mb.setSubject(vmime::text(U8(m.asunto), vmime::charsets::UTF_8));
+  mb.setSubject(vmime::text(vmime::word(U8(m.asunto), vmime::charsets::UTF_8)));
   if (m.cuerpoHtml.isEmpty()) {
     mb.getTextPart()->setCharset(vmime::charsets::UTF_8);
     mb.getTextPart()->setText(vmime::make_shared<vmime::stringContentHandler>(U8(m.cuerpo)));
