@@ -170,8 +170,9 @@ class EMails : public ::testing::Test {
 TEST_F(EMails, TheMainWindowsActionAndTheCustomerCardOpenTheComposer) {
   TRespondedorPrueba r;
   VaciarAperturas();
-  ProveedorDerechosAccion() = [] { return TDerechos::Todos(); };
   principal = new TfrmPrincipal();
+  principal->show();
+  ProveedorDerechosAccion() = [] { return TDerechos::Todos(); };
   EXPECT_FALSE(principal->Accion("actUtiles_CorreoElectronico")->isEnabled());
   RegistrarVentanasMarketing();
   ASSERT_TRUE(principal->Accion("actUtiles_CorreoElectronico")->isEnabled());
