@@ -28,6 +28,7 @@
 #include "frame/data/Seguridad.h"
 #include "frame/data/Temporal.h"
 #include "frame/forms/Ficha.h"
+#include "marketing/ventanas/EMails_Nuevo.h"
 #include "marketing/ventanas/SMS_Historico.h"
 #include "products/Productos.h"
 #include "products/Productos_Imprimir.h"
@@ -178,6 +179,8 @@ const std::vector<TCaso>& Casos() {
        false},
       {"TfrmSMS_Historico", [](qint64) { return TfrmFicha::Create<TfrmSMS_Historico>(nullptr); }, false, false, false,
        false, false},
+      {"TfrmEMails_Nuevo", [](qint64) { return TfrmEMails_Nuevo::CreateNuevo(nullptr); }, false, false, false, false,
+       false},
       // The console opens only for the technical-service account.
       {"TfrmSAT_Consultas",
        [](qint64) {
