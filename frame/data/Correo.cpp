@@ -120,9 +120,19 @@ vmime::shared_ptr<vmime::address> Direccion(const QString& s) {
   return vmime::make_shared<vmime::mailbox>(vmime::emailAddress(U8(s.trimmed())));
 }
 
+// A header text outside ASCII goes as one encoded word: vmime would split it into words encoded
+// one by one, and a reader drops the spaces between encoded words
+// ("=?utf-8?Q?=C3=93ptica?= =?us-ascii?Q?Sol?=" reads "ÓpticaSol").
+vmime::text TextoCabecera(const QString& s) {
+  bool ascii = true;
+  for (QChar c : s) ascii = ascii && c.unicode() < 128;
+  if (ascii) return vmime::text(U8(s), vmime::charsets::UTF_8);
+  return vmime::text(vmime::word(U8(s), vmime::charsets::UTF_8));
+}
+
 vmime::shared_ptr<vmime::message> Construir(const TMensajeCorreo& m) {
   vmime::messageBuilder mb;
-  mb.setExpeditor(vmime::mailbox(vmime::text(U8(m.nombreRemitente), vmime::charsets::UTF_8),
+  mb.setExpeditor(vmime::mailbox(TextoCabecera(m.nombreRemitente),
                                  vmime::emailAddress(U8(m.remitente.trimmed()))));
   for (const QString& a : m.para)
     if (!a.trimmed().isEmpty()) mb.getRecipients().appendAddress(Direccion(a));
@@ -130,9 +140,17 @@ vmime::shared_ptr<vmime::message> Construir(const TMensajeCorreo& m) {
     if (!a.trimmed().isEmpty()) mb.getCopyRecipients().appendAddress(Direccion(a));
   for (const QString& a : m.copiaOculta)
     if (!a.trimmed().isEmpty()) mb.getBlindCopyRecipients().appendAddress(Direccion(a));
-  mb.setSubject(vmime::text(U8(m.asunto), vmime::charsets::UTF_8));
-  mb.getTextPart()->setCharset(vmime::charsets::UTF_8);
-  mb.getTextPart()->setText(vmime::make_shared<vmime::stringContentHandler>(U8(m.cuerpo)));
+  mb.setSubject(TextoCabecera(m.asunto));
+  if (m.cuerpoHtml.isEmpty()) {
+    mb.getTextPart()->setCharset(vmime::charsets::UTF_8);
+    mb.getTextPart()->setText(vmime::make_shared<vmime::stringContentHandler>(U8(m.cuerpo)));
+  } else {
+    mb.constructTextPart(vmime::mediaType(vmime::mediaTypes::TEXT, vmime::mediaTypes::TEXT_HTML));
+    auto html = vmime::dynamicCast<vmime::htmlTextPart>(mb.getTextPart());
+    html->setCharset(vmime::charsets::UTF_8);
+    html->setText(vmime::make_shared<vmime::stringContentHandler>(U8(m.cuerpoHtml)));
+    html->setPlainText(vmime::make_shared<vmime::stringContentHandler>(U8(m.cuerpo)));
+  }
   for (const TAdjuntoCorreo& a : m.adjuntos) {
     auto datos = vmime::make_shared<vmime::stringContentHandler>(std::string(a.datos.constData(), size_t(a.datos.size())));
     mb.appendAttachment(vmime::make_shared<vmime::fileAttachment>(datos, vmime::word(U8(a.nombre), vmime::charsets::UTF_8),

@@ -40,6 +40,9 @@ struct TMensajeCorreo {
   QStringList para, copia, copiaOculta;
   QString asunto;
   QString cuerpo;               // plain text, UTF-8
+  // The same body as HTML, empty: none. With it the two go as multipart/alternative, so mail
+  // programs show one body (pictures are expected inside the HTML, not as local paths).
+  QString cuerpoHtml;
   std::vector<TAdjuntoCorreo> adjuntos;
   QString responderA;           // Reply-To, empty: none
   QString acuseRecibo;          // Disposition-Notification-To (return receipt), empty: none

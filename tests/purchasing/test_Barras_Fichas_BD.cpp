@@ -29,6 +29,7 @@
 #include "frame/data/Seguridad.h"
 #include "frame/data/Temporal.h"
 #include "frame/forms/Ficha.h"
+#include "marketing/ventanas/EMails_Nuevo.h"
 #include "marketing/ventanas/SMS_Historico.h"
 #include "products/Productos.h"
 #include "products/Productos_Imprimir.h"
@@ -187,6 +188,8 @@ const std::vector<TCaso>& Casos() {
       {"TfrmRecargos_Gestion", [](qint64) { return TfrmFicha::Create<TfrmRecargos_Gestion>(nullptr); }, false, false,
        false, false, false},
       {"TfrmRecargo", [](qint64) { return TfrmFicha::Create<TfrmRecargo>(nullptr); }, false, false, false, false, false},
+      {"TfrmEMails_Nuevo", [](qint64) { return TfrmEMails_Nuevo::CreateNuevo(nullptr); }, false, false, false, false,
+       false},
       // The console opens only for the technical-service account.
       {"TfrmSAT_Consultas",
        [](qint64) {
