@@ -4,10 +4,13 @@
 #include "products/Imprimir_Etiquetas.h"
 #include "products/Productos.h"
 #include "products/Productos_Gestion.h"
+#include "products/Productos_PteValidar.h"
 
 void RegistrarVentanasProductos() {
   RegistrarApertura(QStringLiteral("actProductos_Gestion"),
                     [] { TfrmGestion::MostrarGestion<TfrmProductos_Gestion>(nullptr); });
+  RegistrarApertura(QStringLiteral("actProductos_PteValidar"),
+                    [] { TfrmGestion::MostrarGestion<TfrmProductos_PteValidar>(nullptr); });
   // By key: the card of the product's own group.
   RegistrarFicha(QStringLiteral("TfrmProductos"), [](const TAperturaFicha& a) -> QWidget* {
     if (a.id.isNull()) return nullptr;  // a new product needs its group: the list's own card
