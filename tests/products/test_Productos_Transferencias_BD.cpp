@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <set>
+#include <tuple>
 
 #include "dataset/DataSetTypes.h"
 #include "dataset/Transaccion.h"
@@ -100,6 +101,30 @@ TEST_F(Transferencias_BD, StockAndPendingRowsFollowBothValidationsAndWithdrawnLi
                      "AND TLI_OCULTO = 0")
                 .toInt(),
             Stock(101, 2));
+}
+
+TEST_F(Transferencias_BD, ADeliveryNoteWaitsAtItsShopAsOneRowWithTheUnitsOfItsWaitingEntries) {
+  bd.Ejecutar("INSERT INTO PR_PROVEEDORES (ID, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL) VALUES (9, 'Visiona', 'Visiona SA')");
+  bd.Ejecutar("INSERT INTO CO_ALBARANES (ALB_ID, ALB_EMP_ID, ALB_PRV_ID, ALB_PRG_ID, ALB_FECHA, ALB_NUMERO, ALB_CONCEPTO) "
+              "VALUES (30, 1, 9, 5, '2026-03-02', 'A7', 'Marzo')");
+  bd.Ejecutar("INSERT INTO CO_ALB_LINEAS (ALI_ID, ALI_ALB_ID, ALI_PRD_ID) VALUES (31, 30, 101)");
+  for (const auto& [id, optica, unidades, pendiente] : {std::tuple{41, 1, 3, 1}, {42, 1, 2, 1}, {43, 1, 4, 0}, {44, 2, 6, 1}})
+    // Written as the validation writes them: the flag as given.
+    bd.Ejecutar(QStringLiteral("EXECUTE BLOCK AS BEGIN RDB$SET_CONTEXT('USER_TRANSACTION', 'ALB_VALIDANDO', '1'); "
+                               "INSERT INTO CO_ALI_ENTRADAS (ALE_ID, ALE_EMP_ID, ALE_ALB_ID, ALE_ALI_ID, ALE_UNIDADES, "
+                               "ALE_VALIDAR_STOCK) VALUES (%1, %2, 30, 31, %3, %4); END")
+                    .arg(id)
+                    .arg(optica)
+                    .arg(unidades)
+                    .arg(pendiente));
+  EXPECT_EQ(Pendientes(1), std::set<QString>{"2:30:5"});
+  EXPECT_EQ(Pendientes(2), std::set<QString>{"2:30:6"});
+  QSqlQuery q(bd.Conexion());
+  ASSERT_TRUE(q.prepare(Transferencias::ConsultaPteValidar()));
+  q.bindValue(":EMP_ID", 1);
+  ASSERT_TRUE(q.exec() && q.next());
+  EXPECT_EQ(q.value("TIPO_DESCRIPCION").toString(), "Albarán Entrada");
+  EXPECT_EQ(q.value("CONCEPTO").toString(), "Visiona - Alb nº A7(Marzo)");
 }
 
 TEST_F(Transferencias_BD, ATransferIsDeletedOnlyBeforeAnyArrivalIsValidated) {
