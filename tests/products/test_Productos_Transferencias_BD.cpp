@@ -127,6 +127,27 @@ TEST_F(Transferencias_BD, ADeliveryNoteWaitsAtItsShopAsOneRowWithTheUnitsOfItsWa
   EXPECT_EQ(q.value("CONCEPTO").toString(), "Visiona - Alb nº A7(Marzo)");
 }
 
+TEST_F(Transferencias_BD, TwoDestinationWorkstationsValidateOneArrivalOnce) {
+  Transferencia(10, 1, 2);
+  Linea(1, 10, 101, 3, 0, 1);
+  const QString otro = QStringLiteral("otro_puesto");
+  {
+    QSqlDatabase db = QSqlDatabase::cloneDatabase(bd.NombreConexion(), otro);
+    ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    Transferencias::ValidarLlegada(otro, 10);
+    try {
+      Transferencias::ValidarLlegada(bd.NombreConexion(), 10);
+      ADD_FAILURE() << "validated twice";
+    } catch (const ERechazo& e) {
+      EXPECT_EQ(e.Mensaje(), "La Llegada de estos Productos ya estaba validada");
+    }
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(otro);
+  EXPECT_EQ(Stock(101, 2), 3);
+  EXPECT_EQ(TTransaccion::Abierta(bd.NombreConexion()), nullptr);
+}
+
 TEST_F(Transferencias_BD, ATransferIsDeletedOnlyBeforeAnyArrivalIsValidated) {
   Transferencia(10, 1, 2);
   Linea(1, 10, 101, 1, 0, 1);
