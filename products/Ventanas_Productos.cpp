@@ -5,12 +5,15 @@
 #include "products/Productos.h"
 #include "products/Productos_Gestion.h"
 #include "products/Recargos_Gestion.h"
+#include "products/Productos_PteValidar.h"
 
 void RegistrarVentanasProductos() {
   RegistrarApertura(QStringLiteral("actProductos_Gestion"),
                     [] { TfrmGestion::MostrarGestion<TfrmProductos_Gestion>(nullptr); });
   // "Gestión de Recargos": its menu entry stays hidden while the rules have no storage.
   RegistrarApertura(QStringLiteral("actProductos_Recargos"), [] { TfrmFicha::Create<TfrmRecargos_Gestion>(nullptr); });
+  RegistrarApertura(QStringLiteral("actProductos_PteValidar"),
+                    [] { TfrmGestion::MostrarGestion<TfrmProductos_PteValidar>(nullptr); });
   // By key: the card of the product's own group.
   RegistrarFicha(QStringLiteral("TfrmProductos"), [](const TAperturaFicha& a) -> QWidget* {
     if (a.id.isNull()) return nullptr;  // a new product needs its group: the list's own card

@@ -133,27 +133,47 @@ CREATE TABLE PR_PRD_PRV_ALTERNATIVO (
   CONSTRAINT UQ_PPA_PRD_PRV UNIQUE (PPA_PRD_ID, PPA_PRV_ID)
 );
 
-/* Transfer of goods from one shop to another. Shops are referenced by key only. */
+/* Transfer of goods from one shop to another. Shops are referenced by key only.
+   The amounts are worked out from the lines by the transfer card; TRA_DTO is a percentage. */
 CREATE TABLE PR_TRANSFERENCIAS (
   TRA_ID                 BIGINT NOT NULL PRIMARY KEY,
-  TRA_FECHA              TIMESTAMP,
-  TRA_IMPORTE_TOTAL      NUMERIC(15,2) DEFAULT 0,
   TRA_EMP_ID_ORIGEN      BIGINT,
-  TRA_EMP_ID_DESTINO     BIGINT
+  TRA_EMP_ID_DESTINO     BIGINT,
+  TRA_EPL_ID             BIGINT,
+  TRA_FECHA              TIMESTAMP,
+  TRA_CONCEPTO           VARCHAR(50),
+  TRA_DTO                NUMERIC(15,8),
+  TRA_IMPORTE_SUBTOTAL   NUMERIC(15,2) DEFAULT 0,
+  TRA_IMPORTE_DTO        NUMERIC(15,2) DEFAULT 0,
+  TRA_IMPORTE_BASE       NUMERIC(15,2) DEFAULT 0,
+  TRA_IMPORTE_IVA        NUMERIC(15,2) DEFAULT 0,
+  TRA_IMPORTE_TOTAL      NUMERIC(15,2) DEFAULT 0,
+  TRA_COMENTARIOS        BLOB SUB_TYPE TEXT
 );
 
 /* A product line of a transfer. Its units leave the origin once the origin has validated
    the exit (TLI_VALIDAR_STOCK_ORIGEN = 0) and reach the destination once the destination
-   has validated the arrival (TLI_VALIDAR_STOCK_DESTINO = 0). TLI_VPR_ID: the sale line
-   the line serves, when it was made for a job. */
+   has validated the arrival (TLI_VALIDAR_STOCK_DESTINO = 0). A withdrawn line
+   (TLI_OCULTO = 1) moves nothing and is deleted when the arrival is validated.
+   TLI_VPR_ID: the sale line the line serves, when it was made for a job. TLI_PVP is the
+   product's cost price. */
 CREATE TABLE PR_TRA_LINEAS (
   TLI_ID                     BIGINT NOT NULL PRIMARY KEY,
   TLI_TRA_ID                 BIGINT NOT NULL,
   TLI_PRD_ID                 BIGINT,
   TLI_VPR_ID                 BIGINT,
   TLI_UNIDADES               INTEGER DEFAULT 0,
+  TLI_PVP                    NUMERIC(15,2) DEFAULT 0,
+  TLI_DTO                    NUMERIC(15,8) DEFAULT 0,
+  TLI_IVA                    NUMERIC(15,2) DEFAULT 0,
+  TLI_REC_EQ                 NUMERIC(15,2) DEFAULT 0,
+  TLI_IMPORTE_DTO            NUMERIC(15,2) DEFAULT 0,
+  TLI_IMPORTE_BASE           NUMERIC(15,2) DEFAULT 0,
+  TLI_IMPORTE_IVA            NUMERIC(15,2) DEFAULT 0,
+  TLI_IMPORTE_TOTAL          NUMERIC(15,2) DEFAULT 0,
   TLI_VALIDAR_STOCK_ORIGEN   SMALLINT DEFAULT 0 NOT NULL,
   TLI_VALIDAR_STOCK_DESTINO  SMALLINT DEFAULT 1 NOT NULL,
+  TLI_OCULTO                 SMALLINT DEFAULT 0 NOT NULL,
   CONSTRAINT FK_TLI_TRA FOREIGN KEY (TLI_TRA_ID) REFERENCES PR_TRANSFERENCIAS (TRA_ID) ON DELETE CASCADE,
   CONSTRAINT FK_TLI_PRD FOREIGN KEY (TLI_PRD_ID) REFERENCES PR_PRODUCTOS (ID)
 );

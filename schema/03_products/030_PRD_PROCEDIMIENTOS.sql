@@ -20,9 +20,10 @@ SET TERM ^ ;
        the destination once the arrival is validated, on the transfer's date. Goods whose
        exit is validated and whose arrival is not are in no shop, so the total is always the
        sum over the shops. A dated movement without a date counts only when no date is asked.
+       A withdrawn line (TLI_OCULTO = 1) counts at neither shop: the goods did not move.
    Later subsystems add here: the delivery-note entries (CO_ALI_ENTRADAS, in; negative in
    returns), manual entries and exits (PR_ENTRADAS, PR_SALIDAS), requests between shops
-   (PR_SOLICITUDES), and withdrawn transfer lines once transfers carry that flag. */
+   (PR_SOLICITUDES). */
 CREATE OR ALTER PROCEDURE "PRD_Stock" (PRD_ID BIGINT, EMP_ID BIGINT, FECHA TIMESTAMP)
 RETURNS (STOCK INTEGER)
 AS
@@ -46,14 +47,14 @@ BEGIN
 
   SELECT COALESCE(SUM(L.TLI_UNIDADES), 0)
     FROM PR_TRA_LINEAS L JOIN PR_TRANSFERENCIAS T ON T.TRA_ID = L.TLI_TRA_ID + 0
-   WHERE L.TLI_PRD_ID = :PRD_ID AND L.TLI_VALIDAR_STOCK_ORIGEN = 0
+   WHERE L.TLI_PRD_ID = :PRD_ID AND L.TLI_VALIDAR_STOCK_ORIGEN = 0 AND L.TLI_OCULTO = 0
      AND (:EMP_ID IS NULL OR T.TRA_EMP_ID_ORIGEN = :EMP_ID)
      AND (:HASTA IS NULL OR T.TRA_FECHA < :HASTA)
     INTO :SALIDO;
 
   SELECT COALESCE(SUM(L.TLI_UNIDADES), 0)
     FROM PR_TRA_LINEAS L JOIN PR_TRANSFERENCIAS T ON T.TRA_ID = L.TLI_TRA_ID + 0
-   WHERE L.TLI_PRD_ID = :PRD_ID AND L.TLI_VALIDAR_STOCK_DESTINO = 0
+   WHERE L.TLI_PRD_ID = :PRD_ID AND L.TLI_VALIDAR_STOCK_DESTINO = 0 AND L.TLI_OCULTO = 0
      AND (:EMP_ID IS NULL OR T.TRA_EMP_ID_DESTINO = :EMP_ID)
      AND (:HASTA IS NULL OR T.TRA_FECHA < :HASTA)
     INTO :LLEGADO;

@@ -1,0 +1,61 @@
+/* Transfers between shops: deleting one and its labels. */
+
+CREATE EXCEPTION TRA_LLEGADA_VALIDADA 'No se puede borrar una transferencia con productos cuya llegada ya se ha validado';
+
+SET TERM ^ ;
+
+/* TRA_Borrar: the transfer with its lines. Refused once the destination has validated the
+   arrival of any line: those units are counted in its stock. */
+CREATE PROCEDURE TRA_Borrar (TRA_ID BIGINT)
+AS
+BEGIN
+  IF (EXISTS (SELECT 1 FROM PR_TRA_LINEAS L
+               WHERE L.TLI_TRA_ID = :TRA_ID AND L.TLI_VALIDAR_STOCK_DESTINO = 0 AND L.TLI_OCULTO = 0)) THEN
+    EXCEPTION TRA_LLEGADA_VALIDADA;
+  DELETE FROM PR_TRA_LINEAS WHERE TLI_TRA_ID = :TRA_ID;
+  DELETE FROM PR_TRANSFERENCIAS WHERE TRA_ID = :TRA_ID;
+END^
+
+/* TRA_Etiquetas: the labels of a transfer's products, the label record of "PRD_Etiqueta"
+   priced for the destination shop: one row per unit of its lines that are not withdrawn,
+   or one row per product with SOLO_UNA = 1. */
+CREATE PROCEDURE TRA_Etiquetas (TRA_ID BIGINT, SOLO_UNA SMALLINT)
+RETURNS (PROVEEDOR VARCHAR(100), MARCA VARCHAR(100), MODELO VARCHAR(50), PUENTE INTEGER, FRENTE INTEGER,
+         COLOR VARCHAR(50), CODIGO BIGINT, PRODUCTO VARCHAR(100), REF_FABRICANTE VARCHAR(50), PVP NUMERIC(15,2),
+         COSTE NUMERIC(15,2), OFERTA_PVP NUMERIC(15,2), OFERTA_DESDE TIMESTAMP, OFERTA_HASTA TIMESTAMP,
+         FECHA_ENTRADA TIMESTAMP)
+AS
+DECLARE PRD BIGINT;
+DECLARE DESTINO BIGINT;
+DECLARE N BIGINT;
+DECLARE I BIGINT;
+BEGIN
+  SELECT TRA_EMP_ID_DESTINO FROM PR_TRANSFERENCIAS WHERE TRA_ID = :TRA_ID INTO :DESTINO;
+  FOR SELECT L.TLI_PRD_ID, SUM(L.TLI_UNIDADES)
+        FROM PR_TRA_LINEAS L
+       WHERE L.TLI_TRA_ID = :TRA_ID AND L.TLI_OCULTO = 0 AND L.TLI_PRD_ID IS NOT NULL
+       GROUP BY L.TLI_PRD_ID
+        INTO :PRD, :N
+  DO
+  BEGIN
+    IF (SOLO_UNA = 1 AND N > 0) THEN N = 1;
+    FOR SELECT PROVEEDOR, MARCA, MODELO, PUENTE, FRENTE, COLOR, CODIGO, PRODUCTO, REF_FABRICANTE, PVP, COSTE,
+               OFERTA_PVP, OFERTA_DESDE, OFERTA_HASTA, FECHA_ENTRADA
+          FROM "PRD_Etiqueta"(:PRD, :DESTINO, 1, NULL)
+          INTO :PROVEEDOR, :MARCA, :MODELO, :PUENTE, :FRENTE, :COLOR, :CODIGO, :PRODUCTO, :REF_FABRICANTE, :PVP,
+               :COSTE, :OFERTA_PVP, :OFERTA_DESDE, :OFERTA_HASTA, :FECHA_ENTRADA
+    DO
+    BEGIN
+      I = 0;
+      WHILE (I < COALESCE(N, 0)) DO
+      BEGIN
+        SUSPEND;
+        I = I + 1;
+      END
+    END
+  END
+END^
+
+SET TERM ; ^
+
+COMMIT;
