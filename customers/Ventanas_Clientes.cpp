@@ -3,6 +3,7 @@
 #include "customers/Agenda.h"
 #include "customers/Agenda_Cita.h"
 #include "customers/Agenda_Tarea.h"
+#include "customers/Anomalias.h"
 #include "customers/Camara_IP.h"
 #include "customers/Clientes.h"
 #include "customers/Clientes_Gestion.h"
@@ -29,4 +30,7 @@ void RegistrarVentanasClientes() {
   RegistrarFicha(QStringLiteral("TfrmAgenda_Cita"), TfrmFicha::Apertura<TfrmAgenda_Cita>());
   RegistrarFicha(QStringLiteral("TfrmAgenda_Tarea"), TfrmFicha::Apertura<TfrmAgenda_Tarea>());
   RegistrarFicha(QStringLiteral("TfrmClientes_Audiometria"), TfrmFicha::Apertura<TfrmClientes_Audiometria>());
+  RegistrarApertura(QStringLiteral("actAux_AnomaliasContactologia"),
+                    [] { TfrmGestion::MostrarGestion<TfrmAnomalia_Gestion>(nullptr); });
+  RegistrarFicha(QStringLiteral("TfrmAnomalia"), TfrmFicha::Apertura<TfrmAnomalia>());
 }
