@@ -77,7 +77,8 @@ TfrmAnomalia::TfrmAnomalia(QWidget* owner) : TfrmFicha(owner) {
   cdsDatos->SetUpdateTableName(S("CC_ANOMALIAS"));
   cdsDatos->SetKeyFields(S("ANO_ID"));
   spGeneraID.StoredProcName = S("CC_ANOMALIAS_AutoInc");
-  btnImprimir->setVisible(true);
+  btnImprimir->show();
+  btnDisenador->show();
 
   auto* l = new QVBoxLayout(Cuerpo());
   auto* fila = new QHBoxLayout();
@@ -201,8 +202,10 @@ bool TfrmAnomalia::GrabarDatos() {
 
 void TfrmAnomalia::btnImprimirClick() {
   // The stored row is printed: what is not saved yet is not.
-  if (Clave() > 0) Imprimir(this, Clave());
+  if (Clave() > 0) Seguro([this] { Imprimir(this, Clave()); });
 }
+
+void TfrmAnomalia::btnDisenadorClick() { MostrarDisenador(CarpetaInformes() + S("/Anomalia.frf")); }
 
 void TfrmAnomalia::Imprimir(QWidget* owner, qint64 id) {
   TRelojEspera reloj;
@@ -230,8 +233,8 @@ TfrmAnomalia_Gestion::TfrmAnomalia_Gestion(QWidget* owner) : TfrmGestion(owner) 
   // The catalogue's own columns and the kind in words, as written (not translated).
   cdsDatos->SetCommandText(
       S("SELECT ANO_ID, ANO_EMP_ID, ANO_ANOMALIA, ANO_POLO_ANT, ANO_LEN, ANO_OTROS, ANO_OCULTO, "
-        "CAST(CASE WHEN ANO_POLO_ANT = 1 THEN 'Polo Anterior' WHEN ANO_LEN = 1 THEN 'Lente de Contacto' "
-        "WHEN ANO_OTROS = 1 THEN 'Otros' ELSE '' END AS VARCHAR(20)) AS TIPO_ANOMALIA "
+        "TRIM(CASE WHEN ANO_POLO_ANT = 1 THEN 'Polo Anterior' WHEN ANO_LEN = 1 THEN 'Lente de Contacto' "
+        "WHEN ANO_OTROS = 1 THEN 'Otros' ELSE '' END) AS TIPO_ANOMALIA "
         "FROM CC_ANOMALIAS ORDER BY ANO_ANOMALIA"));
   cdsDatos->SetUpdateTableName(S("CC_ANOMALIAS"));
   cdsDatos->SetKeyFields(S("ANO_ID"));
@@ -260,5 +263,5 @@ void TfrmAnomalia_Gestion::FichaGuardada(const QVariant& id) {
 void TfrmAnomalia_Gestion::btnImprimirClick() {
   const QVariant id = ClaveActual();
   if (id.isNull()) return;
-  TfrmAnomalia::Imprimir(this, id.toLongLong());
+  Seguro([&] { TfrmAnomalia::Imprimir(this, id.toLongLong()); });
 }

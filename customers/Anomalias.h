@@ -33,6 +33,7 @@ class TfrmAnomalia : public TfrmFicha {
   bool Validar() override;
   bool GrabarDatos() override;
   void btnImprimirClick() override;
+  void btnDisenadorClick() override;
   // The kind of the checked button, written when it differs from the row's.
   void TipoPulsado();
   // Stores the file's bytes as they are and shows the picture; false when it cannot be read.
