@@ -401,8 +401,23 @@ TEST_F(Contactologia, ANewFittingTypedInTheGridAndBoxesIsSavedWithItsRecord) {
   auto* f = Abrir();
   Pestana(f, TfrmClientes_Queratometria::Adaptaciones);
   Clic(f->btnAnadirAdaptacion);
-  ASSERT_EQ(f->grdAdaptaciones->Modelo()->rowCount() + (f->cdsAdaptaciones->State() == TDataSetState::dsInsert ? 0 : 0), 1);
   Teclear(Edit(f, "ADA_OD_PRD_CURVA_BASE"), "8,7");
+  ASSERT_EQ(f->grdAdaptaciones->Modelo()->rowCount(), 1);
+  // The diameters typed in the grid's cells.
+  for (const auto& [campo, texto] : {std::pair{"ADA_OD_PRD_DIAMETRO", "14,2"}, std::pair{"ADA_OI_PRD_DIAMETRO", "14,4"}}) {
+    TVistaGrid* v = f->grdAdaptaciones->Vista();
+    ASSERT_ALCANZABLE(v);
+    v->setFocus();
+    v->setCurrentIndex(v->model()->index(0, f->grdAdaptaciones->Columna(campo)));
+    QTest::keyClick(v, Qt::Key_F2);
+    QWidget* ed = QApplication::focusWidget();
+    ASSERT_NE(ed, nullptr);
+    ASSERT_NE(ed, v) << "the cell opens an editor";
+    QTest::keyClick(ed, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(ed, texto);
+    QTest::keyClick(ed, Qt::Key_Return);
+    QApplication::processEvents();
+  }
   Teclear(Edit(f, "ADA_OD_PRD_ESFERA"), "-1,25");
   Teclear(Edit(f, "ADA_OD_PRD_CILINDRO"), "-0,75");
   Teclear(Edit(f, "ADA_OD_PRD_EJE"), "90");
@@ -412,6 +427,8 @@ TEST_F(Contactologia, ANewFittingTypedInTheGridAndBoxesIsSavedWithItsRecord) {
                 .toInt(),
             1);
   EXPECT_DOUBLE_EQ(Valor("SELECT ADA_OD_PRD_CURVA_BASE FROM CL_ADAPTACIONES").toDouble(), 8.7);
+  EXPECT_DOUBLE_EQ(Valor("SELECT ADA_OD_PRD_DIAMETRO FROM CL_ADAPTACIONES").toDouble(), 14.2);
+  EXPECT_DOUBLE_EQ(Valor("SELECT ADA_OI_PRD_DIAMETRO FROM CL_ADAPTACIONES").toDouble(), 14.4);
   EXPECT_EQ(Celda(f->grdAdaptaciones, 0, "OD_Potencia"), "90º -0,75 -1,25");
   EXPECT_EQ(Celda(f->grdAdaptaciones, 0, "ADA_OD_PRD_CURVA_BASE").left(3), "8,7");
 }
@@ -458,6 +475,28 @@ TEST_F(Contactologia, ARefusedAnomalyWritesNoneOfTheRecordAndTheTypingStays) {
   EXPECT_DOUBLE_EQ(Valor("SELECT QUE_PRD_OD_CURVA_BASE FROM CL_QUERATOMETRIAS WHERE ID = ?", {kRegistro}).toDouble(), 8.9);
   for (const char* t : {"CL_ADAPTACIONES", "CC_CON_CONTACTOLOGIA", "CC_CON_ANOMALIAS"})
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toInt(), 1) << t;
+}
+
+// The customer card's list of records: the prescribed power and whether fittings and checks exist.
+TEST_F(Contactologia, TheCustomerCardsListShowsThePowerTheFittingsAndTheChecks) {
+  Registro({{"QUE_PRD_OD_ESFERA", "-2"}, {"QUE_PRD_OD_CILINDRO", "-1.25"}, {"QUE_PRD_OD_EJE", 180},
+            {"QUE_PRD_OI_ESFERA", "0.5"}});
+  Insertar("CL_ADAPTACIONES", {{"ADA_ID", 3001}, {"ADA_QUE_ID", kRegistro}, {"ADA_FECHA", Hoy()}});
+  auto* c = TfrmFicha::CreateConId<TfrmClientes>(nullptr, kCliente);
+  ASSERT_NE(c, nullptr);
+  c->pgcClientes->setCurrentWidget(c->Pagina("Lentes de Contacto"));
+  QApplication::processEvents();
+  TGridDatos* g = c->grdQueratometrias;
+  ASSERT_EQ(g->Modelo()->rowCount(), 1);
+  EXPECT_EQ(Celda(g, 0, "OD_POTENCIA"), QString::fromUtf8("180º -1,25 -2,00"));
+  EXPECT_EQ(Celda(g, 0, "OI_POTENCIA"), "+0,50");
+  auto marca = [&](const char* campo) {
+    return g->Modelo()->data(g->Modelo()->index(0, g->Columna(campo)), Qt::CheckStateRole).toInt();
+  };
+  EXPECT_TRUE(g->ColumnaVisible("ADAPTACIONES"));
+  EXPECT_TRUE(g->ColumnaVisible("CONTROLES"));
+  EXPECT_EQ(marca("ADAPTACIONES"), int(Qt::Checked));
+  EXPECT_EQ(marca("CONTROLES"), int(Qt::Unchecked));
 }
 
 }  // namespace
