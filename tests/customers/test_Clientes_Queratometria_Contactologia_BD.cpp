@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -373,6 +374,42 @@ TEST_F(Contactologia, AnAnomalyRemovedGoesWithTheSave) {
   Clic(f->btnGuardar);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM CC_CON_ANOMALIAS").toInt(), 0);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM CC_CON_CONTACTOLOGIA").toInt(), 1);
+}
+
+TEST_F(Contactologia, VerAnomaliaOpensTheCatalogueEntryOfTheRow) {
+  Registro();
+  Insertar("CC_CON_CONTACTOLOGIA", {{"CON_ID", 4001}, {"CON_QUE_ID", kRegistro}, {"CON_CLI_ID", kCliente}, {"CON_FECHA", Hoy()}});
+  Insertar("CC_CON_ANOMALIAS", {{"CAN_ID", 5001}, {"CAN_CON_ID", 4001}, {"CAN_ANO_ID", kHiperemia}, {"CAN_OD", 1}, {"CAN_OI", 0}});
+  auto* f = Abrir();
+  Pestana(f, TfrmClientes_Queratometria::Contactologia);
+  Clic(f->btnVerAnomalia[1]);
+  TfrmAnomalia* a = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* c = qobject_cast<TfrmAnomalia*>(w); c && c->isVisible()) a = c;
+  EXPECT_EQ(a, nullptr) << "the left eye has none";
+  Clic(f->btnVerAnomalia[0]);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* c = qobject_cast<TfrmAnomalia*>(w); c && c->isVisible()) a = c;
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->Clave(), kHiperemia);
+  EXPECT_TRUE(a->rbPoloAnterior->isChecked());
+}
+
+// Within the current fitting, the right lens's product goes to the left: supplier, brand,
+// category and measures, not the powers.
+TEST_F(Contactologia, TheFittingsCopyTakesTheRightProductToTheLeft) {
+  Registro();
+  Insertar("CL_ADAPTACIONES", {{"ADA_ID", 3001}, {"ADA_QUE_ID", kRegistro}, {"ADA_FECHA", Hoy()},
+                               {"ADA_OD_PRD_PRV_ID", kOtroLentes}, {"ADA_OD_PRD_MAR_ID", kAir}, {"ADA_OD_PRD_PRS_ID", kDiaria},
+                               {"ADA_OD_PRD_DIAMETRO", "14.5"}, {"ADA_OD_PRD_ESFERA", "-4"}});
+  auto* f = Abrir();
+  Pestana(f, TfrmClientes_Queratometria::Adaptaciones);
+  Clic(f->btnCopiarAdaptacionOI);
+  Clic(f->btnGuardar);
+  EXPECT_EQ(Valor("SELECT ADA_OI_PRD_MAR_ID FROM CL_ADAPTACIONES").toLongLong(), kAir);
+  EXPECT_EQ(Valor("SELECT ADA_OI_PRD_PRS_ID FROM CL_ADAPTACIONES").toLongLong(), kDiaria);
+  EXPECT_DOUBLE_EQ(Valor("SELECT ADA_OI_PRD_DIAMETRO FROM CL_ADAPTACIONES").toDouble(), 14.5);
+  EXPECT_TRUE(Valor("SELECT ADA_OI_PRD_ESFERA FROM CL_ADAPTACIONES").isNull());
 }
 
 TEST_F(Contactologia, ADeletedFittingAsksAndGoesAtTheSave) {
