@@ -35,6 +35,7 @@
 
 #include "customers/Clientes_Audiologia.h"
 #include "customers/Clientes_Tratamientos.h"
+#include "customers/Clientes_V_Queratometria_Calculos.h"
 #include "dataset/Field.h"
 #include "platform/Ficheros.h"
 #include "frame/data/Config_Row.h"
@@ -84,11 +85,16 @@ const char* const NombresColores[] = {"Ninguno", "Negro", "Granate", "Verde", "O
 
 using TEtiquetas = std::vector<std::pair<const char*, const char*>>;
 
-// The keratometry list: date, then per eye the lens's brand, base curve and diameter.
+// The keratometry list: date, then per eye the lens's brand, base curve, diameter and power, and
+// whether the record has fittings and checks.
 const TEtiquetas kColumnasQueratometrias = {{"QUE_FECHA", "Fecha"},         {"OD_MARCA", "Gama OD"},
                                             {"QUE_PRD_OD_CURVA_BASE", "Radio OD"}, {"QUE_PRD_OD_DIAMETRO", "Ø OD"},
+                                            {"OD_POTENCIA", "Potencia OD"},
                                             {"OI_MARCA", "Gama OI"},         {"QUE_PRD_OI_CURVA_BASE", "Radio OI"},
-                                            {"QUE_PRD_OI_DIAMETRO", "Ø OI"}};
+                                            {"QUE_PRD_OI_DIAMETRO", "Ø OI"},
+                                            {"OI_POTENCIA", "Potencia OI"},
+                                            {"ADAPTACIONES", "Adapt."},
+                                            {"CONTROLES", "Controles"}};
 
 void Etiquetas(TClientDataSet* ds, const TEtiquetas& etiquetas, const QStringList& ocultos = {}) {
   if (!ds->Active()) return;
@@ -190,10 +196,25 @@ TfrmClientes::TfrmClientes(QWidget* owner) : TfrmFicha(owner) {
       "ORDER BY O.OPT_FECHA DESC, O.ID DESC"));
   cdsQueratometrias = nuevo("cdsQueratometrias", QStringLiteral(
       "SELECT Q.ID, Q.QUE_FECHA, Q.QUE_PROXIMA_VISITA, MD.MAR_MARCA AS OD_MARCA, Q.QUE_PRD_OD_CURVA_BASE, "
-      "Q.QUE_PRD_OD_DIAMETRO, MI.MAR_MARCA AS OI_MARCA, Q.QUE_PRD_OI_CURVA_BASE, Q.QUE_PRD_OI_DIAMETRO "
+      "Q.QUE_PRD_OD_DIAMETRO, MI.MAR_MARCA AS OI_MARCA, Q.QUE_PRD_OI_CURVA_BASE, Q.QUE_PRD_OI_DIAMETRO, "
+      "Q.QUE_PRD_OD_ESFERA, Q.QUE_PRD_OD_CILINDRO, Q.QUE_PRD_OD_EJE, Q.QUE_PRD_OI_ESFERA, Q.QUE_PRD_OI_CILINDRO, "
+      "Q.QUE_PRD_OI_EJE, "
+      "CASE WHEN EXISTS (SELECT 1 FROM CL_ADAPTACIONES A WHERE A.ADA_QUE_ID = Q.ID) THEN 1 ELSE 0 END AS ADAPTACIONES, "
+      "CASE WHEN EXISTS (SELECT 1 FROM CC_CON_CONTACTOLOGIA C WHERE C.CON_QUE_ID = Q.ID) THEN 1 ELSE 0 END AS CONTROLES "
       "FROM CL_QUERATOMETRIAS Q LEFT JOIN PR_MARCAS MD ON MD.ID = Q.QUE_PRD_OD_MAR_ID "
       "LEFT JOIN PR_MARCAS MI ON MI.ID = Q.QUE_PRD_OI_MAR_ID WHERE Q.QUE_CLI_ID = :CLI_ID "
       "ORDER BY Q.QUE_FECHA DESC NULLS LAST, Q.ID DESC"));
+  cdsQueratometrias->AddCalcField(QStringLiteral("OD_POTENCIA"), TFieldType::ftString, 40);
+  cdsQueratometrias->AddCalcField(QStringLiteral("OI_POTENCIA"), TFieldType::ftString, 40);
+  cdsQueratometrias->OnCalcFields = [](TClientDataSet& ds) {
+    const int formato = dmData ? dmData->Config().CFG_FORMATO_ESF_CIL_EJE() : 0;
+    for (const char* o : {"OD", "OI"}) {
+      auto v = [&](const char* c) { return ds.FieldByName(QString::fromLatin1(c).arg(QLatin1String(o)))->Value(); };
+      ds.FieldByName(QLatin1String(o) + QStringLiteral("_POTENCIA"))
+          ->SetValue(Queratometria::TextoPotenciaAdaptacion(v("QUE_PRD_%1_ESFERA"), v("QUE_PRD_%1_CILINDRO"),
+                                                            v("QUE_PRD_%1_EJE"), formato, QLocale().decimalPoint().at(0)));
+    }
+  };
   cdsResumen = nuevo("cdsResumen", QStringLiteral("SELECT * FROM CLI_Resumen(:CLI_ID)"));
   cdsUltimaCompra = nuevo("cdsUltimaCompra", QStringLiteral("SELECT * FROM CLI_UltimaCompra(:CLI_ID)"));
   cdsCorporativos = new TClientDataSet(this);
@@ -450,6 +471,8 @@ void TfrmClientes::CrearPaginas() {
   controles(CrearPaginaLista(_("Lentes de Contacto"), grdQueratometrias,
                             {_("Añadir nueva Queratometría"), _("Editar Queratometría Seleccionada"), _("Eliminar")}),
             "CLI_MAI_QUERATOMETRIAS");
+  grdQueratometrias->SetCasilla(QStringLiteral("ADAPTACIONES"));
+  grdQueratometrias->SetCasilla(QStringLiteral("CONTROLES"));
   controles(CrearPaginaLista(_("Audiometrías"), grdAudiometrias,
                              {_("Añadir nueva Audiometría"), _("Editar Audiometría Seleccionada"), _("Eliminar")}),
             "CLI_MAI_AUDIOMETRIAS");

@@ -132,19 +132,14 @@ TfrmClientes_Queratometria::TfrmClientes_Queratometria(QWidget* owner) : TfrmFic
   };
 
   CrearListas();
+  CrearDetalles();
 
   pgcQueratometria = new QTabWidget(Cuerpo());
   pgcQueratometria->setObjectName(S("pgcQueratometria"));
   pgcQueratometria->setDocumentMode(true);  // button-style tabs
   pgcQueratometria->addTab(PaginaGeneral(), _("General"));
-  auto vacia = [](const char* nombre) {
-    auto* p = new QWidget();
-    p->setObjectName(S(nombre));
-    return p;
-  };
-  // Their fittings and checks come with their own lists.
-  pgcQueratometria->addTab(vacia("tabAdaptaciones"), _("Adaptaciones"));
-  pgcQueratometria->addTab(vacia("tabContactologia"), _("Control Contactología"));
+  pgcQueratometria->addTab(PaginaAdaptaciones(), _("Adaptaciones"));
+  pgcQueratometria->addTab(PaginaContactologia(), _("Control Contactología"));
   pgcQueratometria->addTab(PaginaMantenimiento(), _("Mantenimiento / Venta"));
   pgcQueratometria->addTab(PaginaComentarios(), _("Comentarios"));
   pgcQueratometria->setCurrentIndex(General);
@@ -180,6 +175,7 @@ void TfrmClientes_Queratometria::CrearListas() {
   cdsSubgruposQue = clon("cdsSubgruposQue", dmData ? dmData->Lookup(S("cdsProductosSubgrupos")) : nullptr);
   cdsEmpleadosQue = clon("cdsEmpleadosQue", dmData ? dmData->cdsEmpleados : nullptr);
   cdsOftalmologosQue = clon("cdsOftalmologosQue", dmData ? dmData->Lookup(S("cdsOftalmologos")) : nullptr);
+  clon("cdsIntervalosQue", dmData ? dmData->Lookup(S("cdsIntervalos")) : nullptr);
 
   cdsTiposAdaptacion = NuevoDataSetFicha("cdsTiposAdaptacion", S("SELECT ADT_ID, ADT_TIPO FROM CL_ADA_TIPOS ORDER BY ADT_ID"));
   cdsMantenimiento = NuevoDataSetFicha(
@@ -235,7 +231,7 @@ QWidget* TfrmClientes_Queratometria::Edit(QWidget* padre, const QString& columna
     case TTipoEdit::Texto:
       break;
   }
-  e->SetDataSource(dsDatos, columna);
+  e->SetDataSource(fuente_ ? fuente_ : dsDatos, columna);
   e->setMinimumWidth(ancho);
   controles_.insert(columna, e);
   return e;
@@ -244,7 +240,7 @@ QWidget* TfrmClientes_Queratometria::Edit(QWidget* padre, const QString& columna
 QWidget* TfrmClientes_Queratometria::Fecha(QWidget* padre, const QString& columna) {
   auto* d = new TWzDataAvancat(padre);
   d->setObjectName(S("dte") + columna);
-  d->SetDataSource(dsDatos, columna);
+  d->SetDataSource(fuente_ ? fuente_ : dsDatos, columna);
   controles_.insert(columna, d);
   return d;
 }
@@ -254,7 +250,7 @@ QWidget* TfrmClientes_Queratometria::Lookup(QWidget* padre, const QString& colum
   auto* c = new TWzLookupComboAvancat(padre);
   c->setObjectName(S("lkp") + columna);
   if (lista) c->SetLista(lista, clave, texto);
-  c->SetDataSource(dsDatos, columna);
+  c->SetDataSource(fuente_ ? fuente_ : dsDatos, columna);
   controles_.insert(columna, c);
   return c;
 }
@@ -262,7 +258,7 @@ QWidget* TfrmClientes_Queratometria::Lookup(QWidget* padre, const QString& colum
 QWidget* TfrmClientes_Queratometria::Memo(QWidget* padre, const QString& columna) {
   auto* m = new TWzMemoAvancat(padre);
   m->setObjectName(S("mem") + columna);
-  m->SetDataSource(dsDatos, columna);
+  m->SetDataSource(fuente_ ? fuente_ : dsDatos, columna);
   controles_.insert(columna, m);
   return m;
 }
@@ -426,6 +422,7 @@ QWidget* TfrmClientes_Queratometria::PaginaGeneral() {
   l->addWidget(BloqueDistancias(p));
   l->addWidget(BloqueAutoQueratometro(p));
   l->addWidget(BloqueQueratometro(p));
+  l->addWidget(BloqueLenteGeneral(p));
   l->addStretch();
   return p;
 }
@@ -480,6 +477,7 @@ void TfrmClientes_Queratometria::cdsDatosAfterOpen() {
     }
     f->OnChange = [this](TField& c) { CampoCambiado(c); };
   }
+  PrepararDetalles();
   TfrmFicha::cdsDatosAfterOpen();
 }
 
@@ -536,6 +534,8 @@ void TfrmClientes_Queratometria::RefrescarRelacionats() {
   if (TField* c = cdsDatos->FindField(S("QUE_CLI_ID")); c && !c->IsNull()) IdCliente = c->AsLargeInt();
   FiltrarListas();
   ResaltarPaginas();
+  ActualizarOtros();
+  ActualizarHintMarcas();
 }
 
 bool TfrmClientes_Queratometria::GrabarDatos() {
@@ -562,6 +562,7 @@ void TfrmClientes_Queratometria::CampoCambiado(TField& f) {
       if (proxima.isValid()) Asignar(S("QUE_PROXIMA_VISITA"), QDateTime(proxima, QTime(0, 0)));
     }
     if (c == S("QUE_MANT_PRD_ID") || c == S("QUE_MANT_COMENTARIOS") || c == S("QUE_OBSERVACIONES")) ResaltarPaginas();
+    if (c.startsWith(S("QUE_PRD_")) || c.startsWith(S("QUE_ADAPT_"))) CampoLenteCambiado(f);
     if (enReglas_.contains(c)) return;
     enReglas_.insert(c);
     struct TSalir {

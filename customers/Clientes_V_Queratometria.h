@@ -14,6 +14,9 @@
 
 class QLabel;
 class QMenu;
+class QPushButton;
+class TDataSource;
+class TGridDatos;
 class QTabWidget;
 class QToolButton;
 
@@ -82,6 +85,42 @@ class TfrmClientes_Queratometria : public TfrmFicha {
   // The stored record as the reports read it (parameter QUE_ID), with its joins.
   TClientDataSet* fdsQueratometria = nullptr;
 
+  // --- contact lens: fittings, checks and their anomalies ----------------------------------------
+  // Nested under the record (fittings and checks) and under each check (its anomalies of each eye);
+  // the card's one apply writes them all.
+  TClientDataSet* cdsAdaptaciones = nullptr;
+  TClientDataSet* cdsContactologia = nullptr;
+  TClientDataSet* cdsAnomaliasOD = nullptr;
+  TClientDataSet* cdsAnomaliasOI = nullptr;
+  TDataSource* dsAdaptaciones = nullptr;
+  TDataSource* dsContactologia = nullptr;
+  TGridDatos* grdAdaptaciones = nullptr;
+  TGridDatos* grdContactologia = nullptr;
+  TGridDatos* grdAnomalias[2] = {nullptr, nullptr};  // right eye, left eye
+  QPushButton* btnCopiarLenteOI = nullptr;           // "General"
+  QPushButton* btnCopiarAdaptacionOI = nullptr;      // "Adaptaciones"
+  QPushButton* btnValidarLentes = nullptr;
+  QPushButton* btnAnadirAdaptacion = nullptr;
+  QPushButton* btnEliminarAdaptacion = nullptr;
+  QPushButton* btnAnadirControl = nullptr;
+  QPushButton* btnEliminarControl = nullptr;
+  QPushButton* btnAnadirAnomalia[2] = {nullptr, nullptr};
+  QPushButton* btnVerAnomalia[2] = {nullptr, nullptr};
+  QPushButton* btnEliminarAnomalia[2] = {nullptr, nullptr};
+
+  void CopiarLenteIzquierda();
+  void CopiarAdaptacionIzquierda();
+  void ValidarLentes();
+  void AnadirAdaptacion();
+  void EliminarAdaptacion();
+  void AnadirControl();
+  void EliminarControl();
+  // ojo: 0 right, 1 left. Añadir opens the catalogue to pick; AnadirAnomaliaElegida takes its key.
+  void AnadirAnomalia(int ojo);
+  void AnadirAnomaliaElegida(int ojo, qint64 idAnomalia);
+  void VerAnomalia(int ojo);
+  void EliminarAnomalia(int ojo);
+
   // The control bound to `columna`; nullptr if none.
   QWidget* Control(const QString& columna) const { return controles_.value(columna); }
 
@@ -102,6 +141,23 @@ class TfrmClientes_Queratometria : public TfrmFicha {
   QWidget* BloqueQueratometro(QWidget* padre);
   QWidget* BloqueAutoQueratometro(QWidget* padre);
   QWidget* BloqueDistancias(QWidget* padre);
+  QWidget* BloqueLenteGeneral(QWidget* padre);
+  QWidget* BloqueAdaptacion(QWidget* padre, TDataSource* ds, const QString& prefijo, const char* ojo);
+  QWidget* BloqueLente(QWidget* padre, TDataSource* ds, const QString& patron, const char* ojo);
+  QWidget* BloqueSobre(QWidget* padre, TDataSource* ds, const QString& patron, const char* ojo);
+  QWidget* PaginaAdaptaciones();
+  QWidget* PaginaContactologia();
+  void CrearDetalles();
+  void PrepararDetalles();
+  // A supplier, brand or category combo of a lens block, filtered while it is dropped down.
+  QWidget* ComboLente(QWidget* padre, TDataSource* ds, const QString& columna, int tipo);
+  void CampoLenteCambiado(TField& f);
+  void ActualizarOtros();
+  void ActualizarHintMarcas();
+  bool GuardarNuevo();
+  qint64 NuevaClaveDetalle(const char* procedimiento);
+  void NuevoControl();
+  void EditarRegistro();
 
   void CrearListas();
   void FiltrarListas();
@@ -115,5 +171,6 @@ class TfrmClientes_Queratometria : public TfrmFicha {
   void Disenar(const QString& plantilla);
 
   QMap<QString, QWidget*> controles_;
+  TDataSource* fuente_ = nullptr;  // where Edit, Fecha, Lookup and Memo bind; dsDatos when null
   QSet<QString> enReglas_;  // fields whose rules are running (their own writes do not rerun them)
 };

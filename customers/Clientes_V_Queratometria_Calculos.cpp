@@ -209,6 +209,43 @@ QString TextoRadio(const QVariant& v, QChar separador) {
       .arg(a % 100, 2, 10, QLatin1Char('0'));
 }
 
+QString TextoPotenciaAdaptacion(const QVariant& esfera, const QVariant& cilindro, const QVariant& eje,
+                                int formatoEsfCilEje, QChar separador) {
+  auto dioptrias = [&](const QVariant& v) {
+    const Decimal8 r = DecCero(v).Redondear(2, Decimal8::Redondeo::MitadAlejada);
+    const qint64 centesimas = r.Raw() / (Decimal8::Escala / 100);
+    const qint64 a = centesimas < 0 ? -centesimas : centesimas;
+    return QStringLiteral("%1%2%3%4")
+        .arg(centesimas < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+        .arg(a / 100)
+        .arg(separador)
+        .arg(a % 100, 2, 10, QLatin1Char('0'));
+  };
+  const QString grados = QString::number(Entero(eje).value_or(0)) + QStringLiteral("º");
+  if (Dec(cilindro)) {
+    if (formatoEsfCilEje == 1)
+      return dioptrias(esfera) + QLatin1Char(' ') + dioptrias(cilindro) + QLatin1Char(' ') + grados;
+    return grados + QLatin1Char(' ') + dioptrias(cilindro) + QLatin1Char(' ') + dioptrias(esfera);
+  }
+  if (Dec(esfera)) return dioptrias(esfera);
+  return QString();
+}
+
+QList<TAsignacion> ReglasAdaptacion(const QString& campo, const TLectorQueratometria& leer) {
+  QList<TAsignacion> lista;
+  bool radio = false;
+  for (const char* o : kOjos)
+    for (const char* m : kMeridianos) radio = radio || campo == Col("ADA_%1_QUE_RADIO_%2", o, m);
+  if (!radio) return lista;
+  for (const char* o : kOjos)
+    for (const char* m : kMeridianos) {
+      const Decimal8 r = DecCero(leer(Col("ADA_%1_QUE_RADIO_%2", o, m)));
+      if (r == Decimal8()) continue;
+      lista << TAsignacion{Col("ADA_%1_QUE_POT_%2", o, m), ValorCampo(RedondearCuarto(RadioADioptrias(r)))};
+    }
+  return lista;
+}
+
 QDate ProximaVisita(const QDate& fecha, int meses) {
   if (!fecha.isValid()) return QDate();
   return fecha.addMonths(meses);  // Qt keeps the day within the target month

@@ -56,6 +56,15 @@ QString TextoEje(const QVariant& v, bool editando);
 // Radii: "7,80".
 QString TextoRadio(const QVariant& v, QChar separador = QLatin1Char(','));
 
+// The power of a fitted lens in the fitting grid: with a cylinder, "sphere cylinder axisº" when
+// `formatoEsfCilEje` is 1, else "axisº cylinder sphere"; without one, the sphere alone; else empty.
+// Dioptres as "+1,25" / "-0,50" (the sign and no blank), the axis as a whole number.
+QString TextoPotenciaAdaptacion(const QVariant& esfera, const QVariant& cilindro, const QVariant& eje,
+                                int formatoEsfCilEje, QChar separador = QLatin1Char(','));
+// The fitting row's keratometer powers after a change of `campo` (ADA_<e>_QUE_RADIO_H or _V): for
+// both eyes, each radius that is not 0 gives its power to a quarter of 337.5 / r, written each time.
+QList<TAsignacion> ReglasAdaptacion(const QString& campo, const TLectorQueratometria& leer);
+
 // QUE_PROXIMA_VISITA for a record on `fecha`: `meses` calendar months later, the day clamped to
 // the target month's last day. Invalid without a date.
 QDate ProximaVisita(const QDate& fecha, int meses);

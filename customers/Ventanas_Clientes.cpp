@@ -3,6 +3,7 @@
 #include "customers/Agenda.h"
 #include "customers/Agenda_Cita.h"
 #include "customers/Agenda_Tarea.h"
+#include "customers/Anomalias.h"
 #include "customers/Camara_IP.h"
 #include "customers/Clientes.h"
 #include "customers/Clientes_Gestion.h"
@@ -34,4 +35,7 @@ void RegistrarVentanasClientes() {
   RegistrarApertura(QStringLiteral("actAux_Oftalmologos"),
                     [] { TfrmGestion::MostrarGestion<TfrmOftalmologos_Gestion>(nullptr); });
   RegistrarFicha(QStringLiteral("TfrmOftalmologo"), TfrmFicha::Apertura<TfrmOftalmologo>());
+  RegistrarApertura(QStringLiteral("actAux_AnomaliasContactologia"),
+                    [] { TfrmGestion::MostrarGestion<TfrmAnomalia_Gestion>(nullptr); });
+  RegistrarFicha(QStringLiteral("TfrmAnomalia"), TfrmFicha::Apertura<TfrmAnomalia>());
 }

@@ -3,6 +3,7 @@
 // assignments it makes in order.
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QMap>
 
 #include "customers/Clientes_V_Queratometria_Calculos.h"
@@ -186,4 +187,45 @@ TEST(QueratometriaCalculos, CopiesInTheirOrder) {
   EXPECT_EQ(p.front(), std::pair(QString("QUE_OPT_FECHA"), QString("OPT_FECHA")));
   EXPECT_EQ(p[5], std::pair(QString("QUE_OPT_OD_AV_CON"), QString("OPT_SUBJ_OD_AV")));
   EXPECT_EQ(p[13], std::pair(QString("QUE_OPT_OI_AV_SIN"), QString("OPT_OI_AV_SIN")));
+}
+
+// The fitting grid's power: sphere, cylinder and axis in the order the settings give, signed
+// without a blank; the sphere alone without a cylinder; nothing without either.
+TEST(QueratometriaCalculos, FittingPowerText) {
+  struct Caso {
+    QVariant esfera, cilindro, eje;
+    int formato;
+    QString esperado;
+  };
+  const Caso casos[] = {
+      {"-2.00", "-1.25", 180, 1, "-2,00 -1,25 180º"},
+      {"-2.00", "-1.25", 180, 0, "180º -1,25 -2,00"},
+      {"-2.00", "-1.25", 180, 2, "180º -1,25 -2,00"},
+      {"1.5", "0", 90, 1, "+1,50 +0,00 90º"},
+      {"3.25", QVariant(), QVariant(), 1, "+3,25"},
+      {"-0.75", QVariant(), 45, 0, "-0,75"},
+      {"0", QVariant(), QVariant(), 0, "+0,00"},
+      {QVariant(), QVariant(), 180, 1, ""},
+      {QVariant(), QVariant(), QVariant(), 0, ""},
+      {QVariant(), "-0.50", 10, 1, "+0,00 -0,50 10º"},
+  };
+  for (const Caso& c : casos)
+    EXPECT_EQ(TextoPotenciaAdaptacion(c.esfera, c.cilindro, c.eje, c.formato), c.esperado)
+        << c.esfera.toString().toStdString() << " " << c.cilindro.toString().toStdString() << " " << c.formato;
+}
+
+// A fitting's keratometer radius gives its power to a quarter, for both eyes, each time.
+TEST(QueratometriaCalculos, FittingKeratometerPowers) {
+  QHash<QString, QVariant> fila = {{"ADA_OD_QUE_RADIO_H", "7.80"}, {"ADA_OD_QUE_RADIO_V", "8.00"},
+                                   {"ADA_OI_QUE_RADIO_H", "7.50"}, {"ADA_OD_QUE_POT_H", "43.25"}};
+  auto leer = [&](const QString& c) { return fila.value(c); };
+  const QList<TAsignacion> l = ReglasAdaptacion("ADA_OD_QUE_RADIO_H", leer);
+  ASSERT_EQ(l.size(), 3);
+  EXPECT_EQ(l[0].campo, "ADA_OD_QUE_POT_H");
+  EXPECT_EQ(Decimal8::DeVariant(l[0].valor), Decimal8::DeVariant("43.25"));
+  EXPECT_EQ(l[1].campo, "ADA_OD_QUE_POT_V");
+  EXPECT_EQ(Decimal8::DeVariant(l[1].valor), Decimal8::DeVariant("42.25"));
+  EXPECT_EQ(l[2].campo, "ADA_OI_QUE_POT_H");
+  EXPECT_EQ(Decimal8::DeVariant(l[2].valor), Decimal8::DeVariant("45.00"));
+  EXPECT_TRUE(ReglasAdaptacion("ADA_OD_QUE_POT_H", leer).isEmpty()) << "only a radius runs it";
 }

@@ -13,6 +13,7 @@
 #include "customers/Agenda.h"
 #include "customers/Agenda_Cita.h"
 #include "customers/Agenda_Tarea.h"
+#include "customers/Anomalias.h"
 #include "customers/Clientes.h"
 #include "customers/Clientes_V_Audiometria.h"
 #include "customers/Clientes_V_Optometria.h"
@@ -147,6 +148,7 @@ const std::vector<TCaso>& Casos() {
       {"TfrmClientes_Audiometria",
        [](qint64) { return TfrmClientes_Audiometria::CreateNuevaParaCliente(nullptr, kCliente, nullptr, nullptr); }, true,
        true, true, true, true},
+      {"TfrmAnomalia", [](qint64) { return TfrmFicha::CreateNueva<TfrmAnomalia>(nullptr); }, true, true, true, true, true},
       {"TfrmVentas",
        [](qint64) { return TfrmVentas::CreateVenta(nullptr, 1, QVariant(kCliente), nullptr, nullptr, -1, -1); }, true,
        true, true, true, true},

@@ -1,0 +1,202 @@
+/* Contact-lens fittings and follow-up checks of a keratometry record (both eyes; every OD column
+   has its OI twin), and the anomalies found at each check, picked from CC_ANOMALIAS. Decimals are
+   NUMERIC(15,8) as in CL_QUERATOMETRIAS; keys are the sequence's value x MaxUbicaciones + site,
+   worked out by the program. A record's fittings and checks, and a check's anomalies, go with it. */
+
+/* Trial fittings: the lens tried on each eye, its outcome, the over-refraction on it. */
+CREATE TABLE CL_ADAPTACIONES (
+  ADA_ID                             BIGINT NOT NULL PRIMARY KEY,
+  ADA_QUE_ID                         BIGINT NOT NULL,
+  ADA_EMP_ID                         BIGINT,
+  ADA_CLI_ID                         BIGINT,
+  ADA_FECHA                          TIMESTAMP,
+  ADA_EPL_ID_CONTACTOLOGO            BIGINT,
+  ADA_INTERVALO_CANTIDAD             INTEGER,
+  ADA_INTERVALO_TIPO                 INTEGER,
+  ADA_OD_PRD_PRV_ID                  BIGINT,
+  ADA_OD_PRD_MAR_ID                  BIGINT,
+  ADA_OD_PRD_PRS_ID                  BIGINT,
+  ADA_OD_PRD_HIDRATACION             INTEGER,
+  ADA_OD_PRD_CURVA_BASE              NUMERIC(15,8),
+  ADA_OD_PRD_DIAMETRO                NUMERIC(15,8),
+  ADA_OD_PRD_ZONA_OPTICA             NUMERIC(15,8),
+  ADA_OD_PRD_ESPESOR_CENTRAL         NUMERIC(15,8),
+  ADA_OD_PRD_EJE                     INTEGER,
+  ADA_OD_PRD_CILINDRO                NUMERIC(15,8),
+  ADA_OD_PRD_ESFERA                  NUMERIC(15,8),
+  ADA_OD_PRD_ADICION                 NUMERIC(15,8),
+  ADA_OI_PRD_PRV_ID                  BIGINT,
+  ADA_OI_PRD_MAR_ID                  BIGINT,
+  ADA_OI_PRD_PRS_ID                  BIGINT,
+  ADA_OI_PRD_HIDRATACION             INTEGER,
+  ADA_OI_PRD_CURVA_BASE              NUMERIC(15,8),
+  ADA_OI_PRD_DIAMETRO                NUMERIC(15,8),
+  ADA_OI_PRD_ZONA_OPTICA             NUMERIC(15,8),
+  ADA_OI_PRD_ESPESOR_CENTRAL         NUMERIC(15,8),
+  ADA_OI_PRD_EJE                     INTEGER,
+  ADA_OI_PRD_CILINDRO                NUMERIC(15,8),
+  ADA_OI_PRD_ESFERA                  NUMERIC(15,8),
+  ADA_OI_PRD_ADICION                 NUMERIC(15,8),
+  ADA_ADAPT_OD_TIPO                  INTEGER,
+  ADA_ADAPT_OD_OTROS                 VARCHAR(50),
+  ADA_ADAPT_OD_EJE_TORICA            VARCHAR(50),
+  ADA_ADAPT_OD_AV_LEJOS              VARCHAR(50),
+  ADA_ADAPT_OD_AV_CERCA              VARCHAR(50),
+  ADA_ADAPT_OI_TIPO                  INTEGER,
+  ADA_ADAPT_OI_OTROS                 VARCHAR(50),
+  ADA_ADAPT_OI_EJE_TORICA            VARCHAR(50),
+  ADA_ADAPT_OI_AV_LEJOS              VARCHAR(50),
+  ADA_ADAPT_OI_AV_CERCA              VARCHAR(50),
+  ADA_SOBRE_OD_ESFERA                NUMERIC(15,8),
+  ADA_SOBRE_OD_CILINDRO              NUMERIC(15,8),
+  ADA_SOBRE_OD_ADICION               NUMERIC(15,8),
+  ADA_SOBRE_OD_EJE                   INTEGER,
+  ADA_SOBRE_OD_AV_LEJOS              VARCHAR(50),
+  ADA_SOBRE_OD_AV_CERCA              VARCHAR(50),
+  ADA_SOBRE_OI_ESFERA                NUMERIC(15,8),
+  ADA_SOBRE_OI_CILINDRO              NUMERIC(15,8),
+  ADA_SOBRE_OI_ADICION               NUMERIC(15,8),
+  ADA_SOBRE_OI_EJE                   INTEGER,
+  ADA_SOBRE_OI_AV_LEJOS              VARCHAR(50),
+  ADA_SOBRE_OI_AV_CERCA              VARCHAR(50),
+  ADA_OBSERVACIONES                  BLOB SUB_TYPE TEXT,
+  ADA_OD_QUE_EJE_H                   INTEGER,
+  ADA_OD_QUE_RADIO_H                 NUMERIC(15,8),
+  ADA_OD_QUE_POT_H                   NUMERIC(15,8),
+  ADA_OD_QUE_EJE_V                   INTEGER,
+  ADA_OD_QUE_RADIO_V                 NUMERIC(15,8),
+  ADA_OD_QUE_POT_V                   NUMERIC(15,8),
+  ADA_OD_BUT                         NUMERIC(15,8),
+  ADA_OD_SCHIRMER                    INTEGER,
+  ADA_OD_DISTANCIAS_IRIS             NUMERIC(15,8),
+  ADA_OD_DISTANCIAS_PUPILA           NUMERIC(15,8),
+  ADA_OD_DISTANCIAS_APERTURA         NUMERIC(15,8),
+  ADA_OI_QUE_EJE_H                   INTEGER,
+  ADA_OI_QUE_RADIO_H                 NUMERIC(15,8),
+  ADA_OI_QUE_POT_H                   NUMERIC(15,8),
+  ADA_OI_QUE_EJE_V                   INTEGER,
+  ADA_OI_QUE_RADIO_V                 NUMERIC(15,8),
+  ADA_OI_QUE_POT_V                   NUMERIC(15,8),
+  ADA_OI_BUT                         NUMERIC(15,8),
+  ADA_OI_SCHIRMER                    INTEGER,
+  ADA_OI_DISTANCIAS_IRIS             NUMERIC(15,8),
+  ADA_OI_DISTANCIAS_PUPILA           NUMERIC(15,8),
+  ADA_OI_DISTANCIAS_APERTURA         NUMERIC(15,8),
+  ADA_LIQUIDO_PRD_ID                 BIGINT,
+  ADA_LIQUIDO_NOMBRE                 VARCHAR(100),
+  ADA_REPOSICION_CANTIDAD            INTEGER,
+  ADA_REPOSICION_TIPO                INTEGER,
+  CONSTRAINT FK_ADA_QUE FOREIGN KEY (ADA_QUE_ID) REFERENCES CL_QUERATOMETRIAS (ID) ON DELETE CASCADE,
+  CONSTRAINT FK_ADA_CLI FOREIGN KEY (ADA_CLI_ID) REFERENCES CL_CLIENTES (ID)
+);
+CREATE GENERATOR CL_ADAPTACIONES_GEN;
+
+/* Follow-up checks of the lenses worn; the next visit is worked out from the date. */
+CREATE TABLE CC_CON_CONTACTOLOGIA (
+  CON_ID                             BIGINT NOT NULL PRIMARY KEY,
+  CON_QUE_ID                         BIGINT NOT NULL,
+  CON_EMP_ID                         BIGINT,
+  CON_CLI_ID                         BIGINT,
+  CON_FECHA                          TIMESTAMP,
+  CON_PROXIMA_VISITA                 TIMESTAMP,
+  CON_EPL_ID_CONTACTOLOGO            BIGINT,
+  CON_OD_INTERVALO_CANTIDAD          INTEGER,
+  CON_OD_INTERVALO_TIPO              INTEGER,
+  CON_OD_FECHA_REPOSICION            TIMESTAMP,
+  CON_OD_BUT                         NUMERIC(15,8),
+  CON_OD_SCHIMER                     INTEGER,
+  CON_OD_LEN_ID                      BIGINT,
+  CON_OI_INTERVALO_CANTIDAD          INTEGER,
+  CON_OI_INTERVALO_TIPO              INTEGER,
+  CON_OI_FECHA_REPOSICION            TIMESTAMP,
+  CON_OI_BUT                         NUMERIC(15,8),
+  CON_OI_SCHIMER                     INTEGER,
+  CON_OI_LEN_ID                      BIGINT,
+  CON_ADAPT_OD_TIPO                  INTEGER,
+  CON_ADAPT_OD_OTROS                 VARCHAR(50),
+  CON_ADAPT_OD_EJE_TORICA            VARCHAR(50),
+  CON_ADAPT_OD_AV_LEJOS              VARCHAR(50),
+  CON_ADAPT_OD_AV_CERCA              VARCHAR(50),
+  CON_ADAPT_OI_TIPO                  INTEGER,
+  CON_ADAPT_OI_OTROS                 VARCHAR(50),
+  CON_ADAPT_OI_EJE_TORICA            VARCHAR(50),
+  CON_ADAPT_OI_AV_LEJOS              VARCHAR(50),
+  CON_ADAPT_OI_AV_CERCA              VARCHAR(50),
+  CON_SOBRE_OD_ESFERA                NUMERIC(15,8),
+  CON_SOBRE_OD_CILINDRO              NUMERIC(15,8),
+  CON_SOBRE_OD_ADICION               NUMERIC(15,8),
+  CON_SOBRE_OD_EJE                   INTEGER,
+  CON_SOBRE_OD_AV_LEJOS              VARCHAR(50),
+  CON_SOBRE_OD_AV_CERCA              VARCHAR(50),
+  CON_SOBRE_OI_ESFERA                NUMERIC(15,8),
+  CON_SOBRE_OI_CILINDRO              NUMERIC(15,8),
+  CON_SOBRE_OI_ADICION               NUMERIC(15,8),
+  CON_SOBRE_OI_EJE                   INTEGER,
+  CON_SOBRE_OI_AV_LEJOS              VARCHAR(50),
+  CON_SOBRE_OI_AV_CERCA              VARCHAR(50),
+  CON_OBSERVACIONES                  BLOB SUB_TYPE TEXT,
+  CON_MANTENIMIENTO                  BIGINT,
+  CON_COM_MANTENIMIENTO              BLOB SUB_TYPE TEXT,
+  CON_COM_GENERALES                  BLOB SUB_TYPE TEXT,
+  CONSTRAINT FK_CON_QUE FOREIGN KEY (CON_QUE_ID) REFERENCES CL_QUERATOMETRIAS (ID) ON DELETE CASCADE,
+  CONSTRAINT FK_CON_CLI FOREIGN KEY (CON_CLI_ID) REFERENCES CL_CLIENTES (ID)
+);
+CREATE INDEX IX_CON_CLI_FECHA ON CC_CON_CONTACTOLOGIA (CON_CLI_ID, CON_FECHA);
+CREATE GENERATOR CC_CON_CONTACTOLOGIA_GEN;
+
+/* Anomalies of a check: one eye each (CAN_OD = 1 or CAN_OI = 1). */
+CREATE TABLE CC_CON_ANOMALIAS (
+  CAN_ID                             BIGINT NOT NULL PRIMARY KEY,
+  CAN_EMP_ID                         BIGINT,
+  CAN_CON_ID                         BIGINT NOT NULL,
+  CAN_ANO_ID                         BIGINT,
+  CAN_OD                             SMALLINT DEFAULT 0 NOT NULL,
+  CAN_OI                             SMALLINT DEFAULT 0 NOT NULL,
+  CONSTRAINT FK_CAN_CON FOREIGN KEY (CAN_CON_ID) REFERENCES CC_CON_CONTACTOLOGIA (CON_ID) ON DELETE CASCADE,
+  CONSTRAINT FK_CAN_ANO FOREIGN KEY (CAN_ANO_ID) REFERENCES CC_ANOMALIAS (ANO_ID)
+);
+CREATE GENERATOR CC_CON_ANOMALIAS_GEN;
+COMMIT;
+
+SET TERM ^ ;
+CREATE PROCEDURE CL_ADAPTACIONES_AutoInc RETURNS (ID BIGINT)
+AS
+BEGIN
+  ID = GEN_ID(CL_ADAPTACIONES_GEN, 1);
+END^
+
+CREATE PROCEDURE CC_CON_CONTACTOLOGIA_AutoInc RETURNS (ID BIGINT)
+AS
+BEGIN
+  ID = GEN_ID(CC_CON_CONTACTOLOGIA_GEN, 1);
+END^
+
+CREATE PROCEDURE CC_CON_ANOMALIAS_AutoInc RETURNS (ID BIGINT)
+AS
+BEGIN
+  ID = GEN_ID(CC_CON_ANOMALIAS_GEN, 1);
+END^
+
+/* CLI_Resumen as in the keratometry script, now with the date of the latest contact-lens check:
+   ULTIMACONTACTOLOGIA is the greatest CON_FECHA of the customer's checks, empty without one. */
+CREATE OR ALTER PROCEDURE CLI_Resumen (CLI_ID BIGINT)
+RETURNS (PTESENTREGA INTEGER, IMPORTEPTE NUMERIC(15,2), ULTIMAOPTOMETRIA TIMESTAMP,
+         ULTIMAQUERATOMETRIA TIMESTAMP, ULTIMACONTACTOLOGIA TIMESTAMP)
+AS
+BEGIN
+  SELECT COUNT(*) FROM VT_VENTAS
+   WHERE VTA_CLI_ID = :CLI_ID AND VTA_VENTA = 1 AND COALESCE(VTA_OCULTO, 0) = 0 AND COALESCE(VTA_ANULADA, 0) = 0
+     AND COALESCE(VTA_ENCARGO_NO_SEGUIMIENTO, 0) = 0 AND VTA_ENCARGO_FECHA_ENTREGA IS NULL
+    INTO :PTESENTREGA;
+  SELECT COALESCE(SUM(VTA_IMPORTE_PENDIENTE), 0) FROM VT_VENTAS
+   WHERE VTA_CLI_ID = :CLI_ID AND VTA_VENTA = 1 AND COALESCE(VTA_OCULTO, 0) = 0 AND COALESCE(VTA_ANULADA, 0) = 0
+    INTO :IMPORTEPTE;
+  ULTIMAOPTOMETRIA = NULL;
+  SELECT OPT_FECHA FROM CLI_UltimaOptometria(:CLI_ID) INTO :ULTIMAOPTOMETRIA;
+  ULTIMAQUERATOMETRIA = NULL;
+  SELECT QUE_FECHA FROM CLI_UltimaQueratometria(:CLI_ID) INTO :ULTIMAQUERATOMETRIA;
+  SELECT MAX(CON_FECHA) FROM CC_CON_CONTACTOLOGIA WHERE CON_CLI_ID = :CLI_ID INTO :ULTIMACONTACTOLOGIA;
+  SUSPEND;
+END^
+SET TERM ; ^
+COMMIT;
