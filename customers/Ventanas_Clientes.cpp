@@ -9,6 +9,7 @@
 #include "customers/Clientes_V_Audiometria.h"
 #include "customers/Clientes_V_Optometria.h"
 #include "customers/Clientes_V_Queratometria.h"
+#include "customers/Firmar.h"
 #include "frame/data/Aperturas.h"
 #include "frame/forms/Gestion_Ficha.h"
 
@@ -29,4 +30,7 @@ void RegistrarVentanasClientes() {
   RegistrarFicha(QStringLiteral("TfrmAgenda_Cita"), TfrmFicha::Apertura<TfrmAgenda_Cita>());
   RegistrarFicha(QStringLiteral("TfrmAgenda_Tarea"), TfrmFicha::Apertura<TfrmAgenda_Tarea>());
   RegistrarFicha(QStringLiteral("TfrmClientes_Audiometria"), TfrmFicha::Apertura<TfrmClientes_Audiometria>());
+  Servicios().Clientes.FirmarConsentimiento = [](qint64 idCliente, std::function<void(const QImage&)> alFirmar) {
+    TfrmFirmar::CreateFirma(idCliente, std::move(alFirmar));
+  };
 }
