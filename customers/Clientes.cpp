@@ -26,6 +26,7 @@
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -34,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include "customers/Clientes_Audiologia.h"
+#include "customers/Clientes_Conformidad.h"
 #include "customers/Clientes_Tratamientos.h"
 #include "customers/Clientes_V_Queratometria_Calculos.h"
 #include "dataset/Field.h"
@@ -781,11 +783,11 @@ QWidget* TfrmClientes::CrearPaginaSecundarios() {
   boton(btnExportarLOPD, "btnExportarLOPD", "Exportar Documento de Conformidad LOPD", lopd, bl);
   boton(btnEliminarLOPD, "btnEliminarLOPD", "Eliminar Documento de Conformidad LOPD", lopd, bl);
   boton(btnFirmaLOPD, "btnFirmaLOPD", "Firma electrónica Documento de Conformidad LOPD", lopd, bl);
-  btnFirmaLOPD->setEnabled(false);  // the signature window is not built yet
   ll->addRow(bl);
   connect(btnAdjuntarLOPD, &QPushButton::clicked, this, [this] { AdjuntarLOPD(); });
   connect(btnExportarLOPD, &QPushButton::clicked, this, [this] { ExportarLOPD(); });
   connect(btnEliminarLOPD, &QPushButton::clicked, this, [this] { EliminarLOPD(); });
+  connect(btnFirmaLOPD, &QPushButton::clicked, this, [this] { EjecutarProtegido([this] { FirmarLOPD(); }); });
   connect(btnVerLOPD, &QPushButton::clicked, this, [this] {
     const QByteArray b = cdsDatos->FieldByName(QStringLiteral("CLI_LOPD_ARCHIVO_CONF_BINARIO"))->Value().toByteArray();
     if (b.isEmpty()) return;
@@ -866,8 +868,10 @@ void TfrmClientes::FormCreate() {
   if (btnNuevoPresupuesto) btnNuevoPresupuesto->setEnabled(bool(Servicios().Ventas.CreatePresupuesto));
   ActualizarBotonesListas();
   // Buttons whose window registers later come alive then.
+  ActualizarBotonFirma();
   avisoAperturas_ = AvisarCambiosAperturas([c = QPointer<TfrmClientes>(this)](const QString&) {
     if (c) c->ActualizarBotonesListas();
+    if (c) c->ActualizarBotonFirma();
   });
   btnTratamientos->setEnabled(Derechos.Modificar);
   // Without the modify right the documents' notes are not typed over.
@@ -1528,6 +1532,51 @@ void TfrmClientes::ColorElegido(int indice) {
   if (nombre == cdsDatos->FieldByName(QStringLiteral("CLI_COLOR"))->AsString()) return;
   PonerEnEdicion();
   if (EnEdicion(cdsDatos)) cdsDatos->FieldByName(QStringLiteral("CLI_COLOR"))->SetAsString(nombre);
+}
+
+void TfrmClientes::ActualizarBotonFirma() {
+  btnFirmaLOPD->setEnabled(Derechos.Modificar && bool(Servicios().Clientes.FirmarConsentimiento));
+}
+
+void TfrmClientes::FirmarLOPD() {
+  if (!Servicios().Clientes.FirmarConsentimiento) return;
+  if (!Guardar(true) || !cdsDatos->Active() || Clave() <= 0) return;  // the window reads the saved row
+  const int edadMinima = dmData ? dmData->Config().CFG_LOPD_EDAD_MINIMA() : 0;
+  if (RepresentanteAntesDeFirmar(cdsDatos->FieldByName(QStringLiteral("Edat"))->AsInteger(), edadMinima,
+                                 cdsDatos->FieldByName(QStringLiteral("CLI_LOPD_REPRESENTANTE_LEGAL"))->AsString())) {
+    MostrarRepresentanteLegal();
+    return;
+  }
+  Servicios().Clientes.FirmarConsentimiento(Clave(), [c = QPointer<TfrmClientes>(this), id = Clave()](const QImage& firma) {
+    if (c) c->FirmaCapturada(firma);
+    else FirmaGuardada(id);
+  });
+}
+
+void TfrmClientes::FirmaCapturada(const QImage&) { FirmaGuardada(Clave()); }
+
+void TfrmClientes::FirmaGuardada(qint64 idCliente) {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* c = qobject_cast<TfrmClientes*>(w); c && c->cdsDatos->Active() && c->Clave() == idCliente)
+      EjecutarProtegido([c] { c->TomarFirmaGuardada(); });
+}
+
+void TfrmClientes::TomarFirmaGuardada() {
+  static const char* const columnas[] = {"CLI_LOPD_FIRMA", "CLI_LOPD_FECHA_FIRMA", "CLI_LOPD_FECHA_CONFORMIDAD",
+                                         "CLI_LOPD_ID", "CLI_FECHA_ACT"};
+  QStringList nombres;
+  for (const char* n : columnas) nombres << QString::fromLatin1(n);
+  QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName(), false));
+  q.setForwardOnly(true);
+  if (!q.prepare(QStringLiteral("SELECT %1 FROM CL_CLIENTES WHERE ID = ?").arg(nombres.join(QStringLiteral(", ")))))
+    throw EDatabaseError(MensajeServidor(q.lastError()));
+  q.addBindValue(Clave());
+  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+  if (!q.next()) return;
+  QVariantMap valores;
+  for (int i = 0; i < nombres.size(); ++i) valores.insert(nombres[i], q.value(i).isNull() ? QVariant() : q.value(i));
+  cdsDatos->TomarValoresGuardados(valores);
+  ResaltarPaginas();
 }
 
 void TfrmClientes::MostrarRepresentanteLegal() {

@@ -55,6 +55,13 @@ class TfrmClientes : public TfrmFicha {
   bool CargarFoto(const QString& fichero);
   // A picture from the camera, stored as JPEG.
   void FotoCapturada(const QImage& imagen);
+  // The signature window's callback: the signature is already stored; every open card of the
+  // customer takes its columns (FirmaGuardada).
+  void FirmaCapturada(const QImage& firma);
+  // Every open card of that customer takes the stored signature's columns as read, keeping
+  // what its user typed, so that its next save neither conflicts on them nor writes them back.
+  static void FirmaGuardada(qint64 idCliente);
+  void TomarFirmaGuardada();
   // The status panel's situation as last loaded.
   const TResumenCliente& Resumen() const { return resumen_; }
   // The page with that caption; nullptr when there is none.
@@ -176,6 +183,8 @@ class TfrmClientes : public TfrmFicha {
   void AdjuntarLOPD();
   void ExportarLOPD();
   void EliminarLOPD();
+  void FirmarLOPD();
+  void ActualizarBotonFirma();
   void ColorElegido(int indice);
   QString ElegirFichero(const QString& titulo, const QString& filtro, bool guardar, const QString& nombre);
 

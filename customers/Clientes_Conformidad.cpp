@@ -57,3 +57,8 @@ void SellarConformidad(const QString& conexion, qint64 idCliente) {
   // One statement outside any open transaction: committed as it runs.
   Consulta(conexion, "UPDATE CL_CLIENTES SET CLI_LOPD_FECHA_CONFORMIDAD = CURRENT_DATE WHERE ID = ?", {idCliente});
 }
+
+bool RepresentanteAntesDeFirmar(int edad, int edadMinima, const QString& representante) {
+  return edad > 0 && edad < edadMinima && representante.trimmed().isEmpty() &&
+         Confirmar(_("¿ Desea especificar un Representante Legal para este menor de edad ?"));
+}

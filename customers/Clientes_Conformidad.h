@@ -33,3 +33,7 @@ TDecisionConformidad DecidirConformidad(const TDatosConformidad& d);
 // Stamps the server's date as the customer's consent date, committed at once.
 // Throws EDatabaseError.
 void SellarConformidad(const QString& conexion, qint64 idCliente);
+
+// Before the on-screen signature: a minor (age above 0 and below the minimum) without a legal
+// representative is offered to fill him in first. True when the user chose to (no signature then).
+bool RepresentanteAntesDeFirmar(int edad, int edadMinima, const QString& representante);

@@ -12,6 +12,8 @@
 #include "customers/Clientes_V_Queratometria.h"
 #include "customers/Oftalmologos.h"
 #include "customers/Oftalmologos_Gestion.h"
+
+#include "customers/Firmar.h"
 #include "frame/data/Aperturas.h"
 #include "frame/forms/Gestion_Ficha.h"
 
@@ -38,4 +40,8 @@ void RegistrarVentanasClientes() {
   RegistrarApertura(QStringLiteral("actAux_AnomaliasContactologia"),
                     [] { TfrmGestion::MostrarGestion<TfrmAnomalia_Gestion>(nullptr); });
   RegistrarFicha(QStringLiteral("TfrmAnomalia"), TfrmFicha::Apertura<TfrmAnomalia>());
+
+  Servicios().Clientes.FirmarConsentimiento = [](qint64 idCliente, std::function<void(const QImage&)> alFirmar) {
+    TfrmFirmar::CreateFirma(idCliente, std::move(alFirmar));
+  };
 }

@@ -133,6 +133,11 @@ class TClientDataSet : public QObject {
   // other user's values as the values read, keeping this user's, so that the next apply
   // replaces them knowingly. False when the row is not in this dataset's tree or not pending.
   bool AceptarValoresActuales(const EReconcileError& conflicto);
+  // Another writer has just stored these values (column name -> value) in the current row: they
+  // become the values read and, for each column this user has not changed (edit buffer or
+  // pending change), the values shown too. Nothing is logged as a change, so the next apply
+  // neither conflicts on them nor writes them back. False when there is no stored current row.
+  bool TomarValoresGuardados(const QVariantMap& valores);
 
   // --- clones, filter, order ---------------------------------------------------------------
   void CloneCursor(TClientDataSet* source, bool reset = false, bool keepSettings = false);

@@ -340,3 +340,36 @@ bool TClientDataSet::AceptarValoresActuales(const EReconcileError& conflicto) {
   }
   return false;
 }
+
+bool TClientDataSet::TomarValoresGuardados(const QVariantMap& valores) {
+  if (!Active() || state_ == TDataSetState::dsInsert) return false;
+  TRecord* r = state_ == TDataSetState::dsEdit ? editRecord_ : CurrentRecord();
+  if (!r || r->status == TUpdateStatus::usInserted || r->status == TUpdateStatus::usDeleted) return false;
+  const bool editando = state_ == TDataSetState::dsEdit;
+  std::vector<QVariant> fila = r->values.Values();
+  bool cambio = false;
+  for (auto it = valores.cbegin(); it != valores.cend(); ++it) {
+    TField* f = FindField(it.key());
+    if (!f || f->kind_ != TFieldKind::fkData) continue;
+    const size_t i = size_t(f->Index());
+    const QVariant v = it.value().isNull() ? QVariant() : DataSetValues::ConvertTo(f->DataType(), it.value(), f->FieldName());
+    const bool pendiente = r->status == TUpdateStatus::usModified;
+    // What this user changed stays; only what was read is replaced.
+    const bool cambiadoAntes = pendiente && Differs(fila[i], r->original[i]);
+    const bool cambiadoAhora = editando && Differs(buffer_[i], fila[i]);
+    if (pendiente) r->original[i] = v;
+    if (!cambiadoAntes) {
+      if (editando && !cambiadoAhora) buffer_[i] = v;
+      fila[i] = v;
+      cambio = true;
+    }
+  }
+  if (cambio) {
+    r->values = TFilaCompacta(fila, &r->values);
+    CalcStored(*r);
+    if (editando) CalcRecord(buffer_);
+    NotifyStoreChanged(false, r);
+    if (editando) EmitRecord(cursor_);
+  }
+  return true;
+}

@@ -19,6 +19,7 @@
 #include <optional>
 #include <utility>
 
+class QImage;
 class QWidget;
 class QTextBlockFormat;
 class TClientDataSet;
@@ -162,6 +163,9 @@ struct TServiciosClientes {
   // The customer picker (a list in selection mode owned by `propietario`); `alElegir` gets the
   // chosen customer's key and name. Used by the customer card to add a relative.
   TServicio<void(QWidget* propietario, std::function<void(qint64 id, const QString& texto)> alElegir)> ElegirCliente;
+  // The consent and signature window of a customer (no owner, shown at once); `alFirmar` gets the
+  // signature picture once it is stored. The card's signature button stays disabled while unset.
+  TServicio<void(qint64 idCliente, std::function<void(const QImage& firma)> alFirmar)> FirmarConsentimiento;
 };
 
 // Products.
