@@ -4,6 +4,7 @@
 #include "purchasing/Compras_Albaran.h"
 #include "purchasing/Compras_Pedidos.h"
 #include "purchasing/Pedido_eMail.h"
+#include "purchasing/Proveedor_Marca.h"
 #include "purchasing/Proveedores.h"
 #include "purchasing/Proveedores_Gestion.h"
 
@@ -55,4 +56,7 @@ void RegistrarVentanasCompras() {
   RegistrarFicha(QStringLiteral("TfrmProveedor"), TfrmFicha::Apertura<TfrmProveedor>());
   RegistrarFicha(QStringLiteral("TfrmContacto"), TfrmFicha::Apertura<TfrmContacto>());
   RegistrarFicha(QStringLiteral("TfrmDireccion"), TfrmFicha::Apertura<TfrmDireccion>());
+  // Brands: the product windows open them by key.
+  RegistrarFicha(QStringLiteral("TfrmProveedor_Marca"), TfrmFicha::Apertura<TfrmProveedor_Marca>());
+  RegistrarFicha(QStringLiteral("TfrmProveedor_Marca_Lentes"), TfrmFicha::Apertura<TfrmProveedor_Marca_Lentes>());
 }
