@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QEvent>
 #include <QFormLayout>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -31,6 +32,7 @@
 #include "frame/data/Traduccion.h"
 #include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Grid.h"
+#include "purchasing/Proveedor_CristalesSuplemento.h"
 #include "purchasing/Proveedor_Marca.h"
 #include "purchasing/Proveedores_Gestion.h"
 #include "report/DataSource.h"
@@ -660,20 +662,36 @@ void TfrmProveedor::VerSuplementos(bool suplementos) {
   btnAsociarMarcas->setVisible(!suplementos);
   // Hiding a supplement needs a column the supplement lists do not have yet.
   btnMarca_Eliminar->setEnabled(!suplementos);
-  btnMarca_Nueva->setEnabled(!suplementos);
-  btnMarca_Editar->setEnabled(!suplementos);
 }
+
+bool TfrmProveedor::VerSuplementosActivo() const { return gridSuplementos->isVisibleTo(tsMarcas); }
 
 void TfrmProveedor::NuevaMarca() {
   if (!btnMarca_Nueva->isEnabled() || GrupoSeleccionado() <= 0 || !GuardarSiNuevo()) return;
-  TfrmProveedor_Marca::CreateNuevaDelGrupo(this, cdsMarcas, [this] { RefrescarMarcas(); }, GrupoSeleccionado(),
-                                          Proveedor());
+  QPointer<TfrmProveedor> yo(this);
+  if (VerSuplementosActivo()) {
+    auto* f = TfrmFicha::CreateNuevaAlGuardar<TfrmProveedor_CristalesSuplemento>(
+        this, [yo] { if (yo) yo->cdsSuplementos->Refresh(); }, cdsSuplementos);
+    f->AsignarProveedor(Proveedor());
+    return;
+  }
+  TfrmProveedor_Marca::CreateNuevaDelGrupo(this, cdsMarcas, [yo] { if (yo) yo->RefrescarMarcas(); },
+                                          GrupoSeleccionado(), Proveedor());
 }
 
 void TfrmProveedor::EditarMarca() {
-  if (!btnMarca_Editar->isEnabled() || !cdsMarcas->Active() || cdsMarcas->IsEmpty()) return;
+  if (!btnMarca_Editar->isEnabled()) return;
+  QPointer<TfrmProveedor> yo(this);
+  if (VerSuplementosActivo()) {
+    if (!cdsSuplementos->Active() || cdsSuplementos->IsEmpty()) return;
+    TfrmFicha::CreateConIdAlGuardar<TfrmProveedor_CristalesSuplemento>(
+        this, cdsSuplementos->FieldByName(S("SUP_ID"))->AsLargeInt(), [yo] { if (yo) yo->cdsSuplementos->Refresh(); },
+        cdsSuplementos);
+    return;
+  }
+  if (!cdsMarcas->Active() || cdsMarcas->IsEmpty()) return;
   const qint64 id = cdsMarcas->FieldByName(S("ID"))->AsLargeInt();
-  auto refrescar = [this] { RefrescarMarcas(); };
+  auto refrescar = [yo] { if (yo) yo->RefrescarMarcas(); };
   if (cdsMarcas->FieldByName(S("MAR_PRG_ID"))->AsInteger() == 2)
     TfrmFicha::CreateConIdAlGuardar<TfrmProveedor_Marca_Lentes>(this, id, refrescar, cdsMarcas);
   else

@@ -4,6 +4,7 @@
 #include "purchasing/Compras_Albaran.h"
 #include "purchasing/Compras_Pedidos.h"
 #include "purchasing/Pedido_eMail.h"
+#include "purchasing/Proveedor_CristalesSuplemento.h"
 #include "purchasing/Proveedor_Marca.h"
 #include "purchasing/Proveedores.h"
 #include "purchasing/Proveedores_Gestion.h"
@@ -59,4 +60,6 @@ void RegistrarVentanasCompras() {
   // Brands: the product windows open them by key.
   RegistrarFicha(QStringLiteral("TfrmProveedor_Marca"), TfrmFicha::Apertura<TfrmProveedor_Marca>());
   RegistrarFicha(QStringLiteral("TfrmProveedor_Marca_Lentes"), TfrmFicha::Apertura<TfrmProveedor_Marca_Lentes>());
+  RegistrarFicha(QStringLiteral("TfrmProveedor_CristalesSuplemento"),
+                 TfrmFicha::Apertura<TfrmProveedor_CristalesSuplemento>());
 }

@@ -38,6 +38,7 @@
 #include "products/Recargos_Gestion.h"
 #include "purchasing/Compras_Albaran.h"
 #include "purchasing/Compras_Pedidos.h"
+#include "purchasing/Proveedor_CristalesSuplemento.h"
 #include "purchasing/Proveedor_Marca.h"
 #include "purchasing/Proveedores.h"
 #include "results/CajaEntidades_Transferencias.h"
@@ -140,6 +141,9 @@ const std::vector<TCaso>& Casos() {
        false},
       {"TfrmProveedor_Marca", [](qint64) { return TfrmFicha::CreateNueva<TfrmProveedor_Marca>(nullptr); }, true, true,
        true, false, false},
+      {"TfrmProveedor_CristalesSuplemento",
+       [](qint64) { return TfrmFicha::CreateNueva<TfrmProveedor_CristalesSuplemento>(nullptr); }, true, true, true,
+       false, false},
       {"TfrmProveedor_Marca_Lentes",
        [](qint64) { return TfrmFicha::CreateNueva<TfrmProveedor_Marca_Lentes>(nullptr); }, true, true, true, false,
        false},

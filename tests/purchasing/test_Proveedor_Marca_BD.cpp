@@ -20,6 +20,7 @@
 #include "dataset/Field.h"
 #include "frame/data/Data.h"
 #include "frame/forms/Grid.h"
+#include "purchasing/Proveedor_CristalesSuplemento.h"
 #include "purchasing/Proveedor_Marca.h"
 #include "purchasing/Proveedores.h"
 #include "purchasing/Ventanas_Compras.h"
@@ -243,6 +244,37 @@ TEST_F(Marcas, LaFichaDelProveedorAbreLaMarcaNuevaYLaElegida) {
   EXPECT_EQ(Fila(f->Clave(), "MAR_PRV_ID, MAR_PRG_ID"), (QStringList{"900", "2"}));
   // saved, the supplier's brand list shows it
   EXPECT_EQ(p->cdsMarcas->RecordCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Marcas, LaFichaDelProveedorAbreElSuplementoNuevoConSuProveedor) {
+  auto* p = TfrmFicha::CreateConId<TfrmProveedor>(nullptr, kSur);
+  QApplication::setActiveWindow(p);
+  p->pcDatos->setCurrentWidget(p->tsMarcas);
+  Pulsar(p->btnCristales);
+  Pulsar(p->btnVerSuplementos);
+  Pulsar(p->btnMarca_Nueva);
+  TfrmProveedor_CristalesSuplemento* f = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<TfrmProveedor_CristalesSuplemento*>(w); m && m->isVisible()) f = m;
+  ASSERT_NE(f, nullptr);
+  QApplication::setActiveWindow(f);
+  TeclasYSalir(f->txtSuplemento, "Antirreflejo 50%");
+  TeclasYSalir(f->txtPVO, "12,5");
+  TeclasYSalir(f->txtPVP, "30");
+  Pulsar(f->btnGuardar);
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  QSqlQuery q = s.bd.Ejecutar("SELECT SUP_PRV_ID, SUP_SUPLEMENTO, SUP_PVO, SUP_PVP FROM PR_CRIS_SUPLEMENTOS WHERE SUP_ID = ?",
+                              {f->Clave()});
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).toLongLong(), kSur);
+  EXPECT_EQ(q.value(1).toString(), "Antirreflejo 50%");
+  EXPECT_EQ(VariantAMoneda(q.value(2)), Money::FromRaw(125000));
+  EXPECT_EQ(VariantAMoneda(q.value(3)), Money(30));
+  EXPECT_EQ(p->cdsSuplementos->RecordCount(), 1);
 }
 
 }  // namespace
