@@ -6,6 +6,7 @@
 #include "purchasing/Pedido_eMail.h"
 #include "purchasing/Proveedor_CristalesSuplemento.h"
 #include "purchasing/Proveedor_Marca.h"
+#include "purchasing/Proveedor_Marca_Informacion.h"
 #include "purchasing/Proveedores.h"
 #include "purchasing/Proveedores_Gestion.h"
 
@@ -60,6 +61,8 @@ void RegistrarVentanasCompras() {
   // Brands: the product windows open them by key.
   RegistrarFicha(QStringLiteral("TfrmProveedor_Marca"), TfrmFicha::Apertura<TfrmProveedor_Marca>());
   RegistrarFicha(QStringLiteral("TfrmProveedor_Marca_Lentes"), TfrmFicha::Apertura<TfrmProveedor_Marca_Lentes>());
+  RegistrarApertura(QStringLiteral("actProductos_InformacionMarca"),
+                    [] { TfrmFicha::Create<TfrmProveedor_Marca_Informacion>(nullptr); });
   RegistrarFicha(QStringLiteral("TfrmProveedor_CristalesSuplemento"),
                  TfrmFicha::Apertura<TfrmProveedor_CristalesSuplemento>());
 }

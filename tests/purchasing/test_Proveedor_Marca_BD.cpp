@@ -18,10 +18,12 @@
 #include <QToolButton>
 
 #include "dataset/Field.h"
+#include "frame/data/Aperturas.h"
 #include "frame/data/Data.h"
 #include "frame/forms/Grid.h"
 #include "purchasing/Proveedor_CristalesSuplemento.h"
 #include "purchasing/Proveedor_Marca.h"
+#include "purchasing/Proveedor_Marca_Informacion.h"
 #include "purchasing/Proveedores.h"
 #include "purchasing/Ventanas_Compras.h"
 #include "tests/support/Alcanzable.h"
@@ -275,6 +277,46 @@ TEST_F(Marcas, LaFichaDelProveedorAbreElSuplementoNuevoConSuProveedor) {
   EXPECT_EQ(VariantAMoneda(q.value(2)), Money::FromRaw(125000));
   EXPECT_EQ(VariantAMoneda(q.value(3)), Money(30));
   EXPECT_EQ(p->cdsSuplementos->RecordCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Marcas, LaBusquedaDeMarcasTomaComillasYPorcentajesComoLetras) {
+  const char* nombres[] = {"O'Neill 100%", "ONeill 1000", "Visión 100", "o'neill 100% oculta"};
+  qint64 id = 9500;
+  for (const char* n : nombres)
+    s.bd.Ejecutar("INSERT INTO PR_MARCAS (ID, MAR_PRV_ID, MAR_PRG_ID, MAR_MARCA, MAR_OCULTO) VALUES (?, ?, 2, ?, ?)",
+                  {++id, kSur, QString::fromUtf8(n), id == 9504 ? 1 : 0});
+  ASSERT_TRUE(AbrirVentana("actProductos_InformacionMarca"));
+  TfrmProveedor_Marca_Informacion* f = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<TfrmProveedor_Marca_Informacion*>(w); m && m->isVisible()) f = m;
+  ASSERT_NE(f, nullptr);
+  QApplication::setActiveWindow(f);
+  struct Caso {
+    const char* texto;
+    QStringList marcas;
+  };
+  const Caso casos[] = {
+      {"'neill 100%", {"O'Neill 100%"}},
+      {"%", {"O'Neill 100%"}},
+      {"100", {"O'Neill 100%", "ONeill 1000", "Visión 100"}},
+      {"neill", {"O'Neill 100%", "ONeill 1000"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.texto);
+    Teclas(f->txtBuscar, QString::fromUtf8(c.texto));
+    QTest::keyClick(f->txtBuscar, Qt::Key_Return);
+    QApplication::processEvents();
+    QStringList vistas;
+    auto* m = f->gridMarcas->Modelo();
+    for (int i = 0; i < m->rowCount(); ++i) vistas << m->data(m->index(i, f->gridMarcas->Columna("MAR_MARCA"))).toString();
+    vistas.sort();
+    EXPECT_EQ(vistas, c.marcas);
+  }
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
 }
 
 }  // namespace
