@@ -23,6 +23,7 @@
 #include "purchasing/Proveedor_Marca_Reglas.h"
 #include "purchasing/Proveedores.h"
 #include "purchasing/Proveedores_Gestion.h"
+#include "purchasing/Tarifas_EditarTarifa.h"
 
 namespace {
 
@@ -466,9 +467,20 @@ TfrmProveedor_Marca_Lentes::TfrmProveedor_Marca_Lentes(QWidget* owner) : TfrmPro
   btnStock = Boton(p, botones, "btnStock", _("Stock"));
   btnStock->setToolTip(_("Ver Más datos del Stock del Producto"));
   botones->addStretch();
-  // The price table editor and the stock matrix are not part of the program yet.
-  btnTarifa->setEnabled(false);
+  // The stock matrix is not part of the program yet.
   btnStock->setEnabled(false);
+  connect(btnTarifa, &QToolButton::clicked, this, [this] {
+    try {
+      AbrirTarifa();
+    } catch (const std::exception& e) {
+      MostrarExcepcion(e);
+    }
+  });
+}
+
+void TfrmProveedor_Marca_Lentes::AbrirTarifa() {
+  if (!Guardar(true) || Editando(cdsDatos) || Clave() <= 0) return;
+  TfrmFicha::CreateConId<TfrmTarifas_EditarTarifa>(this, Clave());
 }
 
 void TfrmProveedor_Marca_Lentes::cdsDatosAfterOpen() {

@@ -81,6 +81,8 @@ class TfrmProveedor_Marca_Lentes : public TfrmProveedor_Marca {
   void RefrescarRelacionats() override;
   bool Validar() override;
   void cdsDatosAfterOpen() override;
+  // Saves (asking) and opens the range's price table.
+  void AbrirTarifa();
   // A click on a sign radio: both cylinder bounds take it and are put in order.
   void CambiarSignoCilindro();
 

@@ -9,6 +9,7 @@
 #include "purchasing/Proveedor_Marca_Informacion.h"
 #include "purchasing/Proveedores.h"
 #include "purchasing/Proveedores_Gestion.h"
+#include "purchasing/Tarifas_EditarTarifa.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ void RegistrarVentanasCompras() {
   RegistrarFicha(QStringLiteral("TfrmProveedor_Marca_Lentes"), TfrmFicha::Apertura<TfrmProveedor_Marca_Lentes>());
   RegistrarApertura(QStringLiteral("actProductos_InformacionMarca"),
                     [] { TfrmFicha::Create<TfrmProveedor_Marca_Informacion>(nullptr); });
+  RegistrarFicha(QStringLiteral("TfrmTarifas_EditarTarifa"), TfrmFicha::Apertura<TfrmTarifas_EditarTarifa>());
   RegistrarFicha(QStringLiteral("TfrmProveedor_CristalesSuplemento"),
                  TfrmFicha::Apertura<TfrmProveedor_CristalesSuplemento>());
 }
