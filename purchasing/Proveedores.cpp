@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QEvent>
 #include <QFormLayout>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -31,6 +32,8 @@
 #include "frame/data/Traduccion.h"
 #include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Grid.h"
+#include "purchasing/Proveedor_CristalesSuplemento.h"
+#include "purchasing/Proveedor_Marca.h"
 #include "purchasing/Proveedores_Gestion.h"
 #include "report/DataSource.h"
 #include "report/Preview.h"
@@ -315,8 +318,10 @@ TfrmProveedor::TfrmProveedor(QWidget* owner) : TfrmFicha(owner) {
     btnAsociarMarcas->setToolTip(_("Asociar como Proveedor Alternativo") + SaltosLinea(1) + _("de Marcas ya Existentes"));
     btnMarca_Imprimir = Boton(tsMarcas, acciones, "btnMarca_Imprimir", _("Imprimir"));
     acciones->addStretch(1);
-    // The brand and supplement cards and the brand picker come with the brand windows.
-    for (QToolButton* b : {btnMarca_Nueva, btnMarca_Editar, btnAsociarMarcas}) b->setEnabled(false);
+    // The supplement card and the brand picker come with the rest of the brand windows.
+    btnAsociarMarcas->setEnabled(false);
+    conectar(btnMarca_Nueva, &TfrmProveedor::NuevaMarca);
+    conectar(btnMarca_Editar, &TfrmProveedor::EditarMarca);
     conectar(btnMarca_Imprimir, &TfrmProveedor::ImprimirMarcas);
     conectar(btnMarca_Eliminar, &TfrmProveedor::EliminarMarca);
     conectar(btnMarca_Fusionar, &TfrmProveedor::FusionarMarca);
@@ -657,6 +662,40 @@ void TfrmProveedor::VerSuplementos(bool suplementos) {
   btnAsociarMarcas->setVisible(!suplementos);
   // Hiding a supplement needs a column the supplement lists do not have yet.
   btnMarca_Eliminar->setEnabled(!suplementos);
+}
+
+bool TfrmProveedor::VerSuplementosActivo() const { return gridSuplementos->isVisibleTo(tsMarcas); }
+
+void TfrmProveedor::NuevaMarca() {
+  if (!btnMarca_Nueva->isEnabled() || GrupoSeleccionado() <= 0 || !GuardarSiNuevo()) return;
+  QPointer<TfrmProveedor> yo(this);
+  if (VerSuplementosActivo()) {
+    auto* f = TfrmFicha::CreateNuevaAlGuardar<TfrmProveedor_CristalesSuplemento>(
+        this, [yo] { if (yo) yo->cdsSuplementos->Refresh(); }, cdsSuplementos);
+    f->AsignarProveedor(Proveedor());
+    return;
+  }
+  TfrmProveedor_Marca::CreateNuevaDelGrupo(this, cdsMarcas, [yo] { if (yo) yo->RefrescarMarcas(); },
+                                          GrupoSeleccionado(), Proveedor());
+}
+
+void TfrmProveedor::EditarMarca() {
+  if (!btnMarca_Editar->isEnabled()) return;
+  QPointer<TfrmProveedor> yo(this);
+  if (VerSuplementosActivo()) {
+    if (!cdsSuplementos->Active() || cdsSuplementos->IsEmpty()) return;
+    TfrmFicha::CreateConIdAlGuardar<TfrmProveedor_CristalesSuplemento>(
+        this, cdsSuplementos->FieldByName(S("SUP_ID"))->AsLargeInt(), [yo] { if (yo) yo->cdsSuplementos->Refresh(); },
+        cdsSuplementos);
+    return;
+  }
+  if (!cdsMarcas->Active() || cdsMarcas->IsEmpty()) return;
+  const qint64 id = cdsMarcas->FieldByName(S("ID"))->AsLargeInt();
+  auto refrescar = [yo] { if (yo) yo->RefrescarMarcas(); };
+  if (cdsMarcas->FieldByName(S("MAR_PRG_ID"))->AsInteger() == 2)
+    TfrmFicha::CreateConIdAlGuardar<TfrmProveedor_Marca_Lentes>(this, id, refrescar, cdsMarcas);
+  else
+    TfrmFicha::CreateConIdAlGuardar<TfrmProveedor_Marca>(this, id, refrescar, cdsMarcas);
 }
 
 void TfrmProveedor::AsociarMarca(qint64 marca) {

@@ -42,6 +42,10 @@ class TfrmProveedor : public TfrmFicha {
   // Adds this supplier as an alternative supplier of the brand, once.
   void AsociarMarca(qint64 marca);
   void EliminarMarca();
+  // The brand card: a new brand of the group shown, or the brand selected (the lens card for lenses).
+  // In the supplements' view, the supplement card.
+  void NuevaMarca();
+  void EditarMarca();
   // The brand grid as shown, titled with the trade name and the group, in preview.
   void ImprimirMarcas();
   TfrxPreparedReport PrepararMarcas();
@@ -96,6 +100,7 @@ class TfrmProveedor : public TfrmFicha {
   QToolButton* BotonGrupo(int grupo) const;
   void FiltrarMarcas();
   void VerSuplementos(bool suplementos);
+  bool VerSuplementosActivo() const;
   bool GuardarSiNuevo();
   void PonerEnEdicion();
   void CambioNombreComercial();

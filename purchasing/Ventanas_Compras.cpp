@@ -4,8 +4,12 @@
 #include "purchasing/Compras_Albaran.h"
 #include "purchasing/Compras_Pedidos.h"
 #include "purchasing/Pedido_eMail.h"
+#include "purchasing/Proveedor_CristalesSuplemento.h"
+#include "purchasing/Proveedor_Marca.h"
+#include "purchasing/Proveedor_Marca_Informacion.h"
 #include "purchasing/Proveedores.h"
 #include "purchasing/Proveedores_Gestion.h"
+#include "purchasing/Tarifas_EditarTarifa.h"
 
 namespace {
 
@@ -55,4 +59,12 @@ void RegistrarVentanasCompras() {
   RegistrarFicha(QStringLiteral("TfrmProveedor"), TfrmFicha::Apertura<TfrmProveedor>());
   RegistrarFicha(QStringLiteral("TfrmContacto"), TfrmFicha::Apertura<TfrmContacto>());
   RegistrarFicha(QStringLiteral("TfrmDireccion"), TfrmFicha::Apertura<TfrmDireccion>());
+  // Brands: the product windows open them by key.
+  RegistrarFicha(QStringLiteral("TfrmProveedor_Marca"), TfrmFicha::Apertura<TfrmProveedor_Marca>());
+  RegistrarFicha(QStringLiteral("TfrmProveedor_Marca_Lentes"), TfrmFicha::Apertura<TfrmProveedor_Marca_Lentes>());
+  RegistrarApertura(QStringLiteral("actProductos_InformacionMarca"),
+                    [] { TfrmFicha::Create<TfrmProveedor_Marca_Informacion>(nullptr); });
+  RegistrarFicha(QStringLiteral("TfrmTarifas_EditarTarifa"), TfrmFicha::Apertura<TfrmTarifas_EditarTarifa>());
+  RegistrarFicha(QStringLiteral("TfrmProveedor_CristalesSuplemento"),
+                 TfrmFicha::Apertura<TfrmProveedor_CristalesSuplemento>());
 }

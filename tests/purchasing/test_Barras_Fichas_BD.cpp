@@ -39,6 +39,8 @@
 #include "products/Recargos_Gestion.h"
 #include "purchasing/Compras_Albaran.h"
 #include "purchasing/Compras_Pedidos.h"
+#include "purchasing/Proveedor_CristalesSuplemento.h"
+#include "purchasing/Proveedor_Marca.h"
 #include "purchasing/Proveedores.h"
 #include "results/CajaEntidades_Transferencias.h"
 #include "results/CajasEntidades_ES.h"
@@ -137,6 +139,14 @@ const std::vector<TCaso>& Casos() {
       {"TfrmContacto", [](qint64) { return TfrmFicha::CreateNueva<TfrmContacto>(nullptr); }, true, true, true, false,
        false},
       {"TfrmDireccion", [](qint64) { return TfrmFicha::CreateNueva<TfrmDireccion>(nullptr); }, true, true, true, false,
+       false},
+      {"TfrmProveedor_Marca", [](qint64) { return TfrmFicha::CreateNueva<TfrmProveedor_Marca>(nullptr); }, true, true,
+       true, false, false},
+      {"TfrmProveedor_CristalesSuplemento",
+       [](qint64) { return TfrmFicha::CreateNueva<TfrmProveedor_CristalesSuplemento>(nullptr); }, true, true, true,
+       false, false},
+      {"TfrmProveedor_Marca_Lentes",
+       [](qint64) { return TfrmFicha::CreateNueva<TfrmProveedor_Marca_Lentes>(nullptr); }, true, true, true, false,
        false},
       // Cards that print: the print button, and the designer where they print a template.
       {"TfrmClientes_Optometria",

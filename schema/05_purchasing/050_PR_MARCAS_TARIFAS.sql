@@ -1,0 +1,37 @@
+/* What the brand card, the supplement card and the lens range's price editor write: the
+   alternative supplier's own discount and fixed price, and the keys of the shop's own
+   supplements, price rows and brand supplements (key x sites + site, as every card's). */
+
+ALTER TABLE PR_MAR_PRV_ALTERNATIVO
+  ADD MPA_DTO_COMPRA NUMERIC(15,2) DEFAULT 0,
+  ADD MPA_PVC_FIJO   NUMERIC(15,4) DEFAULT 0;
+
+CREATE GENERATOR PR_CRIS_SUPLEMENTOS_GEN;
+CREATE GENERATOR PR_CRIS_TARIFA_GEN;
+CREATE GENERATOR PR_CRIS_SUP_X_MAR_GEN;
+
+SET TERM ^ ;
+
+CREATE PROCEDURE PR_CRIS_SUPLEMENTOS_AutoInc
+RETURNS (NOU_VALOR BIGINT)
+AS
+BEGIN
+  NOU_VALOR = GEN_ID(PR_CRIS_SUPLEMENTOS_GEN, 1);
+END^
+
+CREATE PROCEDURE PR_CRIS_TARIFA_AutoInc
+RETURNS (NOU_VALOR BIGINT)
+AS
+BEGIN
+  NOU_VALOR = GEN_ID(PR_CRIS_TARIFA_GEN, 1);
+END^
+
+CREATE PROCEDURE PR_CRIS_SUP_X_MAR_AutoInc
+RETURNS (NOU_VALOR BIGINT)
+AS
+BEGIN
+  NOU_VALOR = GEN_ID(PR_CRIS_SUP_X_MAR_GEN, 1);
+END^
+
+SET TERM ; ^
+COMMIT;
