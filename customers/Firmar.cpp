@@ -40,8 +40,10 @@ QString S(const char* s) { return QString::fromLatin1(s); }
 // The designed client area, whose ratio the window keeps at any screen width.
 constexpr int kAnchoCliente = 848;
 constexpr int kAltoCliente = 560;
-// The installation and customer language that selects the Catalan texts.
+// The installation and customer language that selects the Catalan texts: language 2, which a
+// database keeps as 2 or, as the first day's rows are keyed (number x 100 + site), as 2xx.
 constexpr qint64 kIdiomaCatalan = 2;
+bool EsCatalan(qint64 idioma) { return idioma == kIdiomaCatalan || (idioma >= 100 && idioma / 100 == kIdiomaCatalan); }
 const QColor kVerdeEscribiendo(6, 172, 65);
 
 const char* const kInformeCastellano = "Cliente_ConformidadLOPD_3_cas.frf";
@@ -347,7 +349,7 @@ bool TfrmFirmar::Abrir() {
     cdsUltimoTextoLOPD->ParamByName(S("EMP_ID")).SetValue(dmData ? dmData->Config().CFG_EMP_ID() : QVariant());
     cdsUltimoTextoLOPD->ParamByName(S("IDIOMA")).SetValue(idioma);
     cdsUltimoTextoLOPD->Open();
-    if (VariantAEntero(idioma, 0) == kIdiomaCatalan) InformeFirma = S(kInformeCatalan);
+    if (EsCatalan(VariantAEntero(idioma, 0))) InformeFirma = S(kInformeCatalan);
   } catch (const std::exception& e) {
     MostrarAviso(_("Error al procesar los datos.") + SaltosLinea(2) + QString::fromUtf8(e.what()));
   }
@@ -363,7 +365,7 @@ bool TfrmFirmar::Abrir() {
       return false;
     }
   }
-  if (dmData && dmData->Config().CFG_IDI_ID() == kIdiomaCatalan) lblFechaFirma->setText(S("Data signatura:"));
+  if (dmData && EsCatalan(dmData->Config().CFG_IDI_ID())) lblFechaFirma->setText(S("Data signatura:"));
   if (cdsLOPD->Active() && !cdsLOPD->IsEmpty()) {
     PrepararFirma();
     ComponerTexto();

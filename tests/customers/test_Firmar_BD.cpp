@@ -260,6 +260,24 @@ TEST_F(Firmar, AnOlderTextOfTheShopAsksAndNoKeepsTheOldSignatureAndText) {
   }
 }
 
+// Catalan as a new database keys it (201, the first day's row of language 2): the date label and
+// the template are the Catalan ones, for the installation and for the customer.
+TEST_F(Firmar, CatalanAsANewDatabaseKeysItGivesTheCatalanLabelAndTemplate) {
+  QString error;
+  ASSERT_TRUE(dmData->Config().Escribir("CFG_IDI_ID", 201, &error)) << error.toStdString();
+  s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_IDI_ID = 201 WHERE ID = ?", {kCliente});
+  s.bd.Ejecutar("INSERT INTO CL_LOPD_TEXTO (LOP_ID, LOP_EMP_ID, LOP_IDI_ID, LOP_FECHA, LOP_TEXTO) VALUES (?, ?, ?, ?, ?)",
+                {qint64(90), optica, qint64(201), QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
+                 QStringLiteral("{\\rtf1\\ansi Text en catal\\'e0.\\par}")});
+  auto* f = Abrir();
+  ASSERT_NE(f, nullptr) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(f->lblFechaFirma->text(), "Data signatura:");
+  EXPECT_EQ(f->InformeFirma, "Cliente_ConformidadLOPD_3_cat.frf");
+  EXPECT_EQ(TextoMostrado(f).toStdString(), QString::fromUtf8("Text en català.").toStdString());
+  f->close();
+  Liberados();
+}
+
 // A text of another shop is not the one in force here: the signed one is collected anew; a text
 // of the right shop but another language is not offered.
 TEST_F(Firmar, OnlyTheInstallationsShopAndTheCustomersLanguageGiveTheTextInForce) {
