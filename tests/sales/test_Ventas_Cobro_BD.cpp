@@ -234,6 +234,8 @@ TEST_F(Cobro, TheDrawerOpensOnceWhenAPositivePaymentIsSaved) {
 // A new payment started inside the window keeps the sale, takes the employee, today and now,
 // and leaves the account to the user: saving without one is refused and loses nothing.
 TEST_F(Cobro, ANewRowInsideTheWindowNeedsAnAccount) {
+  // Room for a second payment after the first takes the whole pending.
+  s.bd.Ejecutar("UPDATE VT_VENTAS SET VTA_IMPORTE_TOTAL = 1540 WHERE ID = ?", {kVenta});
   auto* f = NuevoDeVenta();
   QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
   const int antes = s.bd.Valor("SELECT COUNT(*) FROM VT_PAGOS").toInt();
@@ -260,7 +262,7 @@ TEST_F(Cobro, ANewRowInsideTheWindowNeedsAnAccount) {
   ASSERT_TRUE(q.next());
   EXPECT_EQ(q.value(0).toLongLong(), 801);
   EXPECT_EQ(q.value(1).toDateTime().time(), QTime(9, 5));
-  EXPECT_EQ(Pendiente(), "-40.00");  // 1500 - 200 on account - 1300 - 40
+  EXPECT_EQ(Pendiente(), "0.00");  // 1540 - 200 on account - 1300 - 40
 }
 
 // A stored payment on an account since hidden still shows it and can go back to it; a new
