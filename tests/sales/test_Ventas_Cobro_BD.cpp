@@ -265,6 +265,39 @@ TEST_F(Cobro, ANewRowInsideTheWindowNeedsAnAccount) {
   EXPECT_EQ(Pendiente(), "0.00");  // 1540 - 200 on account - 1300 - 40
 }
 
+// A payment with its date emptied, or of more than the sale has pending, is refused with a
+// message; nothing is stored and what was typed stays in the boxes.
+TEST_F(Cobro, AnUndatedPaymentOrOneAboveThePendingIsRefused) {
+  auto* f = NuevoDeVenta();
+  const int antes = s.bd.Valor("SELECT COUNT(*) FROM VT_PAGOS").toInt();
+  Elegir(f->cmbBancoCuenta, "Banco Norte");
+  QApplication::setActiveWindow(f);
+  f->dtpFecha->setFocus();
+  QTest::keyClick(f->dtpFecha, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(f->dtpFecha, Qt::Key_Delete);
+  QTest::keyClick(f->dtpFecha, Qt::Key_Tab);
+  QApplication::processEvents();
+  ASSERT_TRUE(f->cdsDatos->FieldByName("VPA_FECHA")->IsNull());
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(r.Textos(), QStringList{"Debe especificar la fecha del Cobro"});
+  EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM VT_PAGOS").toInt(), antes);
+
+  Teclear(f->dtpFecha, QDate::currentDate().toString("dd/MM/yyyy"));
+  Teclear(f->txtImporte, "1300,01");  // 1500 - 200 on account leaves 1300.00
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  ASSERT_EQ(r.Textos().size(), 2);
+  EXPECT_TRUE(r.Textos().last().contains("supera lo que queda pendiente")) << r.Textos().last().toStdString();
+  EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM VT_PAGOS").toInt(), antes);
+  EXPECT_EQ(f->txtImporte->text(), "1300,01");
+  EXPECT_EQ(Pendiente(), "1300.00");
+
+  Teclear(f->txtImporte, "1300");
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(r.Textos().size(), 2) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM VT_PAGOS").toInt(), antes + 1);
+  EXPECT_EQ(Pendiente(), "0.00");
+}
+
 // A stored payment on an account since hidden still shows it and can go back to it; a new
 // payment does not offer it.
 TEST_F(Cobro, AHiddenAccountStoredOnAPaymentStaysShownAndSelectable) {
