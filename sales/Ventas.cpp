@@ -1201,6 +1201,11 @@ bool TfrmVentas::AsegurarVenta() {
 bool TfrmVentas::Validar() {
   if (!TfrmFicha::Validar()) return false;
   if (!cdsDatos->Active() || (cdsDatos->IsEmpty() && !cdsDatos->Editing())) return true;
+  if (Valor("VTA_FECHA").isNull()) {
+    MostrarAviso(_("Debe especificar la fecha de la Venta"));
+    dtpFecha->setFocus();
+    return false;
+  }
   // Money returned on account leaves a till too.
   if (Valor("VTA_VENTA").toInt() == 1 && !VariantAMoneda(Valor("VTA_A_CTA_IMPORTE")).IsZero() &&
       Valor("VTA_A_CTA_CUE_ID").isNull()) {

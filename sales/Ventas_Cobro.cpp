@@ -230,8 +230,14 @@ void TfrmVentas_Cobro::MostrarEmpleado() {
 
 bool TfrmVentas_Cobro::Validar() {
   if (!TfrmFicha::Validar()) return false;
-  if (!cdsDatos->Active() || cdsDatos->IsEmpty()) return true;
+  if (!cdsDatos->Active() || (cdsDatos->IsEmpty() && !cdsDatos->Editing())) return true;
   AceptarHora();
+  // The till, the cash count and the closed day all go by the payment's day.
+  if (cdsDatos->FieldByName(S("VPA_FECHA"))->IsNull()) {
+    MostrarAviso(_("Debe especificar la fecha del Cobro"));
+    dtpFecha->setFocus();
+    return false;
+  }
   if (cdsDatos->FieldByName(S("VPA_CUE_ID"))->IsNull()) {
     MostrarAviso(_("Debe especificar la cuenta donde imputar el Cobro"));
     cmbBancoCuenta->setFocus();

@@ -1,6 +1,9 @@
 /* What the database keeps of a sale by itself: the share of the invoice payments that falls
    on it, and its pending amount. */
 
+CREATE EXCEPTION VTA_COBRO_SUPERA_PENDIENTE
+  'El importe supera lo que queda pendiente de la Venta: revise el importe (el cambio se devuelve, no se cobra)';
+
 SET TERM ^ ;
 
 /* "VTA_PagosEnFactura": the payments of the invoices that hold lines of a sale, and the
@@ -65,13 +68,25 @@ END^
 /* VTA_IMPORTE_PENDIENTE = total - (amount on account + the sale's payments + its share of
    the payments of the invoices holding its lines, as "VTA_PagosEnFactura" gives it), each
    missing value as 0. Kept here rather than by the windows so that every writer of a sale, a
-   payment or an invoice line leaves it right; a value written by a client is recomputed. */
+   payment or an invoice line leaves it right; a value written by a client is recomputed.
+   An amount on account raised past what is pending is refused (VTA_COBRO_SUPERA_PENDIENTE):
+   this row is the one being written, so a payment taken meanwhile on another workstation
+   either committed before (and is counted) or conflicts with this write. */
 CREATE TRIGGER VT_VENTAS_PENDIENTE FOR VT_VENTAS ACTIVE BEFORE INSERT OR UPDATE POSITION 0
 AS
+DECLARE DELTA NUMERIC(15,2);
+DECLARE TOTAL NUMERIC(15,2);
 BEGIN
   NEW.VTA_IMPORTE_PENDIENTE = COALESCE(NEW.VTA_IMPORTE_TOTAL, 0) - COALESCE(NEW.VTA_A_CTA_IMPORTE, 0)
     - (SELECT COALESCE(SUM(P.VPA_IMPORTE), 0) FROM VT_PAGOS P WHERE P.VPA_VTA_ID = NEW.ID)
     - (SELECT COALESCE(SUM(F.IMPORTE_SOBRE_VENTA), 0) FROM "VTA_PagosEnFactura"(NEW.ID) F);
+  DELTA = COALESCE(NEW.VTA_A_CTA_IMPORTE, 0);
+  IF (UPDATING) THEN
+    DELTA = DELTA - COALESCE(OLD.VTA_A_CTA_IMPORTE, 0);
+  TOTAL = COALESCE(NEW.VTA_IMPORTE_TOTAL, 0);
+  IF ((TOTAL >= 0 AND DELTA > 0 AND NEW.VTA_IMPORTE_PENDIENTE < 0)
+      OR (TOTAL < 0 AND DELTA < 0 AND NEW.VTA_IMPORTE_PENDIENTE > 0)) THEN
+    EXCEPTION VTA_COBRO_SUPERA_PENDIENTE;
 END^
 
 /* The sales with lines in an invoice recompute their pending amount (their own trigger does
@@ -88,12 +103,30 @@ BEGIN
 END^
 
 /* A payment that comes, goes, changes its amount, its sale or its invoice makes the sales it
-   touches recompute their pending amount. */
+   touches recompute their pending amount.
+   A payment that raises what is paid of a sale past its total is refused
+   (VTA_COBRO_SUPERA_PENDIENTE). The update of the sale's row comes first and locks it: two
+   workstations paying one sale at once meet there (the second waits, then conflicts), so the
+   pending read after it counts every payment that can still commit. A return (total below 0)
+   is the same with the signs turned. */
 CREATE TRIGGER VT_PAGOS_PENDIENTE FOR VT_PAGOS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
 AS
+DECLARE DELTA NUMERIC(15,2);
+DECLARE TOTAL NUMERIC(15,2);
+DECLARE PENDIENTE NUMERIC(15,2);
 BEGIN
   IF (NOT DELETING AND NEW.VPA_VTA_ID IS NOT NULL) THEN
+  BEGIN
     UPDATE VT_VENTAS SET VTA_IMPORTE_PENDIENTE = NULL WHERE ID = NEW.VPA_VTA_ID;
+    DELTA = COALESCE(NEW.VPA_IMPORTE, 0);
+    IF (UPDATING) THEN
+      IF (OLD.VPA_VTA_ID IS NOT DISTINCT FROM NEW.VPA_VTA_ID) THEN
+        DELTA = DELTA - COALESCE(OLD.VPA_IMPORTE, 0);
+    SELECT COALESCE(VTA_IMPORTE_TOTAL, 0), VTA_IMPORTE_PENDIENTE FROM VT_VENTAS WHERE ID = NEW.VPA_VTA_ID
+      INTO :TOTAL, :PENDIENTE;
+    IF ((TOTAL >= 0 AND DELTA > 0 AND PENDIENTE < 0) OR (TOTAL < 0 AND DELTA < 0 AND PENDIENTE > 0)) THEN
+      EXCEPTION VTA_COBRO_SUPERA_PENDIENTE;
+  END
   IF (NOT INSERTING AND OLD.VPA_VTA_ID IS NOT NULL) THEN
     IF (DELETING OR OLD.VPA_VTA_ID IS DISTINCT FROM NEW.VPA_VTA_ID) THEN
       UPDATE VT_VENTAS SET VTA_IMPORTE_PENDIENTE = NULL WHERE ID = OLD.VPA_VTA_ID;

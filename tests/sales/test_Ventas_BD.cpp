@@ -724,14 +724,16 @@ TEST_F(VentasLineas, ANewDirectSalesAmountOnAccountFollowsItsTotalUntilAPaymentE
                   "FROM VT_VENTAS WHERE ID = ?", {id}).toString(), "110.00 0.00");
   EXPECT_EQ(Valor("SELECT VTA_CONCEPTO FROM VT_VENTAS WHERE ID = ?", {id}).toString(), "Venta Directa EST-1, OF-1");
 
-  // A payment taken: the amount on account stays as it is.
+  // A payment taken (5 of the 110 moved from the amount on account, which is all that was
+  // pending): the amount on account stays as it is.
+  s.bd.Ejecutar("UPDATE VT_VENTAS SET VTA_A_CTA_IMPORTE = 105 WHERE ID = ?", {id});
   s.bd.Ejecutar("INSERT INTO VT_PAGOS (ID, ID_EMPRESA, VPA_VTA_ID, VPA_CUE_ID, VPA_FECHA, VPA_IMPORTE) VALUES (77, ?, ?, 11, CURRENT_DATE, 5)",
                 {optica, id});
   f->RecargarVenta();
   f->cdsProductos->First();
   QTest::mouseClick(f->btnMas, Qt::LeftButton);
   EXPECT_EQ(f->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), Money(140));
-  EXPECT_EQ(aCuenta->AsMoney(), Money(110));
+  EXPECT_EQ(aCuenta->AsMoney(), Money(105));
   QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
   EXPECT_EQ(cajon, 1);
   f->CerrarConfirmando(false, false);
@@ -742,7 +744,7 @@ TEST_F(VentasLineas, ANewDirectSalesAmountOnAccountFollowsItsTotalUntilAPaymentE
   ASSERT_NE(g, nullptr);
   g->cdsProductos->First();
   QTest::mouseClick(g->btnMas, Qt::LeftButton);
-  EXPECT_EQ(g->cdsDatos->FieldByName("VTA_A_CTA_IMPORTE")->AsMoney(), Money(110));
+  EXPECT_EQ(g->cdsDatos->FieldByName("VTA_A_CTA_IMPORTE")->AsMoney(), Money(105));
 }
 
 TEST_F(VentasLineas, TheAutomaticConceptOfTypesThreeToSixLeavesTheNewLineCurrentAndInEdit) {

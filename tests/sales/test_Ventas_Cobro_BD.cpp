@@ -234,6 +234,8 @@ TEST_F(Cobro, TheDrawerOpensOnceWhenAPositivePaymentIsSaved) {
 // A new payment started inside the window keeps the sale, takes the employee, today and now,
 // and leaves the account to the user: saving without one is refused and loses nothing.
 TEST_F(Cobro, ANewRowInsideTheWindowNeedsAnAccount) {
+  // Room for a second payment after the first takes the whole pending.
+  s.bd.Ejecutar("UPDATE VT_VENTAS SET VTA_IMPORTE_TOTAL = 1540 WHERE ID = ?", {kVenta});
   auto* f = NuevoDeVenta();
   QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
   const int antes = s.bd.Valor("SELECT COUNT(*) FROM VT_PAGOS").toInt();
@@ -260,7 +262,40 @@ TEST_F(Cobro, ANewRowInsideTheWindowNeedsAnAccount) {
   ASSERT_TRUE(q.next());
   EXPECT_EQ(q.value(0).toLongLong(), 801);
   EXPECT_EQ(q.value(1).toDateTime().time(), QTime(9, 5));
-  EXPECT_EQ(Pendiente(), "-40.00");  // 1500 - 200 on account - 1300 - 40
+  EXPECT_EQ(Pendiente(), "0.00");  // 1540 - 200 on account - 1300 - 40
+}
+
+// A payment with its date emptied, or of more than the sale has pending, is refused with a
+// message; nothing is stored and what was typed stays in the boxes.
+TEST_F(Cobro, AnUndatedPaymentOrOneAboveThePendingIsRefused) {
+  auto* f = NuevoDeVenta();
+  const int antes = s.bd.Valor("SELECT COUNT(*) FROM VT_PAGOS").toInt();
+  Elegir(f->cmbBancoCuenta, "Banco Norte");
+  QApplication::setActiveWindow(f);
+  f->dtpFecha->setFocus();
+  QTest::keyClick(f->dtpFecha, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(f->dtpFecha, Qt::Key_Delete);
+  QTest::keyClick(f->dtpFecha, Qt::Key_Tab);
+  QApplication::processEvents();
+  ASSERT_TRUE(f->cdsDatos->FieldByName("VPA_FECHA")->IsNull());
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(r.Textos(), QStringList{"Debe especificar la fecha del Cobro"});
+  EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM VT_PAGOS").toInt(), antes);
+
+  Teclear(f->dtpFecha, QDate::currentDate().toString("dd/MM/yyyy"));
+  Teclear(f->txtImporte, "1300,01");  // 1500 - 200 on account leaves 1300.00
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  ASSERT_EQ(r.Textos().size(), 2);
+  EXPECT_TRUE(r.Textos().last().contains("supera lo que queda pendiente")) << r.Textos().last().toStdString();
+  EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM VT_PAGOS").toInt(), antes);
+  EXPECT_EQ(f->txtImporte->text(), "1300,01");
+  EXPECT_EQ(Pendiente(), "1300.00");
+
+  Teclear(f->txtImporte, "1300");
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(r.Textos().size(), 2) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM VT_PAGOS").toInt(), antes + 1);
+  EXPECT_EQ(Pendiente(), "0.00");
 }
 
 // A stored payment on an account since hidden still shows it and can go back to it; a new

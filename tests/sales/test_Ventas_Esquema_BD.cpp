@@ -209,6 +209,7 @@ TEST_F(VentasEsquema, PaymentsOnInvoicesFallOnEachSaleByItsShareOfTheInvoice) {
       "INSERT INTO VT_FAC_LINEA (FLI_ID, FLI_FAC_ID, FLI_CONCEPTO, FLI_IMPORTE_TOTAL) VALUES (502, 50, 'Libre', 0)",
       "INSERT INTO VT_PAGOS (ID, VPA_FAC_ID, VPA_CUE_ID, VPA_IMPORTE, VPA_FECHA) VALUES (5001, 50, 1, 3, '2025-01-01')",
       // a payment of sale 6 itself is not an invoice payment; sale 9 is invoiced nowhere
+      "UPDATE VT_VENTAS SET VTA_IMPORTE_TOTAL = 15 WHERE ID = 6",
       "INSERT INTO VT_PAGOS (ID, VPA_VTA_ID, VPA_CUE_ID, VPA_IMPORTE) VALUES (6001, 6, 1, 15)",
   };
   for (const char* sql : datos) bd.Ejecutar(sql);
@@ -256,8 +257,10 @@ TEST_F(VentasEsquema, PendingAmountTakesTheSalesShareOfItsInvoicesPayments) {
        "36.67"},
       {"UPDATE VT_PAGOS SET VPA_IMPORTE = 150 WHERE ID = 1", "0.00", "0.00"},
       {"DELETE FROM VT_FAC_LINEA WHERE FLI_ID = 12", "-50.00", "50.00"},
-      {"UPDATE VT_PAGOS SET VPA_FAC_ID = NULL, VPA_VTA_ID = 8 WHERE ID = 1", "100.00", "-100.00"},
-      {"UPDATE VT_PAGOS SET VPA_VTA_ID = NULL, VPA_FAC_ID = 1 WHERE ID = 1", "-50.00", "50.00"},
+      // a sale's own payment may not exceed its pending: the payment moves once lowered
+      {"UPDATE VT_PAGOS SET VPA_IMPORTE = 30 WHERE ID = 1", "70.00", "50.00"},
+      {"UPDATE VT_PAGOS SET VPA_FAC_ID = NULL, VPA_VTA_ID = 8 WHERE ID = 1", "100.00", "20.00"},
+      {"UPDATE VT_PAGOS SET VPA_VTA_ID = NULL, VPA_FAC_ID = 1 WHERE ID = 1", "70.00", "50.00"},
       {"DELETE FROM VT_PAGOS WHERE ID = 1", "100.00", "50.00"},
   };
   for (const Paso& p : pasos) {
