@@ -1,0 +1,169 @@
+// The corporate-customer card and list driven as the staff do: a new company with its price
+// list, its employees added and removed, and the quotations, sales and invoices it shows.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "customers/Clientes.h"
+#include "customers/Clientes_Corporativos.h"
+#include "dataset/Field.h"
+#include "frame/data/Aperturas.h"
+#include "frame/forms/Grid.h"
+#include "frame/forms/WzControles.h"
+#include "tests/customers/ClientesPrueba.h"
+#include "tests/support/Alcanzable.h"
+#include "tests/support/Respondedor.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+class Corporativos : public TClientesPrueba {
+ protected:
+  void SetUp() override {
+    s.bd.Ejecutar("INSERT INTO PR_TARIFAS (TAR_ID, TAR_TARIFA) VALUES (201, 'Empresas')");
+    s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_TARIFA_CLIENTE_CORPORATIVO = 201");
+    TClientesPrueba::SetUp();
+  }
+  void TearDown() override {
+    Servicios().Clientes.ElegirCliente = nullptr;
+    TClientesPrueba::TearDown();
+  }
+  void Empresa(qint64 id, const QString& nombre) {
+    s.bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_CC_CLIENTE_CORPORATIVO, CLI_CC_NOMBRE_COMERCIAL) "
+                  "VALUES (?, ?, 1, ?)",
+                  {id, optica, nombre});
+  }
+  void Venta(qint64 id, qint64 cliente, bool presupuesto, const QVariant& facturarA = {}) {
+    s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, ID_EMPRESA, VTA_CLI_ID, VTA_FECHA, VTA_VTP_ID, VTA_VENTA, VTA_PRESUPUESTO, "
+                  "VTA_IMPORTE_TOTAL, VTA_FAC_CC_ID) VALUES (?, ?, ?, CURRENT_DATE, 1, ?, ?, 10, ?)",
+                  {id, optica, cliente, presupuesto ? 0 : 1, presupuesto ? 1 : 0, facturarA});
+  }
+  static QStringList Columna(TClientDataSet* ds, const char* campo) {
+    QStringList l;
+    if (!ds->Active()) return l;
+    const int i = ds->FieldByName(QString::fromLatin1(campo))->Index();
+    for (int r = 0; r < ds->RecordCount(); ++r) l << ds->ValueAt(r, i).toString();
+    l.sort();
+    return l;
+  }
+};
+
+TEST_F(Corporativos, NewCompanyGetsCorporatePriceListAndIsOfferedToCustomerCardsOnceSaved) {
+  auto* lista = TfrmGestion::MostrarGestion<TfrmClientes_Corporativos_Gestion>(nullptr);
+  ASSERT_NE(lista, nullptr);
+  ASSERT_ALCANZABLE(lista->btnAlta);
+  QTest::mouseClick(lista->btnAlta, Qt::LeftButton);
+  TfrmClientes_Corporativos* f = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* c = qobject_cast<TfrmClientes_Corporativos*>(w)) f = c;
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->cdsDatos->FieldByName("CLI_TAR_ID")->AsLargeInt(), 201);
+  EXPECT_EQ(f->cmbTarifa->currentText(), "Empresas");
+  EXPECT_EQ(f->pgcPaginas->tabText(f->pgcPaginas->currentIndex()), "Ventas");
+  Teclear(f->txtNombreComercial, QString::fromUtf8("Ópticas Norte"));
+  Teclear(f->txtRazonSocial, "Norte Visión S.L.");
+  Teclear(f->txtNIF, "B12345678");
+  const qint64 id = f->Clave();
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+
+  QSqlQuery q = s.bd.Ejecutar("SELECT CLI_CC_CLIENTE_CORPORATIVO, CLI_TAR_ID, CLI_NOMBRE_COMPLETO, CLI_FECHA_ACT "
+                              "FROM CL_CLIENTES WHERE ID = ?", {id});
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).toInt(), 1);
+  EXPECT_EQ(q.value(1).toLongLong(), 201);
+  EXPECT_EQ(q.value(2).toString(), QString::fromUtf8("Ópticas Norte"));
+  EXPECT_EQ(q.value(3).toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+  EXPECT_TRUE(lista->cdsDatos->Locate("ID", id));
+
+  auto* cliente = TfrmFicha::CreateNueva<TfrmClientes>(nullptr);
+  QStringList ofrecidos;
+  for (int i = 0; i < cliente->cmbCorporativo->count(); ++i) ofrecidos << cliente->cmbCorporativo->itemText(i);
+  EXPECT_TRUE(ofrecidos.contains(QString::fromUtf8("Ópticas Norte"))) << ofrecidos.join('|').toStdString();
+  cliente->CerrarConfirmando(false, false);
+  f->Cerrar();
+  lista->close();
+}
+
+TEST_F(Corporativos, EmployeesAreTheOrdinaryCustomersThatNameTheCompany) {
+  Empresa(100, "Norte");
+  Empresa(101, "Sur");
+  Cliente(1, "Ana", "Empleada");
+  Cliente(2, "Otro", "Corporativo");
+  Cliente(3, "Luis", "Ajeno");
+  s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_CC_ID = 100 WHERE ID IN (1, 2)");
+  s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_CC_CLIENTE_CORPORATIVO = 1 WHERE ID = 2");
+  s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_CC_ID = 101 WHERE ID = 3");
+  auto* f = TfrmFicha::CreateConId<TfrmClientes_Corporativos>(nullptr, 100);
+  EXPECT_EQ(Columna(f->cdsEmpleados, "ID"), QStringList({"1"}));
+  f->Cerrar();
+}
+
+TEST_F(Corporativos, QuotationsOfEmployeesAndSalesOwnOrBilledToTheCompanyAreListed) {
+  Empresa(100, "Norte");
+  Cliente(1, "Ana", "Empleada");
+  Cliente(2, "Pepe", "Empleado");
+  s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_CC_ID = 100 WHERE ID IN (1, 2)");
+  Venta(11, 1, true);                 // an employee's quotation
+  Venta(12, 100, true);               // the company's own
+  Venta(21, 100, false);              // the company's own sale
+  Venta(22, 1, false, 100);           // billed to the company
+  Venta(23, 2, false);                // an employee's sale billed to himself
+  auto* f = TfrmFicha::CreateConId<TfrmClientes_Corporativos>(nullptr, 100);
+  EXPECT_EQ(Columna(f->cdsPresupuestos, "ID"), QStringList({"11", "12"}));
+  ASSERT_TRUE(f->cdsPresupuestos->Locate("ID", 11));
+  EXPECT_EQ(f->cdsPresupuestos->FieldByName("CLI_NOMBRE_COMPLETO")->AsString(), "Ana Empleada");
+  EXPECT_EQ(f->cdsPresupuestos->FieldByName("CLI_NOMBRE_COMPLETO")->DisplayLabel(), "Titular del Presupuesto");
+  EXPECT_EQ(Columna(f->cdsVentas, "ID"), QStringList({"21", "22"}));
+  f->Cerrar();
+}
+
+TEST_F(Corporativos, AddingRefusesCorporateCustomersAndRemovingKeepsTheCustomersRecords) {
+  Empresa(100, "Norte");
+  Empresa(101, "Sur");
+  Cliente(1, "Ana", "Empleada");
+  Venta(21, 1, false);
+  s.bd.Ejecutar("INSERT INTO CL_OPTOMETRIAS (ID, OPT_CLI_ID, OPT_FECHA) VALUES (5, 1, CURRENT_DATE)");
+  qint64 elegido = 0;
+  Servicios().Clientes.ElegirCliente = [&elegido](QWidget*, std::function<void(qint64, const QString&)> alElegir) {
+    alElegir(elegido, QString());
+  };
+  auto* f = TfrmFicha::CreateConId<TfrmClientes_Corporativos>(nullptr, 100);
+  f->pgcPaginas->setCurrentWidget(f->Pagina("Empleados"));
+  // The company itself and another corporate customer: a warning each, nothing written.
+  size_t avisos = 0;
+  for (qint64 c : {100, 101}) {
+    elegido = c;
+    ASSERT_ALCANZABLE(f->btnAnadirEmpleado);
+    QTest::mouseClick(f->btnAnadirEmpleado, Qt::LeftButton);
+    ASSERT_EQ(r.Mensajes().size(), avisos + 1) << c;
+    EXPECT_EQ(r.Mensajes().back().tipo, TipoMensaje::Aviso);
+    ++avisos;
+    EXPECT_TRUE(Valor("SELECT CLI_CC_ID FROM CL_CLIENTES WHERE ID = ?", {c}).isNull());
+  }
+  elegido = 1;
+  QTest::mouseClick(f->btnAnadirEmpleado, Qt::LeftButton);
+  EXPECT_EQ(r.Mensajes().size(), avisos) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Valor("SELECT CLI_CC_ID FROM CL_CLIENTES WHERE ID = 1").toLongLong(), 100);
+  EXPECT_EQ(Columna(f->cdsEmpleados, "ID"), QStringList({"1"}));
+
+  r.Respuestas({Respuesta::Si});
+  ASSERT_ALCANZABLE(f->btnEliminarEmpleado);
+  QTest::mouseClick(f->btnEliminarEmpleado, Qt::LeftButton);
+  EXPECT_TRUE(Valor("SELECT CLI_CC_ID FROM CL_CLIENTES WHERE ID = 1").isNull());
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_CLIENTES WHERE ID = 1 AND COALESCE(CLI_OCULTO, 0) = 0").toInt(), 1);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM VT_VENTAS WHERE VTA_CLI_ID = 1").toInt(), 1);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_OPTOMETRIAS WHERE OPT_CLI_ID = 1").toInt(), 1);
+  EXPECT_TRUE(Columna(f->cdsEmpleados, "ID").isEmpty());
+  f->Cerrar();
+}
+
+}  // namespace
