@@ -1,6 +1,13 @@
 #include "customers/Clientes_Corporativos.h"
 
 #include <QDate>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -195,8 +202,24 @@ TfrmClientes_Corporativos::TfrmClientes_Corporativos(QWidget* owner) : TfrmFicha
     connect(btnEliminarEmpleado, &QPushButton::clicked, this, [this] { EliminarEmpleado(); });
     connect(grdEmpleados, &TGridDatos::Activada, this, [this] { EditarEmpleado(); });
   }
-  CrearPagina(_("Documentación"), grdDocumentos);
+  QWidget* docs = CrearPagina(_("Documentación"), grdDocumentos);
   grdDocumentos->SetDataSet(cdsDocumentos);
+  {
+    auto* b = new QHBoxLayout();
+    btnAdjuntarDocumento = new QPushButton(_("Adjuntar Documento"), docs);
+    btnAdjuntarDocumento->setObjectName(QStringLiteral("btnAdjuntarDocumento"));
+    btnEliminarDocumento = new QPushButton(_("Eliminar Documento Seleccionado"), docs);
+    btnEliminarDocumento->setObjectName(QStringLiteral("btnEliminarDocumento"));
+    b->addWidget(btnAdjuntarDocumento);
+    b->addWidget(btnEliminarDocumento);
+    b->addStretch();
+    static_cast<QVBoxLayout*>(docs->layout())->insertLayout(0, b);
+    connect(btnAdjuntarDocumento, &QPushButton::clicked, this, [this] {
+      const QString fichero = QFileDialog::getOpenFileName(this, _("Adjuntar Documento"));
+      if (!fichero.isEmpty()) AdjuntarDocumento(fichero);
+    });
+    connect(btnEliminarDocumento, &QPushButton::clicked, this, [this] { EliminarDocumento(); });
+  }
   auto* com = new QWidget(pgcPaginas);
   com->setObjectName(QStringLiteral("tabComentarios"));
   auto* lc = new QVBoxLayout(com);
@@ -205,6 +228,7 @@ TfrmClientes_Corporativos::TfrmClientes_Corporativos(QWidget* owner) : TfrmFicha
   memo->SetDataSource(dsDatos, QStringLiteral("CLI_COMENTARIOS"));
   lc->addWidget(memo);
   pgcPaginas->addTab(com, _("Comentarios"));
+  setAcceptDrops(true);
   resize(1000, 680);
 }
 
@@ -233,6 +257,7 @@ void TfrmClientes_Corporativos::FormCreate() {
   cmbTipoFacturacion->setVisible(IvaPorTipoCliente);
   for (QPushButton* b : {btnAnadirEmpleado, btnEliminarEmpleado}) b->setEnabled(Derechos.Modificar);
   btnAnadirEmpleado->setEnabled(Derechos.Modificar && bool(Servicios().Clientes.ElegirCliente));
+  for (QPushButton* b : {btnAdjuntarDocumento, btnEliminarDocumento}) b->setEnabled(Derechos.Modificar);
   grdDocumentos->SetEditable(Derechos.Modificar);
 }
 
@@ -319,6 +344,74 @@ void TfrmClientes_Corporativos::ResaltarPaginas() {
   marcar(_("Documentación"), filas(cdsDocumentos));
   marcar(_("Comentarios"), cdsDatos->Active() &&
                                !cdsDatos->FieldByName(QStringLiteral("CLI_COMENTARIOS"))->AsString().trimmed().isEmpty());
+}
+
+// --- documents -----------------------------------------------------------------------------------
+
+void TfrmClientes_Corporativos::PonerEnEdicion() {
+  if (cdsDatos->State() != TDataSetState::dsBrowse) return;
+  try {
+    cdsDatos->Edit();
+  } catch (const std::exception& e) {
+    MostrarExcepcion(e);
+  }
+}
+
+bool TfrmClientes_Corporativos::AdjuntarDocumento(const QString& fichero) {
+  if (!Derechos.Modificar) return false;
+  QFile f(fichero);
+  if (!f.open(QIODevice::ReadOnly)) {
+    MostrarError(_("No se ha podido leer el archivo: ") + fichero);
+    return false;
+  }
+  const QByteArray bytes = f.readAll();
+  PonerEnEdicion();
+  if (!EnEdicion(cdsDatos)) return false;
+  try {
+    cdsDocumentos->Append();
+    cdsDocumentos->FieldByName(QStringLiteral("DOC_ID"))->SetValue(dmData->NuevoId(QStringLiteral("CL_DOCUMENTO_GEN")));
+    cdsDocumentos->FieldByName(QStringLiteral("DOC_CLI_ID"))->SetValue(Clave());
+    cdsDocumentos->FieldByName(QStringLiteral("DOC_NOMBRE"))->SetAsString(QFileInfo(fichero).fileName());
+    cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->SetValue(bytes);
+    cdsDocumentos->Post();
+  } catch (const std::exception& e) {
+    if (EnEdicion(cdsDocumentos)) cdsDocumentos->Cancel();
+    MostrarExcepcion(e);
+    return false;
+  }
+  Etiquetas(cdsDocumentos, {{"DOC_NOMBRE", "Documento"}, {"DOC_OBSERVACIONES", "Observaciones"}});
+  ResaltarPaginas();
+  return true;
+}
+
+void TfrmClientes_Corporativos::EliminarDocumento() {
+  if (!btnEliminarDocumento->isEnabled() || !cdsDocumentos->Active() || cdsDocumentos->IsEmpty()) return;
+  if (!Confirmar(_("¿ Desea eliminar el Documento seleccionado?"))) return;
+  PonerEnEdicion();
+  if (!EnEdicion(cdsDatos)) return;
+  cdsDocumentos->Delete();  // written with the record
+  ResaltarPaginas();
+}
+
+void TfrmClientes_Corporativos::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls() && Derechos.Modificar) e->acceptProposedAction();
+}
+
+void TfrmClientes_Corporativos::dropEvent(QDropEvent* e) {
+  QStringList ficheros;
+  for (const QUrl& u : e->mimeData()->urls())
+    if (u.isLocalFile()) ficheros << u.toLocalFile();
+  e->acceptProposedAction();
+  FicherosSoltados(ficheros);
+}
+
+void TfrmClientes_Corporativos::FicherosSoltados(const QStringList& ficheros) {
+  if (!Derechos.Modificar) return;
+  for (const QString& fichero : ficheros) {
+    pgcPaginas->setCurrentWidget(Pagina(_("Documentación")));
+    if (Confirmar(_("¿ Desea adjuntar al Cliente el archivo: ") + QFileInfo(fichero).fileName() + QStringLiteral(" ?")))
+      AdjuntarDocumento(fichero);
+  }
 }
 
 // --- employees -----------------------------------------------------------------------------------

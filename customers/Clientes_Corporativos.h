@@ -45,6 +45,12 @@ class TfrmClientes_Corporativos : public TfrmFicha {
   void RefrescarVentas();
   void RefrescarEmpleados();
   QWidget* Pagina(const QString& titulo) const;
+  // Appends a document row with the file's name and bytes, written with the record. False (and a
+  // message) when the file cannot be read.
+  bool AdjuntarDocumento(const QString& fichero);
+  // Files dropped on the card: each one is offered in turn and attached when accepted.
+  void FicherosSoltados(const QStringList& ficheros);
+  void EliminarDocumento();
 
   TWzEditAvancat *txtNombreComercial, *txtRazonSocial, *txtDireccion, *txtPoblacion, *txtProvincia, *txtPais, *txtCP,
       *txtTelf1, *txtTelf2, *txtEmail, *txtCodigo, *txtNIF, *txtFechaAct;
@@ -53,10 +59,16 @@ class TfrmClientes_Corporativos : public TfrmFicha {
   QTabWidget* pgcPaginas;
   TGridDatos *grdPresupuestos, *grdVentas, *grdFacturas, *grdEmpleados, *grdDocumentos;
   QPushButton *btnAnadirEmpleado, *btnEditarEmpleado, *btnEliminarEmpleado;
+  QPushButton *btnAdjuntarDocumento, *btnEliminarDocumento;
   TClientDataSet *cdsPresupuestos, *cdsVentas, *cdsFacturas, *cdsEmpleados, *cdsDocumentos;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
  private:
   QWidget* CrearPagina(const QString& titulo, TGridDatos*& grid);
+  void PonerEnEdicion();
   void ElegirEmpleado();
   void ResaltarPaginas();
 };

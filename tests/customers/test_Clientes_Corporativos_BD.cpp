@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QFile>
 #include <QToolButton>
 
 #include "customers/Clientes.h"
@@ -163,6 +165,42 @@ TEST_F(Corporativos, AddingRefusesCorporateCustomersAndRemovingKeepsTheCustomers
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM VT_VENTAS WHERE VTA_CLI_ID = 1").toInt(), 1);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_OPTOMETRIAS WHERE OPT_CLI_ID = 1").toInt(), 1);
   EXPECT_TRUE(Columna(f->cdsEmpleados, "ID").isEmpty());
+  f->Cerrar();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Corporativos, ARefusedSaveWritesNeitherTheCompanyNorItsDocumentAndKeepsBoth) {
+  QTemporaryDir dir;
+  const QString fichero = dir.filePath("contrato.pdf");
+  {
+    QFile out(fichero);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray("%PDF-1.4 contrato\0\x01", 19));
+  }
+  s.bd.Definir("CREATE EXCEPTION TS_RECHAZO 'Empresa rechazada'");
+  s.bd.Definir("CREATE TRIGGER TS_RECHAZAR FOR CL_CLIENTES BEFORE INSERT AS BEGIN "
+               "IF (NEW.CLI_CC_NOMBRE_COMERCIAL = 'FALLO') THEN EXCEPTION TS_RECHAZO; END");
+  auto* f = TfrmFicha::CreateNueva<TfrmClientes_Corporativos>(nullptr);
+  Teclear(f->txtNombreComercial, "FALLO");
+  r.Respuestas({Respuesta::Si});
+  f->FicherosSoltados({fichero});
+  ASSERT_EQ(f->cdsDocumentos->RecordCount(), 1) << r.Textos().join('|').toStdString();
+  const qint64 id = f->Clave();
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  ASSERT_FALSE(r.Mensajes().empty());
+  EXPECT_TRUE(r.Mensajes().back().texto.contains("Empresa rechazada")) << r.Mensajes().back().texto.toStdString();
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_CLIENTES WHERE ID = ?", {id}).toInt(), 0);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_DOCUMENTO").toInt(), 0);
+  EXPECT_EQ(f->txtNombreComercial->text(), "FALLO");
+  EXPECT_EQ(f->cdsDocumentos->RecordCount(), 1);
+
+  Teclear(f->txtNombreComercial, "Norte");
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  EXPECT_FALSE(f->HayCambios()) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_DOCUMENTO WHERE DOC_CLI_ID = ?", {id}).toInt(), 1);
   f->Cerrar();
 }
 
