@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "customers/Clientes_Corporativos_InformeFacturacion.h"
 #include "customers/Clientes_Gestion.h"
 #include "dataset/ClientDataSet.h"
 #include "frame/data/Aperturas.h"
@@ -183,7 +184,20 @@ TfrmClientes_Corporativos::TfrmClientes_Corporativos(QWidget* owner) : TfrmFicha
   l->addWidget(pgcPaginas, 1);
   CrearPagina(_("Presupuestos"), grdPresupuestos);
   CrearPagina(_("Ventas"), grdVentas);
-  CrearPagina(_("Facturas"), grdFacturas);
+  QWidget* fac = CrearPagina(_("Facturas"), grdFacturas);
+  {
+    auto* b = new QHBoxLayout();
+    btnImprimirFacturacion = new QPushButton(_("Imprimir Facturación"), fac);
+    btnImprimirFacturacion->setObjectName(QStringLiteral("btnImprimirFacturacion"));
+    b->addWidget(btnImprimirFacturacion);
+    b->addStretch();
+    static_cast<QVBoxLayout*>(fac->layout())->insertLayout(0, b);
+    connect(btnImprimirFacturacion, &QPushButton::clicked, this, [this] {
+      if (Clave() <= 0 || cdsDatos->State() == TDataSetState::dsInsert) return;
+      TfrmClientes_Corporativos_InformeFacturacion::Crear(
+          this, cdsDatos->FieldByName(QStringLiteral("CLI_NOMBRE_COMPLETO"))->AsString(), Clave());
+    });
+  }
   QWidget* emp = CrearPagina(_("Empleados"), grdEmpleados);
   {
     auto* b = new QHBoxLayout();

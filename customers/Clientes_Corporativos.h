@@ -60,6 +60,7 @@ class TfrmClientes_Corporativos : public TfrmFicha {
   TGridDatos *grdPresupuestos, *grdVentas, *grdFacturas, *grdEmpleados, *grdDocumentos;
   QPushButton *btnAnadirEmpleado, *btnEditarEmpleado, *btnEliminarEmpleado;
   QPushButton *btnAdjuntarDocumento, *btnEliminarDocumento;
+  QPushButton* btnImprimirFacturacion;
   TClientDataSet *cdsPresupuestos, *cdsVentas, *cdsFacturas, *cdsEmpleados, *cdsDocumentos;
 
  protected:

@@ -8,11 +8,14 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QToolButton>
 
 #include "customers/Clientes.h"
 #include "customers/Clientes_Corporativos.h"
+#include "customers/Clientes_Corporativos_InformeFacturacion.h"
 #include "dataset/Field.h"
 #include "frame/data/Aperturas.h"
 #include "frame/forms/Grid.h"
@@ -201,6 +204,73 @@ TEST_F(Corporativos, ARefusedSaveWritesNeitherTheCompanyNorItsDocumentAndKeepsBo
   QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
   EXPECT_FALSE(f->HayCambios()) << r.Textos().join('|').toStdString();
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_DOCUMENTO WHERE DOC_CLI_ID = ?", {id}).toInt(), 1);
+  f->Cerrar();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Corporativos, InvoicingReportSumsEachInvoiceAndSaleOfTheCompanyInThePeriod) {
+  Empresa(100, "Norte");
+  Empresa(101, "Sur");
+  Cliente(1, "Ana", "Empleada");
+  Cliente(2, "Pepe", "Empleado");
+  for (qint64 v : {21, 22, 23, 24}) Venta(v, v == 22 || v == 23 ? 2 : 1, false, 100);
+  auto factura = [&](qint64 id, qint64 cliente, const char* fecha, const char* numero) {
+    s.bd.Ejecutar("INSERT INTO VT_FACTURA (FAC_ID, FAC_EMP_ID, FAC_CLI_ID, FAC_FECHA, FAC_NUMERO, FAC_CONCEPTO) "
+                  "VALUES (?, ?, ?, ?, ?, 'Gafas')",
+                  {id, optica, cliente, QDateTime(QDate::fromString(fecha, Qt::ISODate), QTime(10, 30)), numero});
+  };
+  qint64 linea = 0;
+  auto lineaFactura = [&](qint64 fac, qint64 venta, const char* base, const char* iva, const char* total) {
+    ++linea;
+    s.bd.Ejecutar("INSERT INTO VT_PRODUCTOS (ID_LINEA, ID_EMPRESA, VPR_VTA_ID) VALUES (?, ?, ?)", {linea, optica, venta});
+    s.bd.Ejecutar("INSERT INTO VT_FAC_LINEA (FLI_ID, FLI_FAC_ID, FLI_VPR_ID, FLI_IMPORTE_BASE, FLI_IMPORTE_IVA, "
+                  "FLI_IMPORTE_TOTAL) VALUES (?, ?, ?, ?, ?, ?)",
+                  {linea, fac, linea, QString(base), QString(iva), QString(total)});
+  };
+  factura(1, 100, "2024-03-05", "F-2");
+  factura(2, 100, "2024-03-01", "F-1");
+  factura(3, 101, "2024-03-02", "F-3");   // another company
+  factura(4, 100, "2024-04-01", "F-4");   // after the period
+  lineaFactura(2, 21, "10.00", "2.10", "12.10");
+  lineaFactura(2, 21, "5.00", "1.05", "6.05");
+  lineaFactura(2, 22, "20.00", "4.20", "24.20");
+  lineaFactura(1, 23, "100.00", "21.00", "121.00");
+  lineaFactura(3, 24, "50.00", "10.50", "60.50");
+  lineaFactura(4, 24, "1.00", "0.21", "1.21");
+
+  auto* f = TfrmFicha::CreateConId<TfrmClientes_Corporativos>(nullptr, 100);
+  f->pgcPaginas->setCurrentWidget(f->Pagina("Facturas"));
+  ASSERT_ALCANZABLE(f->btnImprimirFacturacion);
+  QTest::mouseClick(f->btnImprimirFacturacion, Qt::LeftButton);
+  auto* inf = f->findChild<TfrmClientes_Corporativos_InformeFacturacion*>();
+  ASSERT_NE(inf, nullptr);
+  // The session's program folder is the test's own: the shipped template goes there.
+  QDir().mkpath(QFileInfo(inf->RutaInforme()).path());
+  QFile::remove(inf->RutaInforme());
+  ASSERT_TRUE(QFile::copy(CarpetaInformes() + "/ClienteCorporativo_Facturas.frf", inf->RutaInforme()));
+  EXPECT_EQ(inf->txtTitol->text(), QString::fromUtf8("Informe Facturación\nNorte"));
+  inf->datDesde->setDate(QDate(2024, 3, 1));
+  inf->datHasta->setDate(QDate(2024, 3, 31));
+  inf->btnImprimir->click();
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(inf->frReport.Variable("CLIENTE_CORPORATIVO").toString(), "Norte");
+  // Invoice, sale, employee, base, VAT, total; by invoice date.
+  QStringList filas;
+  TClientDataSet* d = inf->cdsFacturas;
+  ASSERT_TRUE(d->Active());
+  for (d->First(); !d->Eof(); d->Next()) {
+    QStringList c;
+    for (const char* n : {"FAC_NUMERO", "VTA_ID", "CLI_NOMBRE_COMPLETO", "IMPORTE_BASE", "IMPORTE_IVA", "IMPORTE_TOTAL"})
+      c << d->FieldByName(n)->AsString();
+    filas << c.join(' ');
+  }
+  EXPECT_EQ(filas, (QStringList{"F-1 21 Ana Empleada 15 3.15 18.15", "F-1 22 Pepe Empleado 20 4.2 24.2",
+                                "F-2 23 Pepe Empleado 100 21 121"}))
+      << filas.join('|').toStdString();
+  inf->Cerrar();
   f->Cerrar();
 }
 
