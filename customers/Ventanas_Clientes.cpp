@@ -6,6 +6,7 @@
 #include "customers/Anomalias.h"
 #include "customers/Camara_IP.h"
 #include "customers/Clientes.h"
+#include "customers/Clientes_Corporativos.h"
 #include "customers/Clientes_Gestion.h"
 #include "customers/Clientes_V_Audiometria.h"
 #include "customers/Clientes_V_Optometria.h"
@@ -43,5 +44,14 @@ void RegistrarVentanasClientes() {
 
   Servicios().Clientes.FirmarConsentimiento = [](qint64 idCliente, std::function<void(const QImage&)> alFirmar) {
     TfrmFirmar::CreateFirma(idCliente, std::move(alFirmar));
+  };
+  RegistrarApertura(QStringLiteral("actClientes_Corporativos_Gestion"),
+                    [] { TfrmGestion::MostrarGestion<TfrmClientes_Corporativos_Gestion>(nullptr); });
+  RegistrarApertura(QStringLiteral("actClientes_Corporativos_Nuevo"),
+                    [] { TfrmFicha::CreateNueva<TfrmClientes_Corporativos>(nullptr); });
+  RegistrarFicha(QStringLiteral("TfrmClientes_Corporativos"), TfrmFicha::Apertura<TfrmClientes_Corporativos>());
+  Servicios().Clientes.ElegirClienteCorporativo = [](QWidget* propietario,
+                                                     std::function<void(qint64, const QString&)> alElegir) {
+    TfrmGestion::CreateSeleccionTexto<TfrmClientes_Corporativos_Gestion>(propietario, std::move(alElegir));
   };
 }

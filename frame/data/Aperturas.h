@@ -166,6 +166,9 @@ struct TServiciosClientes {
   // The consent and signature window of a customer (no owner, shown at once); `alFirmar` gets the
   // signature picture once it is stored. The card's signature button stays disabled while unset.
   TServicio<void(qint64 idCliente, std::function<void(const QImage& firma)> alFirmar)> FirmarConsentimiento;
+  // The corporate-customer picker, as ElegirCliente; used by the sales invoice and the sales document.
+  TServicio<void(QWidget* propietario, std::function<void(qint64 id, const QString& texto)> alElegir)>
+      ElegirClienteCorporativo;
 };
 
 // Products.

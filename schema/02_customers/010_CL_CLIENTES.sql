@@ -254,12 +254,16 @@ BEGIN
 END^
 
 /* Keeps CLI_NOMBRE_COMPLETO: first name, a blank and surname, trimmed; whatever a writer sent
-   for it is replaced. */
+   for it is replaced. A corporate customer without a person's name is named by its trade
+   name, else its company name. */
 CREATE TRIGGER CL_CLIENTES_BIU FOR CL_CLIENTES ACTIVE BEFORE INSERT OR UPDATE POSITION 0
 AS
 BEGIN
   NEW.CLI_NOMBRE_COMPLETO = SUBSTRING(TRIM(TRIM(COALESCE(NEW.CLI_NOMBRE, '')) || ' ' ||
                                            TRIM(COALESCE(NEW.CLI_APELLIDOS, ''))) FROM 1 FOR 151);
+  IF (NEW.CLI_NOMBRE_COMPLETO = '' AND COALESCE(NEW.CLI_CC_CLIENTE_CORPORATIVO, 0) > 0) THEN
+    NEW.CLI_NOMBRE_COMPLETO = SUBSTRING(TRIM(COALESCE(NULLIF(TRIM(NEW.CLI_CC_NOMBRE_COMERCIAL), ''),
+                                                      NEW.CLI_CC_RAZON_SOCIAL, '')) FROM 1 FOR 151);
 END^
 
 /* Possible duplicates of a new customer.

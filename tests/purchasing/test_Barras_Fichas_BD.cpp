@@ -15,6 +15,7 @@
 #include "customers/Agenda_Tarea.h"
 #include "customers/Anomalias.h"
 #include "customers/Clientes.h"
+#include "customers/Clientes_Corporativos.h"
 #include "customers/Clientes_V_Audiometria.h"
 #include "customers/Clientes_V_Optometria.h"
 #include "customers/Clientes_V_Queratometria.h"
@@ -115,6 +116,8 @@ const std::vector<TCaso>& Casos() {
        true, false, false},
       {"TfrmCP_Callejero", [](qint64) { return TfrmFicha::CreateNueva<TfrmCP_Callejero>(nullptr); }, true, true, true,
        false, false},
+      {"TfrmClientes_Corporativos", [](qint64) { return TfrmFicha::CreateNueva<TfrmClientes_Corporativos>(nullptr); },
+       true, true, true, false, false},
       // The shops come with the installation: no new one.
       {"TfrmDatosOptica", [](qint64 o) { return TfrmFicha::CreateConId<TfrmDatosOptica>(nullptr, o); }, false, true,
        true, false, false},
