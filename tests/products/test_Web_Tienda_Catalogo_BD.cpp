@@ -8,8 +8,12 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QToolButton>
 
 #include "platform/Errores.h"
+#include "products/Web_Tienda.h"
 #include "products/Web_Tienda_Catalogo.h"
 #include "tests/support/BaseDatosPrueba.h"
 
@@ -188,6 +192,34 @@ TEST_F(TCatalogoWebPrueba, UnFalloDejaElCatalogoAnteriorEntero) {
   EXPECT_TRUE(mensaje.contains(QStringLiteral("Web.nuevo"))) << mensaje.toStdString();
   EXPECT_EQ(Leer(QDir(web()).filePath(QStringLiteral("index.xml"))), indice);
   EXPECT_TRUE(QFile::exists(QDir(web()).filePath(QStringLiteral("PRD_1002.xml"))));
+}
+
+TEST_F(TCatalogoWebPrueba, LaVistaPreviaMuestraLaOpticaYSusMarcas) {
+  // The stylesheets and picture as shipped.
+  const QString fuentes = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../.."));
+  ASSERT_NO_THROW(TCatalogoWeb(bd.Conexion(), web(), fuentes).Generar(optica, hoy));
+  TfrmWeb_Tienda f(nullptr, web());
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  const QString inicio = f.navegador->toPlainText();
+  EXPECT_TRUE(inicio.contains(QStringLiteral("Óptica Sol & Luz"))) << inicio.toStdString();
+  EXPECT_TRUE(inicio.contains(QStringLiteral("Calle Mayor 1"))) << inicio.toStdString();
+  for (const char* marca : {"Luz & Sombra (Alterna): A1, B2", "Luz & Sombra (Visiona): A1, B2", "Marco (Visiona): D4"})
+    EXPECT_TRUE(inicio.contains(QString::fromUtf8(marca))) << marca << "\n" << inicio.toStdString();
+  EXPECT_FALSE(inicio.contains(QStringLiteral("secreta")));
+  EXPECT_TRUE(f.btnSubir->isVisible());
+  EXPECT_FALSE(f.btnSubir->isEnabled());
+
+  // The first brand's link, reached with the keyboard, opens its page.
+  f.activateWindow();
+  f.navegador->setFocus();
+  QTest::keyClick(f.navegador, Qt::Key_Tab);
+  QTest::keyClick(f.navegador, Qt::Key_Return);
+  const QString marca = f.navegador->toPlainText();
+  EXPECT_TRUE(marca.contains(QStringLiteral("Gafa & sol <b>"))) << marca.toStdString();
+  EXPECT_TRUE(marca.contains(QStringLiteral("80,00 €"))) << marca.toStdString();
+  EXPECT_TRUE(marca.contains(QStringLiteral("85,50 €"))) << marca.toStdString();
+  EXPECT_FALSE(marca.contains(QStringLiteral("Oculta")));
 }
 
 }  // namespace
