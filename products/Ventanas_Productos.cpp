@@ -6,6 +6,7 @@
 #include "products/Productos_Gestion.h"
 #include "products/Recargos_Gestion.h"
 #include "products/Productos_PteValidar.h"
+#include "products/Web_Tienda.h"
 
 void RegistrarVentanasProductos() {
   RegistrarApertura(QStringLiteral("actProductos_Gestion"),
@@ -14,6 +15,7 @@ void RegistrarVentanasProductos() {
   RegistrarApertura(QStringLiteral("actProductos_Recargos"), [] { TfrmFicha::Create<TfrmRecargos_Gestion>(nullptr); });
   RegistrarApertura(QStringLiteral("actProductos_PteValidar"),
                     [] { TfrmGestion::MostrarGestion<TfrmProductos_PteValidar>(nullptr); });
+  RegistrarApertura(QStringLiteral("actProductos_TiendaWeb"), [] { TfrmWeb_Tienda::CreateTienda(); });
   // By key: the card of the product's own group.
   RegistrarFicha(QStringLiteral("TfrmProductos"), [](const TAperturaFicha& a) -> QWidget* {
     if (a.id.isNull()) return nullptr;  // a new product needs its group: the list's own card

@@ -50,7 +50,7 @@ const std::vector<TDefAccion> Tabla = {
     {"actProductos_Solicitudes", PRO, "Solicitudes entre Ópticas", "", A},
     {"actProductos_Inventario", PRO, "Inventario", "", A},
     {"actProductos_ImpresionEtiquetas", PRO, "Impresión de Etiquetas", "", A},
-    {"actProductos_TiendaWeb", PRO, "Tienda Web", "", A, false, true},
+    {"actProductos_TiendaWeb", PRO, "Tienda Web", "", A},
     {"actProductos_PteValidar", PRO, "Movimientos Pendientes de Validar", "", A},
     {"actProductos_InformacionMarca", PRO, "Información Marca", "", A},
     {"actProductos_Proveedores", PRO, "Proveedores", "", A},

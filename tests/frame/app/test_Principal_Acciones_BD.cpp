@@ -81,7 +81,7 @@ const AccionEsperada kAcciones[] = {
       {"actProductos_Solicitudes", "Productos/Proveedores", "Solicitudes entre Ópticas", "", Visible},
       {"actProductos_Inventario", "Productos/Proveedores", "Inventario", "", Visible},
       {"actProductos_ImpresionEtiquetas", "Productos/Proveedores", "Impresión de Etiquetas", "", Visible},
-      {"actProductos_TiendaWeb", "Productos/Proveedores", "Tienda Web", "", Desactivada},
+      {"actProductos_TiendaWeb", "Productos/Proveedores", "Tienda Web", "", Visible},
       {"actProductos_PteValidar", "Productos/Proveedores", "Movimientos Pendientes de Validar", "", Visible},
       {"actProductos_InformacionMarca", "Productos/Proveedores", "Información Marca", "", Visible},
       {"actProductos_Proveedores", "Productos/Proveedores", "Proveedores", "", Visible},
