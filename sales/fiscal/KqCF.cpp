@@ -246,7 +246,9 @@ class TKqCF::TPuerto {
     sp.setRequestToSend(true);
     sp.setDataTerminalReady(true);
     sp.clearError();
-    if (!sp.clear(QSerialPort::AllDirections)) {
+    // Only what is waiting to be read is stale: flushing the output too would throw away the
+    // acknowledgement of the previous reply if the device has not taken it yet.
+    if (!sp.clear(QSerialPort::Input)) {
       error = dispositivo + S(": ") + sp.errorString();
       sp.close();
       return false;
