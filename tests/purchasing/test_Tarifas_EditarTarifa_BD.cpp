@@ -99,6 +99,17 @@ TEST_F(EditarTarifa, UnaFilaNuevaSigueLaEsferaYLasReglasSeEncadenanAlTeclear) {
   auto* f = Abrir();
   EXPECT_EQ(f->txtMarca->text(), "Gama 1.6");
   EXPECT_EQ(f->txtProveedor->text(), "Lentes Sur");
+  {
+    // As the grid shows the stored row: two decimals, Spanish separators.
+    TGridDatos* g = f->gridTarifas;
+    auto celda = [g](const char* campo) {
+      return g->Modelo()->data(g->Modelo()->index(0, g->Columna(QString::fromLatin1(campo)))).toString();
+    };
+    EXPECT_EQ(celda("TAR_CIL_DESDE"), "0,25");
+    EXPECT_EQ(celda("TAR_CIL_HASTA"), "2,00");
+    EXPECT_EQ(celda("TAR_PVO"), "10,12");
+    EXPECT_EQ(celda("TAR_PVP"), "45,90");
+  }
   Pulsar(f->btnTarifa_Nueva);
   ASSERT_EQ(f->cdsTarifas->State(), TDataSetState::dsInsert);
   EXPECT_EQ(f->cdsTarifas->FieldByName("TAR_DIA_DESDE")->AsString(), "65");
