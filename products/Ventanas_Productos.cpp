@@ -3,6 +3,7 @@
 #include "frame/data/Aperturas.h"
 #include "products/Imprimir_Etiquetas.h"
 #include "products/Productos.h"
+#include "products/Productos_Categoria_Gestion.h"
 #include "products/Productos_Gestion.h"
 #include "products/Recargos_Gestion.h"
 #include "products/Productos_PteValidar.h"
@@ -21,6 +22,13 @@ void RegistrarVentanasProductos() {
     if (a.id.isNull()) return nullptr;  // a new product needs its group: the list's own card
     return TfrmProductos::ObrirFitxaProducte(a.propietario, a.id.toLongLong(), a.alGuardar, a.navegacion);
   });
+  // The pickers other rooms choose a product or a category with.
+  Servicios().Productos.ElegirProducto = [](QWidget* o, std::function<void(qint64, const QString&)> alElegir) {
+    TfrmGestion::CreateSeleccionTexto<TfrmProductos_Gestion>(o, std::move(alElegir));
+  };
+  Servicios().Productos.ElegirCategoria = [](QWidget* o, std::function<void(qint64, const QString&)> alElegir) {
+    TfrmGestion::CreateSeleccionTexto<TfrmProductos_Categoria_Gestion>(o, std::move(alElegir));
+  };
   Servicios().Productos.DemanarPosicioEtiqueta = [](QWidget* o, int& fila, int& columna, bool& disenar) {
     return TfrmImprimir_Etiquetas::DemanarPosicioEtiqueta(o, fila, columna, disenar);
   };

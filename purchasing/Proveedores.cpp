@@ -34,6 +34,7 @@
 #include "frame/forms/Grid.h"
 #include "purchasing/Proveedor_CristalesSuplemento.h"
 #include "purchasing/Proveedor_Marca.h"
+#include "purchasing/Proveedor_Marca_Gestion.h"
 #include "purchasing/Proveedores_Gestion.h"
 #include "report/DataSource.h"
 #include "report/Preview.h"
@@ -318,8 +319,7 @@ TfrmProveedor::TfrmProveedor(QWidget* owner) : TfrmFicha(owner) {
     btnAsociarMarcas->setToolTip(_("Asociar como Proveedor Alternativo") + SaltosLinea(1) + _("de Marcas ya Existentes"));
     btnMarca_Imprimir = Boton(tsMarcas, acciones, "btnMarca_Imprimir", _("Imprimir"));
     acciones->addStretch(1);
-    // The supplement card and the brand picker come with the rest of the brand windows.
-    btnAsociarMarcas->setEnabled(false);
+    conectar(btnAsociarMarcas, &TfrmProveedor::AsociarMarcas);
     conectar(btnMarca_Nueva, &TfrmProveedor::NuevaMarca);
     conectar(btnMarca_Editar, &TfrmProveedor::EditarMarca);
     conectar(btnMarca_Imprimir, &TfrmProveedor::ImprimirMarcas);
@@ -696,6 +696,16 @@ void TfrmProveedor::EditarMarca() {
     TfrmFicha::CreateConIdAlGuardar<TfrmProveedor_Marca_Lentes>(this, id, refrescar, cdsMarcas);
   else
     TfrmFicha::CreateConIdAlGuardar<TfrmProveedor_Marca>(this, id, refrescar, cdsMarcas);
+}
+
+void TfrmProveedor::AsociarMarcas() {
+  if (!btnAsociarMarcas->isEnabled() || !btnAsociarMarcas->isVisibleTo(this) || !GuardarSiNuevo()) return;
+  QPointer<TfrmProveedor> yo(this);
+  auto* lista = TfrmGestion::CreateSeleccionMultiple<TfrmProveedor_Marca_Gestion>(this, [yo](qint64 marca) {
+    if (yo) yo->AsociarMarca(marca);
+  });
+  const int grupo = GrupoSeleccionado();
+  lista->SeleccionarGrupo(grupo > 0 ? grupo : 5);
 }
 
 void TfrmProveedor::AsociarMarca(qint64 marca) {

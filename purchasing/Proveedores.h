@@ -40,6 +40,8 @@ class TfrmProveedor : public TfrmFicha {
   int GrupoSeleccionado() const;
   void SeleccionarGrupo(int grupo);
   // Adds this supplier as an alternative supplier of the brand, once.
+  // Opens the brand picker on the pressed group; every brand picked becomes one of this supplier.
+  void AsociarMarcas();
   void AsociarMarca(qint64 marca);
   void EliminarMarca();
   // The brand card: a new brand of the group shown, or the brand selected (the lens card for lenses).

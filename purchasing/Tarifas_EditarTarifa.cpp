@@ -215,6 +215,10 @@ void TfrmTarifas_EditarTarifa::RefrescarRelacionats() {
   columnas(cdsTarifas, {{"TAR_DIA_DESDE", "Diámetro"}, {"TAR_RAN_ID", "Rango"}, {"TAR_CIL_DESDE", "Cilindro Desde"},
                         {"TAR_CIL_HASTA", "Cilindro Hasta"}, {"TAR_ESF_DESDE", "Esfera Desde"},
                         {"TAR_ESF_HASTA", "Esfera Hasta"}, {"TAR_PVO", "Coste"}, {"TAR_PVP", "PVP"}});
+  // Amounts and dioptres with two decimals and thousands separators.
+  for (const char* c : {"TAR_CIL_DESDE", "TAR_CIL_HASTA", "TAR_ESF_DESDE", "TAR_ESF_HASTA", "TAR_PVO", "TAR_PVP"})
+    cdsTarifas->FieldByName(S(c))->SetDisplayFormat(S(",0.00"));
+  for (const char* c : {"SXP_PVO", "SXP_PVP"}) cdsSuplementos->FieldByName(S(c))->SetDisplayFormat(S(",0.00"));
   // The name the saved rows show is the one a new row shows.
   columnas(cdsSuplementos, {{"SUT_TIPO", "Tipo"}, {"SUP_SUPLEMENTO", "Suplemento"}, {"SXP_PVO", "Coste"},
                             {"SXP_PVP", "PVP"}});

@@ -6,6 +6,7 @@
 #include "purchasing/Pedido_eMail.h"
 #include "purchasing/Proveedor_CristalesSuplemento.h"
 #include "purchasing/Proveedor_Marca.h"
+#include "purchasing/Proveedor_Marca_Gestion.h"
 #include "purchasing/Proveedor_Marca_Informacion.h"
 #include "purchasing/Proveedores.h"
 #include "purchasing/Proveedores_Gestion.h"
@@ -64,6 +65,13 @@ void RegistrarVentanasCompras() {
   RegistrarFicha(QStringLiteral("TfrmProveedor_Marca_Lentes"), TfrmFicha::Apertura<TfrmProveedor_Marca_Lentes>());
   RegistrarApertura(QStringLiteral("actProductos_InformacionMarca"),
                     [] { TfrmFicha::Create<TfrmProveedor_Marca_Informacion>(nullptr); });
+  // The pickers other rooms choose a supplier or a brand with.
+  c.ElegirProveedor = [](QWidget* propietario, std::function<void(qint64, const QString&)> alElegir) {
+    TfrmGestion::CreateSeleccionTexto<TfrmProveedor_Gestion>(propietario, std::move(alElegir));
+  };
+  c.ElegirMarca = [](QWidget* propietario, std::function<void(qint64, const QString&)> alElegir) {
+    TfrmGestion::CreateSeleccionTexto<TfrmProveedor_Marca_Gestion>(propietario, std::move(alElegir));
+  };
   RegistrarFicha(QStringLiteral("TfrmTarifas_EditarTarifa"), TfrmFicha::Apertura<TfrmTarifas_EditarTarifa>());
   RegistrarFicha(QStringLiteral("TfrmProveedor_CristalesSuplemento"),
                  TfrmFicha::Apertura<TfrmProveedor_CristalesSuplemento>());

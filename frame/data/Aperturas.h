@@ -109,7 +109,14 @@ struct TServiciosVentas {
 
 // Purchasing and lens ordering. Lists are openers by action name; cards by key through AbrirFicha ("TfrmCompras_Albaran",
 // "TfrmCompras_Facturas", "TfrmCompras_Pedidos", "TfrmCompras_Facturas_Gastos", "TfrmProveedor").
+// A list in selection mode owned by `propietario`; `alElegir` gets the chosen row's key and
+// its text (a name). The windows of other rooms pick suppliers, brands, products and categories
+// with these slots; their buttons stay disabled while a slot is unset.
+using TElegirTexto = void(QWidget* propietario, std::function<void(qint64 id, const QString& texto)> alElegir);
+
 struct TServiciosCompras {
+  TServicio<TElegirTexto> ElegirProveedor;  // text: the trade name
+  TServicio<TElegirTexto> ElegirMarca;      // text: the brand
   TServicio<void()> AbrirPratsOnLine;
   TServicio<void()> AbrirHoyalog;
   // Creates the HispanoLab ordering module, runs its launcher and frees it.
@@ -173,6 +180,8 @@ struct TServiciosClientes {
 
 // Products.
 struct TServiciosProductos {
+  TServicio<TElegirTexto> ElegirProducto;   // text: the product's name
+  TServicio<TElegirTexto> ElegirCategoria;  // text: the category (subgroup)
   // Where on a label sheet printing starts (row, column from 1) and whether the designer was
   // asked for; false when cancelled. The customers' address labels use it.
   TServicio<bool(QWidget* propietario, int& fila, int& columna, bool& disenar)> DemanarPosicioEtiqueta;

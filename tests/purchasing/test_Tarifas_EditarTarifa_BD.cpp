@@ -16,6 +16,7 @@
 #include "frame/data/Data.h"
 #include "frame/forms/Grid.h"
 #include "purchasing/Proveedor_Marca.h"
+#include "products/Tarifas.h"
 #include "purchasing/Tarifas_EditarTarifa.h"
 #include "purchasing/Ventanas_Compras.h"
 #include "tests/support/Alcanzable.h"
@@ -98,6 +99,17 @@ TEST_F(EditarTarifa, UnaFilaNuevaSigueLaEsferaYLasReglasSeEncadenanAlTeclear) {
   auto* f = Abrir();
   EXPECT_EQ(f->txtMarca->text(), "Gama 1.6");
   EXPECT_EQ(f->txtProveedor->text(), "Lentes Sur");
+  {
+    // As the grid shows the stored row: two decimals, Spanish separators.
+    TGridDatos* g = f->gridTarifas;
+    auto celda = [g](const char* campo) {
+      return g->Modelo()->data(g->Modelo()->index(0, g->Columna(QString::fromLatin1(campo)))).toString();
+    };
+    EXPECT_EQ(celda("TAR_CIL_DESDE"), "0,25");
+    EXPECT_EQ(celda("TAR_CIL_HASTA"), "2,00");
+    EXPECT_EQ(celda("TAR_PVO"), "10,12");
+    EXPECT_EQ(celda("TAR_PVP"), "45,90");
+  }
   Pulsar(f->btnTarifa_Nueva);
   ASSERT_EQ(f->cdsTarifas->State(), TDataSetState::dsInsert);
   EXPECT_EQ(f->cdsTarifas->FieldByName("TAR_DIA_DESDE")->AsString(), "65");
@@ -141,6 +153,39 @@ TEST_F(EditarTarifa, UnaFilaNuevaSigueLaEsferaYLasReglasSeEncadenanAlTeclear) {
   EXPECT_EQ(VariantAMoneda(q.value(5)), Money(2));
   EXPECT_EQ(VariantAMoneda(q.value(7)), M("45.9"));
   EXPECT_FALSE(q.next());
+}
+
+TEST_F(EditarTarifa, LasFilasGuardadasDanElPrecioConQueSeTarificaLaLente) {
+  auto* f = Abrir();
+  Pulsar(f->btnTarifa_Nueva);  // continues the stored row: cylinder 0.25 to 2, sphere 2.25 to 4
+  const int fila = f->gridTarifas->FilaActual();
+  ASSERT_GE(fila, 0);
+  TeclearCelda(f->gridTarifas, fila, "TAR_PVO", "12,5");
+  TeclearCelda(f->gridTarifas, fila, "TAR_PVP", "60,75");
+  Pulsar(f->btnGuardar);
+  ASSERT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+
+  // Priced as a sale prices the lens, from the maker's rows just saved.
+  struct Caso {
+    double cilindro, esfera;
+    const char *coste, *pvp;
+  };
+  const Caso casos[] = {
+      {1, 1, "10.1234", "45.9"},   // the stored row
+      {1, 3, "12.5", "60.75"},     // the typed one
+      {2, 4, "12.5", "60.75"},     // its upper bounds
+      {1, 4.25, "0", "0"},         // beyond both: no price
+      {2.25, 1, "0", "0"},
+  };
+  TdmTarifas tarifas;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(testing::Message() << "cil " << c.cilindro << " esf " << c.esfera);
+    Money coste, pvp;
+    QVariant rango, diametro;
+    tarifas.TarificarLent(kMarca, "65", c.cilindro, c.esfera, coste, pvp, rango, diametro, {});
+    EXPECT_EQ(coste, M(c.coste)) << coste.ToString().toStdString();
+    EXPECT_EQ(pvp, M(c.pvp)) << pvp.ToString().toStdString();
+  }
 }
 
 TEST_F(EditarTarifa, UnSuplementoAnadidoMuestraSuNombreYNoSeRepite) {
