@@ -35,10 +35,11 @@
 #include "frame/data/Traduccion.h"
 #include "platform/Ficheros.h"
 #include "purchasing/Pedido_Indo.h"
+#include "purchasing/Pedido_Lentillas.h"
 
 namespace {
 
-constexpr qint64 kIndo = 100;
+constexpr qint64 kIndo = 100, kCooper = 1200, kCiba = 3500;
 
 struct TCanalRegistrado {
   qint64 proveedor;
@@ -127,6 +128,14 @@ QString TextoSinCanalPedido() {
 void RegistrarPedidoElectronico() {
   RegistrarCanalPedido(kIndo, {QStringLiteral("INDO"), {}, [](QWidget* propietario, qint64 pedId) {
                                  return TfrmPedido_eMail::EnviarPedido_Indo(pedId, propietario);
+                               }});
+  RegistrarCanalPedido(kCooper, {QStringLiteral("COOPERVISION"),
+                                 [](TClientDataSet& lineas) { return TfrmPedido_eMail::ComprobarLentillasCooper(lineas); },
+                                 [](QWidget* propietario, qint64 pedId) {
+                                   return TfrmPedido_eMail::EnviarPedido_Cooper(pedId, propietario);
+                                 }});
+  RegistrarCanalPedido(kCiba, {QStringLiteral("CIBA VISIÓN"), {}, [](QWidget* propietario, qint64 pedId) {
+                                 return TfrmPedido_eMail::EnviarPedido_Ciba(pedId, propietario);
                                }});
   Servicios().Compras.AbrirPratsOnLine = [] { TfrmPedido_eMail::AbrirPratsOnLine(); };
   Servicios().Compras.AbrirHoyalog = [] { TfrmPedido_eMail::AbrirHoyalog(); };
@@ -240,15 +249,47 @@ void TfrmPedido_eMail::LeerConfiguracion(qint64 proveedor) {
   optica_ = q.value(10).toLongLong();
 }
 
+bool TfrmPedido_eMail::AvisoAjustes(const QString& aviso, const std::function<void()>& pagina) {
+  MostrarAviso(aviso);
+  if (pagina) pagina();
+  return false;
+}
+
 bool TfrmPedido_eMail::ComprobarIndo() {
   LeerConfiguracion(kIndo);
-  auto ajustes = [](const QString& aviso) {
-    MostrarAviso(aviso);
+  auto pagina = [] {
     if (Servicios().Marco.MostrarPedidoIndo) Servicios().Marco.MostrarPedidoIndo();
-    return false;
   };
-  if (Config.cuenta.isEmpty()) return ajustes(_("Debe especificar el nº de Cuenta de INDO"));
-  if (Config.emailPedidos.isEmpty()) return ajustes(_("Debe especificar el e-Mail de Pedidos de INDO"));
+  if (Config.cuenta.isEmpty()) return AvisoAjustes(_("Debe especificar el nº de Cuenta de INDO"), pagina);
+  if (Config.emailPedidos.isEmpty()) return AvisoAjustes(_("Debe especificar el e-Mail de Pedidos de INDO"), pagina);
+  return ComprobarEmailOptica();
+}
+
+bool TfrmPedido_eMail::ComprobarCooper() {
+  LeerConfiguracion(kCooper);
+  auto pagina = [] {
+    if (Servicios().Marco.MostrarPedidoCooper) Servicios().Marco.MostrarPedidoCooper();
+  };
+  if (Config.cuenta.isEmpty()) return AvisoAjustes(_("Debe especificar el nº de Cuenta de COOPERVISION"), pagina);
+  if (Config.emailPedidos.isEmpty())
+    return AvisoAjustes(_("Debe especificar el e-Mail de Pedidos de COOPERVISION"), pagina);
+  return ComprobarEmailOptica();
+}
+
+bool TfrmPedido_eMail::ComprobarCiba() {
+  LeerConfiguracion(kCiba);
+  auto pagina = [] {
+    if (Servicios().Marco.MostrarPedidoCiba) Servicios().Marco.MostrarPedidoCiba();
+  };
+  if (Config.cuenta.isEmpty()) return AvisoAjustes(_("Debe especificar el nº de Cuenta de CIBA Visión"), pagina);
+  if (Config.libre1.isEmpty())
+    return AvisoAjustes(_("Debe especificar la Contraseña de Pedidos Electrónicos de CIBA Visión"), pagina);
+  if (Config.emailPedidos.isEmpty())
+    return AvisoAjustes(_("Debe especificar el e-Mail de Pedidos de CIBA Visión"), pagina);
+  return ComprobarEmailOptica();
+}
+
+bool TfrmPedido_eMail::ComprobarEmailOptica() {
   if (Config.emailOptica.isEmpty()) {
     MostrarAviso(_("Debe especificar el e-Mail de la Óptica"));
     // The shop whose address was checked: the installation's, which may not be the session's.
@@ -279,13 +320,24 @@ bool TfrmPedido_eMail::ComprobarLentesPrats(TClientDataSet& lineas) {
 }
 
 bool TfrmPedido_eMail::ComprobarLentillasCooper(TClientDataSet& lineas) {
-  const TField* referencia = lineas.FindField(QStringLiteral("PLI_LENT_REFERENCIA"));
-  for (int r = 0; r < lineas.RecordCount(); ++r)
-    if (!referencia || lineas.ValueAt(r, referencia->Index()).toString().trimmed().isEmpty()) {
+  // The file writes the sale line's reference, so that is the one checked; lines that come
+  // from no sale line are not sent and are named when the order goes.
+  const TField* lineaVenta = lineas.FindField(QStringLiteral("PLI_VPR_ID"));
+  QSqlQuery q(QSqlDatabase::database(QString::fromLatin1(TdmData::NombreConexion)));
+  q.prepare(QStringLiteral("SELECT VPR_LENT_REFERENCIA FROM VT_PRODUCTOS WHERE ID_LINEA = :ID"));
+  for (int r = 0; lineaVenta && r < lineas.RecordCount(); ++r) {
+    const QVariant id = lineas.ValueAt(r, lineaVenta->Index());
+    if (id.isNull()) continue;
+    q.bindValue(QStringLiteral(":ID"), id.toLongLong());
+    if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+    const QString referencia = q.next() ? q.value(0).toString().trimmed() : QString();
+    q.finish();
+    if (referencia.isEmpty()) {
       MostrarAviso(_("Alguna de las Lentillas tiene los datos incompletos.") + SaltosLinea(1) +
                    _("Debe volver a la Venta para identificar el Producto, y volver a realizar el Pedido"));
       return false;
     }
+  }
   return true;
 }
 
@@ -356,15 +408,195 @@ bool TfrmPedido_eMail::EnviarPedido_Indo(qint64 PED_ID, QWidget* propietario) {
     MostrarAviso(_("No hay Pedidos a Enviar"));
     return false;
   }
-  const bool enviado = f->EnviarFichero(PED_ID, fichero.fichero, QStringLiteral("Indo"), true);
+  TEnvio envio;
+  envio.carpetaCopia = QStringLiteral("Indo");
+  envio.cabecerasIndo = true;
+  const bool enviado = f->EnviarFichero(PED_ID, fichero.fichero, envio);
   if (enviado) AnotarLineasEnviadas(fichero.lineasEnviadas);
   // Not sent and the program's folder would not take it: the file stays where it was written.
   if (!enviado && QFile::exists(fichero.fichero)) carpeta.setAutoRemove(false);
   return enviado;
 }
 
-bool TfrmPedido_eMail::EnviarFichero(qint64 pedId, const QString& fichero, const QString& carpetaCopia,
-                                     bool cabecerasIndo) {
+namespace {
+
+// The private folder an order file is written in: two sends in one minute get the same name.
+std::unique_ptr<QTemporaryDir> CarpetaPedido() {
+  const QString temporal = EntornoPedidoElectronico().carpetaTemporal;
+  auto carpeta = std::make_unique<QTemporaryDir>(
+      QDir(temporal.isEmpty() ? QDir::tempPath() : temporal).filePath(QStringLiteral("Pedido-XXXXXX")));
+  if (!carpeta->isValid()) throw EMensajeUsuario(_("No se ha podido crear el archivo temporal del Pedido."));
+  return carpeta;
+}
+
+// One warning naming the order lines that do not go, and why.
+void AvisarExcluidas(const QStringList& excluidas) {
+  if (excluidas.isEmpty()) return;
+  MostrarAviso(_("Estas líneas del Pedido no se envían:") + SaltosLinea(1) + excluidas.join(QStringLiteral("\n")));
+}
+
+QString NombreLinea(const QSqlQuery& q, int nombre, int id) {
+  const QString n = q.value(nombre).toString().trimmed();
+  return QStringLiteral(" - ") + (n.isEmpty() ? _("Línea %1").arg(q.value(id).toLongLong()) : n);
+}
+
+}  // namespace
+
+bool TfrmPedido_eMail::EnviarPedido_Cooper(qint64 PED_ID, QWidget* propietario) {
+  // The lines first: an order with none to send asks for no settings.
+  std::vector<TLineaPedidoCooper> lineas;
+  QStringList excluidas;
+  {
+    QSqlQuery q(QSqlDatabase::database(QString::fromLatin1(TdmData::NombreConexion)));
+    q.prepare(QStringLiteral(
+        "SELECT L.PLI_ID, L.PLI_NOMBRE, P.ID_LINEA, P.VPR_VTA_ID, V.VTA_CLI_ID, P.VPR_LENT_REFERENCIA, "
+        "L.PLI_UNIDADES, L.PLI_LENT_UNIDADES, P.VPR_MODELO "
+        "FROM CO_PED_LINEAS L LEFT JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.PLI_VPR_ID "
+        "LEFT JOIN VT_VENTAS V ON V.ID = P.VPR_VTA_ID "
+        "WHERE L.PLI_PED_ID = :PED_ID AND L.PLI_ENVIADO IS NULL ORDER BY P.VPR_VTA_ID, P.ID_LINEA, L.PLI_ID"));
+    q.bindValue(QStringLiteral(":PED_ID"), PED_ID);
+    if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+    while (q.next()) {
+      if (q.value(2).isNull() || q.value(3).isNull()) {
+        excluidas << NombreLinea(q, 1, 0) + _(": no viene de una Venta");
+        continue;
+      }
+      if (q.value(4).isNull()) {
+        excluidas << NombreLinea(q, 1, 0) + _(": la Venta %1 no tiene Cliente").arg(q.value(3).toLongLong());
+        continue;
+      }
+      TLineaPedidoCooper l;
+      l.id = q.value(0).toLongLong();
+      l.venta = q.value(3).toLongLong();
+      l.cliente = q.value(4).toLongLong();
+      l.referencia = q.value(5).toString();
+      l.unidades = q.value(6).toLongLong();
+      if (!q.value(7).isNull()) l.unidadesCaja = q.value(7).toLongLong();
+      l.modelo = q.value(8).toString();
+      lineas.push_back(std::move(l));
+    }
+  }
+  if (lineas.empty()) {
+    MostrarAviso(_("No hay Pedidos a Enviar"));
+    return false;
+  }
+  QPointer<TfrmPedido_eMail> f = Crear(propietario);
+  struct TLiberar {
+    QPointer<TfrmPedido_eMail>& f;
+    ~TLiberar() {
+      if (auto* sub = f ? qobject_cast<QMdiSubWindow*>(f->parentWidget()) : nullptr) delete sub;
+      else delete f.data();
+    }
+  } liberar{f};
+  if (!f->ComprobarCooper()) return false;
+  f->MostrarEstado(_("Preparando Datos"));
+  std::unique_ptr<QTemporaryDir> carpeta = CarpetaPedido();
+  QString fichero;
+  try {
+    const TPaginaCodigos pagina("WINDOWS-1252");
+    fichero = QDir(carpeta->path()).filePath(NombreFicheroCooper(Ahora(), f->Config.cuenta, PED_ID));
+    GuardarRegistros(fichero, RegistrosCooper(f->Config.cuenta, lineas, pagina));
+  } catch (const EFicheroPedido& e) {
+    MostrarAviso(_("No se envía el Pedido:") + SaltosLinea(1) + e.Mensaje());
+    return false;
+  }
+  AvisarExcluidas(excluidas);
+  TEnvio envio;
+  envio.carpetaCopia = QStringLiteral("Cooper");
+  const bool enviado = f->EnviarFichero(PED_ID, fichero, envio);
+  // Not sent and the program's folder would not take it: the file stays where it was written.
+  if (!enviado && QFile::exists(fichero)) carpeta->setAutoRemove(false);
+  if (enviado) {
+    std::vector<qint64> ids;
+    for (const TLineaPedidoCooper& l : lineas) ids.push_back(l.id);
+    AnotarLineasEnviadas(ids);
+  }
+  return enviado;
+}
+
+bool TfrmPedido_eMail::EnviarPedido_Ciba(qint64 PED_ID, QWidget* propietario) {
+  QPointer<TfrmPedido_eMail> f = Crear(propietario);
+  struct TLiberar {
+    QPointer<TfrmPedido_eMail>& f;
+    ~TLiberar() {
+      if (auto* sub = f ? qobject_cast<QMdiSubWindow*>(f->parentWidget()) : nullptr) delete sub;
+      else delete f.data();
+    }
+  } liberar{f};
+  if (!f->ComprobarCiba()) return false;
+  f->MostrarEstado(_("Preparando Datos"));
+  std::vector<TLineaPedidoCiba> lineas;
+  QStringList excluidas;
+  {
+    QSqlQuery q(QSqlDatabase::database(f->cdsDatos->ConnectionName()));
+    q.prepare(QStringLiteral(
+        "SELECT L.PLI_ID, L.PLI_NOMBRE, P.VPR_VTA_ID, M.ID, M.MAR_REF_FABRICANTE, L.PLI_UNIDADES, L.PLI_MODELO, "
+        "L.PLI_LENT_CURVA_BASE, L.PLI_LENT_ESFERA, L.PLI_LENT_DIAMETRO, L.PLI_LENT_COLOR, L.PLI_LENT_CILINDRO, "
+        "L.PLI_LENT_EJE FROM CO_PED_LINEAS L LEFT JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.PLI_VPR_ID "
+        "LEFT JOIN PR_MARCAS M ON M.ID = L.PLI_MAR_ID "
+        "WHERE L.PLI_PED_ID = :PED_ID AND L.PLI_ENVIADO IS NULL "
+        "ORDER BY P.VPR_VTA_ID, L.PLI_IZQUIERDO, L.PLI_ID"));
+    q.bindValue(QStringLiteral(":PED_ID"), PED_ID);
+    if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+    auto real = [&](int i) { return q.value(i).isNull() ? std::nullopt : std::optional<double>(q.value(i).toDouble()); };
+    auto entero = [&](int i) { return q.value(i).isNull() ? std::nullopt : std::optional<qint64>(q.value(i).toLongLong()); };
+    while (q.next()) {
+      if (q.value(2).isNull()) {
+        excluidas << NombreLinea(q, 1, 0) + _(": no viene de una Venta");
+        continue;
+      }
+      if (q.value(3).isNull()) {
+        excluidas << NombreLinea(q, 1, 0) + _(": no tiene Marca");
+        continue;
+      }
+      TLineaPedidoCiba l;
+      l.id = q.value(0).toLongLong();
+      l.venta = q.value(2).toLongLong();
+      l.refFabricante = q.value(4).toString();
+      l.unidades = entero(5);
+      l.modelo = q.value(6).toString();
+      l.curvaBase = real(7);
+      l.esfera = real(8);
+      l.diametro = real(9);
+      l.color = q.value(10).toString();
+      l.cilindro = real(11);
+      l.eje = entero(12);
+      lineas.push_back(std::move(l));
+    }
+  }
+  if (lineas.empty()) {
+    AvisarExcluidas(excluidas);
+    MostrarAviso(_("No hay Pedidos a Enviar"));
+    return false;
+  }
+  std::unique_ptr<QTemporaryDir> carpeta = CarpetaPedido();
+  const QString fichero = QDir(carpeta->path()).filePath(NombreFicheroCiba(Ahora(), PED_ID));
+  try {
+    const TPaginaCodigos pagina("WINDOWS-1252");
+    GuardarRegistros(fichero, RegistrosCiba(lineas, pagina));
+  } catch (const EFicheroPedido& e) {
+    MostrarAviso(_("No se envía el Pedido:") + SaltosLinea(1) + e.Mensaje());
+    return false;
+  }
+  AvisarExcluidas(excluidas);
+  TEnvio envio;
+  envio.carpetaCopia = QStringLiteral("Ciba");
+  envio.copiaOculta = true;
+  envio.lineasCuerpo = {QStringLiteral("User: [") + f->Config.cuenta + QStringLiteral("]"),
+                        QStringLiteral("Password: [") + f->Config.libre1 + QStringLiteral("]")};
+  envio.secreto = f->Config.libre1;
+  const bool enviado = f->EnviarFichero(PED_ID, fichero, envio);
+  // Not sent and the program's folder would not take it: the file stays where it was written.
+  if (!enviado && QFile::exists(fichero)) carpeta->setAutoRemove(false);
+  if (enviado) {
+    std::vector<qint64> ids;
+    for (const TLineaPedidoCiba& l : lineas) ids.push_back(l.id);
+    AnotarLineasEnviadas(ids);
+  }
+  return enviado;
+}
+
+bool TfrmPedido_eMail::EnviarFichero(qint64 pedId, const QString& fichero, const TEnvio& envio) {
   QString numero;
   QDate fecha;
   {
@@ -390,19 +622,24 @@ bool TfrmPedido_eMail::EnviarFichero(qint64 pedId, const QString& fichero, const
   cuenta.login = Config.login;
   cuenta.password = Config.password;
   cuenta.segundosEspera = entorno.segundosEspera;
+  cuenta.cifradoObligatorio = !envio.secreto.isEmpty();
 
   TMensajeCorreo m;
   m.remitente = Config.remitente;
   m.nombreRemitente = Config.nombreOptica;
   for (const QString& a : Config.emailPedidos.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
     if (!a.trimmed().isEmpty()) m.para << a.trimmed();
-  m.copia = {Config.emailOptica};
+  if (envio.copiaOculta)
+    m.copiaOculta = {Config.emailOptica};
+  else
+    m.copia = {Config.emailOptica};
   m.responderA = Config.emailOptica;
   m.acuseRecibo = Config.emailOptica;
   m.asunto = _("Pedido electrónico ");
   m.cuerpo = _("Según Pedido nº ") + numero + _(" del ") + QLocale::c().toString(fecha, QStringLiteral("dd/MM/yyyy"));
+  for (const QString& l : envio.lineasCuerpo) m.cuerpo += QStringLiteral("\r\n") + l;
   m.adjuntos.push_back({QFileInfo(fichero).fileName(), bytes, QStringLiteral("text/plain")});
-  if (cabecerasIndo)
+  if (envio.cabecerasIndo)
     // Indo's order mailbox knows the mails of the shops by these.
     m.cabeceras = {{QStringLiteral("X-Mailer"), QStringLiteral("Microsoft Outlook Express 6.00.2600.0000")},
                    {QStringLiteral("X-Priority"), QStringLiteral("3")},
@@ -413,20 +650,38 @@ bool TfrmPedido_eMail::EnviarFichero(qint64 pedId, const QString& fichero, const
   QByteArray enviado;
   try {
     SinBloquear([&] { EnviarCorreo(cuenta, m, &enviado); });
-  } catch (const ECorreo&) {
-    // The file is kept where the shop looks for it, to send it by hand.
+  } catch (const ECorreo& e) {
+    // The file is kept where the shop looks for it, to send it by hand, readable by its owner only.
     const QString copia = QDir(CarpetaPrograma()).filePath(QFileInfo(fichero).fileName());
     QFile::remove(copia);
-    if (QFile::copy(fichero, copia)) QFile::remove(fichero);
-    MostrarError(_("No se ha podido enviar el e-Mail con el Pedido,") + SaltosLinea(1) +
-                 _("vuelva a probarlo en unos minutos.") + SaltosLinea(1) +
-                 _("Si sigue sin poder enviarlo, póngase en contacto con su Proveedor de Correo"));
+    if (QFile::copy(fichero, copia)) {
+      QFile::setPermissions(copia, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+      QFile::remove(fichero);
+    }
+    QString texto = _("No se ha podido enviar el e-Mail con el Pedido,") + SaltosLinea(1) +
+                    _("vuelva a probarlo en unos minutos.") + SaltosLinea(1) +
+                    _("Si sigue sin poder enviarlo, póngase en contacto con su Proveedor de Correo");
+    // Why, when it is that the server would not encrypt what carries the password.
+    if (!envio.secreto.isEmpty() && e.Mensaje().contains(QLatin1String("STARTTLS")))
+      texto += SaltosLinea(2) + _("El Pedido lleva la Contraseña de Pedidos Electrónicos: solo se envía por una "
+                                  "conexión cifrada, y el servidor de correo no la ofrece (STARTTLS).");
+    MostrarError(texto);
     return false;
   }
+  if (!envio.secreto.isEmpty()) {
+    // The copy keeps the mail as sent but for the password.
+    TMensajeCorreo copia = m;
+    copia.cuerpo.replace(QStringLiteral("[") + envio.secreto + QStringLiteral("]"), QStringLiteral("[********]"));
+    try {
+      enviado = GenerarCorreo(copia);
+    } catch (const ECorreo&) {
+      enviado.clear();  // no copy rather than one with the password
+    }
+  }
   // The copy is a convenience: a folder that cannot be written leaves the mail sent.
-  const QString logs = QStringLiteral("Logs/Pedidos On-Line/") + carpetaCopia;
+  const QString logs = QStringLiteral("Logs/Pedidos On-Line/") + envio.carpetaCopia;
   QDir programa(CarpetaPrograma());
-  if (programa.mkpath(logs))
+  if (!enviado.isEmpty() && programa.mkpath(logs))
     Plataforma::GuardarBytes(
         QDir(programa.filePath(logs)).filePath(QLocale::c().toString(Ahora(), QStringLiteral("dd-MM-yyyy HH_mm_ss")) +
                                                QStringLiteral(".eml")),

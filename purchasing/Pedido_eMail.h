@@ -67,9 +67,16 @@ class TfrmPedido_eMail : public TfrmFicha {
   // Indo's channel: settings check, the order file, the mail and its copy. The window is
   // created, shown and released inside. True when the mail went.
   static bool EnviarPedido_Indo(qint64 PED_ID, QWidget* propietario = nullptr);
+  // The contact-lens makers' channels, alike: CooperVision's fixed-width file, Ciba Vision's
+  // ";"-separated file with the account and ordering password in the body (sent only over an
+  // encrypted connection). Lines already sent are never sent again.
+  static bool EnviarPedido_Cooper(qint64 PED_ID, QWidget* propietario = nullptr);
+  static bool EnviarPedido_Ciba(qint64 PED_ID, QWidget* propietario = nullptr);
 
   // The order window's checks before a maker's channel runs; each warns when it refuses.
   static bool ComprobarLentesPrats(TClientDataSet& lineas);
+  // Every line must come from a sale line naming the contact lens (VPR_LENT_REFERENCIA, the
+  // column the file writes).
   static bool ComprobarLentillasCooper(TClientDataSet& lineas);
   static bool ComprobarLentesEssilor() { return true; }
 
@@ -80,6 +87,8 @@ class TfrmPedido_eMail : public TfrmFicha {
   // Reads the configuration query for Indo; warns, opens where to fix it and returns false
   // when an account or address is missing.
   bool ComprobarIndo();
+  bool ComprobarCooper();
+  bool ComprobarCiba();
   void MostrarEstado(const QString& texto, bool terminado = false);
 
   QLabel* lblEstado;
@@ -94,6 +103,16 @@ class TfrmPedido_eMail : public TfrmFicha {
   void LeerConfiguracion(qint64 proveedor);
   // Mails `fichero`, keeps its copy under Logs/Pedidos On-Line/<carpetaCopia>; false (after
   // the error box) when it could not be sent.
-  bool EnviarFichero(qint64 pedId, const QString& fichero, const QString& carpetaCopia, bool cabecerasIndo);
+  struct TEnvio {
+    QString carpetaCopia;       // "Indo", "Cooper", "Ciba"
+    bool cabecerasIndo = false;
+    bool copiaOculta = false;   // the shop's copy as Bcc instead of Cc
+    QStringList lineasCuerpo;   // after the first line
+    QString secreto;            // in the body: only over STARTTLS, masked in the kept copy
+  };
+  bool EnviarFichero(qint64 pedId, const QString& fichero, const TEnvio& envio);
+  // The settings warnings: false after the warning and the maker's settings page.
+  bool AvisoAjustes(const QString& aviso, const std::function<void()>& pagina);
+  bool ComprobarEmailOptica();
   qint64 optica_ = 0;  // CFG_EMP_ID: the shop whose address the mail carries
 };

@@ -234,7 +234,7 @@ void EnviarCorreo(const TCuentaCorreo& cuenta, const TMensajeCorreo& mensaje, QB
     t->setCertificateVerifier(verificador);
     // STARTTLS when offered; plain text without it only when no password goes, or the
     // workstation allows it.
-    const bool cifradoObligatorio = cuenta.autenticacion && !CorreoSinCifrarPermitido();
+    const bool cifradoObligatorio = (cuenta.autenticacion || cuenta.cifradoObligatorio) && !CorreoSinCifrarPermitido();
     t->setProperty("connection.tls", true);
     t->setProperty("connection.tls.required", cifradoObligatorio);
     t->setProperty("options.need-authentication", cuenta.autenticacion);
@@ -270,5 +270,15 @@ void EnviarCorreo(const TCuentaCorreo& cuenta, const TMensajeCorreo& mensaje, QB
     QString motivo = QString::fromUtf8(e.what());
     if (!cuenta.password.isEmpty()) motivo.replace(cuenta.password, QStringLiteral("****"));
     throw ECorreo(titulo + SaltosLinea(2) + motivo);
+  }
+}
+
+QByteArray GenerarCorreo(const TMensajeCorreo& mensaje) {
+  IniciarVmime();
+  try {
+    const std::string texto = Construir(mensaje)->generate();
+    return QByteArray(texto.data(), qsizetype(texto.size()));
+  } catch (const vmime::exception& e) {
+    throw ECorreo(_("No se ha podido preparar el e-Mail.") + SaltosLinea(2) + QString::fromUtf8(e.what()));
   }
 }

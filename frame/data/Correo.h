@@ -26,6 +26,9 @@ struct TCuentaCorreo {
   bool autenticacion = false;   // EMP_SMTP_AUTENTICACION = 1: LOGIN with login and password
   QString login, password;
   int segundosEspera = 60;      // silence of the server that ends the attempt
+  // The message itself carries a secret (an ordering password in the body): it goes only over
+  // STARTTLS, as a login would.
+  bool cifradoObligatorio = false;
 };
 
 struct TAdjuntoCorreo {
@@ -62,3 +65,6 @@ bool CorreoSinCifrarPermitido();
 // reason) on any failure: refused connection, silence past the time-out, no STARTTLS where a
 // password would go (see above), refused login, refused sender or recipient. `enviado`, when given, receives the message as sent (an ".eml" file).
 void EnviarCorreo(const TCuentaCorreo& cuenta, const TMensajeCorreo& mensaje, QByteArray* enviado = nullptr);
+
+// The message as EnviarCorreo builds it, without sending (a copy kept with a secret masked).
+QByteArray GenerarCorreo(const TMensajeCorreo& mensaje);

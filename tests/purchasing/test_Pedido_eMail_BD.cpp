@@ -511,7 +511,8 @@ TEST_F(PedidoElectronico, OtroProveedorSeRechazaSinPreguntarNiGuardar) {
   ASSERT_EQ(r.Mensajes().size(), 1u) << r.Textos().join('|').toStdString();
   EXPECT_EQ(r.Mensajes()[0].tipo, TipoMensaje::Aviso);
   EXPECT_EQ(r.Mensajes()[0].texto,
-            QString::fromUtf8("Actualmente solo está preparado el envío de Pedidos por Internet a INDO"));
+            QString::fromUtf8("Actualmente solo está preparado el envío de Pedidos por Internet a INDO, COOPERVISION y "
+                              "CIBA VISIÓN"));
   EXPECT_TRUE(f->HayCambios());
   EXPECT_TRUE(s.bd.Valor("SELECT PED_CONCEPTO FROM CO_PEDIDOS WHERE PED_ID = ?", {kPedido}).isNull());
   EXPECT_EQ(servidor.Conexiones(), 0);
@@ -548,12 +549,15 @@ TEST_F(PedidoElectronico, ComprobacionesDeLasLineasDePratsYCooper) {
   EXPECT_TRUE(TfrmPedido_eMail::ComprobarLentesEssilor());
   // Two lenses, one without a diameter; then both with one.
   s.bd.Ejecutar("DELETE FROM CO_PED_LINEAS WHERE PLI_ID > 2");
+  // CooperVision's file writes the sale line's reference: the order line's own is not enough.
   s.bd.Ejecutar("UPDATE CO_PED_LINEAS SET PLI_CRIS_DIAMETRO = NULL, PLI_LENT_REFERENCIA = 'R1' WHERE PLI_ID = 2");
   s.bd.Ejecutar("UPDATE CO_PED_LINEAS SET PLI_LENT_REFERENCIA = 'R2' WHERE PLI_ID = 1");
   l.Refresh();
   ASSERT_EQ(l.RecordCount(), 2);
   EXPECT_FALSE(TfrmPedido_eMail::ComprobarLentesPrats(l));
   EXPECT_EQ(r.Textos().last(), QString::fromUtf8("Falta especificar el Diámetro en alguna de las Lentes"));
+  EXPECT_FALSE(TfrmPedido_eMail::ComprobarLentillasCooper(l));
+  s.bd.Ejecutar("UPDATE VT_PRODUCTOS SET VPR_LENT_REFERENCIA = 'R' WHERE ID_LINEA IN (11, 12)");
   EXPECT_TRUE(TfrmPedido_eMail::ComprobarLentillasCooper(l));
   s.bd.Ejecutar("UPDATE CO_PED_LINEAS SET PLI_CRIS_DIAMETRO = 70 WHERE PLI_ID = 2");
   l.Refresh();
