@@ -34,12 +34,14 @@
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 #include "platform/Ficheros.h"
+#include "purchasing/Pedido_Essilor.h"
 #include "purchasing/Pedido_Indo.h"
 #include "purchasing/Pedido_Lentillas.h"
+#include "purchasing/Pedido_Prats.h"
 
 namespace {
 
-constexpr qint64 kIndo = 100, kCooper = 1200, kCiba = 3500;
+constexpr qint64 kIndo = 100, kEssilor = 200, kPrats = 300, kCooper = 1200, kCiba = 3500;
 
 struct TCanalRegistrado {
   qint64 proveedor;
@@ -94,11 +96,23 @@ QString Unir(const QStringList& nombres) {
 }
 
 // Starts `programa` by path with its argument list, no shell, without waiting; nothing when
-// the file is not there.
-void Lanzar(const QString& programa, const QStringList& argumentos, const QString& carpeta) {
-  if (!QFileInfo(programa).isFile()) return;
-  if (!QProcess::startDetached(programa, argumentos, carpeta))
+// the file is not there. False when it did not start.
+bool Lanzar(const QString& programa, const QStringList& argumentos, const QString& carpeta) {
+  if (!QFileInfo(programa).isFile()) return false;
+  if (!QProcess::startDetached(programa, argumentos, carpeta)) {
     MostrarError(_("No se ha podido ejecutar el programa") + SaltosLinea(1) + QDir::toNativeSeparators(programa));
+    return false;
+  }
+  return true;
+}
+
+// A file of a maker's folder as the installation names it, whatever the letter case (the
+// makers' programs were installed under Windows).
+QString EnCarpeta(const QString& carpeta, const QString& nombre) {
+  const QDir d(carpeta);
+  for (const QString& f : d.entryList(QDir::Files))
+    if (f.compare(nombre, Qt::CaseInsensitive) == 0) return d.filePath(f);
+  return d.filePath(nombre);
 }
 
 }  // namespace
@@ -129,6 +143,16 @@ void RegistrarPedidoElectronico() {
   RegistrarCanalPedido(kIndo, {QStringLiteral("INDO"), {}, [](QWidget* propietario, qint64 pedId) {
                                  return TfrmPedido_eMail::EnviarPedido_Indo(pedId, propietario);
                                }});
+  RegistrarCanalPedido(kEssilor, {QStringLiteral("ESSILOR"),
+                                  [](TClientDataSet&) { return TfrmPedido_eMail::ComprobarLentesEssilor(); },
+                                  [](QWidget* propietario, qint64 pedId) {
+                                    return TfrmPedido_eMail::EnviarPedido_Essilor(pedId, propietario);
+                                  }});
+  RegistrarCanalPedido(kPrats, {QStringLiteral("PRATS"),
+                                [](TClientDataSet& lineas) { return TfrmPedido_eMail::ComprobarLentesPrats(lineas); },
+                                [](QWidget* propietario, qint64 pedId) {
+                                  return TfrmPedido_eMail::EnviarPedido_Prats(pedId, propietario);
+                                }});
   RegistrarCanalPedido(kCooper, {QStringLiteral("COOPERVISION"),
                                  [](TClientDataSet& lineas) { return TfrmPedido_eMail::ComprobarLentillasCooper(lineas); },
                                  [](QWidget* propietario, qint64 pedId) {
@@ -287,6 +311,36 @@ bool TfrmPedido_eMail::ComprobarCiba() {
   if (Config.emailPedidos.isEmpty())
     return AvisoAjustes(_("Debe especificar el e-Mail de Pedidos de CIBA Visión"), pagina);
   return ComprobarEmailOptica();
+}
+
+bool TfrmPedido_eMail::ComprobarEssilor() {
+  LeerConfiguracion(kEssilor);
+  auto pagina = [] {
+    if (Servicios().Marco.MostrarPedidoEssilor) Servicios().Marco.MostrarPedidoEssilor();
+  };
+  if (Config.cuenta.isEmpty()) return AvisoAjustes(_("Debe especificar el nº de Cuenta de ESSILOR"), pagina);
+  const QString dir = TLentoraIni().Ini().ReadString(QStringLiteral("OPSYS"), QStringLiteral("Directorio"), QStringLiteral("C:"));
+  if (!QFileInfo(EnCarpeta(dir, QStringLiteral("Opsys.exe"))).isFile())
+    return AvisoAjustes(_("No está configurada correctamente la ubicación del programa OPSYS"), pagina);
+  return true;
+}
+
+bool TfrmPedido_eMail::ComprobarPrats() {
+  LeerConfiguracion(kPrats);
+  auto pagina = [] {
+    if (Servicios().Marco.MostrarPedidoPrats) Servicios().Marco.MostrarPedidoPrats();
+  };
+  if (Config.cuenta.isEmpty()) return AvisoAjustes(_("Debe especificar el nº de Cuenta de PRATS"), pagina);
+  TLentoraIni lentora;
+  TIniFile& ini = lentora.Ini();
+  const QString seccion = QStringLiteral("PRATS Online");
+  const QString dir = ini.ReadString(seccion, QStringLiteral("Directorio"), QStringLiteral("C:"));
+  if (!QFileInfo(EnCarpeta(dir, QStringLiteral("OnLine.exe"))).isFile())
+    return AvisoAjustes(_("No está configurada correctamente la ubicación del programa PRATS Online"), pagina);
+  if (ini.ReadString(seccion, QStringLiteral("Fichero_Importacion")).trimmed().isEmpty() ||
+      ini.ReadString(seccion, QStringLiteral("Fichero_Exportacion")).trimmed().isEmpty())
+    return AvisoAjustes(_("Debe especificar los Archivos de Importación/Exportación de PRATS Online"), pagina);
+  return true;
 }
 
 bool TfrmPedido_eMail::ComprobarEmailOptica() {
@@ -594,6 +648,174 @@ bool TfrmPedido_eMail::EnviarPedido_Ciba(qint64 PED_ID, QWidget* propietario) {
     AnotarLineasEnviadas(ids);
   }
   return enviado;
+}
+
+namespace {
+
+// The order's lines not sent yet with the columns of the glasses channels, by sale, right lens
+// first; the lines of no sale or no brand are named in `excluidas`.
+std::vector<TLineaPedidoEssilor> LentesPedido(QSqlDatabase db, qint64 pedId, QStringList& excluidas,
+                                              std::vector<qint64>& ids, QStringList* marcas = nullptr) {
+  QSqlQuery q(db);
+  q.prepare(QStringLiteral(
+      "SELECT L.PLI_ID, L.PLI_NOMBRE, P.VPR_VTA_ID, M.ID, M.MAR_REF_FABRICANTE, L.PLI_MODELO, L.PLI_DERECHO, "
+      "L.PLI_CRIS_DIAMETRO, L.PLI_CRIS_EJE, L.PLI_PRS_ID, L.PLI_CRIS_MAT_ID, L.PLI_CRIS_CILINDRO, L.PLI_CRIS_ESFERA, "
+      "L.PLI_CRIS_ADICION, L.PLI_VPR_ID, M.MAR_MARCA "
+      "FROM CO_PED_LINEAS L LEFT JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.PLI_VPR_ID "
+      "LEFT JOIN PR_MARCAS M ON M.ID = L.PLI_MAR_ID "
+      "WHERE L.PLI_PED_ID = :PED_ID AND L.PLI_ENVIADO IS NULL ORDER BY P.VPR_VTA_ID, L.PLI_IZQUIERDO, L.PLI_ID"));
+  q.bindValue(QStringLiteral(":PED_ID"), pedId);
+  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+  auto entero = [&](int i) { return q.value(i).isNull() ? std::nullopt : std::optional<qint64>(q.value(i).toLongLong()); };
+  auto real = [&](int i) { return q.value(i).isNull() ? std::nullopt : std::optional<double>(q.value(i).toDouble()); };
+  std::vector<TLineaPedidoEssilor> lineas;
+  std::vector<qint64> lineasVenta;
+  while (q.next()) {
+    if (q.value(2).isNull()) {
+      excluidas << NombreLinea(q, 1, 0) + _(": no viene de una Venta");
+      continue;
+    }
+    if (q.value(3).isNull()) {
+      excluidas << NombreLinea(q, 1, 0) + _(": no tiene Marca");
+      continue;
+    }
+    TLineaPedidoEssilor l;
+    l.nombre = q.value(1).toString();
+    l.venta = entero(2);
+    l.codigo = q.value(4).toString();
+    l.modelo = q.value(5).toString();
+    l.derecho = !q.value(6).isNull() && q.value(6).toInt() == 1;
+    l.diametro = entero(7);
+    l.eje = entero(8);
+    l.subgrupo = entero(9);
+    l.material = entero(10);
+    l.cilindro = real(11);
+    l.esfera = real(12);
+    l.adicion = real(13);
+    lineas.push_back(std::move(l));
+    ids.push_back(q.value(0).toLongLong());
+    lineasVenta.push_back(q.value(14).toLongLong());
+    if (marcas) *marcas << q.value(15).toString();
+  }
+  q.finish();
+  // The supplements of each lens's sale line, in the order they were added.
+  q.prepare(QStringLiteral("SELECT VSP_SUT_ID, VSP_REF_FABRICANTE, VSP_SUPLEMENTO FROM VT_SUPLEMENTOS "
+                           "WHERE VSP_VPR_ID = :VPR ORDER BY VSP_ID"));
+  for (size_t i = 0; i < lineas.size(); ++i) {
+    q.bindValue(QStringLiteral(":VPR"), lineasVenta[i]);
+    if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+    while (q.next()) lineas[i].suplementos.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
+    q.finish();
+  }
+  return lineas;
+}
+
+// The channel's status window, released however the channel ends.
+struct TVentanaCanal {
+  QPointer<TfrmPedido_eMail> f;
+  ~TVentanaCanal() {
+    if (auto* sub = f ? qobject_cast<QMdiSubWindow*>(f->parentWidget()) : nullptr) delete sub;
+    else delete f.data();
+  }
+};
+
+}  // namespace
+
+bool TfrmPedido_eMail::EnviarPedido_Essilor(qint64 PED_ID, QWidget* propietario) {
+  TVentanaCanal ventana{Crear(propietario)};
+  TfrmPedido_eMail* f = ventana.f;
+  if (!f->ComprobarEssilor()) return false;
+  f->MostrarEstado(_("Preparando Datos"));
+  const QString dir = TLentoraIni().Ini().ReadString(QStringLiteral("OPSYS"), QStringLiteral("Directorio"), QStringLiteral("C:"));
+  QStringList excluidas;
+  std::vector<qint64> ids;
+  TDatosPedidoEssilor datos;
+  datos.lineas = LentesPedido(QSqlDatabase::database(f->cdsDatos->ConnectionName()), PED_ID, excluidas, ids);
+  datos.cuenta = f->Config.cuenta;
+  {
+    QSqlQuery q(QSqlDatabase::database(f->cdsDatos->ConnectionName()));
+    q.prepare(QStringLiteral("SELECT EMP_NOMBRE_COMERCIAL, EMP_DIRECCION, EMP_CODIGO_POSTAL, EMP_POBLACION "
+                             "FROM AX_EMPRESAS WHERE ID = :ID"));
+    q.bindValue(QStringLiteral(":ID"), f->optica_ > 0 ? f->optica_ : IdOptica);
+    if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+    if (q.next()) {
+      datos.nombre = q.value(0).toString();
+      datos.direccion = q.value(1).toString();
+      datos.codigoPostal = q.value(2).toString();
+      datos.poblacion = q.value(3).toString();
+    }
+  }
+  const QString fichero = EnCarpeta(dir, QStringLiteral("Opsys.bus"));
+  try {
+    TPedidoEssilor pedido;
+    pedido.Rellenar(datos);
+    const TPaginaCodigos pagina("WINDOWS-1252");
+    pedido.GuardarFichero(fichero, pagina);
+  } catch (const EFicheroPedido& e) {
+    MostrarAviso(_("No se envía el Pedido:") + SaltosLinea(1) + e.Mensaje());
+    return false;
+  }
+  AvisarExcluidas(excluidas);
+  if (!Lanzar(EnCarpeta(dir, QStringLiteral("Opsys.exe")), {QStringLiteral("/i")}, dir)) {
+    MostrarAviso(_("No se ha podido arrancar el programa OPSYS: el Pedido queda en ") + QDir::toNativeSeparators(fichero));
+    return false;
+  }
+  AnotarLineasEnviadas(ids);
+  return true;
+}
+
+bool TfrmPedido_eMail::EnviarPedido_Prats(qint64 PED_ID, QWidget* propietario) {
+  TVentanaCanal ventana{Crear(propietario)};
+  TfrmPedido_eMail* f = ventana.f;
+  if (!f->ComprobarPrats()) return false;
+  f->MostrarEstado(_("Preparando Datos"));
+  TLentoraIni lentora;
+  const QString seccion = QStringLiteral("PRATS Online");
+  const QString dir = lentora.Ini().ReadString(seccion, QStringLiteral("Directorio"), QStringLiteral("C:"));
+  const QString importacion = lentora.Ini().ReadString(seccion, QStringLiteral("Fichero_Importacion")).trimmed();
+  QStringList excluidas, marcas;
+  std::vector<qint64> ids;
+  const std::vector<TLineaPedidoEssilor> lentes =
+      LentesPedido(QSqlDatabase::database(f->cdsDatos->ConnectionName()), PED_ID, excluidas, ids, &marcas);
+  // One pair: the two lenses of one glasses job.
+  if (lentes.size() != 2) {
+    AvisarExcluidas(excluidas);
+    MostrarAviso(_("El envío automático por Internet, está preparado solo para Pedidos con las 2 lentes de una gafa"));
+    return false;
+  }
+  auto lente = [&](size_t i) {
+    const TLineaPedidoEssilor& l = lentes[i];
+    TLentePrats p;
+    p.venta = l.venta.value_or(0);
+    p.marca = marcas.value(qsizetype(i));
+    p.refFabricante = l.codigo.value_or(QString());
+    p.diametro = l.diametro;
+    p.eje = l.eje;
+    p.cilindro = l.cilindro;
+    p.esfera = l.esfera;
+    p.adicion = l.adicion;
+    return p;
+  };
+  try {
+    const TPaginaCodigos pagina("WINDOWS-1252");
+    GuardarRegistros(importacion, {LineaPrats(f->Config.cuenta, Ahora(), lente(0), lente(1), pagina)});
+  } catch (const EFicheroPedido& e) {
+    MostrarAviso(_("No se envía el Pedido:") + SaltosLinea(1) + e.Mensaje());
+    return false;
+  }
+  AvisarExcluidas(excluidas);
+  f->MostrarEstado(_("Enviando Datos"));
+  // A running program would be told to import; from here it cannot be found, so it is started
+  // with the switch that imports.
+  if (!Lanzar(EnCarpeta(dir, QStringLiteral("OnLine.exe")), {QStringLiteral("/IMPORTAR")}, dir)) {
+    MostrarAviso(_("No se ha podido arrancar el programa PRATS Online: el Pedido queda en ") +
+                 QDir::toNativeSeparators(importacion));
+    return false;
+  }
+  AnotarLineasEnviadas(ids);
+  f->MostrarEstado(_("ENVIADO"), true);
+  Pausa(EntornoPedidoElectronico().pausaEnviadoMs);
+  return true;
 }
 
 bool TfrmPedido_eMail::EnviarFichero(qint64 pedId, const QString& fichero, const TEnvio& envio) {

@@ -72,6 +72,12 @@ class TfrmPedido_eMail : public TfrmFicha {
   // encrypted connection). Lines already sent are never sent again.
   static bool EnviarPedido_Cooper(qint64 PED_ID, QWidget* propietario = nullptr);
   static bool EnviarPedido_Ciba(qint64 PED_ID, QWidget* propietario = nullptr);
+  // The makers' programs on the workstation: Essilor's "Opsys.bus" written into the OPSYS folder
+  // and "Opsys.exe" started with "/i"; Prats' import line written into its import file and
+  // "OnLine.exe" started with "/IMPORTAR" (a running program cannot be told from here). True
+  // when the file was written and the program started.
+  static bool EnviarPedido_Essilor(qint64 PED_ID, QWidget* propietario = nullptr);
+  static bool EnviarPedido_Prats(qint64 PED_ID, QWidget* propietario = nullptr);
 
   // The order window's checks before a maker's channel runs; each warns when it refuses.
   static bool ComprobarLentesPrats(TClientDataSet& lineas);
@@ -89,6 +95,8 @@ class TfrmPedido_eMail : public TfrmFicha {
   bool ComprobarIndo();
   bool ComprobarCooper();
   bool ComprobarCiba();
+  bool ComprobarEssilor();
+  bool ComprobarPrats();
   void MostrarEstado(const QString& texto, bool terminado = false);
 
   QLabel* lblEstado;
