@@ -35,13 +35,15 @@
 #include "frame/data/Traduccion.h"
 #include "platform/Ficheros.h"
 #include "purchasing/Pedido_Essilor.h"
+#include "purchasing/Pedido_Hispano.h"
+#include "purchasing/Pedido_Hoya.h"
 #include "purchasing/Pedido_Indo.h"
 #include "purchasing/Pedido_Lentillas.h"
 #include "purchasing/Pedido_Prats.h"
 
 namespace {
 
-constexpr qint64 kIndo = 100, kEssilor = 200, kPrats = 300, kCooper = 1200, kCiba = 3500;
+constexpr qint64 kIndo = 100, kEssilor = 200, kPrats = 300, kHispano = 800, kHoya = 1000, kCooper = 1200, kCiba = 3500;
 
 struct TCanalRegistrado {
   qint64 proveedor;
@@ -140,19 +142,26 @@ QString TextoSinCanalPedido() {
 }
 
 void RegistrarPedidoElectronico() {
+  // In the order the refusal for other suppliers names them.
+  RegistrarCanalPedido(kPrats, {QStringLiteral("PRATS"),
+                                [](TClientDataSet& lineas) { return TfrmPedido_eMail::ComprobarLentesPrats(lineas); },
+                                [](QWidget* propietario, qint64 pedId) {
+                                  return TfrmPedido_eMail::EnviarPedido_Prats(pedId, propietario);
+                                }});
   RegistrarCanalPedido(kIndo, {QStringLiteral("INDO"), {}, [](QWidget* propietario, qint64 pedId) {
                                  return TfrmPedido_eMail::EnviarPedido_Indo(pedId, propietario);
+                               }});
+  RegistrarCanalPedido(kHoya, {QStringLiteral("HOYA"), {}, [](QWidget* propietario, qint64 pedId) {
+                                 return TfrmPedido_eMail::EnviarPedido_Hoya(pedId, propietario);
                                }});
   RegistrarCanalPedido(kEssilor, {QStringLiteral("ESSILOR"),
                                   [](TClientDataSet&) { return TfrmPedido_eMail::ComprobarLentesEssilor(); },
                                   [](QWidget* propietario, qint64 pedId) {
                                     return TfrmPedido_eMail::EnviarPedido_Essilor(pedId, propietario);
                                   }});
-  RegistrarCanalPedido(kPrats, {QStringLiteral("PRATS"),
-                                [](TClientDataSet& lineas) { return TfrmPedido_eMail::ComprobarLentesPrats(lineas); },
-                                [](QWidget* propietario, qint64 pedId) {
-                                  return TfrmPedido_eMail::EnviarPedido_Prats(pedId, propietario);
-                                }});
+  RegistrarCanalPedido(kHispano, {QStringLiteral("HISPANO"), {}, [](QWidget* propietario, qint64 pedId) {
+                                    return TfrmPedido_eMail::EnviarPedido_Hispano(pedId, propietario);
+                                  }});
   RegistrarCanalPedido(kCooper, {QStringLiteral("COOPERVISION"),
                                  [](TClientDataSet& lineas) { return TfrmPedido_eMail::ComprobarLentillasCooper(lineas); },
                                  [](QWidget* propietario, qint64 pedId) {
@@ -163,6 +172,7 @@ void RegistrarPedidoElectronico() {
                                }});
   Servicios().Compras.AbrirPratsOnLine = [] { TfrmPedido_eMail::AbrirPratsOnLine(); };
   Servicios().Compras.AbrirHoyalog = [] { TfrmPedido_eMail::AbrirHoyalog(); };
+  Servicios().Compras.AbrirHispanoLab = [] { TdmPedido_Hispano::AbrirHispanoLab(); };
 }
 
 QDateTime FechaEnvioPedido(qint64 pedId) {
@@ -340,6 +350,19 @@ bool TfrmPedido_eMail::ComprobarPrats() {
   if (ini.ReadString(seccion, QStringLiteral("Fichero_Importacion")).trimmed().isEmpty() ||
       ini.ReadString(seccion, QStringLiteral("Fichero_Exportacion")).trimmed().isEmpty())
     return AvisoAjustes(_("Debe especificar los Archivos de Importación/Exportación de PRATS Online"), pagina);
+  return true;
+}
+
+bool TfrmPedido_eMail::ComprobarHoya() {
+  LeerConfiguracion(kHoya);
+  auto pagina = [] {
+    if (Servicios().Marco.MostrarPedidoHoya) Servicios().Marco.MostrarPedidoHoya();
+  };
+  if (Config.cuenta.isEmpty()) return AvisoAjustes(_("Debe especificar el nº de Cuenta de HOYA"), pagina);
+  const QString dir = TLentoraIni().Texto(ClaveIni::HoyalogDirectorio);
+  if (dir.trimmed().isEmpty() || !QFileInfo(TdmPedido_Hoya::FicheroPedidos(dir)).isFile() ||
+      !QFileInfo(TdmPedido_Hoya::FicheroLentes(dir)).isFile())
+    return AvisoAjustes(_("No está configurada correctamente la ubicación del programa HOYALOG"), pagina);
   return true;
 }
 
@@ -652,24 +675,32 @@ bool TfrmPedido_eMail::EnviarPedido_Ciba(qint64 PED_ID, QWidget* propietario) {
 
 namespace {
 
-// The order's lines not sent yet with the columns of the glasses channels, by sale, right lens
-// first; the lines of no sale or no brand are named in `excluidas`.
-std::vector<TLineaPedidoEssilor> LentesPedido(QSqlDatabase db, qint64 pedId, QStringList& excluidas,
-                                              std::vector<qint64>& ids, QStringList* marcas = nullptr) {
+// An order lens of the glasses channels, with what each channel takes of it.
+struct TLenteOrden {
+  TLineaPedidoEssilor lente;  // the powers, the side, the brand's reference and the supplements
+  qint64 id = 0;              // PLI_ID
+  qint64 lineaVenta = 0;      // PLI_VPR_ID
+  qint64 cliente = 0;         // VTA_CLI_ID
+  bool izquierdo = false;     // PLI_IZQUIERDO = 1
+  QString marca, libre1;      // MAR_MARCA, MAR_LIBRE_1
+};
+
+// The order's lines not sent yet that come from a sale and have a brand, by sale, right lens
+// first; the others are named in `excluidas`.
+std::vector<TLenteOrden> LentesPedido(QSqlDatabase db, qint64 pedId, QStringList& excluidas) {
   QSqlQuery q(db);
   q.prepare(QStringLiteral(
       "SELECT L.PLI_ID, L.PLI_NOMBRE, P.VPR_VTA_ID, M.ID, M.MAR_REF_FABRICANTE, L.PLI_MODELO, L.PLI_DERECHO, "
       "L.PLI_CRIS_DIAMETRO, L.PLI_CRIS_EJE, L.PLI_PRS_ID, L.PLI_CRIS_MAT_ID, L.PLI_CRIS_CILINDRO, L.PLI_CRIS_ESFERA, "
-      "L.PLI_CRIS_ADICION, L.PLI_VPR_ID, M.MAR_MARCA "
+      "L.PLI_CRIS_ADICION, L.PLI_VPR_ID, M.MAR_MARCA, V.VTA_CLI_ID, M.MAR_LIBRE_1, L.PLI_IZQUIERDO "
       "FROM CO_PED_LINEAS L LEFT JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.PLI_VPR_ID "
-      "LEFT JOIN PR_MARCAS M ON M.ID = L.PLI_MAR_ID "
+      "LEFT JOIN VT_VENTAS V ON V.ID = P.VPR_VTA_ID LEFT JOIN PR_MARCAS M ON M.ID = L.PLI_MAR_ID "
       "WHERE L.PLI_PED_ID = :PED_ID AND L.PLI_ENVIADO IS NULL ORDER BY P.VPR_VTA_ID, L.PLI_IZQUIERDO, L.PLI_ID"));
   q.bindValue(QStringLiteral(":PED_ID"), pedId);
   if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
   auto entero = [&](int i) { return q.value(i).isNull() ? std::nullopt : std::optional<qint64>(q.value(i).toLongLong()); };
   auto real = [&](int i) { return q.value(i).isNull() ? std::nullopt : std::optional<double>(q.value(i).toDouble()); };
-  std::vector<TLineaPedidoEssilor> lineas;
-  std::vector<qint64> lineasVenta;
+  std::vector<TLenteOrden> lentes;
   while (q.next()) {
     if (q.value(2).isNull()) {
       excluidas << NombreLinea(q, 1, 0) + _(": no viene de una Venta");
@@ -679,7 +710,8 @@ std::vector<TLineaPedidoEssilor> LentesPedido(QSqlDatabase db, qint64 pedId, QSt
       excluidas << NombreLinea(q, 1, 0) + _(": no tiene Marca");
       continue;
     }
-    TLineaPedidoEssilor l;
+    TLenteOrden o;
+    TLineaPedidoEssilor& l = o.lente;
     l.nombre = q.value(1).toString();
     l.venta = entero(2);
     l.codigo = q.value(4).toString();
@@ -692,22 +724,31 @@ std::vector<TLineaPedidoEssilor> LentesPedido(QSqlDatabase db, qint64 pedId, QSt
     l.cilindro = real(11);
     l.esfera = real(12);
     l.adicion = real(13);
-    lineas.push_back(std::move(l));
-    ids.push_back(q.value(0).toLongLong());
-    lineasVenta.push_back(q.value(14).toLongLong());
-    if (marcas) *marcas << q.value(15).toString();
+    o.id = q.value(0).toLongLong();
+    o.lineaVenta = q.value(14).toLongLong();
+    o.marca = q.value(15).toString();
+    o.cliente = q.value(16).toLongLong();
+    o.libre1 = q.value(17).toString().trimmed();
+    o.izquierdo = !q.value(18).isNull() && q.value(18).toInt() == 1;
+    lentes.push_back(std::move(o));
   }
   q.finish();
   // The supplements of each lens's sale line, in the order they were added.
   q.prepare(QStringLiteral("SELECT VSP_SUT_ID, VSP_REF_FABRICANTE, VSP_SUPLEMENTO FROM VT_SUPLEMENTOS "
                            "WHERE VSP_VPR_ID = :VPR ORDER BY VSP_ID"));
-  for (size_t i = 0; i < lineas.size(); ++i) {
-    q.bindValue(QStringLiteral(":VPR"), lineasVenta[i]);
+  for (TLenteOrden& o : lentes) {
+    q.bindValue(QStringLiteral(":VPR"), o.lineaVenta);
     if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
-    while (q.next()) lineas[i].suplementos.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
+    while (q.next()) o.lente.suplementos.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
     q.finish();
   }
-  return lineas;
+  return lentes;
+}
+
+std::vector<qint64> Claves(const std::vector<TLenteOrden>& lentes) {
+  std::vector<qint64> ids;
+  for (const TLenteOrden& l : lentes) ids.push_back(l.id);
+  return ids;
 }
 
 // The channel's status window, released however the channel ends.
@@ -728,9 +769,11 @@ bool TfrmPedido_eMail::EnviarPedido_Essilor(qint64 PED_ID, QWidget* propietario)
   f->MostrarEstado(_("Preparando Datos"));
   const QString dir = TLentoraIni().Ini().ReadString(QStringLiteral("OPSYS"), QStringLiteral("Directorio"), QStringLiteral("C:"));
   QStringList excluidas;
-  std::vector<qint64> ids;
+  const std::vector<TLenteOrden> lentes =
+      LentesPedido(QSqlDatabase::database(f->cdsDatos->ConnectionName()), PED_ID, excluidas);
+  const std::vector<qint64> ids = Claves(lentes);
   TDatosPedidoEssilor datos;
-  datos.lineas = LentesPedido(QSqlDatabase::database(f->cdsDatos->ConnectionName()), PED_ID, excluidas, ids);
+  for (const TLenteOrden& l : lentes) datos.lineas.push_back(l.lente);
   datos.cuenta = f->Config.cuenta;
   {
     QSqlQuery q(QSqlDatabase::database(f->cdsDatos->ConnectionName()));
@@ -773,10 +816,10 @@ bool TfrmPedido_eMail::EnviarPedido_Prats(qint64 PED_ID, QWidget* propietario) {
   const QString seccion = QStringLiteral("PRATS Online");
   const QString dir = lentora.Ini().ReadString(seccion, QStringLiteral("Directorio"), QStringLiteral("C:"));
   const QString importacion = lentora.Ini().ReadString(seccion, QStringLiteral("Fichero_Importacion")).trimmed();
-  QStringList excluidas, marcas;
-  std::vector<qint64> ids;
-  const std::vector<TLineaPedidoEssilor> lentes =
-      LentesPedido(QSqlDatabase::database(f->cdsDatos->ConnectionName()), PED_ID, excluidas, ids, &marcas);
+  QStringList excluidas;
+  const std::vector<TLenteOrden> lentes =
+      LentesPedido(QSqlDatabase::database(f->cdsDatos->ConnectionName()), PED_ID, excluidas);
+  const std::vector<qint64> ids = Claves(lentes);
   // One pair: the two lenses of one glasses job.
   if (lentes.size() != 2) {
     AvisarExcluidas(excluidas);
@@ -784,10 +827,10 @@ bool TfrmPedido_eMail::EnviarPedido_Prats(qint64 PED_ID, QWidget* propietario) {
     return false;
   }
   auto lente = [&](size_t i) {
-    const TLineaPedidoEssilor& l = lentes[i];
+    const TLineaPedidoEssilor& l = lentes[i].lente;
     TLentePrats p;
     p.venta = l.venta.value_or(0);
-    p.marca = marcas.value(qsizetype(i));
+    p.marca = lentes[i].marca;
     p.refFabricante = l.codigo.value_or(QString());
     p.diametro = l.diametro;
     p.eje = l.eje;
@@ -816,6 +859,109 @@ bool TfrmPedido_eMail::EnviarPedido_Prats(qint64 PED_ID, QWidget* propietario) {
   f->MostrarEstado(_("ENVIADO"), true);
   Pausa(EntornoPedidoElectronico().pausaEnviadoMs);
   return true;
+}
+
+namespace {
+Plataforma::TConexionAccess ConexionAccess() {
+  TLentoraIni ini;
+  return {ini.Texto(ClaveIni::AccessConexion), ini.Texto(ClaveIni::AccessIdentidad)};
+}
+}  // namespace
+
+bool TfrmPedido_eMail::EnviarPedido_Hoya(qint64 PED_ID, QWidget* propietario) {
+  TVentanaCanal ventana{Crear(propietario)};
+  TfrmPedido_eMail* f = ventana.f;
+  if (!f->ComprobarHoya()) return false;
+  f->MostrarEstado(_("Preparando Datos"));
+  QStringList excluidas;
+  const std::vector<TLenteOrden> lentes =
+      LentesPedido(QSqlDatabase::database(f->cdsDatos->ConnectionName()), PED_ID, excluidas);
+  std::vector<TLentePedidoHoya> hoya;
+  for (const TLenteOrden& o : lentes) {
+    const TLineaPedidoEssilor& l = o.lente;
+    hoya.push_back({l.venta.value_or(0), o.cliente, o.libre1, l.derecho, l.diametro, l.eje, l.cilindro, l.esfera, l.adicion});
+  }
+  TPedidosHoya pedidos;
+  try {
+    pedidos.Rellenar(f->Config.cuenta, hoya);
+    AvisarExcluidas(excluidas);
+    TdmPedido_Hoya modulo(TLentoraIni().Texto(ClaveIni::HoyalogDirectorio), ConexionAccess());
+    modulo.EnviarPedidos(pedidos);
+  } catch (const EFicheroPedido& e) {
+    MostrarAviso(_("No se envía el Pedido:") + SaltosLinea(1) + e.Mensaje());
+    return false;
+  }
+  AnotarLineasEnviadas(Claves(lentes));
+  AbrirHoyalog();
+  return true;
+}
+
+bool TfrmPedido_eMail::EnviarPedido_Hispano(qint64 PED_ID, QWidget* propietario) {
+  TVentanaCanal ventana{Crear(propietario)};
+  TfrmPedido_eMail* f = ventana.f;
+  TdmPedido_Hispano modulo(TLentoraIni().Texto(ClaveIni::HispanolabDirectorio), ConexionAccess());
+  if (!modulo.Conectar()) return false;
+  f->MostrarEstado(_("Preparando Datos"));
+  QStringList excluidas;
+  const std::vector<TLenteOrden> lentes =
+      LentesPedido(QSqlDatabase::database(f->cdsDatos->ConnectionName()), PED_ID, excluidas);
+  AvisarExcluidas(excluidas);
+  std::vector<qint64> pasadas;
+  auto valor = [](const auto& o) { return o ? QVariant(*o) : QVariant(); };
+  // One job per sale, whole or not at all: what a sale cannot pass leaves the others going.
+  for (size_t i = 0; i < lentes.size();) {
+    size_t fin = i;
+    while (fin < lentes.size() && lentes[fin].lente.venta == lentes[i].lente.venta) ++fin;
+    const qint64 venta = lentes[i].lente.venta.value_or(0);
+    const QString alias = QStringLiteral("Vta. %1").arg(venta);
+    QStringList problemas;
+    for (size_t k = i; k < fin; ++k) {
+      const TLenteOrden& o = lentes[k];
+      const int lado = (o.lente.derecho ? 1 : 0) + 2 * (o.izquierdo ? 1 : 0);
+      if (lado != 1 && lado != 2) problemas << o.lente.nombre + _(": no es de un solo lado (derecho o izquierdo)");
+      bool ok = false;
+      o.lente.codigo.value_or(QString()).trimmed().toLongLong(&ok);
+      if (!ok)
+        problemas << o.lente.nombre + _(": la Referencia de Fabricante de la Marca %1 no es un número entero").arg(o.marca);
+      for (const auto& s : o.lente.suplementos) {
+        if (s.codigo.trimmed().isEmpty() || s.tipo < 1 || s.tipo > 3) continue;
+        s.codigo.trimmed().toLongLong(&ok);
+        if (!ok)
+          problemas << _("el código \"%1\" del Suplemento %2 no es un número entero").arg(s.codigo.trimmed(), s.nombre);
+      }
+    }
+    if (!problemas.isEmpty()) {
+      MostrarAviso(_("No se pasa a HispanoLab la ") + alias + QStringLiteral(":") + SaltosLinea(1) +
+                   problemas.join(QStringLiteral("\n")));
+      i = fin;
+      continue;
+    }
+    Plataforma::TTransaccionAccess t(modulo.Base());
+    const qint64 job = modulo.CrearTrabajo(alias, QStringLiteral("."), 0);
+    if (job != -1) {
+      for (size_t k = i; k < fin; ++k) {
+        const TLenteOrden& o = lentes[k];
+        const TLineaPedidoEssilor& l = o.lente;
+        const qint64 ojo = modulo.AnadirCristal(job, o.lente.derecho ? 1 : 2, valor(l.diametro), valor(l.adicion),
+                                                valor(l.esfera), valor(l.cilindro), valor(l.eje),
+                                                l.codigo.value_or(QString()).trimmed().toLongLong());
+        for (const auto& s : l.suplementos) {
+          if (s.codigo.trimmed().isEmpty()) continue;
+          const qint64 codigo = s.codigo.trimmed().toLongLong();
+          if (s.tipo == 1) modulo.AnadirTratamiento(ojo, codigo);
+          else if (s.tipo == 2) modulo.AnadirColor(ojo, codigo);
+          else if (s.tipo == 3) modulo.AnadirSuplemento(ojo, codigo);
+        }
+        pasadas.push_back(o.id);
+      }
+    }
+    t.Confirmar();
+    i = fin;
+  }
+  // HispanoLab remembers a sale by its job's alias: the lines stay as they were, so a second
+  // send of the order names each sale already passed.
+  TdmPedido_Hispano::AbrirHispanoLab();
+  return !pasadas.empty();
 }
 
 bool TfrmPedido_eMail::EnviarFichero(qint64 pedId, const QString& fichero, const TEnvio& envio) {

@@ -78,6 +78,10 @@ class TfrmPedido_eMail : public TfrmFicha {
   // when the file was written and the program started.
   static bool EnviarPedido_Essilor(qint64 PED_ID, QWidget* propietario = nullptr);
   static bool EnviarPedido_Prats(qint64 PED_ID, QWidget* propietario = nullptr);
+  // The makers' Access databases: Hoyalog's new orders (one page per sale), then Hoyalog
+  // started; HispanoLab's jobs (one per sale not passed before), then its client started.
+  static bool EnviarPedido_Hoya(qint64 PED_ID, QWidget* propietario = nullptr);
+  static bool EnviarPedido_Hispano(qint64 PED_ID, QWidget* propietario = nullptr);
 
   // The order window's checks before a maker's channel runs; each warns when it refuses.
   static bool ComprobarLentesPrats(TClientDataSet& lineas);
@@ -97,6 +101,7 @@ class TfrmPedido_eMail : public TfrmFicha {
   bool ComprobarCiba();
   bool ComprobarEssilor();
   bool ComprobarPrats();
+  bool ComprobarHoya();
   void MostrarEstado(const QString& texto, bool terminado = false);
 
   QLabel* lblEstado;

@@ -78,6 +78,11 @@ inline constexpr TClaveIni PratsFicheroExportacion{"PRATS Online", "Fichero_Expo
 inline constexpr TClaveIni HoyalogDirectorio{"HOYALOG", "Directorio", "", FormaIni::Carpeta};
 inline constexpr TClaveIni HispanolabDirectorio{"HISPANOLAB", "Directorio", "", FormaIni::Carpeta};
 inline constexpr TClaveIni OpsysDirectorio{"OPSYS", "Directorio", "C:", FormaIni::Carpeta};
+// [Access]: how the makers' Access databases are reached through ODBC ("%1": the file) and the
+// query that gives the key of the row just inserted on the same connection.
+inline constexpr TClaveIni AccessConexion{"Access", "Conexion", "DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=%1",
+                                          FormaIni::Texto};
+inline constexpr TClaveIni AccessIdentidad{"Access", "Identidad", "SELECT @@IDENTITY", FormaIni::Texto};
 }  // namespace ClaveIni
 
 // The label sheets of the label printing.

@@ -511,8 +511,8 @@ TEST_F(PedidoElectronico, OtroProveedorSeRechazaSinPreguntarNiGuardar) {
   ASSERT_EQ(r.Mensajes().size(), 1u) << r.Textos().join('|').toStdString();
   EXPECT_EQ(r.Mensajes()[0].tipo, TipoMensaje::Aviso);
   EXPECT_EQ(r.Mensajes()[0].texto,
-            QString::fromUtf8("Actualmente solo está preparado el envío de Pedidos por Internet a INDO, ESSILOR, PRATS, "
-                              "COOPERVISION y CIBA VISIÓN"));
+            QString::fromUtf8("Actualmente solo está preparado el envío de Pedidos por Internet a PRATS, INDO, HOYA, "
+                              "ESSILOR, HISPANO, COOPERVISION y CIBA VISIÓN"));
   EXPECT_TRUE(f->HayCambios());
   EXPECT_TRUE(s.bd.Valor("SELECT PED_CONCEPTO FROM CO_PEDIDOS WHERE PED_ID = ?", {kPedido}).isNull());
   EXPECT_EQ(servidor.Conexiones(), 0);
