@@ -73,7 +73,6 @@ TMenuFiscal::TMenuFiscal(QWidget* ventana, Fiscal::TVentaFiscal venta, const QSt
     : QObject(ventana),
       KqCF1(ficheroConfig.isEmpty() ? Junto(FicheroIni, S("kqcf.ini")) : ficheroConfig,
             ficheroDispositivos.isEmpty() ? FicheroIni : ficheroDispositivos),
-      ventana_(ventana),
       venta_(std::move(venta)) {
   setObjectName(S("menuFiscal"));
   // The handlers show one message with the device's words; the driver shows none itself.

@@ -94,7 +94,6 @@ class TMenuFiscal : public QObject {
   bool PuedeImprimir(const TVentaLeida& v);
   bool Fallo(const QString& que, bool documentoAbierto);
 
-  QWidget* ventana_;
   Fiscal::TVentaFiscal venta_;
   QString motivo_;
 };
