@@ -1,5 +1,6 @@
 #include "sales/Ventas.h"
 #include "sales/Ventas_TipoProducto.h"
+#include "sales/fiscal/ventanas/MenuFiscal.h"
 
 #include <QAction>
 #include <QScopedValueRollback>
@@ -658,6 +659,14 @@ void TfrmVentas::CrearControles() {
   btnImprimir->show();  // the card's design: the rights hide them again without Imprimir
   btnDisenador->show();
   ConectarImpresion();  // the entries' documents, their keys and the customer display
+  // The fiscal printer menu beside the print buttons; its entries say why they are off.
+  (new TMenuFiscal(this, {[this] { return Guardar(true); }, [this] { return Clave(); },
+                          [this] {
+                            const QScopedValueRollback<TAlGuardar> sinAviso(AlGuardar, TAlGuardar());
+                            RecargarVenta();
+                            MostrarEstado();
+                          }}))
+      ->ColocarTras(btnDisenador);
 }
 
 QWidget* TfrmVentas::CrearPaginaFacturar() {

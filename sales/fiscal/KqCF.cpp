@@ -1,6 +1,7 @@
 #include "sales/fiscal/KqCF.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QCursor>
@@ -8,6 +9,11 @@
 #include <QSerialPort>
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/IniTexto.h"
 #include "platform/Procesos.h"
@@ -199,6 +205,77 @@ QString LetraIva(TKqCFMarca marca, int categoria) {
 }
 
 QString ByteTraza(uint8_t b) { return QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char(' ')); }
+
+QString Formatear(double valor, int ancho, int decimales) {
+  if (!std::isfinite(valor)) return QString::asprintf("%*.*f", ancho, decimales, valor);
+  // The shortest digits that read back as the value: d.ddd e±x.
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, valor, std::chars_format::scientific);
+  const std::string sci(buf, r.ptr);
+  const bool negativo = sci[0] == '-';
+  const size_t e = sci.find('e');
+  std::string digitos;
+  for (size_t i = negativo ? 1 : 0; i < e; ++i)
+    if (sci[i] != '.') digitos += sci[i];
+  const int puntoTras = std::atoi(sci.c_str() + e + 1) + 1;  // digits before the decimal point
+  std::string entera, fraccion;
+  if (puntoTras <= 0) {
+    entera = "0";
+    fraccion = std::string(size_t(-puntoTras), '0') + digitos;
+  } else if (size_t(puntoTras) >= digitos.size()) {
+    entera = digitos + std::string(size_t(puntoTras) - digitos.size(), '0');
+  } else {
+    entera = digitos.substr(0, size_t(puntoTras));
+    fraccion = digitos.substr(size_t(puntoTras));
+  }
+  std::string cifras = entera + fraccion.substr(0, std::min(fraccion.size(), size_t(decimales)));
+  if (fraccion.size() > size_t(decimales)) {
+    const std::string resto = fraccion.substr(size_t(decimales));
+    bool subir = resto[0] > '5';
+    if (resto[0] == '5') {
+      const bool masQueMitad = resto.find_first_not_of('0', 1) != std::string::npos;
+      subir = masQueMitad || (cifras.back() - '0') % 2 == 1;
+    }
+    if (subir) {
+      int i = int(cifras.size()) - 1;
+      while (i >= 0 && cifras[size_t(i)] == '9') cifras[size_t(i--)] = '0';
+      if (i < 0)
+        cifras.insert(cifras.begin(), '1');
+      else
+        ++cifras[size_t(i)];
+    }
+  } else {
+    cifras += std::string(size_t(decimales) - fraccion.size(), '0');
+  }
+  const size_t nEntera = cifras.size() - size_t(decimales);
+  std::string texto = cifras.substr(0, nEntera);
+  texto.erase(0, std::min(texto.find_first_not_of('0'), texto.size() - 1));  // "007" -> "7", "0" stays
+  if (decimales > 0) texto += "." + cifras.substr(nEntera);
+  // a value that rounds to zero carries no sign
+  if (negativo && cifras.find_first_not_of('0') != std::string::npos) texto.insert(texto.begin(), '-');
+  return QString::fromLatin1(texto.c_str()).rightJustified(ancho, QLatin1Char(' '));
+}
+
+QString F(double valor, int ancho, int decimales) {
+  QString t = Formatear(valor, ancho, decimales);
+  t.remove(QLatin1Char(' ')).remove(QLatin1Char(',')).remove(QLatin1Char('.'));
+  return t;
+}
+
+QString H(const char* formato, double valor) {
+  // "%W.Df"
+  int ancho = 0, decimales = 6;
+  const char* p = formato;
+  if (*p == '%') ++p;
+  ancho = std::atoi(p);
+  if (const char* punto = std::strchr(p, '.')) decimales = std::atoi(punto + 1);
+  QString t = Formatear(valor, ancho, decimales);
+  qsizetype i = 0;
+  while (i < t.size() && t[i] == QLatin1Char(' ')) ++i;
+  t.remove(0, i);
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  return t;
+}
 
 }  // namespace KqCF
 
@@ -543,6 +620,8 @@ bool TKqCF::InicializarControlador() {
         TomarDatosContribuyente();
       }
       resultado = !Error && Cuit != S("-1") && PtoVta != -1;
+      // a document left open (a power cut, an earlier failure) would refuse the next one
+      if (documentoFiscalAbierto_) AbortarComprobante();
     }
   }
   inicializado_ = resultado;
@@ -679,3 +758,581 @@ bool TKqCF::ImprimirSerie(const QString& linea) {
 }
 
 void TKqCF::CerrarSerie() { serie_.reset(); }
+
+// --- settings ----------------------------------------------------------------------------------
+
+bool TKqCF::LeerConfiguracion() {
+  const QString marca = Plataforma::Ini::Leer(ficheroConfig_, S("config"), S("marca")).value_or(QString()).trimmed();
+  ComPort = Plataforma::Ini::Leer(ficheroConfig_, S("config"), S("puerto")).value_or(QString()).trimmed();
+  bool ok = true;
+  const int n = marca.isEmpty() ? 0 : marca.toInt(&ok);
+  if (!ok || n < cfMarcaNinguna || n > cfMarcaLx) {
+    SetMarca(cfMarcaNinguna);
+    Error = true;
+    ErrorText = S("El tipo de impresora fiscal \"%1\" de %2 no es válido (0 a 6).").arg(marca, ficheroConfig_);
+    return false;
+  }
+  SetMarca(TKqCFMarca(n));
+  return true;
+}
+
+// --- documents ---------------------------------------------------------------------------------
+
+namespace {
+const QString Guiones27 = S("---------------------------");
+const QString Guiones40 = QString(40, QLatin1Char('-'));
+
+QString Izquierda(const QString& t, int ancho) { return t.leftJustified(ancho, QLatin1Char(' ')); }
+
+// "N°:" + point of sale to 4 digits + "-" + number to 8 digits.
+QString LineaNumero(int ptoVta, int numero) {
+  return QString::fromUtf8("N°:") + QString::number(ptoVta).rightJustified(4, QLatin1Char('0')) +
+         QLatin1Char('-') + QString::number(numero).rightJustified(8, QLatin1Char('0'));
+}
+
+// Fiscal word bit.
+bool BitFiscal(const QString& palabra, int bit) {
+  const auto v = KqCF::LeerPalabraEstado(palabra.toLatin1());
+  return v && (*v & (1u << bit));
+}
+
+// A Hasar internal-tax coefficient, or the Epson one, from a line's figures.
+QString CoeficienteEpson(double internos, double neto, double base, double total) {
+  if (internos == 0) return S("00000000");
+  QString t = KqCF::Formatear((neto - base) / total, 0, 8);
+  t.remove(QLatin1Char(',')).remove(QLatin1Char('.'));
+  return t.mid(1, 8);
+}
+QString CoeficienteHasar(double internos, double base) {
+  if (internos == 0) return S("0.00000000");
+  return KqCF::H("%10.7f", 1 / (internos / base + 1));
+}
+}  // namespace
+
+bool TKqCF::Enviar(uint8_t comando, const QStringList& campos) {
+  Campos = campos;
+  return EnviarComando(comando);
+}
+
+bool TKqCF::EsModelo(std::initializer_list<const char*> modelos) const {
+  for (const char* m : modelos)
+    if (Modelo == QLatin1String(m)) return true;
+  return false;
+}
+
+bool TKqCF::ValidarItem(double cantidad, double precio) {
+  if (cantidad > 0 && precio > 0) return true;
+  Error = true;
+  ErrorText = S("Error en datos. Verifique cantidad y precio.");
+  if (MostrarMensaje) MostrarMensaje(ErrorText);
+  return false;
+}
+
+bool TKqCF::PieLPT() {
+  for (const QString* p : {&Pie1, &Pie2, &Pie3})
+    if (!p->isEmpty() && !ImprimirLPT(*p)) return false;
+  return ImprimirLPT(S(" ")) && ImprimirLPT(S(" "));
+}
+
+int TKqCF::NumeroTrasCerrar(bool factura) {
+  const int n = factura ? NumeroFactura() : NumeroTicket();
+  // the document is closed: a number the device does not give back is no failure of the close
+  if (n == 0) {
+    Error = false;
+    ErrorText.clear();
+  }
+  return n;
+}
+
+int TKqCF::AbrirTicket() {
+  if (!InicializarControlador()) return 0;
+  MostrarEstado(S("Abriendo ticket..."));
+  TCursorEspera espera;
+  int r = 0;
+  switch (marca_) {
+    case cfMarcaLPT: {
+      documentoPlanoAbierto_ = true;
+      totalPlano_ = 0;
+      bool ok = true;
+      for (const QString* e : {&Enc1, &Enc2, &Enc3})
+        if (ok && !e->isEmpty()) ok = ImprimirLPT(*e);
+      const int n = NumeroTicket();
+      ok = ok && ImprimirLPT(LineaNumero(PtoVta, n)) && ImprimirLPT(S("Ticket a consumidor final")) &&
+           ImprimirLPT(Guiones27);
+      r = ok ? n : 0;
+      break;
+    }
+    case cfMarcaEpson:
+      if (Enviar(64, {S("C")})) r = NumeroTicket();
+      break;
+    case cfMarcaHasar:
+      // the customer lines 9 and 10 of a previous invoice are blanked first
+      if (Enviar(93, {S("009"), S(" ")}) && Enviar(93, {S("010"), S(" ")}) && Enviar(64, {S("T"), S("T")}))
+        r = NumeroTicket();
+      break;
+    case cfMarcaCOM: {
+      documentoPlanoAbierto_ = true;
+      totalPlano_ = 0;
+      const int n = NumeroTicket();
+      const QString fecha = QDateTime::currentDateTime().toString(S("dd/MM/yy hh:mm"));
+      const bool ok = ImprimirSerie(Izquierda(fecha, 26) + S("Nro:") + QString::number(n).rightJustified(10)) &&
+                      ImprimirSerie(S("Descripcion                      Importe")) && ImprimirSerie(Guiones40);
+      r = ok ? n : 0;
+      break;
+    }
+    default:
+      r = CuentaEnFichero(marca_) ? NumeroTicket() : 0;
+      break;
+  }
+  MostrarEstado(QString());
+  return r;
+}
+
+bool TKqCF::ImprimirItemFiscal(const QString& descripcion, bool resta, double cantidad, double precio,
+                               double impuestosInternos, double tasaAdicional, double iva) {
+  Q_UNUSED(tasaAdicional);
+  MostrarEstado(S("Imprimiendo item fiscal..."));
+  TCursorEspera espera;
+  bool ok = ValidarItem(cantidad, precio);
+  if (ok) {
+    const double total = cantidad * precio;
+    const double internos = cantidad * impuestosInternos;
+    const double neto = total - internos;
+    const double base = neto / (1 + iva / 100);
+    const QString marcaItem = resta ? S("m") : S("M");
+    switch (marca_) {
+      case cfMarcaLPT:
+        totalPlano_ += resta ? -total : total;
+        ok = ImprimirLPT(S("Cant:") + KqCF::Formatear(cantidad, 0, 6) + S(" Precio:") + KqCF::Formatear(precio, 0, 4)) &&
+             ImprimirLPT(Izquierda(descripcion, 20) + KqCF::Formatear(resta ? -total : total, 7, 2));
+        break;
+      case cfMarcaEpson:
+        ok = Enviar(66, {descripcion.left(20), KqCF::F(cantidad, 5, 3), KqCF::F(total / cantidad, 7, 2), KqCF::F(iva, 2, 2),
+                         marcaItem, S("1"), CoeficienteEpson(internos, neto, base, total), S("00000000")});
+        break;
+      case cfMarcaHasar:
+        ok = Enviar(66, {descripcion.left(20), KqCF::H("%14.10f", cantidad), KqCF::H("%9.2f", total / cantidad),
+                         KqCF::H("%5.2f", iva), marcaItem, CoeficienteHasar(internos, base), S("0"), S("T")});
+        break;
+      case cfMarcaCOM:
+        // items go on the paper and into the total, so that TOTAL and the change are right
+        totalPlano_ += resta ? -total : total;
+        ok = ImprimirSerie(Izquierda(descripcion.left(30), 30) + KqCF::Formatear(resta ? -total : total, 10, 2));
+        break;
+      default:
+        Error = false;
+        break;
+    }
+  }
+  MostrarEstado(QString());
+  return ok;
+}
+
+bool TKqCF::ComputarPago(const QString& descripcion, bool cancelar, double importe) {
+  MostrarEstado(S("Computando pago..."));
+  TCursorEspera espera;
+  const QString tipo = cancelar ? S("C") : S("T");
+  bool ok = true;
+  switch (marca_) {
+    case cfMarcaEpson: ok = Enviar(68, {descripcion, KqCF::F(importe, 7, 2), tipo}); break;
+    case cfMarcaHasar: ok = Enviar(68, {descripcion.left(30), KqCF::H("%12.2f", importe), tipo, S("0")}); break;
+    case cfMarcaCOM:
+      ok = ImprimirSerie(Guiones40) && ImprimirSerie(Izquierda(descripcion, 30) + KqCF::Formatear(importe, 10, 2)) &&
+           ImprimirSerie(Izquierda(S("SU VUELTO"), 30) + KqCF::Formatear(importe - totalPlano_, 10, 2));
+      break;
+    default: break;
+  }
+  MostrarEstado(QString());
+  return ok;
+}
+
+int TKqCF::CerrarTicket() {
+  MostrarEstado(S("Cerrando ticket fiscal..."));
+  TCursorEspera espera;
+  int r = 0;
+  switch (marca_) {
+    case cfMarcaLPT: {
+      documentoPlanoAbierto_ = false;
+      const bool ok = ImprimirLPT(Guiones27) &&
+                      ImprimirLPT(S("TOTAL................") + KqCF::Formatear(totalPlano_, 6, 2)) && PieLPT();
+      if (ok) {
+        r = NumeroTicket();
+        IncrementarNumeroTicket();
+      }
+      break;
+    }
+    case cfMarcaEpson:
+      if (Enviar(69, {S("T")})) r = NumeroTrasCerrar(false);
+      break;
+    case cfMarcaHasar:
+      if (Enviar(69, {})) r = NumeroTrasCerrar(false);
+      break;
+    case cfMarcaCOM: {
+      bool ok = ImprimirSerie(Guiones40) &&
+                ImprimirSerie(S("TOTAL").rightJustified(30) + KqCF::Formatear(totalPlano_, 10, 2));
+      totalPlano_ = 0;
+      for (const QString& l : LineasFinales())
+        if (ok) ok = ImprimirSerie(l);
+      CerrarSerie();
+      documentoPlanoAbierto_ = false;
+      if (ok) {
+        r = NumeroTicket();
+        IncrementarNumeroTicket();
+      }
+      break;
+    }
+    default:
+      if (CuentaEnFichero(marca_)) {
+        r = NumeroTicket();
+        IncrementarNumeroTicket();
+      }
+      break;
+  }
+  MostrarEstado(QString());
+  return r;
+}
+
+int TKqCF::AbrirFactura(QChar letra, int categoriaEmisor, int categoriaCliente, const QString& nombre,
+                        const QString& nombre2, const QString& documento, const QString& domicilio1,
+                        const QString& domicilio2, const QString& domicilio3, const QString& remito1,
+                        const QString& remito2) {
+  if (!InicializarControlador()) return 0;
+  MostrarEstado(S("Abriendo ticket factura fiscal..."));
+  TCursorEspera espera;
+  letraFactura_ = letra;
+  int r = 0;
+  switch (marca_) {
+    case cfMarcaLPT: {
+      documentoPlanoAbierto_ = true;
+      totalPlano_ = 0;
+      bool ok = true;
+      for (const QString* e : {&Enc1, &Enc2, &Enc3})
+        if (ok && !e->isEmpty()) ok = ImprimirLPT(*e);
+      const int n = NumeroFactura();
+      ok = ok && ImprimirLPT(LineaNumero(PtoVta, n)) && ImprimirLPT(S("Factura ") + letra) &&
+           ImprimirLPT(Izquierda(nombre, 15)) && ImprimirLPT(Izquierda(documento, 15)) &&
+           ImprimirLPT(Izquierda(domicilio1, 15)) && ImprimirLPT(Guiones27);
+      r = ok ? n : 0;
+      break;
+    }
+    case cfMarcaEpson: {
+      QString nom = nombre, nom2 = nombre2, dom1 = domicilio1, dom2 = domicilio2, dom3 = domicilio3, rem1 = remito1,
+              rem2 = remito2;
+      if (Modelo == S("TM-U220AF")) {
+        // this model refuses empty fields
+        for (QString* t : {&dom1, &rem1, &nom})
+          if (t->isEmpty()) *t = S(".");
+        for (QString* t : {&dom2, &dom3, &rem2, &nom2})
+          if (t->isEmpty()) *t = S(" ");
+      }
+      const bool lx = EsModelo({"LX-300F", "LX-300F+"});
+      QString sinGuiones = documento;
+      sinGuiones.remove(QLatin1Char('-'));
+      const QString limpio = sinGuiones.trimmed();
+      QString tipoDoc, doc;
+      if (categoriaCliente == 6 && !limpio.isEmpty()) {
+        tipoDoc = S("DNI");
+        doc = limpio;
+      } else if (categoriaCliente == 6) {
+        tipoDoc = S(".");
+        doc = S("00000000000");
+      } else {
+        tipoDoc = S("CUIT");
+        doc = sinGuiones;
+      }
+      if (Enviar(96, {lx ? S("F") : S("T"), S("C"), QString(letra), S("1"), lx ? S("F") : S("P"), S("10"),
+                      LetraIva(categoriaEmisor), LetraIva(categoriaCliente), nom, nom2, tipoDoc, doc, S("N"), dom1,
+                      dom2, dom3, rem1, rem2, S("C")}))
+        r = NumeroFactura();
+      break;
+    }
+    case cfMarcaHasar: {
+      const QString vacio(QChar(127));
+      auto sinBlancosIniciales = [](QString t) {
+        qsizetype i = 0;
+        while (i < t.size() && t[i] == QLatin1Char(' ')) ++i;
+        return t.mid(i);
+      };
+      const QString dom1 = domicilio1.isEmpty() ? vacio : domicilio1;
+      const QString dom2 = domicilio2.isEmpty() ? vacio : domicilio2;
+      bool ok = true;
+      if (!EsModelo({"SMH/P-322F", "SMH/P-330F", "SMH/P-715F", "SMH/PL-8F"}))
+        ok = Enviar(93, {S("0009"), sinBlancosIniciales(dom1)}) && Enviar(93, {S("0010"), sinBlancosIniciales(dom2)});
+      const QString letraCliente = LetraIva(categoriaCliente);
+      QString tipoDoc, doc;
+      if (documento.isEmpty() && Modelo == S("SMH/P-PR4F")) {
+        tipoDoc = doc = S(" ");
+      } else if (letraCliente != S("C")) {
+        tipoDoc = S("C");
+        doc = documento;
+      } else if (!documento.isEmpty()) {
+        tipoDoc = S("2");
+        doc = documento.mid(3, 8);
+      } else {
+        tipoDoc = doc = S(" ");
+      }
+      doc.remove(QLatin1Char('-'));
+      QStringList cliente{nombre, doc, letraCliente, tipoDoc};
+      if (EsModelo({"SMH/P-322F", "SMH/P-330F", "SMH/P-715F", "SMH/P-PR5F", "SMH/PL-8F"})) cliente << dom1;
+      ok = ok && Enviar(98, cliente) && Enviar(64, {QString(letra), S("T")});
+      if (ok && !remito1.isEmpty()) ok = ImprimirTexto(remito1);
+      if (ok && !remito2.isEmpty()) ok = ImprimirTexto(remito2);
+      if (ok) r = NumeroFactura();
+      break;
+    }
+    default:
+      r = CuentaEnFichero(marca_) ? NumeroFactura() : 0;
+      break;
+  }
+  MostrarEstado(QString());
+  return r;
+}
+
+bool TKqCF::ImprimirItemFactura(const QString& descripcion, const QString& texto1, double cantidad, double precio,
+                                double impuestosInternos, double iva, double tasaAdicional, const QString& texto2,
+                                const QString& texto3, bool resta) {
+  MostrarEstado(S("Imprimiendo item fiscal..."));
+  TCursorEspera espera;
+  // checked as a ticket item: the device must not take a line it cannot charge
+  bool ok = ValidarItem(cantidad, precio);
+  if (ok) {
+    const double total = cantidad * precio;
+    const QString marcaItem = resta ? S("m") : S("M");
+    switch (marca_) {
+      case cfMarcaLPT:
+        totalPlano_ += resta ? -total : total;
+        ok = ImprimirLPT(S("Cant:") + KqCF::Formatear(cantidad, 0, 6) + S(" Precio:") + KqCF::Formatear(precio, 0, 4)) &&
+             ImprimirLPT(Izquierda(descripcion, 20) + KqCF::Formatear(resta ? -total : total, 7, 2));
+        break;
+      case cfMarcaEpson: {
+        const double unitario =
+            letraFactura_ == QLatin1Char('A') ? (precio - impuestosInternos) / (1 + iva / 100) : precio;
+        ok = Enviar(98, {descripcion.left(20), KqCF::F(cantidad, 5, 3), KqCF::F(unitario, 7, 2), KqCF::F(iva, 2, 2),
+                         marcaItem, S("1"), S("00000000"), texto1, texto2, texto3, KqCF::F(tasaAdicional, 2, 2),
+                         KqCF::F(impuestosInternos, 9, 8)});
+        break;
+      }
+      case cfMarcaHasar: {
+        const double internos = cantidad * impuestosInternos;
+        const double base = (total - internos) / (1 + iva / 100);
+        if (ok && !texto1.isEmpty()) ok = Enviar(65, {texto1, S("0")});
+        if (ok && !texto2.isEmpty()) ok = Enviar(65, {texto2, S("0")});
+        ok = ok && Enviar(66, {descripcion.left(20), KqCF::H("%14.10f", cantidad), KqCF::H("%9.2f", total / cantidad),
+                               KqCF::H("%5.2f", iva), marcaItem, CoeficienteHasar(internos, base), S("0"), S("T")});
+        break;
+      }
+      default:
+        Error = false;
+        break;
+    }
+  }
+  MostrarEstado(QString());
+  return ok;
+}
+
+bool TKqCF::ComputarPagoFactura(const QString& descripcion, bool cancelar, double importe) {
+  MostrarEstado(S("Computando pago..."));
+  TCursorEspera espera;
+  const QString tipo = cancelar ? S("C") : S("T");
+  bool ok = true;
+  if (marca_ == cfMarcaEpson)
+    ok = Enviar(100, {descripcion, KqCF::F(importe, 10, 2), tipo});
+  else if (marca_ == cfMarcaHasar)
+    ok = Enviar(68, {descripcion, KqCF::H("%10.2f", importe), tipo, S("0")});
+  MostrarEstado(QString());
+  return ok;
+}
+
+int TKqCF::CerrarFactura() {
+  MostrarEstado(S("Cerrando ticket factura..."));
+  TCursorEspera espera;
+  int r = 0;
+  switch (marca_) {
+    case cfMarcaLPT: {
+      documentoPlanoAbierto_ = false;
+      const bool ok = ImprimirLPT(Guiones27) &&
+                      ImprimirLPT(S("TOTAL................") + KqCF::Formatear(totalPlano_, 6, 2)) && PieLPT();
+      if (ok) {
+        r = NumeroFactura();
+        IncrementarNumeroFactura();
+      }
+      break;
+    }
+    case cfMarcaEpson:
+      if (Enviar(101, {EsModelo({"LX-300F", "LX-300F+"}) ? S("F") : S("T"), QString(letraFactura_), QString()}))
+        r = NumeroTrasCerrar(true);
+      break;
+    case cfMarcaHasar:
+      if (Enviar(69, {})) r = NumeroTrasCerrar(true);
+      break;
+    default:
+      if (CuentaEnFichero(marca_)) {
+        r = NumeroFactura();
+        IncrementarNumeroFactura();
+      }
+      break;
+  }
+  MostrarEstado(QString());
+  return r;
+}
+
+bool TKqCF::ImprimirTexto(const QString& texto) {
+  MostrarEstado(S("Imprimiendo texto"));
+  TCursorEspera espera;
+  bool ok = true;
+  if (marca_ == cfMarcaLPT)
+    ok = ImprimirLPT(texto);
+  else if (marca_ == cfMarcaEpson)
+    ok = Enviar(65, {texto});
+  else if (marca_ == cfMarcaHasar)
+    ok = Enviar(65, {texto, S("0")});
+  MostrarEstado(QString());
+  return ok;
+}
+
+bool TKqCF::ImprimirItemNoFiscal(const QString& texto) {
+  MostrarEstado(S("Imprimiendo item no fiscal..."));
+  TCursorEspera espera;
+  bool ok = true;
+  switch (marca_) {
+    case cfMarcaLPT: ok = ImprimirLPT(texto); break;
+    case cfMarcaEpson: ok = Enviar(73, {texto.isEmpty() && Modelo == S("TM-U220AF") ? S(".") : texto}); break;
+    case cfMarcaHasar:
+      if (!texto.isEmpty()) ok = Enviar(73, {texto, S("0")});
+      break;
+    case cfMarcaCOM: ok = ImprimirSerie(texto); break;
+    default: break;
+  }
+  MostrarEstado(QString());
+  return ok;
+}
+
+bool TKqCF::CerrarNoFiscal() {
+  MostrarEstado(S("Cerrando comprobante no fiscal..."));
+  TCursorEspera espera;
+  bool ok = true;
+  switch (marca_) {
+    case cfMarcaLPT: ok = PieLPT(); break;
+    case cfMarcaEpson: ok = Enviar(74, {S("T")}); break;
+    case cfMarcaHasar: ok = Enviar(74, {}); break;
+    case cfMarcaCOM:
+      for (const QString& l : LineasFinales())
+        if (ok) ok = ImprimirSerie(l);
+      CerrarSerie();
+      break;
+    default: break;
+  }
+  MostrarEstado(QString());
+  return ok;
+}
+
+int TKqCF::AbortarComprobante() {
+  MostrarEstado(S("Abortando comprobante"));
+  TCursorEspera espera;
+  int r = 0;
+  const QStringList cancela{S("CANCELA"), S("00000000"), S("C")};
+  if (marca_ == cfMarcaLPT) {
+    if (documentoPlanoAbierto_) {
+      for (const QString& l : {S("****************"), S("*** ABORTADO ***"), S("****************"), QString(), QString()})
+        if (!ImprimirLPT(l)) break;
+      documentoPlanoAbierto_ = false;
+      totalPlano_ = 0;
+    }
+  } else if (marca_ == cfMarcaEpson && Modelo == S("TM-300")) {
+    Enviar(68, {S("CANCELADO!"), S("0000000.00"), S("C")});
+  } else if (marca_ == cfMarcaEpson) {
+    Enviar(42, {S("D")});
+    const QString tipo = Campo(3);
+    if (BitFiscal(StatusFiscal, 12) || BitFiscal(StatusFiscal, 13)) {
+      MostrarEstado(S("Abortando..."));
+      const bool lx = EsModelo({"LX-300F", "LX-300F+"});
+      const bool u950 = Modelo == S("TM-U950F");
+      const QString tipoTicket =
+          Modelo == S("TM-2000AF+") ? S("T") : EsModelo({"TM-2002AF+", "TM-U950F", "TM-U220AF"}) ? S("K") : QString();
+      const QString tipoFactura = Modelo == S("TM-2000AF+")                              ? S("I")
+                                  : EsModelo({"TM-2002AF+", "TM-U220AF", "TM-U950F"}) ? S("T")
+                                  : lx                                                  ? S("F")
+                                                                                        : QString();
+      if (!tipoTicket.isEmpty() && tipo == tipoTicket) {
+        if (Enviar(68, cancela)) r = u950 ? ultimoNumero_ : NumeroTicket();
+      } else if (!tipoFactura.isEmpty() && tipo == tipoFactura) {
+        if (Enviar(100, cancela)) r = (lx || u950) ? ultimoNumero_ : NumeroFactura();
+      } else if (lx && tipo == S("N")) {
+        if (Enviar(100, cancela)) r = ultimoNumero_;
+      } else if (tipo == S("O")) {
+        if (ImprimirItemNoFiscal(S("**ABORTADO**"))) Enviar(74, {S("T")});
+      }
+    }
+  } else if (marca_ == cfMarcaHasar && EsModelo({"SMH/P-715F", "SMH/P-PR5F"})) {
+    // which kind is open is not asked: each closing is tried
+    ComputarPagoFactura(S("CANCELACION"), true, 0);
+    ComputarPago(S("CANCELACION"), true, 0);
+    CerrarTicket();
+    r = CerrarFactura();
+  } else if (marca_ == cfMarcaHasar && Modelo == S("SMH/P-330F")) {
+    Enviar(152, {});
+    CerrarTicket();
+    r = CerrarFactura();
+  } else if (marca_ == cfMarcaHasar) {
+    Enviar(42, {});
+    if (BitFiscal(StatusFiscal, 12)) {
+      MostrarEstado(S("Abortando..."));
+      if (Enviar(68, {S("CANCELADO"), S("000000000.00"), S("C"), S("0")}))
+        r = letraFactura_ == QLatin1Char('A') ? NumeroFactura() : NumeroTicket();
+    } else if (BitFiscal(StatusFiscal, 13)) {
+      Enviar(129, {S("0")});
+    } else {
+      ImprimirItemNoFiscal(S("**ABORTADO**"));
+      CerrarNoFiscal();
+      Error = false;
+    }
+  } else if (marca_ == cfMarcaCOM && documentoPlanoAbierto_) {
+    for (const QString& l : {S("***************************"), S("** COMPROBANTE CANCELADO **"),
+                             S("***************************")})
+      if (!ImprimirSerie(l)) break;
+    CerrarSerie();
+    documentoPlanoAbierto_ = false;
+    totalPlano_ = 0;
+  }
+  MostrarEstado(QString());
+  return r;
+}
+
+bool TKqCF::CierreZ(TKqCFResultadoZ& z) {
+  z = TKqCFResultadoZ();
+  MostrarEstado(S("Emitiendo CIERRE Z..."));
+  TCursorEspera espera;
+  bool ok = false;
+  auto entero = [this](int campo) { return Campo(campo).trimmed().toInt(); };
+  auto importe = [this](int campo) { return Campo(campo).trimmed().toDouble(); };  // "." whatever the locale
+  switch (marca_) {
+    case cfMarcaLPT:
+      ok = ImprimirLPT(S("------------------------")) && ImprimirLPT(S("-- Emitiendo Cierre Z --")) &&
+           ImprimirLPT(S("------------------------"));
+      break;
+    case cfMarcaEpson:
+      ok = Enviar(57, {S("Z"), S("P")});
+      if (ok && !Campo(3).isEmpty()) {
+        for (int i = 0; i < 7; ++i) z.enteros[i] = entero(3 + i);
+        for (int i = 0; i < 3; ++i) z.importes[i] = importe(10 + i) / 100;
+        z.enteros[7] = entero(13);
+        z.conCifras = true;
+      }
+      break;
+    case cfMarcaHasar:
+      ok = Enviar(57, {S("Z")});
+      if (ok && !Campo(3).isEmpty()) {
+        for (int i = 0; i < 8; ++i) z.enteros[i] = entero(3 + i);
+        for (int i = 0; i < 3; ++i) z.importes[i] = importe(11 + i);
+        z.conCifras = true;
+      }
+      break;
+    default:
+      // nothing to close: no figures are made up
+      Error = true;
+      ErrorText = S("No hay controlador fiscal que cerrar: el tipo de impresora es \"%1\".").arg(marcaDesc_);
+      break;
+  }
+  MostrarEstado(QString());
+  return ok;
+}

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -87,7 +88,24 @@ QString LetraIva(TKqCFMarca marca, int categoria);
 // A byte as the trace writes it: "%2X" (upper case, padded with a blank).
 QString ByteTraza(uint8_t b);
 
+// Numbers as the devices take them, whatever the workstation's separators. A real is written
+// from the shortest decimal that reads back as it (so 2.675 is 2.675, not the binary
+// 2.67499...), rounded to `decimales` with halves to even, as the program's money rounds.
+// "%<ancho>.<decimales>f" in the C locale.
+QString Formatear(double valor, int ancho, int decimales);
+// Epson: formatted, then every blank, comma and point removed (F(5, 3) of 2 is "2000").
+QString F(double valor, int ancho, int decimales);
+// Hasar: `formato` is "%W.Df"; formatted, leading blanks removed, commas turned into points.
+QString H(const char* formato, double valor);
+
 }  // namespace KqCF
+
+// The figures of a Z closing, in the order of the device's reply.
+struct TKqCFResultadoZ {
+  int enteros[8] = {};
+  double importes[3] = {};
+  bool conCifras = false;  // the device answered with them
+};
 
 // Where the driver shows what it is doing: an empty text hides it.
 class TKqCFEtiqueta {
@@ -173,6 +191,39 @@ class TKqCF {
   int TomarAcumulador(int tipo);
   // The closing lines of a plain serial document ([config] endlines, endline1..N).
   QStringList LineasFinales() const;
+  // The device kind and serial port of [config] "marca" (0 to 6) and "puerto" (a port name
+  // of the settings, "COM2", or a device path). False, with the reason in ErrorText, when the
+  // kind is not one of the table; the kind is then cfMarcaNinguna.
+  bool LeerConfiguracion();
+
+  // --- documents ---------------------------------------------------------------------------------
+  // The operations that open a document initialise the controller first and return the
+  // document's number, 0 when it could not be opened. The others return true when the device
+  // (or the plain printer) took what was sent; Error and ErrorText tell why not. A number read
+  // after a refused command is never taken as a success: the refused command's error stays.
+  int AbrirTicket();
+  bool ImprimirItemFiscal(const QString& descripcion, bool resta, double cantidad, double precio,
+                          double impuestosInternos, double tasaAdicional, double iva);
+  bool ComputarPago(const QString& descripcion, bool cancelar, double importe);
+  int CerrarTicket();
+  int AbrirFactura(QChar letra, int categoriaEmisor, int categoriaCliente, const QString& nombre,
+                   const QString& nombre2, const QString& documento, const QString& domicilio1,
+                   const QString& domicilio2, const QString& domicilio3, const QString& remito1,
+                   const QString& remito2);
+  bool ImprimirItemFactura(const QString& descripcion, const QString& texto1, double cantidad, double precio,
+                           double impuestosInternos, double iva, double tasaAdicional, const QString& texto2,
+                           const QString& texto3, bool resta);
+  bool ComputarPagoFactura(const QString& descripcion, bool cancelar, double importe);
+  int CerrarFactura();
+  bool ImprimirTexto(const QString& texto);
+  bool ImprimirItemNoFiscal(const QString& texto);
+  bool CerrarNoFiscal();
+  int AbortarComprobante();
+  // False, with the figures empty, when there is no device to close or it refused.
+  bool CierreZ(TKqCFResultadoZ& resultado);
+
+  bool DocumentoPlanoAbierto() const { return documentoPlanoAbierto_; }
+  double TotalPlano() const { return totalPlano_; }
 
   void MostrarEstado(const QString& texto);
   bool ImprimirLPT(const QString& linea);
@@ -193,6 +244,11 @@ class TKqCF {
   int LeerContador(const QString& clave) const;
   void EscribirContador(const QString& clave, int valor);
   QString Campo(int i) const { return i < respuesta_.size() ? respuesta_[i] : QString(); }
+  bool Enviar(uint8_t comando, const QStringList& campos);
+  bool ValidarItem(double cantidad, double precio);
+  bool EsModelo(std::initializer_list<const char*> modelos) const;
+  bool PieLPT();
+  int NumeroTrasCerrar(bool factura);
 
   QString ficheroConfig_, ficheroDispositivos_;
   TKqCFMarca marca_ = cfMarcaNinguna;
@@ -203,6 +259,8 @@ class TKqCF {
   bool documentoFiscalAbierto_ = false;
   QChar letraFactura_ = QLatin1Char('B');
   int ultimoNumero_ = 0;
+  bool documentoPlanoAbierto_ = false;
+  double totalPlano_ = 0;
   TTiempos tiempos_;
   std::unique_ptr<TPuerto> serie_;
 };
