@@ -50,6 +50,19 @@ QSqlQuery Ejecutar(const QString& cn, const QString& sql, const QVariantList& va
 
 Money Importe(const TField* f) { return !f || f->IsNull() ? Money() : f->AsMoney(); }
 
+// A computed column the user cannot type into, written by the editor.
+void PonerCalculado(TField* f, Money v) {
+  if (!f->IsNull() && f->AsMoney() == v) return;
+  f->SetReadOnly(false);
+  try {
+    f->SetAsMoney(v);
+  } catch (...) {
+    f->SetReadOnly(true);
+    throw;
+  }
+  f->SetReadOnly(true);
+}
+
 QString AvisoPeriodoCerrado() {
   return _("No se ha podido eliminar esta Factura de Compra,") + QStringLiteral("\n") +
          _("alguno de sus Pagos pertenece a un período cerrado");
@@ -399,8 +412,15 @@ void TfrmCompras_Facturas::NuevaLinea(TClientDataSet& l) {
   l.FieldByName(S("FLI_ID"))->SetValue(NuevaClave("CO_FAC_LINEAS"));
   l.FieldByName(S("FLI_FAC_ID"))->SetValue(cdsDatos->FieldByName(S("FAC_ID"))->Value());
   l.FieldByName(S("FLI_UNIDADES"))->SetValue(1);
-  for (const char* c : {"FLI_IMPORTE_PVP", "FLI_DTO", "FLI_IVA", "FLI_REC_EQ", "FLI_IMPORTE_BASE", "FLI_IMPORTE_TOTAL"})
-    l.FieldByName(S(c))->SetAsMoney(Money());
+  for (const char* c : {"FLI_IMPORTE_PVP", "FLI_DTO", "FLI_IVA", "FLI_REC_EQ"}) l.FieldByName(S(c))->SetAsMoney(Money());
+  // The line editor keeps these read-only.
+  for (const char* c : {"FLI_IMPORTE_BASE", "FLI_IMPORTE_TOTAL"}) {
+    TField* f = l.FieldByName(S(c));
+    const bool soloLectura = f->ReadOnly();
+    f->SetReadOnly(false);
+    f->SetAsMoney(Money());
+    f->SetReadOnly(soloLectura);
+  }
 }
 
 void TfrmCompras_Facturas::NuevoVencimiento(TClientDataSet& v) {
@@ -618,16 +638,15 @@ bool TfrmCompras_Facturas::Validar() {
   return true;
 }
 
-bool TfrmCompras_Facturas::GrabarDatos() {
-  try {
-    return TfrmFicha::GrabarDatos();
-  } catch (const EDatabaseError& e) {
-    // Another invoice saved a delivery-note line of this one first (another workstation).
-    if (QString::fromStdString(e.what()).contains(S("UQ_CO_FLI_ALI"), Qt::CaseInsensitive))
-      throw ERechazo(_("Alguna línea de Albarán de esta Factura ya está en otra Factura de Compra.") +
-                     QStringLiteral("\n") + _("Elimine esa línea o vuelva a añadir el Albarán."));
-    throw;
+void TfrmCompras_Facturas::cdsDatosReconcileError(const EReconcileError& error) {
+  // Another invoice saved a delivery-note line of this one first (another workstation).
+  if (error.Message().contains(S("UQ_CO_FLI_ALI"), Qt::CaseInsensitive)) {
+    MostrarAviso(_("No se han podido guardar los Datos.") + QStringLiteral("\n\n") +
+                 _("Alguna línea de Albarán de esta Factura ya está en otra Factura de Compra.") + QStringLiteral("\n") +
+                 _("Elimine esa línea o vuelva a añadir el Albarán."));
+    return;
   }
+  TfrmFicha::cdsDatosReconcileError(error);
 }
 
 // --- other buttons ---------------------------------------------------------------------------------
@@ -665,7 +684,9 @@ bool BorrarFacturaCompra(const QString& conexion, qint64 FAC_ID) {
     t.Commit();
     return true;
   } catch (const EDatabaseError& e) {
-    if (QString::fromStdString(e.what()).contains(S("CO_FAC_PERIODO_CERRADO"), Qt::CaseInsensitive)) {
+    const QString m = QString::fromUtf8(e.what());
+    if (m.contains(S("CO_FAC_PERIODO_CERRADO"), Qt::CaseInsensitive) ||
+        m.contains(QStringLiteral("alguno de sus Pagos pertenece a un período cerrado"))) {
       MostrarAviso(AvisoPeriodoCerrado());
       return false;
     }
@@ -676,9 +697,15 @@ bool BorrarFacturaCompra(const QString& conexion, qint64 FAC_ID) {
 void TfrmCompras_Facturas::btnBorrarClick() {
   if (btnBorrar->isHidden() || !btnBorrar->isEnabled() || !cdsDatos->Active()) return;
   if (!Confirmar(_("¿ Está seguro que desea eliminar esta Ficha ?"))) return;
-  const bool guardada = !(cdsDatos->State() == TDataSetState::dsInsert && cdsDatos->IsEmpty()) && Clave() > 0 &&
+  const bool guardada = cdsDatos->State() != TDataSetState::dsInsert && Clave() > 0 &&
                         cdsDatos->UpdateStatus() != TUpdateStatus::usInserted;
-  if (guardada && cdsDatos->State() != TDataSetState::dsInsert && !BorrarFacturaCompra(Conexion(), Clave())) return;
+  try {
+    if (guardada && !BorrarFacturaCompra(Conexion(), Clave())) return;
+  } catch (const std::exception& e) {
+    // The card stays as it was, with what was typed.
+    MostrarExcepcion(e);
+    return;
+  }
   if (cdsDatos->Editing()) cdsDatos->Cancel();
   cdsDatos->CancelUpdates();
   if (AlGuardar) {
@@ -721,7 +748,9 @@ TfrmCompras_Facturas_Lineas::TfrmCompras_Facturas_Lineas(QWidget* owner) : TfrmF
   }
 }
 
+
 void TfrmCompras_Facturas_Lineas::FormCreate() {
+  for (const char* c : {"FLI_IMPORTE_BASE", "FLI_IMPORTE_TOTAL"}) cdsDatos->FieldByName(S(c))->SetReadOnly(true);
   for (const char* c : {"FLI_UNIDADES", "FLI_IMPORTE_PVP", "FLI_DTO"})
     cdsDatos->FieldByName(S(c))->OnChange = [this](TField&) { Lineas_CalculaBase(); };
   for (const char* c : {"FLI_IVA", "FLI_REC_EQ", "FLI_IMPORTE_BASE"})
@@ -736,7 +765,7 @@ void TfrmCompras_Facturas_Lineas::Lineas_CalculaBase() {
                                                    Importe(cdsDatos->FieldByName(S("FLI_DTO"))), Money(), Money())
                          .base;
   TField* b = cdsDatos->FieldByName(S("FLI_IMPORTE_BASE"));
-  if (b->IsNull() || b->AsMoney() != base) b->SetAsMoney(base);
+  if (b->IsNull() || b->AsMoney() != base) PonerCalculado(b, base);
   else Lineas_CalculaTotal();
 }
 
@@ -745,8 +774,7 @@ void TfrmCompras_Facturas_Lineas::Lineas_CalculaTotal() {
   const Money total = FacturasCompra::TotalLinea(Importe(cdsDatos->FieldByName(S("FLI_IMPORTE_BASE"))),
                                                  Importe(cdsDatos->FieldByName(S("FLI_IVA"))),
                                                  Importe(cdsDatos->FieldByName(S("FLI_REC_EQ"))));
-  TField* t = cdsDatos->FieldByName(S("FLI_IMPORTE_TOTAL"));
-  if (t->IsNull() || t->AsMoney() != total) t->SetAsMoney(total);
+  PonerCalculado(cdsDatos->FieldByName(S("FLI_IMPORTE_TOTAL")), total);
 }
 
 // --- the due-date editor ---------------------------------------------------------------------------
@@ -900,8 +928,8 @@ void TfrmCompras_Facturas_Gestion::FormCreate() {
 
 void TfrmCompras_Facturas_Gestion::FiltrarDades() {
   numero_ = txtNumero->text().trimmed();
-  desde_ = datDesde->Fecha();
-  hasta_ = datHasta->Fecha();
+  desde_ = datDesde->Vacia() ? QDate() : datDesde->Fecha();
+  hasta_ = datHasta->Vacia() ? QDate() : datHasta->Fecha();
   // Keys come from the combos' lists, never from typed text.
   FiltrosExtra.clear();
   const QVariant prv = cmbProveedor->currentData();

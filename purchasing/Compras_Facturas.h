@@ -30,7 +30,7 @@ class TfrmCompras_Facturas : public TfrmFicha {
   void CalcularVencimientos();
 
   bool Validar() override;
-  bool GrabarDatos() override;
+  void cdsDatosReconcileError(const EReconcileError& error) override;
   void FormCreate() override;
   void RefrescarRelacionats() override;
   void cdsDatosAfterInsert() override;
