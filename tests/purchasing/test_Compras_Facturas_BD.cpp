@@ -503,4 +503,38 @@ TEST_F(FacturasCompra, ElAlbaranSeFacturaDesdeSuFichaYMuestraSusFacturas) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST_F(FacturasCompra, UnPagoTecleadoPideSuCuentaYPagaLaFactura) {
+  const qint64 id = FacturaGuardada(5008, "100", {});
+  TRespondedorPrueba r;
+  auto* f = Abrir(id);
+  // The due dates' page, as a person opens it.
+  f->pgcFactura->setCurrentIndex(1);
+  QApplication::processEvents();
+  ASSERT_ALCANZABLE(f->btnVtos_Nuevo);
+  QTest::mouseClick(f->btnVtos_Nuevo, Qt::LeftButton);
+  auto* e = Ventana<TfrmCompras_Facturas_Vencimientos>();
+  ASSERT_NE(e, nullptr) << r.Textos().join('|').toStdString();
+  // A new due date starts with what is left to pay, due today.
+  EXPECT_EQ(e->cdsDatos->FieldByName("FVE_IMPORTE")->AsMoney(), M("100"));
+  EXPECT_EQ(e->cdsDatos->FieldByName("FVE_FECHA_VENCIMIENTO")->AsDate(), QDate::currentDate());
+  QApplication::setActiveWindow(e);
+  e->datPago->setFocus();
+  QTest::keyClicks(e->datPago, QDate::currentDate().toString("dd/MM/yyyy"));
+  QTest::keyClick(e->datPago, Qt::Key_Tab);
+  ASSERT_EQ(e->cdsDatos->FieldByName("FVE_FECHA_PAGO")->AsDate(), QDate::currentDate());
+  QTest::mouseClick(e->btnGuardar, Qt::LeftButton);
+  EXPECT_TRUE(r.Contiene("Debe especificar la Cuenta donde imputar el Pago")) << r.Textos().join('|').toStdString();
+  EXPECT_TRUE(e->cdsDatos->Editing());
+  ElegirConRaton(e->cmbCuenta, "Caja A");
+  QApplication::setActiveWindow(e);
+  QTest::mouseClick(e->btnGuardar, Qt::LeftButton);
+  QTest::mouseClick(e->btnSortir, Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  Guardar(f);
+  EXPECT_EQ(r.Textos().size(), 1) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(s.bd.Valor("SELECT FAC_FES_ID FROM CO_FACTURAS WHERE FAC_ID = ?", {id}).toInt(), 2);
+  EXPECT_EQ(s.bd.Valor("SELECT CAST(SUM(PAGO) AS VARCHAR(20)) FROM \"CX_Movimientos\"(NULL, ?, NULL, CURRENT_DATE, "
+                       "CURRENT_DATE, 5, NULL, 0) WHERE ID = ?", {kCaja, id}).toString(), "100.00");
+}
+
 }  // namespace
