@@ -10,7 +10,7 @@
      4  later payment of a sale (VT_PAGOS with VPA_VTA_ID, amount > 0)   ID = sale
      5  supplier invoice due date paid (CO_FAC_VENCIMIENTOS with a
         payment date), PAGO                                              ID = CO_FACTURAS
-     6  expense invoice paid (purchasing; added with it)                 ID = GA_FACTURAS
+     6  expense invoice paid (GA_FACTURAS with a payment date), PAGO    ID = GA_FACTURAS
      7  transfer: a PAGO of the origin account and a COBRO of the
         destination account                                              ID = TRA_ID
      8  refund of a sale: a negative payment or amount on account, PAGO  ID = sale
@@ -213,6 +213,21 @@ BEGIN
       WHERE V.FVE_CUE_ID BETWEEN :CUE_DESDE AND :CUE_HASTA AND V.FVE_FECHA_PAGO >= :TD AND V.FVE_FECHA_PAGO < :TH
         AND (:I_EMP_ID IS NULL OR F.FAC_EMP_ID = :I_EMP_ID)
         AND (:I_FPA_ID IS NULL OR V.FVE_FPA_ID = :I_FPA_ID)
+      INTO :ID, :EMP_ID, :CUE_ID, :FPA_ID, :EPL_ID, :FECHA, :HORA, :CONCEPTO, :PAGO
+  DO
+    SUSPEND;
+
+  /* Expense invoices paid: one PAGO of the invoice's total. */
+  MTP_ID = 6;
+  FOR SELECT G.GAF_ID, G.GAF_EMP_ID, G.GAF_CUE_ID, G.GAF_FPA_ID, G.GAF_EPL_ID, CAST(G.GAF_FECHA_PAGO AS DATE),
+             G.GAF_FECHA_PAGO,
+             SUBSTRING(COALESCE(NULLIF(TRIM(COALESCE(P.PRV_NOMBRE_COMERCIAL, '') || ' ' || COALESCE(G.GAF_NUMERO, '')), ''),
+                                'Factura de Gastos') FROM 1 FOR 100),
+             COALESCE(G.GAF_TOTAL, 0)
+      FROM GA_FACTURAS G LEFT JOIN PR_PROVEEDORES P ON P.ID = G.GAF_PRV_ID
+      WHERE G.GAF_CUE_ID BETWEEN :CUE_DESDE AND :CUE_HASTA AND G.GAF_FECHA_PAGO >= :TD AND G.GAF_FECHA_PAGO < :TH
+        AND (:I_EMP_ID IS NULL OR G.GAF_EMP_ID = :I_EMP_ID)
+        AND (:I_FPA_ID IS NULL OR G.GAF_FPA_ID = :I_FPA_ID)
       INTO :ID, :EMP_ID, :CUE_ID, :FPA_ID, :EPL_ID, :FECHA, :HORA, :CONCEPTO, :PAGO
   DO
     SUSPEND;

@@ -1,6 +1,7 @@
-/* Supplier invoice payments and the closed days of the accounts that paid them: a paid due
-   date dated in a closed day of its account cannot be added, changed or deleted, and an
-   invoice holding one cannot be deleted (FAC_Borrar says so with its own error). */
+/* Supplier and expense invoice payments and the closed days of the accounts that paid them: a
+   paid due date or expense dated in a closed day of its account cannot be added, changed or
+   deleted, and a supplier invoice holding one cannot be deleted (FAC_Borrar says so with its
+   own error). */
 
 CREATE EXCEPTION CO_FAC_PERIODO_CERRADO 'No se ha podido eliminar esta Factura de Compra, alguno de sus Pagos pertenece a un período cerrado';
 COMMIT;
@@ -18,6 +19,20 @@ BEGIN
       OR OLD.FVE_FECHA_PAGO IS DISTINCT FROM NEW.FVE_FECHA_PAGO OR OLD.FVE_IMPORTE IS DISTINCT FROM NEW.FVE_IMPORTE
       OR OLD.FVE_FPA_ID IS DISTINCT FROM NEW.FVE_FPA_ID OR OLD.FVE_FAC_ID IS DISTINCT FROM NEW.FVE_FAC_ID))) THEN
     EXECUTE PROCEDURE CX_COMPROBAR_DIA_ABIERTO NEW.FVE_CUE_ID, NEW.FVE_FECHA_PAGO;
+END^
+
+/* The payment of an expense is its date, account, form and total. */
+CREATE TRIGGER GA_FACTURAS_CIERRE FOR GA_FACTURAS ACTIVE BEFORE INSERT OR UPDATE OR DELETE POSITION 10
+AS
+BEGIN
+  IF (DELETING OR (UPDATING AND (OLD.GAF_CUE_ID IS DISTINCT FROM NEW.GAF_CUE_ID
+      OR OLD.GAF_FECHA_PAGO IS DISTINCT FROM NEW.GAF_FECHA_PAGO OR OLD.GAF_TOTAL IS DISTINCT FROM NEW.GAF_TOTAL
+      OR OLD.GAF_FPA_ID IS DISTINCT FROM NEW.GAF_FPA_ID))) THEN
+    EXECUTE PROCEDURE CX_COMPROBAR_DIA_ABIERTO OLD.GAF_CUE_ID, OLD.GAF_FECHA_PAGO;
+  IF (INSERTING OR (UPDATING AND (OLD.GAF_CUE_ID IS DISTINCT FROM NEW.GAF_CUE_ID
+      OR OLD.GAF_FECHA_PAGO IS DISTINCT FROM NEW.GAF_FECHA_PAGO OR OLD.GAF_TOTAL IS DISTINCT FROM NEW.GAF_TOTAL
+      OR OLD.GAF_FPA_ID IS DISTINCT FROM NEW.GAF_FPA_ID))) THEN
+    EXECUTE PROCEDURE CX_COMPROBAR_DIA_ABIERTO NEW.GAF_CUE_ID, NEW.GAF_FECHA_PAGO;
 END^
 
 /* Deletes a supplier invoice with its lines, breakdown and due dates (their keys cascade).

@@ -107,4 +107,9 @@ INSERT INTO CO_FORMAS_PAGO (CFP_ID, CFP_FORMA_PAGO, CFP_PLAZOS) VALUES (1, 'Cont
 INSERT INTO CO_FORMAS_PAGO (CFP_ID, CFP_FORMA_PAGO, CFP_PLAZOS) VALUES (14, 'Próximo Viernes', 1);
 SET GENERATOR CO_FORMAS_PAGO_GEN TO 14;
 
+/* The invoice state of an unpaid expense not yet due (1 pending, 2 paid, 3 returned come with
+   the table). */
+INSERT INTO CO_FAC_ESTADOS (FES_ID, FES_ESTADO) VALUES (4, 'No Vencida');
+SET GENERATOR CO_FAC_ESTADOS_GEN TO 4;
+
 COMMIT;
