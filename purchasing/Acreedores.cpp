@@ -131,6 +131,7 @@ TfrmAcreedores::TfrmAcreedores(QWidget* owner) : TfrmFicha(owner) {
   txtCuentaContable = edit(g, "txtCuentaContable", "PRV_CUENTA_CONTABLE", _("Cta. Contable"), 2, 0);
   txtCuentaContable->setMaxLength(12);
   txtFechaAlta = edit(g, "txtFechaAlta", "PRV_FECHA_ALTA", _("Fecha Alta"), 2, 2);
+  txtFechaAlta->Enlace()->SoloLectura = [e = txtFechaAlta](bool) { e->setReadOnly(true); };
   txtFechaAlta->setReadOnly(true);
   g = grupo(_(" Teléfonos "));
   txtTelfPedidos1 = edit(g, "txtTelfPedidos1", "PRV_TELF_PEDIDOS_1", _(" Pedidos"), 0, 0);
@@ -142,6 +143,7 @@ TfrmAcreedores::TfrmAcreedores(QWidget* owner) : TfrmFicha(owner) {
   // The code box is not bound: it shows the key and opens the search.
   txtIdFormaPago = edit(g, "txtIdFormaPago", nullptr, _("Forma de Pago"), 0, 0);
   txtFormaPago = CrearControl<TWzEditAvancat>(g->parentWidget(), "txtFormaPago", dsDatos, S("FormaPago"));
+  txtFormaPago->Enlace()->SoloLectura = [e = txtFormaPago](bool) { e->setReadOnly(true); };
   txtFormaPago->setReadOnly(true);
   txtFormaPago->setFocusPolicy(Qt::ClickFocus);
   g->addWidget(txtFormaPago, 0, 2, 1, 2);

@@ -183,6 +183,7 @@ TfrmCompras_Facturas::TfrmCompras_Facturas(QWidget* owner) : TfrmFicha(owner) {
   txtPoblacion = edit("txtPoblacion", "Proveedor_Poblacion");
   txtCP = edit("txtCP", "Proveedor_CP");
   for (TWzEditAvancat* e : {txtProveedor, txtNIF, txtDireccion, txtPoblacion, txtCP}) {
+    e->Enlace()->SoloLectura = [e](bool) { e->setReadOnly(true); };
     e->setReadOnly(true);
     e->setFocusPolicy(Qt::ClickFocus);
   }
@@ -201,10 +202,11 @@ TfrmCompras_Facturas::TfrmCompras_Facturas(QWidget* owner) : TfrmFicha(owner) {
   txtImporteIva = edit("txtImporteIva", "FAC_IMPORTE_IVA");
   txtImporteRecEq = edit("txtImporteRecEq", "FAC_IMPORTE_REC_EQ");
   txtImporteTotal = edit("txtImporteTotal", "FAC_IMPORTE_TOTAL");
-  // Computed by the card.
+  // Worked by the card, never typed, whatever the row's state.
   for (TWzEditAvancat* e : {txtImporteDto, txtImporteBase, txtImporteIva, txtImporteRecEq, txtImporteTotal}) {
+    e->Enlace()->SoloLectura = [e](bool) { e->setReadOnly(true); };
     e->setReadOnly(true);
-    e->setFocusPolicy(Qt::ClickFocus);
+    e->setFocusPolicy(Qt::NoFocus);
   }
   btnVerProveedor = new QToolButton(grp);
   btnVerProveedor->setObjectName(S("btnVerProveedor"));
@@ -400,9 +402,9 @@ void TfrmCompras_Facturas::cdsDatosAfterInsert() {
   TfrmFicha::cdsDatosAfterInsert();
   QScopedValueRollback<bool> c(cargando_, true);
   cdsDatos->FieldByName(S("FAC_FECHA"))->SetValue(Hoy());
-  for (const char* campo : {"FAC_DTO_COMERCIAL", "FAC_DTO_PP", "FAC_IMPORTE_BASE", "FAC_IMPORTE_DTO", "FAC_IMPORTE_IVA",
-                            "FAC_IMPORTE_REC_EQ", "FAC_IMPORTE_TOTAL"})
-    cdsDatos->FieldByName(S(campo))->SetAsMoney(Money());
+  for (const char* campo : {"FAC_DTO_COMERCIAL", "FAC_DTO_PP"}) cdsDatos->FieldByName(S(campo))->SetAsMoney(Money());
+  for (const char* campo : {"FAC_IMPORTE_BASE", "FAC_IMPORTE_DTO", "FAC_IMPORTE_IVA", "FAC_IMPORTE_REC_EQ", "FAC_IMPORTE_TOTAL"})
+    PonerCalculado(cdsDatos->FieldByName(S(campo)), Money());
   cdsDatos->FieldByName(S("FAC_FES_ID"))->SetValue(kEstadoPendiente);
   MostrarEstado();
 }
@@ -741,16 +743,16 @@ TfrmCompras_Facturas_Lineas::TfrmCompras_Facturas_Lineas(QWidget* owner) : TfrmF
   txtRecEq = edit("txtRecEq", "FLI_REC_EQ", _("R. Eq. (%)"));
   txtBase = edit("txtBase", "FLI_IMPORTE_BASE", _("Base Imponible"));
   txtTotal = edit("txtTotal", "FLI_IMPORTE_TOTAL", _("Total"));
-  // Computed from the others.
+  // Computed from the others, never typed.
   for (TWzEditAvancat* e : {txtBase, txtTotal}) {
+    e->Enlace()->SoloLectura = [e](bool) { e->setReadOnly(true); };
     e->setReadOnly(true);
-    e->setFocusPolicy(Qt::ClickFocus);
+    e->setFocusPolicy(Qt::NoFocus);
   }
 }
 
 
 void TfrmCompras_Facturas_Lineas::FormCreate() {
-  for (const char* c : {"FLI_IMPORTE_BASE", "FLI_IMPORTE_TOTAL"}) cdsDatos->FieldByName(S(c))->SetReadOnly(true);
   for (const char* c : {"FLI_UNIDADES", "FLI_IMPORTE_PVP", "FLI_DTO"})
     cdsDatos->FieldByName(S(c))->OnChange = [this](TField&) { Lineas_CalculaBase(); };
   for (const char* c : {"FLI_IVA", "FLI_REC_EQ", "FLI_IMPORTE_BASE"})

@@ -147,9 +147,11 @@ TfrmCompras_Facturas_Gastos::TfrmCompras_Facturas_Gastos(QWidget* owner) : TfrmF
   txtBase = edit("txtBase", S("GAF_BASE"));
   txtIva = edit("txtIva", S("GAF_IVA"));
   txtTotal = edit("txtTotal", S("GAF_TOTAL"));
+  // Worked by the card, never typed, whatever the row's state.
   for (TWzEditAvancat* e : {txtBase, txtIva, txtTotal}) {
+    e->Enlace()->SoloLectura = [e](bool) { e->setReadOnly(true); };
     e->setReadOnly(true);
-    e->setFocusPolicy(Qt::ClickFocus);
+    e->setFocusPolicy(Qt::NoFocus);
   }
   etiqueta(_("Fecha"), datFecha, 0, 0);
   etiqueta(_("Acreedor"), cmbAcreedor, 0, 2);
@@ -251,9 +253,31 @@ void TfrmCompras_Facturas_Gastos::RefrescarRelacionats() {
     for (const char* p : {"GAF_BASE_", "GAF_IMPORTE_IVA_", "GAF_IMPORTE_REC_EQ_"})
       cdsDatos->FieldByName(Campo(p, n))->OnChange = [this](TField&) { CalcularTotales(); };
   }
-  for (const char* c : {"GAF_BASE", "GAF_IVA", "GAF_TOTAL"}) cdsDatos->FieldByName(S(c))->SetReadOnly(true);
   cdsDatos->FieldByName(S("GAF_FES_ID"))->OnChange = [this](TField&) { MostrarEstado(); };
   MostrarEstado();
+}
+
+void TfrmCompras_Facturas_Gastos::btnBorrarClick() {
+  if (btnBorrar->isHidden() || !btnBorrar->isEnabled() || !cdsDatos->Active()) return;
+  if (!Confirmar(_("¿ Desea eliminar esta Ficha ?"))) return;
+  if (cdsDatos->State() != TDataSetState::dsInsert && Clave() > 0) {
+    try {
+      TTransaccion t(cdsDatos->ConnectionName());
+      QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName()));
+      q.prepare(S("DELETE FROM GA_FACTURAS WHERE GAF_ID = ?"));
+      q.addBindValue(Clave());
+      if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+      t.Commit();
+    } catch (const std::exception& e) {
+      // Refused (a payment in a closed day): the card stays as it was.
+      MostrarExcepcion(e);
+      return;
+    }
+  }
+  if (cdsDatos->Editing()) cdsDatos->Cancel();
+  cdsDatos->CancelUpdates();
+  AvisarGuardado(AlGuardar, nullptr, -1);
+  CerrarConfirmando(false, false);
 }
 
 void TfrmCompras_Facturas_Gastos::cdsDatosAfterInsert() {

@@ -34,6 +34,8 @@ class TfrmCompras_Facturas_Gastos : public TfrmFicha {
   void RefrescarRelacionats() override;
   bool Validar() override;
   void cdsDatosAfterInsert() override;
+  // Deletes the stored invoice; a refusal keeps the card as it was.
+  void btnBorrarClick() override;
 
   TClientDataSet *cdsAcreedores, *cdsCuentas, *cdsTipos;
   TWzDataAvancat *datFecha, *datVencimiento, *datPago;

@@ -36,9 +36,19 @@ bool NuloEn(const TClientDataSet* ds, int fila, const char* campo) {
   return v.isNull();
 }
 
+// The figures are the rules' own: a column the window keeps read-only is written too.
 void Poner(TClientDataSet* ds, const char* campo, Money v) {
   TField* f = ds->FieldByName(S(campo));
-  if (f->IsNull() || f->AsMoney() != v) f->SetAsMoney(v);
+  if (!f->IsNull() && f->AsMoney() == v) return;
+  const bool soloLectura = f->ReadOnly();
+  f->SetReadOnly(false);
+  try {
+    f->SetAsMoney(v);
+  } catch (...) {
+    f->SetReadOnly(soloLectura);
+    throw;
+  }
+  f->SetReadOnly(soloLectura);
 }
 
 QDate Fecha(const TClientDataSet* ds, const char* campo) {

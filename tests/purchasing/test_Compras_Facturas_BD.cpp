@@ -225,6 +225,7 @@ TEST_F(FacturasCompra, LosAlbaranesElegidosTraenCadaLineaUnaVezYSeGuardanConSuDe
   EXPECT_EQ(f->cdsDatos->FieldByName("FAC_IMPORTE_REC_EQ")->AsMoney(), M("1.56"));
   EXPECT_EQ(f->cdsDatos->FieldByName("FAC_IMPORTE_TOTAL")->AsMoney(), M("72.61"));
   EXPECT_TRUE(f->txtImporteTotal->text().startsWith("72,61")) << f->txtImporteTotal->text().toStdString();
+  EXPECT_TRUE(f->txtImporteTotal->isReadOnly());
   EXPECT_EQ(f->gridDesglose->Modelo()->rowCount(), 2);
 
   // Removing the line at 10 % removes its row of the breakdown.
@@ -271,6 +272,7 @@ TEST_F(FacturasCompra, UnaLineaTecleadaCalculaBaseYTotalYLaFormaDePagoSusVencimi
   EXPECT_EQ(e->cdsDatos->FieldByName("FLI_IMPORTE_TOTAL")->AsMoney(), M("40.84"));
   EXPECT_TRUE(e->txtTotal->text().startsWith("40,84")) << e->txtTotal->text().toStdString();
   EXPECT_TRUE(e->txtBase->isReadOnly());
+  EXPECT_TRUE(e->txtTotal->isReadOnly());
   QApplication::setActiveWindow(e);
   QTest::mouseClick(e->btnGuardar, Qt::LeftButton);
   QTest::mouseClick(e->btnSortir, Qt::LeftButton);
