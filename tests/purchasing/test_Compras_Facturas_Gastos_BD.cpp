@@ -138,6 +138,18 @@ class Gastos : public ::testing::Test {
                    QString::fromLatin1(total), QString::fromLatin1(total), QString::fromLatin1(total), cuenta, pago});
     return id;
   }
+  // Into the grid's cell, key by key: the first key opens the cell's editor.
+  static void TeclearCelda(TGridDatos* g, int fila, const char* campo, const QString& texto) {
+    QApplication::setActiveWindow(g->window());
+    g->Vista()->setFocus();
+    g->Vista()->setCurrentIndex(g->Modelo()->index(fila, g->Columna(QString::fromLatin1(campo))));
+    QApplication::processEvents();
+    for (QChar c : texto)
+      QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget() ? QApplication::focusWidget() : g->Vista(),
+                          Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : g->Vista(), Qt::Key_Return);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  }
   static QStringList Filas(TGridDatos* g, std::initializer_list<const char*> campos) {
     QStringList out;
     auto* m = g->Modelo();
@@ -390,6 +402,45 @@ TEST_F(Gastos, LaListaDeAcreedoresFiltraLiteralmenteYNoLeeLaContrasena) {
   auto* f = TfrmFicha::CreateConId<TfrmAcreedores>(nullptr, kSol);
   EXPECT_EQ(f->cdsDatos->FindField("PRV_URL_PASSWORD"), nullptr);
   EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+}
+
+TEST_F(Gastos, UnTipoNuevoTecleadoEnLaListaSeGuardaYLaFacturaLoOfrece) {
+  TRespondedorPrueba r;
+  auto* f = Nueva();
+  QTest::mouseClick(f->btnTiposGastos, Qt::LeftButton);
+  auto* t = Ventana<TfrmCompras_Facturas_Gastos_Tipos>();
+  ASSERT_NE(t, nullptr) << r.Textos().join('|').toStdString();
+  QApplication::setActiveWindow(t);
+  ASSERT_ALCANZABLE(t->btnSeries_Nueva);
+  QTest::mouseClick(t->btnSeries_Nueva, Qt::LeftButton);
+  TeclearCelda(t->grdTipos, t->grdTipos->Modelo()->rowCount() - 1, "GTP_TIPO", QStringLiteral("Teléfono"));
+  Guardar(t);
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) || '/' || MIN(GTP_OCULTO) FROM GA_FAC_TIPOS WHERE GTP_TIPO = 'Teléfono'").toString(),
+            "1/0");
+  EXPECT_GE(f->cmbTipo->findText(QStringLiteral("Teléfono")), 0);
+}
+
+TEST_F(Gastos, ElNombreComercialLlenaLaRazonSocialVaciaYElAcreedorSeGuardaComoTal) {
+  TRespondedorPrueba r;
+  auto* f = TfrmFicha::CreateNueva<TfrmAcreedores>(nullptr);
+  QApplication::setActiveWindow(f);
+  Teclas(f->txtNombreComercial, "Limpiezas Mar");
+  EXPECT_EQ(f->txtRazonSocial->text(), "Limpiezas Mar");
+  Guardar(f);
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(s.bd.Valor("SELECT PRV_RAZON_SOCIAL || '/' || PRV_ACREEDOR || '/' || PRV_OCULTO FROM PR_PROVEEDORES "
+                       "WHERE ID = ?", {f->Clave()}).toString(),
+            "Limpiezas Mar/1/0");
+  // A legal name typed first is kept.
+  auto* g = TfrmFicha::CreateNueva<TfrmAcreedores>(nullptr);
+  QApplication::setActiveWindow(g);
+  Teclas(g->txtRazonSocial, "Seguros Ria SA");
+  Teclas(g->txtNombreComercial, "Seguros Ria");
+  EXPECT_EQ(g->txtRazonSocial->text(), "Seguros Ria SA");
+  // A supplier's key opens no creditor.
+  auto* h = TfrmFicha::CreateConId<TfrmAcreedores>(nullptr, 952);
+  EXPECT_TRUE(h->cdsDatos->IsEmpty());
 }
 
 }  // namespace
