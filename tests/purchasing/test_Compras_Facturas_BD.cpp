@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "dataset/Field.h"
 #include "frame/data/Aperturas.h"
@@ -537,6 +540,49 @@ TEST_F(FacturasCompra, UnPagoTecleadoPideSuCuentaYPagaLaFactura) {
   EXPECT_EQ(s.bd.Valor("SELECT FAC_FES_ID FROM CO_FACTURAS WHERE FAC_ID = ?", {id}).toInt(), 2);
   EXPECT_EQ(s.bd.Valor("SELECT CAST(SUM(PAGO) AS VARCHAR(20)) FROM \"CX_Movimientos\"(NULL, ?, NULL, CURRENT_DATE, "
                        "CURRENT_DATE, 5, NULL, 0) WHERE ID = ?", {kCaja, id}).toString(), "100.00");
+}
+
+TEST_F(FacturasCompra, OtroPuestoGuardaAntesElMismoAlbaranYEstePuestoSeEntera) {
+  // The other workstation, on its own connection and thread, saves an invoice holding the note's
+  // line; its transaction commits a moment after this workstation begins to save.
+  std::promise<void> insertado, confirmar;
+  QString errorOtro;
+  std::thread otro([&, nombre = s.bd.NombreConexion()] {
+    const QString n = QStringLiteral("otro_puesto");
+    {
+      QSqlDatabase db = QSqlDatabase::cloneDatabase(nombre, n);
+      bool ok = db.open() && db.transaction();
+      QSqlQuery q(db);
+      ok = ok && q.exec(QStringLiteral("INSERT INTO CO_FACTURAS (FAC_ID, FAC_EMP_ID, FAC_PRV_ID, FAC_FES_ID, FAC_NUMERO) "
+                                       "VALUES (9901, %1, %2, 1, 'OTRO')").arg(optica).arg(kSur));
+      ok = ok && q.exec(QStringLiteral("INSERT INTO CO_FAC_LINEAS (FLI_ID, FLI_FAC_ID, FLI_ALI_ID, FLI_UNIDADES) "
+                                       "VALUES (99011, 9901, 721, 3)"));
+      if (!ok) errorOtro = q.lastError().text() + db.lastError().text();
+      insertado.set_value();
+      confirmar.get_future().wait();
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      if (ok && !db.commit()) errorOtro = db.lastError().text();
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(n);
+  });
+  insertado.get_future().wait();
+  TRespondedorPrueba r;
+  auto* a = Nueva();
+  // Not committed yet: the note is still offered here.
+  AnadirAlbaranes(a, {"A-72"});
+  ASSERT_EQ(a->cdsLineas->RecordCount(), 1);
+  confirmar.set_value();
+  Guardar(a);
+  otro.join();
+  ASSERT_TRUE(errorOtro.isEmpty()) << errorOtro.toStdString();
+  // The other workstation has the line; this one is told and keeps what it holds.
+  EXPECT_EQ(s.bd.Valor("SELECT LIST(FLI_FAC_ID) FROM CO_FAC_LINEAS WHERE FLI_ALI_ID = 721").toString(), "9901");
+  ASSERT_EQ(r.Mensajes().size(), 1u);
+  EXPECT_TRUE(r.Contiene("No se han podido guardar los Datos.")) << r.Textos().join('|').toStdString();
+  EXPECT_FALSE(r.Contiene("violation")) << r.Textos().join('|').toStdString();
+  EXPECT_TRUE(a->HayCambios());
+  EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM CO_FACTURAS WHERE FAC_ID <> 9901").toInt(), 0);
 }
 
 }  // namespace
