@@ -32,6 +32,7 @@
 #include "products/Productos_Importes.h"
 #include "products/Productos_Rutinas.h"
 #include "purchasing/Compras_Cabecera.h"
+#include "purchasing/Compras_Facturas.h"
 #include "report/ClientDataSetSource.h"
 #include "report/Preview.h"
 #include "report/Report.h"
@@ -173,7 +174,7 @@ TfrmCompras_Albaran::TfrmCompras_Albaran(QWidget* owner) : TfrmFicha(owner) {
   btnVerProveedor->setEnabled(HayFicha(QStringLiteral("TfrmProveedor")));
   botones2->addStretch(1);
   // The line editors, the distribution, the pickers, minimum stock, the lens stock grid,
-  // labels and supplier invoices belong to windows not built yet.
+  // labels belong to windows not built yet; the invoice buttons follow the invoice card's opener.
   for (QToolButton* b : {btnProducto_Nuevo, btnProducto_Editar, btnAnadirPedido, btnDesglose, btnStockLentes,
                          btnStockMinimo, btnEtiquetas, btnFacturar, btnVerFactura})
     b->setEnabled(false);
@@ -189,6 +190,9 @@ TfrmCompras_Albaran::TfrmCompras_Albaran(QWidget* owner) : TfrmFicha(owner) {
   conectar(btnValidar, &TfrmCompras_Albaran::btnValidarClick);
   conectar(btnDevolverPedido, &TfrmCompras_Albaran::btnDevolverPedidoClick);
   conectar(btnVerProveedor, &TfrmCompras_Albaran::btnVerProveedorClick);
+  btnFacturar->setEnabled(HayFicha(QStringLiteral("TfrmCompras_Facturas")));
+  conectar(btnFacturar, &TfrmCompras_Albaran::btnFacturarClick);
+  conectar(btnVerFactura, &TfrmCompras_Albaran::btnVerFacturaClick);
 
   gridProductos = new TGridDatos(Cuerpo());
   gridProductos->setObjectName(QStringLiteral("gridProductos"));
@@ -307,8 +311,20 @@ void TfrmCompras_Albaran::RefrescarRelacionats() {
   proveedorPrevio_ = cdsDatos->FieldByName(QStringLiteral("ALB_PRV_ID"))->Value();
   grupoPrevio_ = cdsDatos->FieldByName(QStringLiteral("ALB_PRG_ID"))->Value();
   const QString cn = Conexion();
-  // Invoices: none can hold the note's lines until supplier invoices exist.
-  lblEstado->setText(Clave() > 0 ? _("Pendiente Facturar") : QString());
+  int facturas = 0, pendientes = 0;
+  if (Clave() > 0) {
+    QSqlQuery q = Ejecutar(cn,
+                           QStringLiteral("SELECT COUNT(DISTINCT F.FLI_FAC_ID), COALESCE(SUM(IIF(F.FLI_ID IS NULL, 1, 0)), 0) "
+                                          "FROM CO_ALB_LINEAS L LEFT JOIN CO_FAC_LINEAS F ON F.FLI_ALI_ID = L.ALI_ID "
+                                          "WHERE L.ALI_ALB_ID = ?"),
+                           {Clave()});
+    if (q.next()) {
+      facturas = q.value(0).toInt();
+      pendientes = q.value(1).toInt();
+    }
+  }
+  lblEstado->setText(Clave() <= 0 ? QString() : pendientes == 0 && facturas > 0 ? _("Facturado") : _("Pendiente Facturar"));
+  btnVerFactura->setEnabled(facturas > 0 && HayFicha(QStringLiteral("TfrmCompras_Facturas")));
   FiltrarProveedores();
   CargarGrupos();
   PrepararTemporales();
@@ -717,6 +733,32 @@ void TfrmCompras_Albaran::btnBorrarClick() {
     }
   }
   CerrarConfirmando(false, false);
+}
+
+// --- invoices --------------------------------------------------------------------------------------
+
+void TfrmCompras_Albaran::btnFacturarClick() {
+  if (!Guardar(true) || Clave() <= 0) return;
+  TAperturaFicha a;
+  a.propietario = this;
+  if (auto* f = qobject_cast<TfrmCompras_Facturas*>(::AbrirFicha(QStringLiteral("TfrmCompras_Facturas"), a)))
+    f->AnadirAlbaran(Clave());
+}
+
+void TfrmCompras_Albaran::btnVerFacturaClick() {
+  if (Clave() <= 0) return;
+  QSqlQuery q = Ejecutar(Conexion(),
+                         QStringLiteral("SELECT DISTINCT F.FLI_FAC_ID FROM CO_FAC_LINEAS F JOIN CO_ALB_LINEAS L "
+                                        "ON L.ALI_ID = F.FLI_ALI_ID WHERE L.ALI_ALB_ID = ? ORDER BY 1"),
+                         {Clave()});
+  QList<qint64> ids;
+  while (q.next()) ids << q.value(0).toLongLong();
+  for (qint64 id : ids) {
+    TAperturaFicha a;
+    a.propietario = this;
+    a.id = id;
+    ::AbrirFicha(QStringLiteral("TfrmCompras_Facturas"), a);
+  }
 }
 
 // --- printing ------------------------------------------------------------------------------------

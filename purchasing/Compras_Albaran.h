@@ -53,6 +53,10 @@ class TfrmCompras_Albaran : public TfrmFicha {
   void btnDevolverPedidoClick();
   // Opens the note's supplier in its card.
   void btnVerProveedorClick();
+  // A new supplier invoice holding the lines of the saved note no invoice holds yet.
+  void btnFacturarClick();
+  // Every supplier invoice holding lines of the note.
+  void btnVerFacturaClick();
 
   bool ModoDevolucion = false;
   bool PuedeModificar = false;

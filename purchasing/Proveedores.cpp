@@ -176,6 +176,7 @@ TfrmProveedor::TfrmProveedor(QWidget* owner) : TfrmFicha(owner) {
       "SELECT DIR_ID, DIR_NOMBRE, DIR_DIR_COMPLETA, DIR_POBLACION, DIR_CP, DIR_PROVINCIA FROM AX_DIRECCIONES "
       "WHERE DIR_PRV_ID = :PRV ORDER BY DIR_ID"));
   cdsAlbaranes = NuevoDataSetFicha("cdsAlbaranes", S("SELECT * FROM PRV_Albaranes(:PRV, :MES, :ANYO)"));
+  cdsFacturas = NuevoDataSetFicha("cdsFacturas", S("SELECT * FROM PRV_Facturas(:PRV, :MES, :ANYO)"));
   cdsVentas = NuevoDataSetFicha("cdsVentas", S("SELECT MES, UNIDADES, IMPORTE FROM PRV_VentasMes(:PRV, :ANYO, :PRG)"));
   cdsSubgrupos = new TClientDataSet(this);
   cdsSubgrupos->setObjectName(S("cdsSubgrupos"));
@@ -404,6 +405,52 @@ TfrmProveedor::TfrmProveedor(QWidget* owner) : TfrmFicha(owner) {
     });
   }
 
+  // --- invoices
+  tsFacturas = pagina("tsFacturas", "Facturas");
+  {
+    auto* v = new QVBoxLayout(tsFacturas);
+    auto* f = new QHBoxLayout;
+    v->addLayout(f);
+    cmbFacMes = SelectorMes(tsFacturas, "cmbFacMes");
+    cmbFacAnyo = SelectorAnyo(tsFacturas, "cmbFacAnyo");
+    cmbFacEstado = new QComboBox(tsFacturas);
+    cmbFacEstado->setObjectName(S("cmbFacEstado"));
+    cmbFacEstado->addItem(_("(Cualquier Estado)"), QVariant());
+    if (TClientDataSet* e = dmData ? dmData->Lookup(S("cdsFac_Estados")) : nullptr; e && e->Active())
+      for (int r = 1; r <= e->RecordCount(); ++r) {
+        e->SetRecNo(r);
+        cmbFacEstado->addItem(e->FieldByName(S("FES_ESTADO"))->AsString(), e->FieldByName(S("FES_ID"))->Value());
+      }
+    f->addWidget(new QLabel(_("Mes"), tsFacturas));
+    f->addWidget(cmbFacMes);
+    f->addWidget(new QLabel(_("Año"), tsFacturas));
+    f->addWidget(cmbFacAnyo);
+    f->addWidget(new QLabel(_("Estado"), tsFacturas));
+    f->addWidget(cmbFacEstado);
+    btnFactura_Editar = Boton(tsFacturas, f, "btnFactura_Editar", _("Editar Factura"));
+    f->addStretch(1);
+    gridFacturas = Rejilla(tsFacturas, "gridFacturas");
+    v->addWidget(gridFacturas, 1);
+    for (QComboBox* c : {cmbFacMes, cmbFacAnyo})
+      connect(c, &QComboBox::currentIndexChanged, this, [this] {
+        if (cargando_) return;
+        try {
+          CargarFacturas();
+        } catch (const std::exception& e) {
+          MostrarExcepcion(e);
+        }
+      });
+    connect(cmbFacEstado, &QComboBox::currentIndexChanged, this, [this] { FiltrarFacturas(); });
+    conectar(btnFactura_Editar, &TfrmProveedor::EditarFactura);
+    connect(gridFacturas, &TGridDatos::Activada, this, [this] {
+      try {
+        EditarFactura();
+      } catch (const std::exception& e) {
+        MostrarExcepcion(e);
+      }
+    });
+  }
+
   // --- sales by month
   tsVentas = pagina("tsVentas", "Ventas");
   {
@@ -560,6 +607,8 @@ void TfrmProveedor::RefrescarRelacionats() {
     const QDate hoy = QDate::currentDate();
     cmbAlbMes->setCurrentIndex(hoy.month());
     cmbAlbAnyo->setCurrentIndex(hoy.year() - 1899);
+    cmbFacMes->setCurrentIndex(hoy.month());
+    cmbFacAnyo->setCurrentIndex(hoy.year() - 1899);
     cmbVentasAnyo->setCurrentIndex(hoy.year() - 1899);
     cmbVentasArea->setCurrentIndex(0);
   }
@@ -587,6 +636,7 @@ void TfrmProveedor::RefrescarRelacionats() {
     }
   }
   CargarAlbaranes();
+  CargarFacturas();
   CargarVentas();
 }
 
@@ -1011,7 +1061,7 @@ void TfrmProveedor::CargarAlbaranes() {
   const int mes = cmbAlbMes->currentIndex();
   Reabrir(cdsAlbaranes, {{"PRV", Proveedor()}, {"MES", mes <= 0 ? -1 : mes}, {"ANYO", AnyoSelector(cmbAlbAnyo->currentIndex())}});
   Columnas(cdsAlbaranes, {{"ALB_FECHA", "Fecha"}, {"ALB_NUMERO", "Núm. Albarán"}, {"ALB_TOTAL_UNIDADES", "Uds."},
-                          {"IMPORTE", "Importe"}});
+                          {"IMPORTE", "Importe"}, {"FAC_NUMERO", "Factura"}});
   if (gridAlbaranes->DataSet() != cdsAlbaranes) gridAlbaranes->SetDataSet(cdsAlbaranes);
 }
 
@@ -1026,6 +1076,42 @@ void TfrmProveedor::EditarAlbaran() {
   a.alGuardar = [yo] { if (yo) yo->cdsAlbaranes->Refresh(); };
   a.navegacion = cdsAlbaranes;
   ::AbrirFicha(S("TfrmCompras_Albaran"), a);
+}
+
+void TfrmProveedor::CargarFacturas() {
+  const int mes = cmbFacMes->currentIndex();
+  Reabrir(cdsFacturas, {{"PRV", Proveedor()}, {"MES", mes <= 0 ? -1 : mes}, {"ANYO", AnyoSelector(cmbFacAnyo->currentIndex())}});
+  Columnas(cdsFacturas, {{"FAC_FECHA", "Fecha"}, {"FAC_NUMERO", "Núm. Factura"}, {"FAC_CONCEPTO", "Concepto"},
+                         {"UNIDADES", "Uds."}, {"FAC_IMPORTE_BASE", "Base"}, {"FAC_IMPORTE_IVA", "IVA"},
+                         {"FAC_IMPORTE_TOTAL", "Total"}, {"FES_ESTADO", "Estado"}});
+  if (gridFacturas->DataSet() != cdsFacturas) gridFacturas->SetDataSet(cdsFacturas);
+  FiltrarFacturas();
+}
+
+void TfrmProveedor::FiltrarFacturas() {
+  if (!cdsFacturas->Active()) return;
+  // The state's key comes from the list of states, never from typed text.
+  const QVariant estado = cmbFacEstado->currentData();
+  cdsFacturas->SetFiltered(false);
+  cdsFacturas->SetFilter(estado.isNull() ? QString() : S("FES_ID = %1").arg(estado.toLongLong()));
+  cdsFacturas->SetFiltered(!estado.isNull());
+}
+
+void TfrmProveedor::EditarFactura() {
+  if (!cdsFacturas->Active() || cdsFacturas->IsEmpty() || !HayFicha(S("TfrmCompras_Facturas"))) return;
+  const QVariant id = cdsFacturas->FieldByName(S("FAC_ID"))->Value();
+  if (id.isNull()) return;
+  QPointer<TfrmProveedor> yo(this);
+  TAperturaFicha a;
+  a.propietario = this;
+  a.id = id;
+  a.alGuardar = [yo] {
+    if (!yo) return;
+    yo->cdsFacturas->Refresh();
+    yo->FiltrarFacturas();
+  };
+  a.navegacion = cdsFacturas;
+  ::AbrirFicha(S("TfrmCompras_Facturas"), a);
 }
 
 void TfrmProveedor::CargarVentas() {

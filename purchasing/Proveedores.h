@@ -66,6 +66,10 @@ class TfrmProveedor : public TfrmFicha {
   void EliminarDescuento();
   void CargarAlbaranes();
   void EditarAlbaran();
+  // The supplier's invoices of the month and year chosen, narrowed to the state chosen.
+  void CargarFacturas();
+  void FiltrarFacturas();
+  void EditarFactura();
   void CargarVentas();
 
   // The group buttons' caption colours.
@@ -73,9 +77,10 @@ class TfrmProveedor : public TfrmFicha {
   static const QColor& ColorSinMarcas();
 
   TClientDataSet *cdsMarcas, *cdsSuplementos, *cdsContactos, *cdsDirecciones, *cdsAlbaranes, *cdsVentas,
-      *cdsRecDtos, *cdsSubgrupos;
+      *cdsRecDtos, *cdsSubgrupos, *cdsFacturas;
   QTabWidget* pcDatos;
-  QWidget *tsMarcas, *tsContactos, *tsDirecciones, *tsComentarios, *tsAlbaranes, *tsVentas, *tsRecDtos;
+  QWidget *tsMarcas, *tsContactos, *tsDirecciones, *tsComentarios, *tsAlbaranes, *tsVentas, *tsRecDtos,
+      *tsFacturas;
   TWzEditAvancat *txtNombreComercial, *txtRazonSocial, *txtCIF, *txtCuenta, *txtCuentaContable, *txtEMail,
       *txtTelfPedidos1, *txtTelfPedidos2, *txtTelfSecretaria, *txtFax, *txtMovil, *txtURL, *txtURLLogin,
       *txtURLPassword, *txtFormaPago, *txtFormaPagoNombre, *txtIVA, *txtRecEq, *txtDiaPago1, *txtDiaPago2,
@@ -90,8 +95,10 @@ class TfrmProveedor : public TfrmFicha {
   QToolButton *btnDireccion_Nueva, *btnDireccion_Editar, *btnDireccion_Eliminar;
   QToolButton *btnDescuento_Nuevo, *btnDescuento_Eliminar, *btnAplicarDescuentos;
   QToolButton* btnAlbaran_Editar;
-  TGridDatos *gridMarcas, *gridSuplementos, *gridContactos, *gridDirecciones, *gridAlbaranes, *gridRecDtos;
-  QComboBox *cmbAlbMes, *cmbAlbAnyo, *cmbVentasAnyo, *cmbVentasArea;
+  QToolButton* btnFactura_Editar;
+  TGridDatos *gridMarcas, *gridSuplementos, *gridContactos, *gridDirecciones, *gridAlbaranes, *gridRecDtos,
+      *gridFacturas;
+  QComboBox *cmbAlbMes, *cmbAlbAnyo, *cmbVentasAnyo, *cmbVentasArea, *cmbFacMes, *cmbFacAnyo, *cmbFacEstado;
   QLabel *lblUnidades[12], *lblImportes[12], *lblTotalUnidades, *lblTotalImporte;
   QChartView* chartVentas;
 

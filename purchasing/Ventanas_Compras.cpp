@@ -1,7 +1,10 @@
 #include "purchasing/Ventanas_Compras.h"
 
 #include "frame/data/Aperturas.h"
+#include "purchasing/Acreedores.h"
 #include "purchasing/Compras_Albaran.h"
+#include "purchasing/Compras_Facturas.h"
+#include "purchasing/Compras_Facturas_Gastos.h"
 #include "purchasing/Compras_Pedidos.h"
 #include "purchasing/Pedido_eMail.h"
 #include "purchasing/Proveedor_CristalesSuplemento.h"
@@ -54,6 +57,17 @@ void RegistrarVentanasCompras() {
   c.DevolverAlbaran = [](QWidget* propietario, qint64 albaran) -> QWidget* {
     return TfrmCompras_Albaran::DevolverAlbaran(propietario, nullptr, albaran);
   };
+  // Supplier invoices: the list, and the card by key for the ledgers, the history and the notes.
+  RegistrarApertura(QStringLiteral("actCompras_FacturasProveedores"),
+                    [] { TfrmGestion::MostrarGestion<TfrmCompras_Facturas_Gestion>(nullptr); });
+  RegistrarFicha(QStringLiteral("TfrmCompras_Facturas"), TfrmFicha::Apertura<TfrmCompras_Facturas>());
+  // Expense invoices and their creditors.
+  RegistrarApertura(QStringLiteral("actComras_FacturasAcreedores"),
+                    [] { TfrmGestion::MostrarGestion<TfrmCompras_Facturas_Gastos_Gestion>(nullptr); });
+  RegistrarFicha(QStringLiteral("TfrmCompras_Facturas_Gastos"), TfrmFicha::Apertura<TfrmCompras_Facturas_Gastos>());
+  RegistrarApertura(QStringLiteral("actProductos_Acreedores"),
+                    [] { TfrmGestion::MostrarGestion<TfrmAcreedores_Gestion>(nullptr); });
+  RegistrarFicha(QStringLiteral("TfrmAcreedores"), TfrmFicha::Apertura<TfrmAcreedores>());
   // Suppliers: the list, the card and the contact and address cards it opens.
   RegistrarApertura(QStringLiteral("actProductos_Proveedores"),
                     [] { TfrmGestion::MostrarGestion<TfrmProveedor_Gestion>(nullptr); });

@@ -37,6 +37,18 @@ constexpr const char* kProveedores =
     "from PR_PROVEEDORES P left join AX_DIRECCIONES D on D.DIR_ID = "
     "(select min(D2.DIR_ID) from AX_DIRECCIONES D2 where D2.DIR_PRV_ID = P.ID) "
     "where P.PRV_ACREEDOR = 0 order by P.PRV_NOMBRE_COMERCIAL";
+
+// The creditors' columns the expense windows show; the web ordering password stays out of any
+// dataset a window shows.
+constexpr const char* kAcreedores =
+    "select ID, PRV_ACREEDOR, PRV_FECHA_ACTUALIZACION, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL, PRV_CIF, "
+    "PRV_OCULTO, PRV_TELF_SECRETARIA, PRV_TELF_PEDIDOS_1, PRV_TELF_PEDIDOS_2, PRV_MONT, PRV_CRIS, PRV_LENT, "
+    "PRV_AUDI, PRV_OTRO from PR_PROVEEDORES where PRV_ACREEDOR = 1";
+constexpr const char* kAcreedoresPorNombre =
+    "select ID, PRV_ACREEDOR, PRV_FECHA_ACTUALIZACION, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL, PRV_CIF, "
+    "PRV_OCULTO, PRV_TELF_SECRETARIA, PRV_TELF_PEDIDOS_1, PRV_TELF_PEDIDOS_2, PRV_MONT, PRV_CRIS, PRV_LENT, "
+    "PRV_AUDI, PRV_OTRO from PR_PROVEEDORES where PRV_ACREEDOR = 1 order by PRV_NOMBRE_COMERCIAL";
+
 }  // namespace
 
 // The cached lookups after the first eight datasets, in the order they are opened.
@@ -48,7 +60,7 @@ const std::vector<TdmData::TDefinicionLookup>& TdmData::Lookups() {
       {"cdsProductosGrupos", "select * from PR_GRUPOS order by ID"},
       {"cdsProductosSubgrupos", "select * from PR_SUBGRUPOS order by PRS_SUBGRUPO"},
       {"cdsProveedores", kProveedores},
-      {"cdsAcreedor", "select * from PR_PROVEEDORES where PRV_ACREEDOR = 1 order by PRV_NOMBRE_COMERCIAL"},
+      {"cdsAcreedor", kAcreedoresPorNombre},
       {"cdsMarcas", "select * from PR_MARCAS order by MAR_MARCA"},
       {"cdsProd_Monturas_Sexo", "select * from PR_MONT_SEXO order by PMS_SEXO"},
       {"cdsProd_Monturas_Materiales", "select * from PR_MONT_MATERIALES order by PMM_MATERIAL"},
@@ -71,7 +83,7 @@ const std::vector<TdmData::TDefinicionLookup>& TdmData::Lookups() {
       {"cdsMailings_Operadores", "select * from MA_OPERADORES"},
       {"cdsLOPD_CamposEdicion", "select * from CL_LOPD_CAMPOS_IMPRESION order by LCI_ORDEN"},
       {"cdsVentas_Tipos", "select * from VT_TIPOS"},
-      {"cdsAcreedores", "select * from PR_PROVEEDORES where PRV_ACREEDOR = 1"},
+      {"cdsAcreedores", kAcreedores},
       {"cdsGafasTipos", "select * from VT_GAFAS_TIPOS"},
       {"cdsIdiomas", "select * from AX_IDIOMAS"},
       {"cdsFac_Series",

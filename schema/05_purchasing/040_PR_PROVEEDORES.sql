@@ -159,12 +159,15 @@ END^
 
 /* The delivery notes of a supplier for the card's "Albaranes" tab. MES 1-12 and ANYO filter
    by the note's date; -1 (or Null) is every month or every year. IMPORTE is the sum of units x
-   cost of the note's lines. */
+   cost of the note's lines. FAC_ID and FAC_NUMERO, the invoice holding a line of the note, are
+   given their body with the supplier invoices (060_CO_FACTURAS.sql); empty here. */
 CREATE PROCEDURE PRV_Albaranes (PRV_ID BIGINT, MES INTEGER, ANYO INTEGER)
 RETURNS (ALB_ID BIGINT, ALB_FECHA TIMESTAMP, ALB_NUMERO VARCHAR(50), ALB_TOTAL_UNIDADES NUMERIC(15,0),
-         IMPORTE NUMERIC(18,2))
+         IMPORTE NUMERIC(18,2), FAC_ID BIGINT, FAC_NUMERO VARCHAR(50))
 AS
 BEGIN
+  FAC_ID = NULL;
+  FAC_NUMERO = NULL;
   FOR SELECT A.ALB_ID, A.ALB_FECHA, A.ALB_NUMERO, A.ALB_TOTAL_UNIDADES,
              (SELECT COALESCE(SUM(L.ALI_UNIDADES * L.ALI_PVC), 0) FROM CO_ALB_LINEAS L WHERE L.ALI_ALB_ID = A.ALB_ID)
         FROM CO_ALBARANES A

@@ -8,8 +8,9 @@
      3  amount on account taken with a sale (VTA_A_CTA_IMPORTE > 0 into
         VTA_A_CTA_CUE_ID, dated VTA_FECHA), COBRO                        ID = sale
      4  later payment of a sale (VT_PAGOS with VPA_VTA_ID, amount > 0)   ID = sale
-     5  supplier invoice due date paid (purchasing; added with it)       ID = CO_FACTURAS
-     6  expense invoice paid (purchasing; added with it)                 ID = GA_FACTURAS
+     5  supplier invoice due date paid (CO_FAC_VENCIMIENTOS with a
+        payment date), PAGO                                              ID = CO_FACTURAS
+     6  expense invoice paid (GA_FACTURAS with a payment date), PAGO    ID = GA_FACTURAS
      7  transfer: a PAGO of the origin account and a COBRO of the
         destination account                                              ID = TRA_ID
      8  refund of a sale: a negative payment or amount on account, PAGO  ID = sale
@@ -197,6 +198,39 @@ BEGIN
     END
     SUSPEND;
   END
+
+  /* Supplier invoice due dates paid: one PAGO per due date, named by its invoice. */
+  VTA_ID = NULL;
+  MTP_ID = 5;
+  COBRO = 0;
+  FOR SELECT F.FAC_ID, F.FAC_EMP_ID, V.FVE_CUE_ID, V.FVE_FPA_ID, V.FVE_EPL_ID, CAST(V.FVE_FECHA_PAGO AS DATE),
+             V.FVE_FECHA_PAGO,
+             SUBSTRING(COALESCE(NULLIF(TRIM(COALESCE(P.PRV_NOMBRE_COMERCIAL, '') || ' ' || COALESCE(F.FAC_NUMERO, '')), ''),
+                                'Factura de Proveedor') FROM 1 FOR 100),
+             COALESCE(V.FVE_IMPORTE, 0)
+      FROM CO_FAC_VENCIMIENTOS V JOIN CO_FACTURAS F ON F.FAC_ID = V.FVE_FAC_ID
+      LEFT JOIN PR_PROVEEDORES P ON P.ID = F.FAC_PRV_ID
+      WHERE V.FVE_CUE_ID BETWEEN :CUE_DESDE AND :CUE_HASTA AND V.FVE_FECHA_PAGO >= :TD AND V.FVE_FECHA_PAGO < :TH
+        AND (:I_EMP_ID IS NULL OR F.FAC_EMP_ID = :I_EMP_ID)
+        AND (:I_FPA_ID IS NULL OR V.FVE_FPA_ID = :I_FPA_ID)
+      INTO :ID, :EMP_ID, :CUE_ID, :FPA_ID, :EPL_ID, :FECHA, :HORA, :CONCEPTO, :PAGO
+  DO
+    SUSPEND;
+
+  /* Expense invoices paid: one PAGO of the invoice's total. */
+  MTP_ID = 6;
+  FOR SELECT G.GAF_ID, G.GAF_EMP_ID, G.GAF_CUE_ID, G.GAF_FPA_ID, G.GAF_EPL_ID, CAST(G.GAF_FECHA_PAGO AS DATE),
+             G.GAF_FECHA_PAGO,
+             SUBSTRING(COALESCE(NULLIF(TRIM(COALESCE(P.PRV_NOMBRE_COMERCIAL, '') || ' ' || COALESCE(G.GAF_NUMERO, '')), ''),
+                                'Factura de Gastos') FROM 1 FOR 100),
+             COALESCE(G.GAF_TOTAL, 0)
+      FROM GA_FACTURAS G LEFT JOIN PR_PROVEEDORES P ON P.ID = G.GAF_PRV_ID
+      WHERE G.GAF_CUE_ID BETWEEN :CUE_DESDE AND :CUE_HASTA AND G.GAF_FECHA_PAGO >= :TD AND G.GAF_FECHA_PAGO < :TH
+        AND (:I_EMP_ID IS NULL OR G.GAF_EMP_ID = :I_EMP_ID)
+        AND (:I_FPA_ID IS NULL OR G.GAF_FPA_ID = :I_FPA_ID)
+      INTO :ID, :EMP_ID, :CUE_ID, :FPA_ID, :EPL_ID, :FECHA, :HORA, :CONCEPTO, :PAGO
+  DO
+    SUSPEND;
 
   FOR SELECT VPA_VTA_ID, VPA_FAC_ID, ID_EMPRESA, VPA_CUE_ID, VPA_FPA_ID, VPA_EPL_ID, CAST(VPA_FECHA AS DATE),
              VPA_HORA, COALESCE(NULLIF(VPA_CONCEPTO, ''), 'Cobro'), COALESCE(VPA_IMPORTE, 0)

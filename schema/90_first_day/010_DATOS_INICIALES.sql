@@ -101,4 +101,15 @@ SET GENERATOR PR_TARIFAS_GEN TO 1;
 INSERT INTO AX_TIPO_FACTURACION (FTP_ID, FTP_TIPO_FACTURACION, FTP_IVA, FTP_REC_EQ) VALUES (101, 'Particular', 21, 0);
 SET GENERATOR AX_TIPO_FACTURACION_GEN TO 1;
 
+/* Purchase payment forms the supplier invoice's due dates compare by key: 1 is paid on the
+   invoice date, 14 on the first Friday after it. */
+INSERT INTO CO_FORMAS_PAGO (CFP_ID, CFP_FORMA_PAGO, CFP_PLAZOS) VALUES (1, 'Contado', 1);
+INSERT INTO CO_FORMAS_PAGO (CFP_ID, CFP_FORMA_PAGO, CFP_PLAZOS) VALUES (14, 'Próximo Viernes', 1);
+SET GENERATOR CO_FORMAS_PAGO_GEN TO 14;
+
+/* The invoice state of an unpaid expense not yet due (1 pending, 2 paid, 3 returned come with
+   the table). */
+INSERT INTO CO_FAC_ESTADOS (FES_ID, FES_ESTADO) VALUES (4, 'No Vencida');
+SET GENERATOR CO_FAC_ESTADOS_GEN TO 4;
+
 COMMIT;

@@ -39,6 +39,9 @@
 #include "products/Recargo.h"
 #include "products/Recargos_Gestion.h"
 #include "purchasing/Compras_Albaran.h"
+#include "purchasing/Acreedores.h"
+#include "purchasing/Compras_Facturas.h"
+#include "purchasing/Compras_Facturas_Gastos.h"
 #include "purchasing/Compras_Pedidos.h"
 #include "purchasing/Proveedor_CristalesSuplemento.h"
 #include "purchasing/Proveedor_Marca.h"
@@ -175,6 +178,13 @@ const std::vector<TCaso>& Casos() {
        true, true, true},
       {"TfrmCompras_Albaran", [](qint64) { return TfrmFicha::CreateNueva<TfrmCompras_Albaran>(nullptr); }, true, true,
        true, true, true},
+      {"TfrmCompras_Facturas", [](qint64) { return TfrmFicha::CreateNueva<TfrmCompras_Facturas>(nullptr); }, true, true,
+       true, false, false},
+      {"TfrmCompras_Facturas_Gastos",
+       [](qint64) { return TfrmFicha::CreateNueva<TfrmCompras_Facturas_Gastos>(nullptr); }, true, true, true, false,
+       false},
+      {"TfrmAcreedores", [](qint64) { return TfrmFicha::CreateNueva<TfrmAcreedores>(nullptr); }, true, true, true, false,
+       false},
       // The till's day: the record buttons hidden, the print shown; the cash count keeps its save.
       {"TfrmCaja_Diario",
        [](qint64 o) {

@@ -1,0 +1,519 @@
+#include "purchasing/Acreedores.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "dataset/Field.h"
+#include "frame/data/Data.h"
+#include "frame/data/Globales.h"
+#include "frame/data/Rutines.h"
+#include "frame/data/Traduccion.h"
+#include "frame/forms/BuscarFitxa.h"
+#include "frame/forms/Grid.h"
+#include "purchasing/Compras_Facturas_Gastos.h"
+#include "purchasing/Proveedores.h"
+#include "purchasing/Proveedores_Gestion.h"
+
+namespace {
+
+QString S(const char* s) { return QString::fromLatin1(s); }
+
+const char* const kMeses[] = {"Enero", "Febrero", "Marzo",      "Abril",   "Mayo",      "Junio",
+                              "Julio", "Agosto",  "Septiembre", "Octubre", "Noviembre", "Diciembre"};
+
+void Columnas(TClientDataSet* ds, std::initializer_list<std::pair<const char*, const char*>> mostradas) {
+  for (int i = 0; i < ds->FieldCount(); ++i) ds->Fields(i)->SetVisible(false);
+  for (const auto& [campo, titulo] : mostradas)
+    if (TField* f = ds->FindField(S(campo))) {
+      f->SetVisible(true);
+      f->SetDisplayLabel(_(titulo));
+    }
+}
+
+void Reabrir(TClientDataSet* ds, std::initializer_list<std::pair<const char*, QVariant>> params) {
+  ds->Close();
+  for (const auto& [n, v] : params) ds->ParamByName(S(n)).SetValue(v);
+  ds->Open();
+}
+
+QToolButton* Boton(QWidget* padre, QHBoxLayout* l, const char* nombre, const QString& texto) {
+  auto* b = new QToolButton(padre);
+  b->setObjectName(S(nombre));
+  b->setText(texto);
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  l->addWidget(b);
+  return b;
+}
+
+// The creditor's columns the card edits; the web ordering password is no creditor's business and
+// stays out of the card.
+const char* const kColumnas =
+    "SELECT ID, ID_EMPRESA, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL, PRV_CIF, PRV_CUENTA, PRV_CUENTA_CONTABLE, "
+    "PRV_TELF_PEDIDOS_1, PRV_TELF_PEDIDOS_2, PRV_TELF_SECRETARIA, PRV_FAX_PEDIDOS, PRV_FPA_ID, PRV_IVA, PRV_REC_EQ, "
+    "PRV_DIA_PAGO_1, PRV_DIA_PAGO_2, PRV_MES_NO_PAGO, PRV_DTO_GRAL_COMPRA, PRV_DTO_PP, PRV_COMENTARIOS, "
+    "PRV_FECHA_ALTA, PRV_FECHA_ACTUALIZACION, PRV_OCULTO, PRV_ACREEDOR, PRV_MONT_DTO, PRV_CRIS_DTO, PRV_LENT_DTO, "
+    "PRV_AUDI_DTO, PRV_OTRO_DTO, PRV_CONFIDENCIAL, PRV_PAGOS_PERIODICOS FROM PR_PROVEEDORES "
+    "WHERE ID = :ID AND PRV_ACREEDOR = 1";
+
+}  // namespace
+
+void RefrescarAcreedoresDatos() {
+  if (!dmData) return;
+  for (const char* n : {"cdsAcreedores", "cdsAcreedor"})
+    if (TClientDataSet* d = dmData->Lookup(S(n)); d && d->Active()) d->Refresh();
+}
+
+// --- the creditor card -------------------------------------------------------------------------------
+
+TfrmAcreedores::TfrmAcreedores(QWidget* owner) : TfrmFicha(owner) {
+  setObjectName(S("frmAcreedores"));
+  setWindowTitle(_("Acreedor "));
+  TablaHistorico = 41;
+  cdsDatos->SetCommandText(S(kColumnas));
+  cdsDatos->SetUpdateTableName(S("PR_PROVEEDORES"));
+  spGeneraID.StoredProcName = S("PR_PROVEEDORES_AutoInc");
+  if (TClientDataSet* fp = dmData ? dmData->Lookup(S("cdsFormasPago")) : nullptr)
+    cdsDatos->AddLookupField(S("FormaPago"), TFieldType::ftString, S("PRV_FPA_ID"), fp, S("ID"), S("FPA_FORMA_PAGO"), 50);
+
+  cdsContactos = NuevoDataSetFicha("cdsContactos", S(
+      "SELECT CON_ID, CON_NOMBRE, CON_APELLIDOS, CON_CARGO, CON_MOVIL, CON_TELEFONO FROM AX_CONTACTOS "
+      "WHERE CON_PRV_ID = :PRV ORDER BY CON_NOMBRE, CON_APELLIDOS, CON_ID"));
+  cdsDirecciones = NuevoDataSetFicha("cdsDirecciones", S(
+      "SELECT DIR_ID, DIR_NOMBRE, DIR_DIR_COMPLETA, DIR_POBLACION, DIR_CP, DIR_PROVINCIA FROM AX_DIRECCIONES "
+      "WHERE DIR_PRV_ID = :PRV ORDER BY DIR_ID"));
+  cdsFacturas = NuevoDataSetFicha("cdsFacturas", S(
+      "SELECT G.GAF_ID, G.GAF_FECHA, G.GAF_NUMERO, G.GAF_CONCEPTO, E.FES_ESTADO, G.GAF_IVA, G.GAF_BASE, G.GAF_TOTAL, "
+      "E.FES_ID FROM GA_FACTURAS G LEFT JOIN CO_FAC_ESTADOS E ON E.FES_ID = G.GAF_FES_ID "
+      "WHERE G.GAF_PRV_ID = :PRV AND (:MES = -1 OR EXTRACT(MONTH FROM G.GAF_FECHA) = :MES2) "
+      "AND (:ANO = -1 OR EXTRACT(YEAR FROM G.GAF_FECHA) = :ANO2) ORDER BY G.GAF_FECHA, G.GAF_ID"));
+
+  buscarFormaPago = new TWzBuscarFitxa(this);
+  buscarFormaPago->Titol = _("Buscar Forma de Pago");
+  buscarFormaPago->Dades = dmData ? dmData->Lookup(S("cdsFormasPago")) : nullptr;
+  buscarFormaPago->OnSeleccionarRegistre = [this](QObject*, const QVariant& v) {
+    if (v.isNull() || !cdsDatos->Active()) return;
+    if (cdsDatos->State() == TDataSetState::dsBrowse) cdsDatos->Edit();
+    cdsDatos->FieldByName(S("PRV_FPA_ID"))->SetValue(v);
+    MostrarFormaPago();
+  };
+
+  auto* raiz = new QVBoxLayout(Cuerpo());
+  raiz->setContentsMargins(4, 4, 4, 4);
+  auto grupo = [this, raiz](const QString& titulo) {
+    auto* g = new QGroupBox(titulo, Cuerpo());
+    raiz->addWidget(g);
+    return new QGridLayout(g);
+  };
+  auto edit = [this](QGridLayout* g, const char* nombre, const char* campo, const QString& titulo, int f, int c) {
+    auto* e = CrearControl<TWzEditAvancat>(g->parentWidget(), nombre, campo ? dsDatos : nullptr, campo ? S(campo) : QString());
+    auto* l = new QLabel(titulo, g->parentWidget());
+    l->setBuddy(e);
+    g->addWidget(l, f, c);
+    g->addWidget(e, f, c + 1);
+    return e;
+  };
+  QGridLayout* g = grupo(_("Acreedor "));
+  txtNombreComercial = edit(g, "txtNombreComercial", "PRV_NOMBRE_COMERCIAL", _("N. Comercial"), 0, 0);
+  txtRazonSocial = edit(g, "txtRazonSocial", "PRV_RAZON_SOCIAL", _("Razón Social"), 0, 2);
+  txtCIF = edit(g, "txtCIF", "PRV_CIF", _("CIF/NIF"), 1, 0);
+  txtCuenta = edit(g, "txtCuenta", "PRV_CUENTA", _("nº Cliente"), 1, 2);
+  txtCuentaContable = edit(g, "txtCuentaContable", "PRV_CUENTA_CONTABLE", _("Cta. Contable"), 2, 0);
+  txtCuentaContable->setMaxLength(12);
+  txtFechaAlta = edit(g, "txtFechaAlta", "PRV_FECHA_ALTA", _("Fecha Alta"), 2, 2);
+  txtFechaAlta->Enlace()->SoloLectura = [e = txtFechaAlta](bool) { e->setReadOnly(true); };
+  txtFechaAlta->setReadOnly(true);
+  g = grupo(_(" Teléfonos "));
+  txtTelfPedidos1 = edit(g, "txtTelfPedidos1", "PRV_TELF_PEDIDOS_1", _(" Pedidos"), 0, 0);
+  txtTelfPedidos2 = CrearControl<TWzEditAvancat>(g->parentWidget(), "txtTelfPedidos2", dsDatos, S("PRV_TELF_PEDIDOS_2"));
+  g->addWidget(txtTelfPedidos2, 0, 2);
+  txtTelfSecretaria = edit(g, "txtTelfSecretaria", "PRV_TELF_SECRETARIA", _("Secre."), 1, 0);
+  txtFax = edit(g, "txtFax", "PRV_FAX_PEDIDOS", _("FAX Pedidos"), 1, 2);
+  g = grupo(_("Condiciones Económicas "));
+  // The code box is not bound: it shows the key and opens the search.
+  txtIdFormaPago = edit(g, "txtIdFormaPago", nullptr, _("Forma de Pago"), 0, 0);
+  txtFormaPago = CrearControl<TWzEditAvancat>(g->parentWidget(), "txtFormaPago", dsDatos, S("FormaPago"));
+  txtFormaPago->Enlace()->SoloLectura = [e = txtFormaPago](bool) { e->setReadOnly(true); };
+  txtFormaPago->setReadOnly(true);
+  txtFormaPago->setFocusPolicy(Qt::ClickFocus);
+  g->addWidget(txtFormaPago, 0, 2, 1, 2);
+  txtIVA = edit(g, "txtIVA", "PRV_IVA", _("IVA"), 1, 0);
+  txtRecEq = edit(g, "txtRecEq", "PRV_REC_EQ", _("Rec. Eq."), 1, 2);
+  txtDiaPago1 = edit(g, "txtDiaPago1", "PRV_DIA_PAGO_1", _("Días de Pago"), 2, 0);
+  txtDiaPago2 = CrearControl<TWzEditAvancat>(g->parentWidget(), "txtDiaPago2", dsDatos, S("PRV_DIA_PAGO_2"));
+  g->addWidget(txtDiaPago2, 2, 2);
+  txtMesNoPago = edit(g, "txtMesNoPago", "PRV_MES_NO_PAGO", _("Mes de no Pago"), 3, 0);
+  txtDtoGral = edit(g, "txtDtoGral", "PRV_DTO_GRAL_COMPRA", _("Descuento  General de Compra"), 3, 2);
+  txtDtoPP = edit(g, "txtDtoPP", "PRV_DTO_PP", _("Dto. PP"), 4, 0);
+  txtIdFormaPago->installEventFilter(this);
+
+  pcDatos = new QTabWidget(Cuerpo());
+  pcDatos->setObjectName(S("pcDatos"));
+  raiz->addWidget(pcDatos, 1);
+  auto pagina = [this](const char* nombre, const QString& titulo) {
+    auto* w = new QWidget(pcDatos);
+    w->setObjectName(S(nombre));
+    pcDatos->addTab(w, titulo);
+    return w;
+  };
+  auto rejilla = [](QWidget* p, const char* nombre) {
+    auto* r = new TGridDatos(p);
+    r->setObjectName(S(nombre));
+    return r;
+  };
+  auto conectar = [this](QToolButton* b, void (TfrmAcreedores::*accion)()) {
+    connect(b, &QToolButton::clicked, this, [this, accion] {
+      try {
+        (this->*accion)();
+      } catch (const std::exception& e) {
+        MostrarExcepcion(e);
+      }
+    });
+  };
+  auto lista = [&](QWidget* p, const char* grid, TGridDatos*& rg, QToolButton*& alta, QToolButton*& editar,
+                   QToolButton*& eliminar, const char* prefijo) {
+    auto* v = new QVBoxLayout(p);
+    auto* f = new QHBoxLayout;
+    v->addLayout(f);
+    alta = Boton(p, f, (S(prefijo) + S("_Alta")).toLatin1().constData(), _("Nueva Ficha"));
+    editar = Boton(p, f, (S(prefijo) + S("_Editar")).toLatin1().constData(), _("Editar Ficha"));
+    eliminar = Boton(p, f, (S(prefijo) + S("_Eliminar")).toLatin1().constData(), _("Eliminar Ficha"));
+    f->addStretch(1);
+    rg = rejilla(p, grid);
+    v->addWidget(rg, 1);
+  };
+  tsContactos = pagina("tsContactos", _("Contactos"));
+  lista(tsContactos, "gridContactos", gridContactos, btnContactos_Alta, btnContactos_Editar, btnContactos_Eliminar,
+        "btnContactos");
+  tsDirecciones = pagina("tsDirecciones", _("Dirección"));
+  lista(tsDirecciones, "gridDirecciones", gridDirecciones, btnDirecciones_Alta, btnDirecciones_Editar,
+        btnDirecciones_Eliminar, "btnDirecciones");
+  tsComentarios = pagina("tsComentarios", _("Comentarios"));
+  {
+    auto* v = new QVBoxLayout(tsComentarios);
+    memComentarios = CrearControl<TWzMemoAvancat>(tsComentarios, "memComentarios", dsDatos, S("PRV_COMENTARIOS"));
+    v->addWidget(memComentarios);
+  }
+  tsFacturas = pagina("tsFacturas", _("Facturas"));
+  {
+    auto* v = new QVBoxLayout(tsFacturas);
+    auto* f = new QHBoxLayout;
+    v->addLayout(f);
+    cmbMes = new QComboBox(tsFacturas);
+    cmbMes->setObjectName(S("cmbMes"));
+    cmbMes->addItem(_("(Todos)"));
+    for (const char* m : kMeses) cmbMes->addItem(_(m));
+    cmbAno = new QComboBox(tsFacturas);
+    cmbAno->setObjectName(S("cmbAno"));
+    cmbAno->addItem(_("(Todos)"));
+    // Years as years: "1900", never with a thousands point.
+    for (int a = 1900; a <= 2099; ++a) cmbAno->addItem(QString::number(a));
+    cmbEstados = new QComboBox(tsFacturas);
+    cmbEstados->setObjectName(S("cmbEstados"));
+    cmbEstados->addItem(_("(Cualquier Estado)"), QVariant());
+    if (TClientDataSet* e = dmData ? dmData->Lookup(S("cdsFac_Estados")) : nullptr; e && e->Active()) {
+      const int ci = e->FieldByName(S("FES_ID"))->Index(), ct = e->FieldByName(S("FES_ESTADO"))->Index();
+      for (int i = 0; i < e->RecordCount(); ++i) cmbEstados->addItem(e->ValueAt(i, ct).toString(), e->ValueAt(i, ci));
+    }
+    f->addWidget(new QLabel(_("Mes"), tsFacturas));
+    f->addWidget(cmbMes);
+    f->addWidget(new QLabel(_("Año"), tsFacturas));
+    f->addWidget(cmbAno);
+    f->addWidget(new QLabel(_("Estado"), tsFacturas));
+    f->addWidget(cmbEstados);
+    btnFacturas_Editar = Boton(tsFacturas, f, "btnFacturas_Editar", _("Editar Ficha"));
+    f->addStretch(1);
+    gridFacturas = rejilla(tsFacturas, "gridFacturas");
+    v->addWidget(gridFacturas, 1);
+    for (QComboBox* c : {cmbMes, cmbAno})
+      connect(c, &QComboBox::currentIndexChanged, this, [this] {
+        if (cargando_) return;
+        try {
+          Facturas_Abrir();
+        } catch (const std::exception& e) {
+          MostrarExcepcion(e);
+        }
+      });
+    connect(cmbEstados, &QComboBox::currentIndexChanged, this, [this] { cmbEstadosChange(); });
+    connect(gridFacturas, &TGridDatos::Activada, this, [this] {
+      try {
+        btnFacturas_EditarClick();
+      } catch (const std::exception& e) {
+        MostrarExcepcion(e);
+      }
+    });
+  }
+  conectar(btnContactos_Alta, &TfrmAcreedores::btnContactos_AltaClick);
+  conectar(btnContactos_Editar, &TfrmAcreedores::btnContactos_EditarClick);
+  conectar(btnContactos_Eliminar, &TfrmAcreedores::btnContactos_EliminarClick);
+  conectar(btnDirecciones_Alta, &TfrmAcreedores::btnDirecciones_AltaClick);
+  conectar(btnDirecciones_Editar, &TfrmAcreedores::btnDirecciones_EditarClick);
+  conectar(btnDirecciones_Eliminar, &TfrmAcreedores::btnDirecciones_EliminarClick);
+  conectar(btnFacturas_Editar, &TfrmAcreedores::btnFacturas_EditarClick);
+  resize(820, 680);
+}
+
+qint64 TfrmAcreedores::Acreedor() const {
+  if (!cdsDatos->Active()) return 0;
+  const TField* f = cdsDatos->FieldByName(S("ID"));
+  return f->IsNull() ? 0 : f->AsLargeInt();
+}
+
+void TfrmAcreedores::FormCreate() { TfrmFicha::FormCreate(); }
+
+void TfrmAcreedores::cdsDatosAfterInsert() {
+  TfrmFicha::cdsDatosAfterInsert();
+  const QDateTime hoy(QDate::currentDate(), QTime(0, 0));
+  cdsDatos->FieldByName(S("PRV_ACREEDOR"))->SetValue(1);
+  for (const char* c : {"PRV_IVA", "PRV_REC_EQ", "PRV_DTO_GRAL_COMPRA", "PRV_DTO_PP", "PRV_MONT_DTO", "PRV_CRIS_DTO",
+                        "PRV_LENT_DTO", "PRV_AUDI_DTO", "PRV_OTRO_DTO", "PRV_CONFIDENCIAL", "PRV_PAGOS_PERIODICOS",
+                        "PRV_OCULTO"})
+    cdsDatos->FieldByName(S(c))->SetValue(0);
+  for (const char* c : {"PRV_FECHA_ALTA", "PRV_FECHA_ACTUALIZACION"}) cdsDatos->FieldByName(S(c))->SetValue(hoy);
+}
+
+bool TfrmAcreedores::Validar() {
+  if (!TfrmFicha::Validar()) return false;
+  if (cdsDatos->Editing()) cdsDatos->FieldByName(S("PRV_FECHA_ACTUALIZACION"))->SetValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
+  return true;
+}
+
+void TfrmAcreedores::MostrarFormaPago() {
+  const TField* f = cdsDatos->Active() ? cdsDatos->FieldByName(S("PRV_FPA_ID")) : nullptr;
+  txtIdFormaPago->setText(f && !f->IsNull() ? QString::number(f->AsLargeInt()) : QString());
+}
+
+void TfrmAcreedores::RefrescarRelacionats() {
+  TfrmFicha::RefrescarRelacionats();
+  if (!cdsDatos->Active()) return;
+  // The legal name follows the trade name until one is typed.
+  cdsDatos->FieldByName(S("PRV_NOMBRE_COMERCIAL"))->OnChange = [this](TField& f) {
+    TField* razon = cdsDatos->FieldByName(S("PRV_RAZON_SOCIAL"));
+    if (razon->IsNull() || razon->AsString().isEmpty()) razon->SetAsString(f.AsString());
+  };
+  MostrarFormaPago();
+  const qint64 prv = Acreedor();
+  Reabrir(cdsContactos, {{"PRV", prv}});
+  Reabrir(cdsDirecciones, {{"PRV", prv}});
+  Columnas(cdsContactos, {{"CON_NOMBRE", "Nombre"}, {"CON_APELLIDOS", "Apellidos"}, {"CON_CARGO", "Cargo"},
+                          {"CON_MOVIL", "Telf. Móvil"}, {"CON_TELEFONO", "Teléfono (ext.)"}});
+  Columnas(cdsDirecciones, {{"DIR_NOMBRE", "Titulo"}, {"DIR_DIR_COMPLETA", "Dirección"}, {"DIR_POBLACION", "Población"},
+                            {"DIR_CP", "C. Postal"}, {"DIR_PROVINCIA", "Provincia"}});
+  if (gridContactos->DataSet() != cdsContactos) gridContactos->SetDataSet(cdsContactos);
+  if (gridDirecciones->DataSet() != cdsDirecciones) gridDirecciones->SetDataSet(cdsDirecciones);
+  {
+    QScopedValueRollback<bool> c(cargando_, true);
+    const QDate hoy = QDate::currentDate();
+    cmbMes->setCurrentIndex(hoy.month());
+    cmbAno->setCurrentIndex(hoy.year() - 1899);
+  }
+  Facturas_Abrir();
+}
+
+void TfrmAcreedores::Facturas_Abrir() {
+  if (cmbMes->currentIndex() < 0 || cmbAno->currentIndex() < 0) return;
+  const int mes = cmbMes->currentIndex() == 0 ? -1 : cmbMes->currentIndex();
+  const int ano = cmbAno->currentIndex() == 0 ? -1 : cmbAno->currentIndex() + 1899;
+  Reabrir(cdsFacturas, {{"PRV", Acreedor()}, {"MES", mes}, {"MES2", mes}, {"ANO", ano}, {"ANO2", ano}});
+  Columnas(cdsFacturas, {{"GAF_FECHA", "Fecha"}, {"GAF_NUMERO", "Núm Factura"}, {"GAF_CONCEPTO", "Descripción"},
+                         {"FES_ESTADO", "Estado"}, {"GAF_IVA", "Importe IVA"}, {"GAF_BASE", "Importe Base"},
+                         {"GAF_TOTAL", "Total"}});
+  if (gridFacturas->DataSet() != cdsFacturas) {
+    gridFacturas->SetDataSet(cdsFacturas);
+    for (const char* c : {"GAF_IVA", "GAF_BASE", "GAF_TOTAL"}) gridFacturas->AnadirResumen(S(c), TTipoResumen::Suma);
+  }
+  cmbEstadosChange();
+}
+
+void TfrmAcreedores::cmbEstadosChange() {
+  if (!cdsFacturas->Active()) return;
+  // The state's key comes from the list of states, never from typed text.
+  const QVariant estado = cmbEstados->currentData();
+  cdsFacturas->SetFiltered(false);
+  cdsFacturas->SetFilter(estado.isNull() ? QString() : S("FES_ID = %1").arg(estado.toLongLong()));
+  cdsFacturas->SetFiltered(!estado.isNull());
+}
+
+void TfrmAcreedores::btnFacturas_EditarClick() {
+  if (!cdsFacturas->Active() || cdsFacturas->IsEmpty()) return;
+  const QVariant id = cdsFacturas->FieldByName(S("GAF_ID"))->Value();
+  if (id.isNull()) return;
+  QPointer<TfrmAcreedores> yo(this);
+  TfrmFicha::CreateConIdAlGuardar<TfrmCompras_Facturas_Gastos>(this, id.toLongLong(), [yo] {
+    if (!yo) return;
+    yo->cdsFacturas->Refresh();
+    yo->cmbEstadosChange();
+  }, cdsFacturas);
+}
+
+bool TfrmAcreedores::GuardarSiNuevo() {
+  if (cdsDatos->State() != TDataSetState::dsInsert) return true;
+  return Guardar(true) && cdsDatos->State() != TDataSetState::dsInsert;
+}
+
+void TfrmAcreedores::btnContactos_AltaClick() {
+  if (!GuardarSiNuevo()) return;
+  QPointer<TfrmAcreedores> yo(this);
+  TfrmContacto::CreateNuevoParaProveedor(this, cdsContactos, [yo] { if (yo) yo->cdsContactos->Refresh(); }, Acreedor());
+}
+
+void TfrmAcreedores::btnContactos_EditarClick() {
+  if (!cdsContactos->Active() || cdsContactos->IsEmpty()) return;
+  QPointer<TfrmAcreedores> yo(this);
+  TfrmContacto::CreateExistente(this, cdsContactos, [yo] { if (yo) yo->cdsContactos->Refresh(); },
+                                cdsContactos->FieldByName(S("CON_ID"))->AsLargeInt());
+}
+
+void TfrmAcreedores::btnContactos_EliminarClick() {
+  if (!cdsContactos->Active() || cdsContactos->IsEmpty()) return;
+  if (!Derechos.Modificar) {
+    MostrarAviso(_("No tiene permisos para Modificar"));
+    return;
+  }
+  if (!Confirmar(_("¿ Está seguro que desea eliminar este Contacto ?"))) return;
+  QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName()));
+  q.prepare(S("DELETE FROM AX_CONTACTOS WHERE CON_ID = ?"));
+  q.addBindValue(cdsContactos->FieldByName(S("CON_ID"))->Value());
+  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+  cdsContactos->Refresh();
+}
+
+void TfrmAcreedores::btnDirecciones_AltaClick() {
+  if (!GuardarSiNuevo()) return;
+  QPointer<TfrmAcreedores> yo(this);
+  TfrmDireccion::CreateNuevoParaProveedor(this, cdsDirecciones, [yo] { if (yo) yo->cdsDirecciones->Refresh(); },
+                                          Acreedor());
+}
+
+void TfrmAcreedores::btnDirecciones_EditarClick() {
+  if (!cdsDirecciones->Active() || cdsDirecciones->IsEmpty()) return;
+  QPointer<TfrmAcreedores> yo(this);
+  TfrmDireccion::CreateExistente(this, cdsDirecciones, [yo] { if (yo) yo->cdsDirecciones->Refresh(); },
+                                 cdsDirecciones->FieldByName(S("DIR_ID"))->AsLargeInt());
+}
+
+void TfrmAcreedores::btnDirecciones_EliminarClick() {
+  if (!cdsDirecciones->Active() || cdsDirecciones->IsEmpty()) return;
+  if (!Derechos.Modificar) {
+    MostrarAviso(_("No tiene permisos para Modificar"));
+    return;
+  }
+  if (!Confirmar(_("¿ Está seguro que desea eliminar esta Dirección ?"))) return;
+  QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName()));
+  q.prepare(S("DELETE FROM AX_DIRECCIONES WHERE DIR_ID = ?"));
+  q.addBindValue(cdsDirecciones->FieldByName(S("DIR_ID"))->Value());
+  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+  cdsDirecciones->Refresh();
+}
+
+void TfrmAcreedores::BuscarFormaPago() {
+  if (!dsDatos->PuedeEditar() || !buscarFormaPago->Dades) return;
+  buscarFormaPago->Buscar();
+}
+
+void TfrmAcreedores::txtIdFormaPagoExit() {
+  if (!cdsDatos->Active()) return;
+  if (cdsDatos->FieldByName(S("FormaPago"))->AsString().isEmpty()) BuscarFormaPago();
+}
+
+bool TfrmAcreedores::eventFilter(QObject* o, QEvent* e) {
+  if (o == txtIdFormaPago) {
+    try {
+      if (e->type() == QEvent::MouseButtonDblClick) {
+        BuscarFormaPago();
+        return true;
+      }
+      if (e->type() == QEvent::FocusOut) txtIdFormaPagoExit();
+    } catch (const std::exception& ex) {
+      MostrarExcepcion(ex);
+    }
+  }
+  return TfrmFicha::eventFilter(o, e);
+}
+
+// --- the creditor list -------------------------------------------------------------------------------
+
+TfrmAcreedores_Gestion::TfrmAcreedores_Gestion(QWidget* owner) : TfrmGestion(owner) {
+  setObjectName(S("frmAcreedores_Gestion"));
+  setWindowTitle(_("Gestión de Acreedores"));
+  cdsDatos->SetCommandText(S(
+      "SELECT ID, PRV_ACREEDOR, PRV_FECHA_ACTUALIZACION, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL, PRV_CIF, PRV_OCULTO, "
+      "PRV_TELF_SECRETARIA, PRV_TELF_PEDIDOS_1, PRV_TELF_PEDIDOS_2, PRV_MONT, PRV_CRIS, PRV_LENT, PRV_AUDI, PRV_OTRO "
+      "FROM PR_PROVEEDORES WHERE PRV_ACREEDOR = 1 ORDER BY PRV_NOMBRE_COMERCIAL"));
+  cdsDatos->SetUpdateTableName(S("PR_PROVEEDORES"));
+  ClaseFicha = TfrmFicha::Apertura<TfrmAcreedores>();
+  CampoDescripcion = S("PRV_NOMBRE_COMERCIAL");
+  TablaHistorico = 41;
+  FiltrosExtra = {S("PRV_OCULTO = 0")};
+  // Typed names are matched here, never put into the filter's text.
+  cdsDatos->OnFilterRecord = [this](TClientDataSet& ds) {
+    return ContieneLiteral(ds.FieldByName(S("PRV_RAZON_SOCIAL"))->AsString(), razon_) &&
+           ContieneLiteral(ds.FieldByName(S("PRV_NOMBRE_COMERCIAL"))->AsString(), comercial_);
+  };
+  auto* filtros = new QWidget(this);
+  filtros->setObjectName(S("pnlFiltros"));
+  auto* fl = new QHBoxLayout(filtros);
+  fl->setContentsMargins(4, 2, 4, 2);
+  txtRazonSocial = new QLineEdit(filtros);
+  txtRazonSocial->setObjectName(S("txtRazonSocial"));
+  txtNombreComercial = new QLineEdit(filtros);
+  txtNombreComercial->setObjectName(S("txtNombreComercial"));
+  fl->addWidget(new QLabel(_("Razón Social"), filtros));
+  fl->addWidget(txtRazonSocial, 1);
+  fl->addWidget(new QLabel(_("N. Comercial"), filtros));
+  fl->addWidget(txtNombreComercial, 1);
+  if (auto* v = qobject_cast<QVBoxLayout*>(layout())) v->insertWidget(1, filtros);
+  for (QLineEdit* e : {txtRazonSocial, txtNombreComercial})
+    connect(e, &QLineEdit::textChanged, this, [this] { AplicarFiltre(); });
+}
+
+void TfrmAcreedores_Gestion::FormCreate() {
+  if (!cdsDatos->Active()) cdsDatos->Open();
+  for (int i = 0; i < cdsDatos->FieldCount(); ++i) cdsDatos->Fields(i)->SetVisible(false);
+  const std::pair<const char*, const char*> columnas[] = {
+      {"PRV_FECHA_ACTUALIZACION", "Fecha Act."}, {"PRV_NOMBRE_COMERCIAL", "Nombre Comercial"},
+      {"PRV_RAZON_SOCIAL", "Razón Social"},      {"PRV_CIF", "CIF"},
+      {"PRV_TELF_SECRETARIA", "Tel. Secretaria"}, {"PRV_TELF_PEDIDOS_1", "Tel. Pedidos 1"},
+      {"PRV_TELF_PEDIDOS_2", "Tel. Pedidos 2"}};
+  for (const auto& [campo, titulo] : columnas) {
+    TField* f = cdsDatos->FieldByName(S(campo));
+    f->SetVisible(true);
+    f->SetDisplayLabel(_(titulo));
+  }
+  cdsDatos->FieldByName(S("ID"))->SetDisplayLabel(_("Código"));
+  TfrmGestion::FormCreate();
+  gridResultats->AnadirResumen(S("PRV_NOMBRE_COMERCIAL"), TTipoResumen::Cuenta, S("Acreedores: %1"), S("Acreedores: %1"));
+}
+
+void TfrmAcreedores_Gestion::AplicarFiltre() {
+  const QString razon = txtRazonSocial->text().trimmed(), comercial = txtNombreComercial->text().trimmed();
+  if (razon == razon_ && comercial == comercial_) return;
+  razon_ = razon;
+  comercial_ = comercial;
+  if (!cdsDatos->Active()) return;
+  TRelojEspera reloj;
+  AplicarFiltros();
+  // The filter's text stays the same: the handler's rows are asked again.
+  cdsDatos->SetFiltered(false);
+  cdsDatos->SetFiltered(true);
+  ActualizarBotones();
+}
+
+void TfrmAcreedores_Gestion::FichaGuardada(const QVariant& id) {
+  TfrmGestion::FichaGuardada(id);
+  try {
+    RefrescarAcreedoresDatos();
+  } catch (const std::exception& e) {
+    MostrarExcepcion(e);
+  }
+}
