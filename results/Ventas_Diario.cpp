@@ -299,7 +299,7 @@ Money ImporteDe(TClientDataSet* ds, const QVariant& clave) {
   if (!ds->Active()) return Money();
   const int k = ds->FieldByName(S("ID"))->Index(), i = ds->FieldByName(S("IMPORTE"))->Index();
   for (int r = 0; r < ds->RecordCount(); ++r)
-    if (ds->ValueAt(r, k) == clave) return VariantAMoneda(ds->ValueAt(r, i));
+    if (!clave.isNull() && ds->ValueAt(r, k).toLongLong() == clave.toLongLong()) return VariantAMoneda(ds->ValueAt(r, i));
   return Money();
 }
 }  // namespace
@@ -468,7 +468,7 @@ void TfrmEmpleado_Ventas::CrearDataSets() {
   };
   cdsSubFamilias_Empleado->OnCalcFields = [this, medio](TClientDataSet& x) {
     medio(x);
-    const QVariant familia = cdsSubFamilias_Empleado->Active() ? cdsSubFamilias_Empleado->ParamByName(S("PRG_ID")).Value() : QVariant();
+    const QVariant familia = cdsSubFamilias_Empleado->ParamByName(S("PRG_ID")).Value();
     x.FieldByName(S("Porcentaje"))->SetValue(Porcentaje(M(x, "IMPORTE"), ImporteDe(cdsFamilias_Empleado, familia)));
   };
   cdsSubFamilias_Totales->OnCalcFields = [this, medio](TClientDataSet& x) {
