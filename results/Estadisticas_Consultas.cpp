@@ -44,37 +44,45 @@ QString SqlEstadisticaVendedor(bool porUltimoCobro) {
 
 QString SqlVentasCobros(bool porUltimoCobro) {
   const QString f = ColumnaFechaVenta(porUltimoCobro);
-  auto cobros = [](const char* n) {
-    return QStringLiteral(
-               "LEFT JOIN (SELECT EXTRACT(MONTH FROM G.VPA_FECHA) AS MES, SUM(COALESCE(G.VPA_IMPORTE, 0)) AS IMPORTE "
-               "FROM VT_PAGOS G WHERE G.VPA_FECHA >= :DESDE_%1 AND G.VPA_FECHA < DATEADD(1 DAY TO CAST(:HASTA_%1 AS DATE)) "
-               "AND (:EMP_ID = -1 OR G.ID_EMPRESA = :EMP_ID) GROUP BY 1) C%1 ON C%1.MES = M.MES_NUMERO ")
-        .arg(QLatin1String(n));
+  // One pass over each source, summed by month with a row of zeros per month (a derived table
+  // joined to the months would be read again for each month).
+  const QString cero = QStringLiteral("CAST(0 AS NUMERIC(18,2))");
+  auto fila = [&](int posicion, const QString& valor) {
+    QStringList c(8, cero);
+    c[posicion] = valor;
+    return c.join(QStringLiteral(", "));
   };
-  auto acuenta = [&f](const char* n) {
-    return QStringLiteral(
-               "LEFT JOIN (SELECT EXTRACT(MONTH FROM V.%2) AS MES, SUM(COALESCE(V.VTA_A_CTA_IMPORTE, 0)) AS IMPORTE "
-               "FROM VT_VENTAS V WHERE V.VTA_VENTA = 1 AND V.%2 BETWEEN :DESDE_%1 AND :HASTA_%1 "
-               "AND (:EMP_ID = -1 OR V.ID_EMPRESA = :EMP_ID) GROUP BY 1) A%1 ON A%1.MES = M.MES_NUMERO ")
-        .arg(QLatin1String(n), f);
+  auto pagos = [&](int n) {
+    return QStringLiteral("UNION ALL SELECT EXTRACT(MONTH FROM G.VPA_FECHA), %1 FROM VT_PAGOS G "
+                          "WHERE G.VPA_FECHA >= :DESDE_%2 AND G.VPA_FECHA < DATEADD(1 DAY TO CAST(:HASTA_%2 AS DATE)) "
+                          "AND (:EMP_ID = -1 OR G.ID_EMPRESA = :EMP_ID) ")
+        .arg(fila((n - 1) * 4, QStringLiteral("CAST(COALESCE(G.VPA_IMPORTE, 0) AS NUMERIC(18,2))")))
+        .arg(n);
   };
-  auto lineas = [&f](const char* n) {
-    return QStringLiteral(
-               "LEFT JOIN (SELECT EXTRACT(MONTH FROM V.%2) AS MES, SUM(%3) AS PVP, SUM(%4) AS PVO "
-               "FROM VT_VENTAS V JOIN VT_PRODUCTOS P ON P.VPR_VTA_ID = V.ID WHERE V.VTA_VENTA = 1 "
-               "AND V.%2 BETWEEN :DESDE_%1 AND :HASTA_%1 AND (:EMP_ID = -1 OR V.ID_EMPRESA = :EMP_ID) GROUP BY 1) L%1 "
-               "ON L%1.MES = M.MES_NUMERO ")
-        .arg(QLatin1String(n), f, SqlLineaPvp(), SqlLineaPvo());
+  auto acuenta = [&](int n) {
+    return QStringLiteral("UNION ALL SELECT EXTRACT(MONTH FROM V.%1), %2 FROM VT_VENTAS V WHERE V.VTA_VENTA = 1 "
+                          "AND V.%1 BETWEEN :DESDE_%3 AND :HASTA_%3 AND (:EMP_ID = -1 OR V.ID_EMPRESA = :EMP_ID) ")
+        .arg(f, fila((n - 1) * 4 + 1, QStringLiteral("CAST(COALESCE(V.VTA_A_CTA_IMPORTE, 0) AS NUMERIC(18,2))")))
+        .arg(n);
+  };
+  auto lineas = [&](int n) {
+    QStringList c(8, cero);
+    c[(n - 1) * 4 + 2] = SqlLineaPvp();
+    c[(n - 1) * 4 + 3] = SqlLineaPvo();
+    return QStringLiteral("UNION ALL SELECT EXTRACT(MONTH FROM V.%1), %2 FROM VT_VENTAS V JOIN VT_PRODUCTOS P "
+                          "ON P.VPR_VTA_ID = V.ID WHERE V.VTA_VENTA = 1 AND V.%1 BETWEEN :DESDE_%3 AND :HASTA_%3 "
+                          "AND (:EMP_ID = -1 OR V.ID_EMPRESA = :EMP_ID) ")
+        .arg(f, c.join(QStringLiteral(", ")))
+        .arg(n);
   };
   return QStringLiteral(
-             "SELECT M.MES_DESCRIPCION, M.MES_NUMERO, "
-             "CAST(COALESCE(C1.IMPORTE, 0) AS NUMERIC(18,2)) AS COBROS_1, CAST(COALESCE(A1.IMPORTE, 0) AS NUMERIC(18,2)) AS ACUENTA_1, "
-             "CAST(COALESCE(L1.PVP, 0) AS NUMERIC(18,2)) AS PVP_1, CAST(COALESCE(L1.PVO, 0) AS NUMERIC(18,2)) AS PVO_1, "
-             "CAST(COALESCE(C2.IMPORTE, 0) AS NUMERIC(18,2)) AS COBROS_2, CAST(COALESCE(A2.IMPORTE, 0) AS NUMERIC(18,2)) AS ACUENTA_2, "
-             "CAST(COALESCE(L2.PVP, 0) AS NUMERIC(18,2)) AS PVP_2, CAST(COALESCE(L2.PVO, 0) AS NUMERIC(18,2)) AS PVO_2 "
-             "FROM AX_MESES M ") +
-         cobros("1") + acuenta("1") + lineas("1") + cobros("2") + acuenta("2") + lineas("2") +
-         QStringLiteral("ORDER BY M.MES_NUMERO");
+             "SELECT (SELECT A.MES_DESCRIPCION FROM AX_MESES A WHERE A.MES_NUMERO = X.MES) AS MES_DESCRIPCION, "
+             "X.MES AS MES_NUMERO, SUM(X.C1) AS COBROS_1, SUM(X.A1) AS ACUENTA_1, SUM(X.P1) AS PVP_1, SUM(X.O1) AS PVO_1, "
+             "SUM(X.C2) AS COBROS_2, SUM(X.A2) AS ACUENTA_2, SUM(X.P2) AS PVP_2, SUM(X.O2) AS PVO_2 "
+             "FROM (SELECT M.MES_NUMERO, %1 FROM AX_MESES M ")
+             .arg(QStringList(8, cero).join(QStringLiteral(", "))) +
+         pagos(1) + acuenta(1) + lineas(1) + pagos(2) + acuenta(2) + lineas(2) +
+         QStringLiteral(") X (MES, C1, A1, P1, O1, C2, A2, P2, O2) GROUP BY X.MES ORDER BY X.MES");
 }
 
 }  // namespace Estadisticas
