@@ -123,7 +123,8 @@ TEST_F(Estadisticas, ComparacionAnualConElTecladoYSuPorcentaje) {
   EXPECT_EQ(f->txtPorcentaje->text(), QStringLiteral("-66,85"));
   EXPECT_EQ(f->txtPorcentaje->palette().color(QPalette::Base), QColor(255, 0, 0));
   EXPECT_EQ(f->txtPorcentaje->palette().color(QPalette::Text), QColor(255, 255, 255));
-  // January: 0 − 30 (30.50 rounds to 30): white on red.
+  // January: 0 − 30 (30.50 rounds to 30): white on red. (Each read gives the grid a new model.)
+  modelo = f->gridEstadistica->Modelo();
   EXPECT_EQ(modelo->data(modelo->index(0, dif), Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
   EXPECT_EQ(modelo->data(modelo->index(0, dif), Qt::ForegroundRole).value<QColor>(), QColor(255, 255, 255));
 
