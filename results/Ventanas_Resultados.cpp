@@ -9,6 +9,7 @@
 #include "results/CajasEntidades_ES_Gestion.h"
 #include "results/Caja_DiarioMayor.h"
 #include "results/Cajas.h"
+#include "results/Cubos.h"
 #include "results/Entidades.h"
 #include "results/Estadisticas.h"
 #include "results/Ventas_Diario.h"
@@ -56,4 +57,7 @@ void RegistrarVentanasResultados() {
   RegistrarApertura(QStringLiteral("actResultados_DiarioVentas"), [] { TfrmFicha::Create<TfrmVentas_Diario>(nullptr); });
   RegistrarApertura(QStringLiteral("actResEstadisticas_Ventas_Vendedor"),
                     [] { TfrmFicha::Create<TfrmEmpleado_Ventas>(nullptr); });
+  // The decision cubes.
+  RegistrarApertura(QStringLiteral("actResultadosCubo_Ventas"), [] { TfrmFicha::Create<TfrmCubo_Ventas>(nullptr); });
+  RegistrarApertura(QStringLiteral("actResultadosCubo_Compras"), [] { TfrmFicha::Create<TfrmCubo_Compras>(nullptr); });
 }
