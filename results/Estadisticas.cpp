@@ -29,6 +29,7 @@
 #include "frame/forms/Informe_Ganchos.h"
 #include "frame/forms/Rutines_Ventanas.h"
 #include "products/Productos_Gestion.h"
+#include "purchasing/Proveedor_Marca_Gestion.h"
 #include "purchasing/Proveedores_Gestion.h"
 #include "report/ClientDataSetSource.h"
 #include "report/Preview.h"
@@ -445,8 +446,7 @@ TfrmEstadistica::TfrmEstadistica(QWidget* owner) : TfrmEstadisticaBase(owner) {
   fila(4, _("Producto"), "txtProducto", "btnBuscarProducto", _("(Todos)"), txtProducto, btnBuscarProducto);
   btnBuscarProveedor->setToolTip(_("Seleccionar Proveedor"));
   btnBuscarProducto->setToolTip(_("Seleccionar Producto"));
-  // There is no brand list to pick from in this installation yet.
-  btnBuscarMarca->setEnabled(false);
+  btnBuscarMarca->setToolTip(_("Seleccionar Marca"));
   btnResultados = new QPushButton(_("Buscar Resultado"), Cuerpo());
   btnResultados->setObjectName(S("btnResultados"));
   f->addWidget(btnResultados, 5, 5);
@@ -491,7 +491,16 @@ void TfrmEstadistica::btnBuscarProveedorClick() {
   });
 }
 
-void TfrmEstadistica::btnBuscarMarcaClick() {}
+void TfrmEstadistica::btnBuscarMarcaClick() {
+  QPointer<TfrmEstadistica> yo(this);
+  auto* l = TfrmGestion::CreateSeleccionTexto<TfrmProveedor_Marca_Gestion>(this, [yo](qint64 id, const QString& texto) {
+    if (!yo) return;
+    yo->TagMarca = id;
+    yo->txtMarca->setText(texto);
+  });
+  // The brands of the chosen line of products (the list shows one group at a time).
+  if (const QVariant grupo = Clave(cmbAreaComercio); l && grupo.isValid() && !grupo.isNull()) l->SeleccionarGrupo(grupo.toInt());
+}
 
 void TfrmEstadistica::btnBuscarProductoClick() {
   QPointer<TfrmEstadistica> yo(this);

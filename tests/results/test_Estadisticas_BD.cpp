@@ -7,6 +7,8 @@
 #include <QSqlRecord>
 #include <QToolButton>
 
+#include "frame/forms/Gestion.h"
+#include "purchasing/Proveedor_Marca_Gestion.h"
 #include "report/Report.h"
 #include "results/Estadisticas.h"
 #include "tests/results/EstadisticasPrueba.h"
@@ -273,6 +275,42 @@ TEST_F(Estadisticas, EstadisticaPorLineaYCategoriaSoloAlBuscar) {
   QTest::mouseClick(f->btnResultados, Qt::LeftButton);
   EXPECT_EQ(f->gridEstadistica->TextoPie("PVP_1"), QStringLiteral("40,50"));
   EXPECT_EQ(f->gridEstadistica->TextoPie("PVP_2"), QStringLiteral("30,00"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Estadisticas, LaMarcaElegidaEnSuListaFiltraLaEstadistica) {
+  s.bd.Ejecutar(QStringLiteral("INSERT INTO PR_MARCAS (ID, MAR_PRV_ID, MAR_PRG_ID, MAR_MARCA) VALUES (61, 100, 1, 'Sol Mar')"));
+  s.bd.Ejecutar(QStringLiteral("UPDATE VT_PRODUCTOS SET VPR_MAR_ID = 61 WHERE ID_LINEA = 21"));
+  ASSERT_TRUE(AbrirVentana("actResEstadisticas"));
+  auto* f = Abierta<TfrmEstadistica>();
+  ASSERT_TRUE(f);
+  Elegir(f->cmbAreaComercio, QStringLiteral("Monturas"));
+  ASSERT_ALCANZABLE(f->btnBuscarMarca);
+  QTest::mouseClick(f->btnBuscarMarca, Qt::LeftButton);
+  QApplication::processEvents();
+  TfrmProveedor_Marca_Gestion* l = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* x = qobject_cast<TfrmProveedor_Marca_Gestion*>(w); x && x->isVisible()) l = x;
+  ASSERT_TRUE(l);
+  EXPECT_TRUE(l->btnMonturas->isChecked());
+  TGridDatos* g = l->gridResultats;
+  auto* m = g->Modelo();
+  int fila = -1;
+  for (int i = 0; i < m->rowCount(); ++i)
+    if (m->data(m->index(i, g->Columna("MAR_MARCA"))).toString() == QLatin1String("Sol Mar")) fila = i;
+  ASSERT_GE(fila, 0);
+  const QRect rect = g->Vista()->visualRect(m->index(fila, g->Columna("MAR_MARCA")));
+  QTest::mouseDClick(g->Vista()->viewport(), Qt::LeftButton, {}, rect.center());
+  QApplication::processEvents();
+  EXPECT_EQ(f->txtMarca->text(), QStringLiteral("Sol Mar"));
+  EXPECT_EQ(f->TagMarca, 61);
+  QTest::mouseClick(f->btnResultados, Qt::LeftButton);
+  // Only sale 2's line (February 2025) is of that brand.
+  EXPECT_EQ(f->gridEstadistica->TextoPie("PVP_1"), QStringLiteral("60,00"));
+  EXPECT_EQ(f->gridEstadistica->TextoPie("PVP_2"), QStringLiteral("0,00"));
 }
 
 }  // namespace
