@@ -314,3 +314,39 @@ TEST_F(Estadisticas, LaMarcaElegidaEnSuListaFiltraLaEstadistica) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Estadisticas, CadaEstadisticaImprimeSuPlantillaConElGrafico) {
+  const struct {
+    const char* accion;
+    const char* texto;  // a text the page must carry
+  } casos[] = {{"actResEstadisticas_Ventas", "Primer Año: 2.024"},
+               {"actResEstadisticas", "Primer Año: 2.025"},
+               {"actResEstadisticas_Ventas_Mensuales", "Desde 01/02/2025 hasta 28/02/2025"},
+               {"actResEstadisticas_Ventas_Cobros", "Estadísticas de Ventas y Cobros"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.accion);
+    ASSERT_TRUE(AbrirVentana(QString::fromLatin1(c.accion)));
+    TfrmEstadisticaBase* f = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* x = dynamic_cast<TfrmEstadisticaBase*>(w); x && x->isVisible()) f = x;
+    ASSERT_TRUE(f);
+    if (auto* e = dynamic_cast<TfrmEstadistica*>(f)) QTest::mouseClick(e->btnResultados, Qt::LeftButton);
+    ASSERT_ALCANZABLE(f->btnImprimir);
+    QTest::mouseClick(f->btnImprimir, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(f->Vista) << r.Textos().join('|').toStdString();
+    const TfrxPreparedReport& inf = f->Vista->Informe();
+    int graficos = 0;
+    for (int p = 0; p < inf.NumPaginas(); ++p) graficos += int(inf.Elementos(p, "Grafic").size());
+    EXPECT_EQ(graficos, 1);
+    EXPECT_TRUE(inf.Textos(0).join('\n').contains(QString::fromUtf8(c.texto))) << inf.Textos(0).join('|').toStdString();
+    f->Vista->close();
+    f->CerrarConfirmando(false, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
+}
+
+}  // namespace
