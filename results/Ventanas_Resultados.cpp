@@ -9,7 +9,10 @@
 #include "results/CajasEntidades_ES_Gestion.h"
 #include "results/Caja_DiarioMayor.h"
 #include "results/Cajas.h"
+#include "results/Cubos.h"
 #include "results/Entidades.h"
+#include "results/Estadisticas.h"
+#include "results/Ventas_Diario.h"
 
 void RegistrarVentanasResultados() {
   RegistrarApertura(QStringLiteral("actResCajas_Gestion"), [] { TfrmGestion::MostrarGestion<TfrmCaja_Gestion>(nullptr); });
@@ -43,4 +46,18 @@ void RegistrarVentanasResultados() {
   // The day views and the history open both cards by key, in no mode.
   RegistrarFicha(QStringLiteral("TfrmCajasEntidades_ES"), TfrmFicha::Apertura<TfrmCajasEntidades_ES>());
   RegistrarFicha(QStringLiteral("TfrmCajaEntidades_Transferencias"), TfrmFicha::Apertura<TfrmCajaEntidades_Transferencias>());
+
+  // Sales statistics, the sales journal and the sales by employee.
+  RegistrarApertura(QStringLiteral("actResEstadisticas_Ventas"), [] { TfrmFicha::Create<TfrmEstadistica_Ventas>(nullptr); });
+  RegistrarApertura(QStringLiteral("actResEstadisticas"), [] { TfrmFicha::Create<TfrmEstadistica>(nullptr); });
+  RegistrarApertura(QStringLiteral("actResEstadisticas_Ventas_Mensuales"),
+                    [] { TfrmFicha::Create<TfrmEsadisticas_Ventas_Mensuales>(nullptr); });
+  RegistrarApertura(QStringLiteral("actResEstadisticas_Ventas_Cobros"),
+                    [] { TfrmFicha::Create<TfrmEstadistica_Ventas_Cobros>(nullptr); });
+  RegistrarApertura(QStringLiteral("actResultados_DiarioVentas"), [] { TfrmFicha::Create<TfrmVentas_Diario>(nullptr); });
+  RegistrarApertura(QStringLiteral("actResEstadisticas_Ventas_Vendedor"),
+                    [] { TfrmFicha::Create<TfrmEmpleado_Ventas>(nullptr); });
+  // The decision cubes.
+  RegistrarApertura(QStringLiteral("actResultadosCubo_Ventas"), [] { TfrmFicha::Create<TfrmCubo_Ventas>(nullptr); });
+  RegistrarApertura(QStringLiteral("actResultadosCubo_Compras"), [] { TfrmFicha::Create<TfrmCubo_Compras>(nullptr); });
 }

@@ -223,6 +223,7 @@ int TModeloGrid::columnCount(const QModelIndex&) const { return origen_->columnC
 QVariant TModeloGrid::Resumen(const TResumen& r, const std::vector<int>* filas) const {
   TField* f = origen_->FieldOfColumn(r.columna);
   if (!f) return {};
+  if (r.propio && !filas) return r.propio();
   TClientDataSet* ds = origen_->DataSet();
   const int n = filas ? int(filas->size()) : origen_->rowCount();
   auto valor = [&](int k) { return ds->ValueAt(filas ? (*filas)[size_t(k)] : k, f->Index()); };
@@ -264,6 +265,7 @@ QVariant TModeloGrid::Resumen(const TResumen& r, const std::vector<int>* filas) 
 QString TModeloGrid::TextoResumen(const TResumen& r, const std::vector<int>* filas) const {
   TField* f = origen_->FieldOfColumn(r.columna);
   if (!f) return {};
+  if (r.propio && !filas) return r.propio();
   const QVariant v = Resumen(r, filas);
   const QString& formato = filas && !r.formatoGrupo.isEmpty() ? r.formatoGrupo : r.formato;
   if (r.tipo == TTipoResumen::Cuenta) return formato.isEmpty() ? QString::number(v.toInt()) : formato.arg(v.toInt());
@@ -1083,6 +1085,15 @@ void TGridDatos::AnadirCuenta(const QString& campo, const QString& formato) {
   if (!modelo_ || c < 0) return;
   auto r = modelo_->Resumenes();
   r.push_back({c, TTipoResumen::Cuenta, formato});
+  modelo_->SetResumenes(r);
+  ActualizarPie();
+}
+
+void TGridDatos::AnadirResumenPropio(const QString& campo, std::function<QString()> texto) {
+  const int c = Columna(campo);
+  if (!modelo_ || c < 0) return;
+  auto r = modelo_->Resumenes();
+  r.push_back({c, TTipoResumen::Suma, {}, {}, std::move(texto)});
   modelo_->SetResumenes(r);
   ActualizarPie();
 }

@@ -40,7 +40,15 @@ class TModeloGrid : public QAbstractItemModel {
   // formato: the text of the total, "%1" standing for the number as the column shows it
   // ("Encargos %1", "%1 €"); empty: the number. formatoGrupo: the same on group rows, when
   // they say it otherwise ("Total: %1 €"); empty: as formato.
-  struct TResumen { int columna; TTipoResumen tipo; QString formato = {}; QString formatoGrupo = {}; };
+  // propio: the footer's text worked by the window (a figure of the whole, not a total of the
+  // rows); group rows keep the total of their rows.
+  struct TResumen {
+    int columna;
+    TTipoResumen tipo;
+    QString formato = {};
+    QString formatoGrupo = {};
+    std::function<QString()> propio = {};
+  };
   void SetResumenes(std::vector<TResumen> r) { resumenes_ = std::move(r); }
   const std::vector<TResumen>& Resumenes() const { return resumenes_; }
   // Total of one column over some dataset rows (all visible rows when filas is null).
@@ -181,6 +189,9 @@ class TGridDatos : public QWidget {
   void AnadirResumen(const QString& campo, TTipoResumen tipo, const QString& formato, const QString& formatoGrupo);
   // A count shown in a text of its own ("Encargos %1").
   void AnadirCuenta(const QString& campo, const QString& formato);
+  // A footer whose text the caller works out, for a figure that is not a total of the rows
+  // shown (a percentage of two totals).
+  void AnadirResumenPropio(const QString& campo, std::function<QString()> texto);
   // Text under a column in the footer; empty when the column has no total.
   QString TextoPie(const QString& campo) const;
 

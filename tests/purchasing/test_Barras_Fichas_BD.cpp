@@ -51,7 +51,10 @@
 #include "results/Caja_Cuadre.h"
 #include "results/Caja_Diario.h"
 #include "results/Cajas.h"
+#include "results/Cubos.h"
 #include "results/Entidades.h"
+#include "results/Estadisticas.h"
+#include "results/Ventas_Diario.h"
 #include "sales/Factura.h"
 #include "sales/Ventas.h"
 #include "sales/Ventas_Cobro.h"
@@ -214,6 +217,24 @@ const std::vector<TCaso>& Casos() {
        false, false, false},
       {"TfrmRecargo", [](qint64) { return TfrmFicha::Create<TfrmRecargo>(nullptr); }, false, false, false, false, false},
       {"TfrmEMails_Nuevo", [](qint64) { return TfrmEMails_Nuevo::CreateNuevo(nullptr); }, false, false, false, false,
+       false},
+      // The statistics print their grid and chart; the journal prints and designs its template;
+      // the sales by employee and the cubes print nothing.
+      {"TfrmEstadistica_Ventas", [](qint64) { return TfrmFicha::Create<TfrmEstadistica_Ventas>(nullptr); }, false, false,
+       false, true, false},
+      {"TfrmEstadistica", [](qint64) { return TfrmFicha::Create<TfrmEstadistica>(nullptr); }, false, false, false, true,
+       false},
+      {"TfrmEsadisticas_Ventas_Mensuales",
+       [](qint64) { return TfrmFicha::Create<TfrmEsadisticas_Ventas_Mensuales>(nullptr); }, false, false, false, true, false},
+      {"TfrmEstadistica_Ventas_Cobros", [](qint64) { return TfrmFicha::Create<TfrmEstadistica_Ventas_Cobros>(nullptr); },
+       false, false, false, true, false},
+      {"TfrmVentas_Diario", [](qint64) { return TfrmFicha::Create<TfrmVentas_Diario>(nullptr); }, false, false, false, true,
+       true},
+      {"TfrmEmpleado_Ventas", [](qint64) { return TfrmFicha::Create<TfrmEmpleado_Ventas>(nullptr); }, false, false, false,
+       false, false},
+      {"TfrmCubo_Ventas", [](qint64) { return TfrmFicha::Create<TfrmCubo_Ventas>(nullptr); }, false, false, false, false,
+       false},
+      {"TfrmCubo_Compras", [](qint64) { return TfrmFicha::Create<TfrmCubo_Compras>(nullptr); }, false, false, false, false,
        false},
       // The console opens only for the technical-service account.
       {"TfrmSAT_Consultas",

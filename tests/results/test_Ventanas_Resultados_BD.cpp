@@ -55,7 +55,11 @@ TEST_F(VentanasResultados, ActionsAreEnabledOnceRegistered) {
                                   "actResCajas_OtrasEntradas",     "actResCajas_OtrasSalidas",
                                   "actResEntidades_OtrasEntradas", "actResEntidades_OtrasSalidas",
                                   "actResCajas_Transferencias",    "actRestEntidades_Transferencias",
-                                  "actVentas_Ingreso",             "actCompras_Gasto"};
+                                  "actVentas_Ingreso",             "actCompras_Gasto",
+                                  "actResEstadisticas_Ventas",     "actResEstadisticas",
+                                  "actResEstadisticas_Ventas_Mensuales", "actResEstadisticas_Ventas_Cobros",
+                                  "actResultados_DiarioVentas",    "actResEstadisticas_Ventas_Vendedor",
+                                  "actResultadosCubo_Ventas",      "actResultadosCubo_Compras"};
   for (const char* a : acciones) {
     SCOPED_TRACE(a);
     EXPECT_FALSE(principal->Accion(a)->isEnabled());
