@@ -31,6 +31,7 @@
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -138,6 +139,8 @@ TfrmClientes::TfrmClientes(QWidget* owner) : TfrmFicha(owner) {
   setObjectName(QStringLiteral("frmClientes"));
   setWindowTitle(_("Clientes"));
   TablaHistorico = 12;
+  // The customer's prints open the print dialog (Clientes_Imprimir.cpp).
+  btnImprimir->show();
   cdsDatos->SetCommandText(QStringLiteral("SELECT * FROM CL_CLIENTES WHERE ID = :ID"));
   spGeneraID.StoredProcName = QStringLiteral("CL_CLIENTES_AutoInc");
   cdsDatos->AddCalcField(QStringLiteral("Edat"), TFieldType::ftInteger);

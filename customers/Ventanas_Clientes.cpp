@@ -8,6 +8,7 @@
 #include "customers/Clientes.h"
 #include "customers/Clientes_Corporativos.h"
 #include "customers/Clientes_Gestion.h"
+#include "customers/Clientes_Imprimir.h"
 #include "customers/Clientes_V_Audiometria.h"
 #include "customers/Clientes_V_Optometria.h"
 #include "customers/Clientes_V_Queratometria.h"
@@ -23,6 +24,10 @@ void RegistrarVentanasClientes() {
   // The customer picker is the customer list in selection mode, owned by the asking window.
   Servicios().Clientes.ElegirCliente = [](QWidget* propietario, std::function<void(qint64, const QString&)> alElegir) {
     TfrmGestion::CreateSeleccionTexto<TfrmClientes_Gestion>(propietario, std::move(alElegir));
+  };
+  TfrmClientes_Gestion::ImprimirCliente() = [](QWidget* o, qint64 id, TClientDataSet* datos, const QString& campo,
+                                                const QString& descendente) {
+    TfrmClientes_Imprimir::CreateCliente(o, id, datos, campo, descendente);
   };
   RegistrarApertura(QStringLiteral("actClientes_Gestion"),
                     [] { TfrmGestion::MostrarGestion<TfrmClientes_Gestion>(nullptr); });

@@ -16,6 +16,7 @@
 #include "customers/Anomalias.h"
 #include "customers/Clientes.h"
 #include "customers/Clientes_Corporativos.h"
+#include "customers/Clientes_Imprimir.h"
 #include "customers/Clientes_V_Audiometria.h"
 #include "customers/Clientes_V_Optometria.h"
 #include "customers/Clientes_V_Queratometria.h"
@@ -152,6 +153,11 @@ const std::vector<TCaso>& Casos() {
        [](qint64) { return TfrmFicha::CreateNueva<TfrmProveedor_Marca_Lentes>(nullptr); }, true, true, true, false,
        false},
       // Cards that print: the print button, and the designer where they print a template.
+      {"TfrmClientes", [](qint64) { return TfrmFicha::CreateNueva<TfrmClientes>(nullptr); }, true, true, true, true,
+       false},
+      {"TfrmClientes_Imprimir",
+       [](qint64) { return TfrmClientes_Imprimir::CreateCliente(nullptr, kCliente, nullptr, QString(), QString()); },
+       false, false, false, true, true},
       {"TfrmClientes_Optometria",
        [](qint64) { return TfrmClientes_Optometria::CreateNuevaOptometria(nullptr, kCliente, nullptr, nullptr); }, true,
        true, true, true, true},
