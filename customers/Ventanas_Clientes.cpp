@@ -3,6 +3,7 @@
 #include "customers/Agenda.h"
 #include "customers/Agenda_Cita.h"
 #include "customers/Agenda_Tarea.h"
+#include "customers/CC_Clientes.h"
 #include "customers/Anomalias.h"
 #include "customers/Camara_IP.h"
 #include "customers/Clientes.h"
@@ -55,6 +56,11 @@ void RegistrarVentanasClientes() {
   RegistrarApertura(QStringLiteral("actClientes_Corporativos_Nuevo"),
                     [] { TfrmFicha::CreateNueva<TfrmClientes_Corporativos>(nullptr); });
   RegistrarFicha(QStringLiteral("TfrmClientes_Corporativos"), TfrmFicha::Apertura<TfrmClientes_Corporativos>());
+  RegistrarApertura(QStringLiteral("actClientes_Corporativos_Empresas"),
+                    [] { TfrmGestion::MostrarGestion<TfrmCC_Empresa_Gestion>(nullptr); });
+  RegistrarApertura(QStringLiteral("actClientes_Corporativos_Opticas"),
+                    [] { TfrmGestion::MostrarGestion<TfrmCC_Optica_Gestion>(nullptr); });
+  RegistrarFicha(QStringLiteral("TfrmCC_Cliente"), TfrmFicha::Apertura<TfrmCC_Cliente>());
   Servicios().Clientes.ElegirClienteCorporativo = [](QWidget* propietario,
                                                      std::function<void(qint64, const QString&)> alElegir) {
     TfrmGestion::CreateSeleccionTexto<TfrmClientes_Corporativos_Gestion>(propietario, std::move(alElegir));

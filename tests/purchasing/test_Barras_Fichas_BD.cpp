@@ -17,6 +17,7 @@
 #include "customers/Clientes.h"
 #include "customers/Clientes_Corporativos.h"
 #include "customers/Clientes_Imprimir.h"
+#include "customers/CC_Clientes.h"
 #include "customers/Clientes_V_Audiometria.h"
 #include "customers/Clientes_V_Optometria.h"
 #include "customers/Clientes_V_Queratometria.h"
@@ -119,6 +120,8 @@ const std::vector<TCaso>& Casos() {
        false, false},
       {"TfrmClientes_Corporativos", [](qint64) { return TfrmFicha::CreateNueva<TfrmClientes_Corporativos>(nullptr); },
        true, true, true, false, false},
+      {"TfrmCC_Cliente", [](qint64) { return TfrmCC_Cliente::CreateEmpresa(nullptr, nullptr, nullptr); }, true, true,
+       true, false, false},
       // The shops come with the installation: no new one.
       {"TfrmDatosOptica", [](qint64 o) { return TfrmFicha::CreateConId<TfrmDatosOptica>(nullptr, o); }, false, true,
        true, false, false},
