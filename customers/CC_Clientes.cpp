@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "customers/CC_Albaran.h"
 #include "customers/Clientes_Gestion.h"
 #include "dataset/Field.h"
 #include "dataset/TextoNumero.h"
@@ -423,7 +424,7 @@ void TfrmCC_Cliente::FormCreate() {
 }
 
 void TfrmCC_Cliente::ActualizarBotones() {
-  btnNuevoAlbaran->setEnabled(false);
+  btnNuevoAlbaran->setEnabled(true);
   btnEditarAlbaran->setEnabled(HayFicha(S("TfrmCC_Albaran")));
   btnEditarFactura->setEnabled(HayFicha(S("TfrmCC_Factura")));
   btnEditarVenta->setEnabled(HayFicha(S("TfrmVentas")));
@@ -507,7 +508,11 @@ void TfrmCC_Cliente::RefrescarVentas() {
 // --- delivery notes --------------------------------------------------------------------------------
 
 void TfrmCC_Cliente::NuevoAlbaran() {
-  // A new note for this client waits for the delivery-note card; the button stays disabled.
+  // The note names the client's key: a client not stored yet is saved first.
+  if (cdsDatos->State() == TDataSetState::dsInsert && !Guardar(true)) return;
+  if (Clave() <= 0) return;
+  TfrmCC_Albaran::CreateCliente(this, Clave(), [c = QPointer<TfrmCC_Cliente>(this)] { if (c) c->RefrescarAlbaranes(); },
+                                cdsAlbaranes);
 }
 
 void TfrmCC_Cliente::EditarAlbaran() {

@@ -3,6 +3,7 @@
 #include "customers/Agenda.h"
 #include "customers/Agenda_Cita.h"
 #include "customers/Agenda_Tarea.h"
+#include "customers/CC_Albaran.h"
 #include "customers/CC_Clientes.h"
 #include "customers/Anomalias.h"
 #include "customers/Camara_IP.h"
@@ -61,6 +62,7 @@ void RegistrarVentanasClientes() {
   RegistrarApertura(QStringLiteral("actClientes_Corporativos_Opticas"),
                     [] { TfrmGestion::MostrarGestion<TfrmCC_Optica_Gestion>(nullptr); });
   RegistrarFicha(QStringLiteral("TfrmCC_Cliente"), TfrmFicha::Apertura<TfrmCC_Cliente>());
+  RegistrarFicha(QStringLiteral("TfrmCC_Albaran"), TfrmFicha::Apertura<TfrmCC_Albaran>());
   Servicios().Clientes.ElegirClienteCorporativo = [](QWidget* propietario,
                                                      std::function<void(qint64, const QString&)> alElegir) {
     TfrmGestion::CreateSeleccionTexto<TfrmClientes_Corporativos_Gestion>(propietario, std::move(alElegir));

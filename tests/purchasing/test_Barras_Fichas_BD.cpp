@@ -17,6 +17,7 @@
 #include "customers/Clientes.h"
 #include "customers/Clientes_Corporativos.h"
 #include "customers/Clientes_Imprimir.h"
+#include "customers/CC_Albaran.h"
 #include "customers/CC_Clientes.h"
 #include "customers/Clientes_V_Audiometria.h"
 #include "customers/Clientes_V_Optometria.h"
@@ -122,6 +123,8 @@ const std::vector<TCaso>& Casos() {
        true, true, true, false, false},
       {"TfrmCC_Cliente", [](qint64) { return TfrmCC_Cliente::CreateEmpresa(nullptr, nullptr, nullptr); }, true, true,
        true, false, false},
+      {"TfrmCC_Albaran", [](qint64) { return TfrmFicha::CreateNueva<TfrmCC_Albaran>(nullptr); }, true, true, true, false,
+       false},
       // The shops come with the installation: no new one.
       {"TfrmDatosOptica", [](qint64 o) { return TfrmFicha::CreateConId<TfrmDatosOptica>(nullptr, o); }, false, true,
        true, false, false},
