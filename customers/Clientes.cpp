@@ -1,5 +1,6 @@
 #include "customers/Clientes.h"
 
+#include "customers/Clientes_Documentos.h"
 #include "customers/Clientes_V_Optometria.h"
 
 #include <optional>
@@ -31,6 +32,7 @@
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -138,6 +140,8 @@ TfrmClientes::TfrmClientes(QWidget* owner) : TfrmFicha(owner) {
   setObjectName(QStringLiteral("frmClientes"));
   setWindowTitle(_("Clientes"));
   TablaHistorico = 12;
+  // The customer's prints open the print dialog (Clientes_Imprimir.cpp).
+  btnImprimir->show();
   cdsDatos->SetCommandText(QStringLiteral("SELECT * FROM CL_CLIENTES WHERE ID = :ID"));
   spGeneraID.StoredProcName = QStringLiteral("CL_CLIENTES_AutoInc");
   cdsDatos->AddCalcField(QStringLiteral("Edat"), TFieldType::ftInteger);
@@ -1394,43 +1398,16 @@ void TfrmClientes::EliminarDocumento() {
 
 void TfrmClientes::VerDocumento() {
   if (!cdsDocumentos->Active() || cdsDocumentos->IsEmpty()) return;
-  const QString nombre = QFileInfo(cdsDocumentos->FieldByName(QStringLiteral("DOC_NOMBRE"))->AsString()).fileName();
-  if (nombre.isEmpty()) return;
-  // Personal data: written to a folder of its own that only this user can read (two documents
-  // of one name never meet), removed with it when the user is done.
-  QTemporaryDir carpeta(QDir(QDir::tempPath()).filePath(QStringLiteral("Lentora-XXXXXX")));
-  const QString ruta = carpeta.isValid() ? carpeta.filePath(nombre) : QString();
-  const QByteArray bytes = cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->Value().toByteArray();
-  QString error;
-  if (ruta.isEmpty() || !Plataforma::GuardarBytes(ruta, bytes, &error)) {
-    MostrarError(_("No se ha podido escribir el archivo: ") + nombre + (error.isEmpty() ? QString() : SaltosLinea(2) + error));
-    return;
+  const std::optional<QByteArray> nuevos = DocumentosCliente::AbrirDocumentoAdjunto(
+      cdsDocumentos->FieldByName(QStringLiteral("DOC_NOMBRE"))->AsString(),
+      cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->Value().toByteArray());
+  if (!nuevos) return;
+  PonerEnEdicion();
+  if (EnEdicion(cdsDatos)) {
+    cdsDocumentos->Edit();
+    cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->SetValue(*nuevos);
+    cdsDocumentos->Post();
   }
-  QFile::setPermissions(ruta, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  const QFileInfo antes(ruta);
-  const qint64 tam = antes.size();
-  const QDateTime mod = antes.lastModified();
-  // Outside files are opened by the desktop only when the user says so, never run.
-  if (!Confirmar(_("¿ Desea abrir el archivo: ") + nombre + QStringLiteral(" ?")) ||
-      !QDesktopServices::openUrl(QUrl::fromLocalFile(ruta))) {
-    QFile::remove(ruta);
-    return;
-  }
-  MostrarAviso(_("Pulse Aceptar cuando haya terminado con el documento: ") + nombre);
-  const QFileInfo despues(ruta);
-  if (despues.exists() && (despues.size() != tam || despues.lastModified() != mod)) {
-    QFile g(ruta);
-    if (g.open(QIODevice::ReadOnly)) {
-      const QByteArray nuevos = g.readAll();
-      PonerEnEdicion();
-      if (EnEdicion(cdsDatos)) {
-        cdsDocumentos->Edit();
-        cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->SetValue(nuevos);
-        cdsDocumentos->Post();
-      }
-    }
-  }
-  QFile::remove(ruta);
 }
 
 void TfrmClientes::GuardarCopiaDocumento() {

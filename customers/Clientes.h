@@ -99,6 +99,8 @@ class TfrmClientes : public TfrmFicha {
   void cdsDatosAfterOpen() override;
   void cdsDatosAfterInsert() override;
   void FormCreate() override;
+  // Saves first (asking), then opens the print dialog on this customer (Clientes_Imprimir.cpp).
+  void btnImprimirClick() override;
 
   // --- components --------------------------------------------------------------------------
   QLabel* lblCabecera;

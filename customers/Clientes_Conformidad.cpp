@@ -37,10 +37,11 @@ TDatosConformidad LeerDatosConformidad(const QString& conexion, qint64 idOptica,
   return d;
 }
 
-TDecisionConformidad DecidirConformidad(const TDatosConformidad& d) {
+namespace {
+// What the form needs before it prints: the shop's holder of the data file, and a legal
+// representative for a minor; each one missing is offered to be filled in first.
+TDecisionConformidad PedirLoQueFalta(const TDatosConformidad& d) {
   using A = TDecisionConformidad::Abrir;
-  if (!d.activa || d.fechaConformidad.isValid()) return {};
-  if (!Confirmar(_("¿ Desea añadir el formulario de conformidad de datos ?"))) return {};
   if (d.titular.trimmed().isEmpty()) {
     if (Confirmar(_("No se ha especificado el Titular del Archivo de Datos, ¿ quiere hacerlo ahora ?")))
       return {false, false, A::Optica};
@@ -51,6 +52,24 @@ TDecisionConformidad DecidirConformidad(const TDatosConformidad& d) {
       Confirmar(_("¿ Desea especificar un Representante Legal para este menor de edad ?")))
     return {false, false, A::Representante};
   return {true, true, A::Nada};
+}
+}  // namespace
+
+TDecisionConformidad DecidirConformidad(const TDatosConformidad& d) {
+  if (!d.activa || d.fechaConformidad.isValid()) return {};
+  if (!Confirmar(_("¿ Desea añadir el formulario de conformidad de datos ?"))) return {};
+  return PedirLoQueFalta(d);
+}
+
+TDecisionConformidad DecidirFormularioConformidad(const TDatosConformidad& d, bool disenar) {
+  if (d.fechaConformidad.isValid()) {
+    if (disenar) {
+      MostrarInformacion(_("Recuerde que ya se encuentra recogida la conformidad para este cliente."));
+    } else if (!Confirmar(_("La conformidad LOPD para este cliente ya fue recogida. ¿ Desea volver a recogerla ?"))) {
+      return {false, false, TDecisionConformidad::Abrir::Nada};
+    }
+  }
+  return PedirLoQueFalta(d);
 }
 
 void SellarConformidad(const QString& conexion, qint64 idCliente) {

@@ -30,6 +30,11 @@ struct TDecisionConformidad {
 // Asks the consent questions (Confirmar) and says what to print and what to open.
 TDecisionConformidad DecidirConformidad(const TDatosConformidad& d);
 
+// The consent form printed on its own (the customer's print dialog): a consent already given is
+// recalled in the designer and offered to be collected again otherwise (No: nothing prints);
+// then what is missing, as above. `activa` is not read.
+TDecisionConformidad DecidirFormularioConformidad(const TDatosConformidad& d, bool disenar);
+
 // Stamps the server's date as the customer's consent date, committed at once.
 // Throws EDatabaseError.
 void SellarConformidad(const QString& conexion, qint64 idCliente);

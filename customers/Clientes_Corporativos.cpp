@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "customers/Clientes_Corporativos_InformeFacturacion.h"
+#include "customers/Clientes_Documentos.h"
 #include "customers/Clientes_Gestion.h"
 #include "dataset/ClientDataSet.h"
 #include "frame/data/Aperturas.h"
@@ -28,6 +30,7 @@
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
 #include "frame/data/Rutines.h"
+#include "frame/data/Seguridad.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Grid.h"
 #include "frame/forms/WzControles.h"
@@ -81,7 +84,7 @@ const TEtiquetas kEmpleados = {{"ID", "Código"}, {"CLI_NOMBRE", "Nombre"},   {"
 QString Vistas(const QString& donde) {
   return QStringLiteral(
              "SELECT V.ID, V.VTA_FECHA, C.CLI_NOMBRE_COMPLETO, T.VTP_TIPO, V.VTA_CONCEPTO, E.EMP_NOMBRE_COMERCIAL, "
-             "V.VTA_IMPORTE_TOTAL, V.VTA_CERRADA FROM VT_VENTAS V LEFT JOIN CL_CLIENTES C ON C.ID = V.VTA_CLI_ID "
+             "V.VTA_IMPORTE_TOTAL, V.VTA_CERRADA, V.VTA_FAC_NUMERO FROM VT_VENTAS V LEFT JOIN CL_CLIENTES C ON C.ID = V.VTA_CLI_ID "
              "LEFT JOIN VT_TIPOS T ON T.ID = V.VTA_VTP_ID LEFT JOIN AX_EMPRESAS E ON E.ID = V.ID_EMPRESA "
              "WHERE COALESCE(V.VTA_OCULTO, 0) = 0 AND ") +
          donde + QStringLiteral(" ORDER BY V.VTA_FECHA DESC, V.ID DESC");
@@ -222,9 +225,12 @@ TfrmClientes_Corporativos::TfrmClientes_Corporativos(QWidget* owner) : TfrmFicha
     auto* b = new QHBoxLayout();
     btnAdjuntarDocumento = new QPushButton(_("Adjuntar Documento"), docs);
     btnAdjuntarDocumento->setObjectName(QStringLiteral("btnAdjuntarDocumento"));
+    btnVerDocumento = new QPushButton(_("Ver/Editar Documento Seleccionado"), docs);
+    btnVerDocumento->setObjectName(QStringLiteral("btnVerDocumento"));
     btnEliminarDocumento = new QPushButton(_("Eliminar Documento Seleccionado"), docs);
     btnEliminarDocumento->setObjectName(QStringLiteral("btnEliminarDocumento"));
     b->addWidget(btnAdjuntarDocumento);
+    b->addWidget(btnVerDocumento);
     b->addWidget(btnEliminarDocumento);
     b->addStretch();
     static_cast<QVBoxLayout*>(docs->layout())->insertLayout(0, b);
@@ -233,7 +239,9 @@ TfrmClientes_Corporativos::TfrmClientes_Corporativos(QWidget* owner) : TfrmFicha
       if (!fichero.isEmpty()) AdjuntarDocumento(fichero);
     });
     connect(btnEliminarDocumento, &QPushButton::clicked, this, [this] { EliminarDocumento(); });
+    connect(btnVerDocumento, &QPushButton::clicked, this, [this] { EjecutarProtegido([this] { VerDocumento(); }); });
   }
+  CrearBotonesVentas();
   auto* com = new QWidget(pgcPaginas);
   com->setObjectName(QStringLiteral("tabComentarios"));
   auto* lc = new QVBoxLayout(com);
@@ -271,8 +279,17 @@ void TfrmClientes_Corporativos::FormCreate() {
   cmbTipoFacturacion->setVisible(IvaPorTipoCliente);
   for (QPushButton* b : {btnAnadirEmpleado, btnEliminarEmpleado}) b->setEnabled(Derechos.Modificar);
   btnAnadirEmpleado->setEnabled(Derechos.Modificar && bool(Servicios().Clientes.ElegirCliente));
-  for (QPushButton* b : {btnAdjuntarDocumento, btnEliminarDocumento}) b->setEnabled(Derechos.Modificar);
+  for (QPushButton* b : {btnAdjuntarDocumento, btnVerDocumento, btnEliminarDocumento}) b->setEnabled(Derechos.Modificar);
   grdDocumentos->SetEditable(Derechos.Modificar);
+  ActualizarBotonesVentas();
+  // Buttons whose window registers later come alive then.
+  avisoAperturas_ = AvisarCambiosAperturas([c = QPointer<TfrmClientes_Corporativos>(this)](const QString&) {
+    if (c) c->ActualizarBotonesVentas();
+  });
+}
+
+TfrmClientes_Corporativos::~TfrmClientes_Corporativos() {
+  if (avisoAperturas_ >= 0) QuitarAvisoAperturas(avisoAperturas_);
 }
 
 void TfrmClientes_Corporativos::cdsDatosAfterInsert() {
@@ -426,6 +443,165 @@ void TfrmClientes_Corporativos::FicherosSoltados(const QStringList& ficheros) {
     if (Confirmar(_("¿ Desea adjuntar al Cliente el archivo: ") + QFileInfo(fichero).fileName() + QStringLiteral(" ?")))
       AdjuntarDocumento(fichero);
   }
+}
+
+void TfrmClientes_Corporativos::VerDocumento() {
+  if (!btnVerDocumento->isEnabled() || !cdsDocumentos->Active() || cdsDocumentos->IsEmpty()) return;
+  const std::optional<QByteArray> nuevos = DocumentosCliente::AbrirDocumentoAdjunto(
+      cdsDocumentos->FieldByName(QStringLiteral("DOC_NOMBRE"))->AsString(),
+      cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->Value().toByteArray());
+  if (!nuevos) return;
+  PonerEnEdicion();
+  if (!EnEdicion(cdsDatos)) return;
+  cdsDocumentos->Edit();
+  cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->SetValue(*nuevos);
+  cdsDocumentos->Post();
+}
+
+// --- quotations, sales and invoices --------------------------------------------------------------
+
+void TfrmClientes_Corporativos::CrearBotonesVentas() {
+  auto fila = [this](const QString& pagina, std::initializer_list<std::pair<QPushButton**, std::pair<const char*, const char*>>> botones) {
+    QWidget* p = Pagina(pagina);
+    auto* l = static_cast<QVBoxLayout*>(p->layout());
+    // The invoices' page has its row already (the invoicing report): the buttons go in front.
+    QHBoxLayout* b = nullptr;
+    if (l->count() > 0) b = qobject_cast<QHBoxLayout*>(l->itemAt(0)->layout());
+    if (!b) {
+      b = new QHBoxLayout();
+      b->addStretch();
+      l->insertLayout(0, b);
+    }
+    int i = 0;
+    for (const auto& [boton, textos] : botones) {
+      *boton = new QPushButton(_(textos.second), p);
+      (*boton)->setObjectName(QString::fromLatin1(textos.first));
+      b->insertWidget(i++, *boton);
+    }
+  };
+  fila(_("Presupuestos"), {{&btnNuevoPresupuesto, {"btnNuevoPresupuesto", "Añadir nuevo Presupuesto"}},
+                           {&btnEditarPresupuesto, {"btnEditarPresupuesto", "Editar Presupuesto Seleccionado"}},
+                           {&btnDuplicarPresupuesto, {"btnDuplicarPresupuesto", "Duplicar Presupuesto Seleccionado"}},
+                           {&btnEliminarPresupuesto, {"btnEliminarPresupuesto", "Eliminar"}}});
+  fila(_("Ventas"), {{&btnNuevaVenta, {"btnNuevaVenta", "Añadir nueva Venta"}},
+                     {&btnEditarVenta, {"btnEditarVenta", "Editar Venta Seleccionada"}},
+                     {&btnDuplicarVenta, {"btnDuplicarVenta", "Duplicar Venta Seleccionada"}},
+                     {&btnEliminarVenta, {"btnEliminarVenta", "Eliminar"}}});
+  fila(_("Facturas"), {{&btnNuevaFactura, {"btnNuevaFactura", "Añadir nueva Factura"}},
+                       {&btnEditarFactura, {"btnEditarFactura", "Editar Factura Seleccionada"}},
+                       {&btnDuplicarFactura, {"btnDuplicarFactura", "Duplicar Factura Seleccionada"}},
+                       {&btnAbonarFactura, {"btnAbonarFactura", "Abonar Factura Seleccionada"}},
+                       {&btnEliminarFactura, {"btnEliminarFactura", "Eliminar"}}});
+  using DocumentosCliente::ClaveActual;
+  auto al = [this](QPushButton* b, std::function<void()> accion) {
+    connect(b, &QPushButton::clicked, this, [accion] { EjecutarProtegido(accion); });
+  };
+  auto editarPresupuesto = [this] { AbrirDocumentoVenta(ClaveActual(cdsPresupuestos, "ID"), true, true); };
+  auto editarVenta = [this] { AbrirDocumentoVenta(ClaveActual(cdsVentas, "ID"), false, true); };
+  auto editarFactura = [this] { AbrirFactura(ClaveActual(cdsFacturas, "FAC_ID")); };
+  for (auto [boton, grid, accion] : {std::tuple{btnEditarPresupuesto, grdPresupuestos, std::function<void()>(editarPresupuesto)},
+                                     std::tuple{btnEditarVenta, grdVentas, std::function<void()>(editarVenta)},
+                                     std::tuple{btnEditarFactura, grdFacturas, std::function<void()>(editarFactura)}}) {
+    al(boton, accion);
+    // The double click opens the row as its edit button does, while that button is enabled.
+    connect(grid, &TGridDatos::Activada, this, [b = boton, accion] {
+      if (b->isEnabled()) EjecutarProtegido(accion);
+    });
+  }
+  al(btnNuevoPresupuesto, [this] { NuevoDocumentoVenta(true); });
+  al(btnNuevaVenta, [this] { NuevoDocumentoVenta(false); });
+  al(btnNuevaFactura, [this] { NuevaFactura(); });
+  al(btnDuplicarPresupuesto, [this] { DuplicarVenta(true); });
+  al(btnDuplicarVenta, [this] { DuplicarVenta(false); });
+  al(btnEliminarPresupuesto, [this] { EliminarPresupuesto(); });
+  al(btnEliminarVenta, [this] { EliminarVenta(); });
+  al(btnDuplicarFactura, [this] { DuplicarFactura(false); });
+  al(btnAbonarFactura, [this] { DuplicarFactura(true); });
+  al(btnEliminarFactura, [this] { EliminarFactura(); });
+}
+
+void TfrmClientes_Corporativos::ActualizarBotonesVentas() {
+  namespace D = DocumentosCliente;
+  const bool ventas = HayFicha(QStringLiteral("TfrmVentas"));
+  const bool facturas = HayFicha(QStringLiteral("TfrmFactura"));
+  btnNuevoPresupuesto->setEnabled(bool(Servicios().Ventas.CreatePresupuesto));
+  btnEditarPresupuesto->setEnabled(ventas);
+  btnDuplicarPresupuesto->setEnabled(ventas && TieneDerechoAlta(D::kPresupuestos, false));
+  btnEliminarPresupuesto->setEnabled(TieneDerechoEliminar(D::kPresupuestos, false));
+  btnNuevaVenta->setEnabled(bool(Servicios().Ventas.CreateVenta));
+  btnEditarVenta->setEnabled(ventas);
+  btnDuplicarVenta->setEnabled(ventas && TieneDerechoAlta(D::kVentas, false));
+  btnEliminarVenta->setEnabled(TieneDerechoEliminar(D::kVentas, false));
+  btnNuevaFactura->setEnabled(bool(Servicios().Ventas.CreateFacturaCliente));
+  btnEditarFactura->setEnabled(facturas);
+  btnDuplicarFactura->setEnabled(facturas && TieneDerechoAlta(D::kFacturas, false));
+  btnAbonarFactura->setEnabled(facturas && TieneDerechoAlta(D::kFacturas, false));
+  btnEliminarFactura->setEnabled(TieneDerechoEliminar(D::kFacturas, false));
+}
+
+void TfrmClientes_Corporativos::NuevoDocumentoVenta(bool presupuesto) {
+  const auto& servicio = presupuesto ? Servicios().Ventas.CreatePresupuesto : Servicios().Ventas.CreateVenta;
+  if (!servicio) return;
+  // Only a company not saved yet is saved first: the document names its key.
+  if (cdsDatos->State() == TDataSetState::dsInsert && !Guardar(true)) return;
+  if (Clave() <= 0) return;
+  CargarDerechosAccion(presupuesto ? DocumentosCliente::kPresupuestos : DocumentosCliente::kVentas);
+  servicio(nullptr, -1, QVariant(Clave()), [c = QPointer<TfrmClientes_Corporativos>(this)] { if (c) c->RefrescarVentas(); },
+           presupuesto ? cdsPresupuestos : cdsVentas, -1, -1);
+}
+
+void TfrmClientes_Corporativos::NuevaFactura() {
+  if (!Servicios().Ventas.CreateFacturaCliente) return;
+  if (cdsDatos->State() == TDataSetState::dsInsert && !Guardar(true)) return;
+  if (Clave() <= 0) return;
+  CargarDerechosAccion(DocumentosCliente::kFacturas);
+  Servicios().Ventas.CreateFacturaCliente(nullptr, Clave(), [c = QPointer<TfrmClientes_Corporativos>(this)] {
+    if (c) c->RefrescarVentas();
+  }, cdsFacturas);
+}
+
+void TfrmClientes_Corporativos::AbrirDocumentoVenta(qint64 id, bool presupuesto, bool navegar) {
+  if (id == 0 || !HayFicha(QStringLiteral("TfrmVentas"))) return;
+  CargarDerechosAccion(presupuesto ? DocumentosCliente::kPresupuestos : DocumentosCliente::kVentas);
+  ::AbrirFicha(QStringLiteral("TfrmVentas"),
+               {nullptr, QVariant(id), [c = QPointer<TfrmClientes_Corporativos>(this)] { if (c) c->RefrescarVentas(); },
+                {}, navegar ? (presupuesto ? cdsPresupuestos : cdsVentas) : nullptr});
+}
+
+void TfrmClientes_Corporativos::AbrirFactura(qint64 id) {
+  if (id == 0 || !HayFicha(QStringLiteral("TfrmFactura"))) return;
+  CargarDerechosAccion(DocumentosCliente::kFacturas);
+  ::AbrirFicha(QStringLiteral("TfrmFactura"),
+               {nullptr, QVariant(id), [c = QPointer<TfrmClientes_Corporativos>(this)] { if (c) c->RefrescarVentas(); },
+                {}, cdsFacturas});
+}
+
+void TfrmClientes_Corporativos::EliminarVenta() {
+  if (DocumentosCliente::EliminarVenta(cdsDatos->ConnectionName(), cdsVentas)) RefrescarVentas();
+}
+
+void TfrmClientes_Corporativos::EliminarPresupuesto() {
+  if (DocumentosCliente::EliminarPresupuesto(cdsDatos->ConnectionName(), cdsPresupuestos)) RefrescarVentas();
+}
+
+void TfrmClientes_Corporativos::DuplicarVenta(bool presupuesto) {
+  const std::optional<qint64> nuevo =
+      DocumentosCliente::DuplicarVenta(cdsDatos->ConnectionName(), presupuesto ? cdsPresupuestos : cdsVentas, presupuesto);
+  if (!nuevo) return;
+  RefrescarVentas();
+  AbrirDocumentoVenta(*nuevo, presupuesto, false);
+}
+
+void TfrmClientes_Corporativos::EliminarFactura() {
+  if (DocumentosCliente::EliminarFactura(cdsDatos->ConnectionName(), cdsFacturas)) RefrescarVentas();
+}
+
+void TfrmClientes_Corporativos::DuplicarFactura(bool abono) {
+  const std::optional<qint64> nuevo = DocumentosCliente::DuplicarFactura(
+      cdsDatos->ConnectionName(), cdsFacturas, abono, _("¿ Desea Abonar la Factura seleccionada ?"));
+  if (!nuevo) return;
+  RefrescarVentas();
+  AbrirFactura(*nuevo);
 }
 
 // --- employees -----------------------------------------------------------------------------------

@@ -28,6 +28,7 @@ class TfrmClientes_Corporativos : public TfrmFicha {
   Q_OBJECT
  public:
   explicit TfrmClientes_Corporativos(QWidget* owner);
+  ~TfrmClientes_Corporativos() override;
 
   bool Validar() override;
   bool GrabarDatos() override;
@@ -51,6 +52,24 @@ class TfrmClientes_Corporativos : public TfrmFicha {
   // Files dropped on the card: each one is offered in turn and attached when accepted.
   void FicherosSoltados(const QStringList& ficheros);
   void EliminarDocumento();
+  // The selected document opened with the desktop's program; a changed file is taken back into
+  // the row (written with the record).
+  void VerDocumento();
+
+  // The quotations, sales and invoices, as on the customer card: a new one for the company (a new
+  // company saved first), by key, copied, credited and deleted under the customer list's
+  // sub-rights. Every document opened refreshes the three lists when saved.
+  void NuevoDocumentoVenta(bool presupuesto);
+  void NuevaFactura();
+  void AbrirDocumentoVenta(qint64 id, bool presupuesto, bool navegar);
+  void AbrirFactura(qint64 id);
+  void EliminarVenta();
+  void EliminarPresupuesto();
+  void DuplicarVenta(bool presupuesto);
+  void EliminarFactura();
+  void DuplicarFactura(bool abono);
+  // Enabled by the sub-actions' rights (no message) and by the windows being registered.
+  void ActualizarBotonesVentas();
 
   TWzEditAvancat *txtNombreComercial, *txtRazonSocial, *txtDireccion, *txtPoblacion, *txtProvincia, *txtPais, *txtCP,
       *txtTelf1, *txtTelf2, *txtEmail, *txtCodigo, *txtNIF, *txtFechaAct;
@@ -59,7 +78,10 @@ class TfrmClientes_Corporativos : public TfrmFicha {
   QTabWidget* pgcPaginas;
   TGridDatos *grdPresupuestos, *grdVentas, *grdFacturas, *grdEmpleados, *grdDocumentos;
   QPushButton *btnAnadirEmpleado, *btnEditarEmpleado, *btnEliminarEmpleado;
-  QPushButton *btnAdjuntarDocumento, *btnEliminarDocumento;
+  QPushButton *btnAdjuntarDocumento, *btnVerDocumento, *btnEliminarDocumento;
+  QPushButton *btnNuevoPresupuesto, *btnEditarPresupuesto, *btnDuplicarPresupuesto, *btnEliminarPresupuesto;
+  QPushButton *btnNuevaVenta, *btnEditarVenta, *btnDuplicarVenta, *btnEliminarVenta;
+  QPushButton *btnNuevaFactura, *btnEditarFactura, *btnDuplicarFactura, *btnAbonarFactura, *btnEliminarFactura;
   QPushButton* btnImprimirFacturacion;
   TClientDataSet *cdsPresupuestos, *cdsVentas, *cdsFacturas, *cdsEmpleados, *cdsDocumentos;
 
@@ -69,6 +91,8 @@ class TfrmClientes_Corporativos : public TfrmFicha {
 
  private:
   QWidget* CrearPagina(const QString& titulo, TGridDatos*& grid);
+  void CrearBotonesVentas();
+  int avisoAperturas_ = -1;
   void PonerEnEdicion();
   void ElegirEmpleado();
   void ResaltarPaginas();

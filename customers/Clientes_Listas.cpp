@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "customers/Clientes.h"
+#include "customers/Clientes_Documentos.h"
 #include "customers/Clientes_V_Optometria.h"
 #include "customers/Clientes_V_Queratometria.h"
 #include "dataset/DataSetTypes.h"
@@ -26,18 +27,12 @@
 
 namespace {
 
+using DocumentosCliente::ClaveActual;
+using DocumentosCliente::kFacturas;
+using DocumentosCliente::kPresupuestos;
+using DocumentosCliente::kVentas;
 const QString kOptometrias = QStringLiteral("actClientes_Gestion#Optometrias");
 const QString kLentesContacto = QStringLiteral("actClientes_Gestion#LentesContacto");
-const QString kVentas = QStringLiteral("actClientes_Gestion#Ventas");
-const QString kPresupuestos = QStringLiteral("actClientes_Gestion#Presupuestos");
-const QString kFacturas = QStringLiteral("actClientes_Gestion#Facturas");
-
-// The current row's key of a list; 0 when the list is closed or empty.
-qint64 ClaveActual(TClientDataSet* ds, const char* campo) {
-  if (!ds || !ds->Active() || ds->IsEmpty()) return 0;
-  TField* f = ds->FindField(QString::fromLatin1(campo));
-  return f && !f->IsNull() ? f->AsLargeInt() : 0;
-}
 
 // Runs a statement with its values; the server's refusal is thrown as a failure.
 QSqlQuery Ejecutar(const QString& conexion, const QString& sql, const QVariantList& valores) {
@@ -46,19 +41,6 @@ QSqlQuery Ejecutar(const QString& conexion, const QString& sql, const QVariantLi
   for (const QVariant& v : valores) q.addBindValue(v);
   if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
   return q;
-}
-
-// The new key a copying procedure returns in its one row.
-qint64 ClaveGenerada(const QString& conexion, const QString& sql, const QVariantList& valores) {
-  TRelojEspera reloj;
-  QSqlQuery q = Ejecutar(conexion, sql, valores);
-  // A selectable procedure's refusal comes with its first row.
-  if (!q.next()) {
-    if (q.lastError().isValid()) throw EDatabaseError(MensajeServidor(q.lastError()));
-    throw EDatabaseError(_("No se ha podido crear el duplicado"));
-  }
-  if (q.value(0).isNull()) throw EDatabaseError(_("No se ha podido crear el duplicado"));
-  return q.value(0).toLongLong();
 }
 
 }  // namespace
@@ -344,49 +326,19 @@ void TfrmClientes::AbrirDocumentoVenta(qint64 id, bool presupuesto, bool navegar
 }
 
 void TfrmClientes::EliminarVenta() {
-  const qint64 id = ClaveActual(cdsVentas, "ID");
-  if (id == 0) return;
-  if (!TieneDerechoEliminar(kVentas, true)) return;
-  if (cdsVentas->FieldByName(QStringLiteral("VTA_CERRADA"))->AsInteger() == 1) {
-    MostrarAviso(_("La Venta está Cerrada, debe abrirla antes de poder eliminarla"));
-    return;
-  }
-  if (!cdsVentas->FieldByName(QStringLiteral("VTA_FAC_NUMERO"))->AsString().isEmpty()) {
-    MostrarAviso(_("La Venta ya está Facturada, debe borrar su Factura antes de poder eliminarla"));
-    return;
-  }
-  if (!Confirmar(_("¿ Está seguro que desea Eliminar la Venta seleccionada ?"))) return;
-  {
-    TRelojEspera reloj;
-    // The database takes the nested rows with the sale.
-    Ejecutar(cdsDatos->ConnectionName(), QStringLiteral("DELETE FROM VT_VENTAS WHERE ID = ?"), {id});
-  }
-  RefrescarVentas();
+  if (DocumentosCliente::EliminarVenta(cdsDatos->ConnectionName(), cdsVentas)) RefrescarVentas();
 }
 
 void TfrmClientes::EliminarPresupuesto() {
-  const qint64 id = ClaveActual(cdsPresupuestos, "ID");
-  if (id == 0) return;
-  if (!TieneDerechoEliminar(kPresupuestos, true)) return;
-  if (!Confirmar(_("¿ Desea eliminar el Presupuesto seleccionado ?"))) return;
-  {
-    TRelojEspera reloj;
-    Ejecutar(cdsDatos->ConnectionName(), QStringLiteral("EXECUTE PROCEDURE VTA_Borrar(?)"), {id});
-  }
-  RefrescarVentas();
+  if (DocumentosCliente::EliminarPresupuesto(cdsDatos->ConnectionName(), cdsPresupuestos)) RefrescarVentas();
 }
 
 void TfrmClientes::DuplicarVenta(bool presupuesto) {
-  TClientDataSet* lista = presupuesto ? cdsPresupuestos : cdsVentas;
-  const qint64 id = ClaveActual(lista, "ID");
-  if (id == 0) return;
-  if (!Confirmar(presupuesto ? _("¿ Desea crear un duplicado del Presupuesto seleccionado ?")
-                             : _("¿ Desea crear un duplicado de la Venta seleccionada ?")))
-    return;
-  const qint64 nuevo = ClaveGenerada(cdsDatos->ConnectionName(), QStringLiteral("EXECUTE PROCEDURE VTA_Duplicar(?, ?, ?)"),
-                                     {id, IdOptica, IdEmpleado});
+  const std::optional<qint64> nuevo =
+      DocumentosCliente::DuplicarVenta(cdsDatos->ConnectionName(), presupuesto ? cdsPresupuestos : cdsVentas, presupuesto);
+  if (!nuevo) return;
   RefrescarVentas();
-  AbrirDocumentoVenta(nuevo, presupuesto, false);
+  AbrirDocumentoVenta(*nuevo, presupuesto, false);
 }
 
 void TfrmClientes::AnularVenta() {
@@ -421,40 +373,17 @@ void TfrmClientes::AbrirFactura(qint64 id) {
 }
 
 void TfrmClientes::EliminarFactura() {
-  const qint64 id = ClaveActual(cdsFacturas, "FAC_ID");
-  if (id == 0) return;
-  if (!TieneDerechoEliminar(kFacturas, true)) return;
-  if (cdsFacturas->FieldByName(QStringLiteral("FAC_CERRADA"))->AsInteger() == 1) {
-    MostrarAviso(_("La Factura está Cerrada, debe abrirla antes de poder eliminarla"));
-    return;
-  }
-  const QString pregunta =
-      cdsFacturas->FieldByName(QStringLiteral("FAC_NUMERO"))->AsString().isEmpty()
-          ? _("¿ Desea elimminar esta Factura ?")
-          : _(QStringLiteral("Si elimina la Factura pueden quedar vacíos en la lista") + SaltosLinea(1) +
-              QStringLiteral("correlativa por Fecha de Números de Factura y deberá") + SaltosLinea(1) +
-              QStringLiteral("corregirlo manualmente.") + SaltosLinea(1) + QStringLiteral("¿ Está seguro que desea eliminarla ?"));
-  if (!Confirmar(pregunta)) return;
-  {
-    TRelojEspera reloj;
-    Ejecutar(cdsDatos->ConnectionName(), QStringLiteral("DELETE FROM VT_FACTURA WHERE FAC_ID = ?"), {id});
-  }
+  if (!DocumentosCliente::EliminarFactura(cdsDatos->ConnectionName(), cdsFacturas)) return;
   RefrescarFacturas();
   RefrescarVentas();  // the sales' invoice numbers follow
 }
 
 void TfrmClientes::DuplicarFactura(bool abono) {
-  const qint64 id = ClaveActual(cdsFacturas, "FAC_ID");
-  if (id == 0) return;
-  if (!Confirmar(abono ? _("¿ Desea genearar un Abono de la Factura seleccionada ?")
-                       : _("¿ Desea crear un duplicado de la Factura seleccionada ?")))
-    return;
-  const qint64 nuevo = ClaveGenerada(
-      cdsDatos->ConnectionName(),
-      abono ? QStringLiteral("SELECT FAC_ID_GEN FROM FAC_Abonar(?, ?, ?)") : QStringLiteral("SELECT FAC_ID_GEN FROM FAC_Duplicar(?, ?, ?)"),
-      {id, IdOptica, IdEmpleado});
+  const std::optional<qint64> nuevo = DocumentosCliente::DuplicarFactura(
+      cdsDatos->ConnectionName(), cdsFacturas, abono, _("¿ Desea genearar un Abono de la Factura seleccionada ?"));
+  if (!nuevo) return;
   RefrescarFacturas();
-  AbrirFactura(nuevo);
+  AbrirFactura(*nuevo);
 }
 
 // --- vouchers ---------------------------------------------------------------------------------------

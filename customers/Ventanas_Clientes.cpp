@@ -3,11 +3,14 @@
 #include "customers/Agenda.h"
 #include "customers/Agenda_Cita.h"
 #include "customers/Agenda_Tarea.h"
+#include "customers/CC_Albaran.h"
+#include "customers/CC_Clientes.h"
 #include "customers/Anomalias.h"
 #include "customers/Camara_IP.h"
 #include "customers/Clientes.h"
 #include "customers/Clientes_Corporativos.h"
 #include "customers/Clientes_Gestion.h"
+#include "customers/Clientes_Imprimir.h"
 #include "customers/Clientes_V_Audiometria.h"
 #include "customers/Clientes_V_Optometria.h"
 #include "customers/Clientes_V_Queratometria.h"
@@ -23,6 +26,10 @@ void RegistrarVentanasClientes() {
   // The customer picker is the customer list in selection mode, owned by the asking window.
   Servicios().Clientes.ElegirCliente = [](QWidget* propietario, std::function<void(qint64, const QString&)> alElegir) {
     TfrmGestion::CreateSeleccionTexto<TfrmClientes_Gestion>(propietario, std::move(alElegir));
+  };
+  TfrmClientes_Gestion::ImprimirCliente() = [](QWidget* o, qint64 id, TClientDataSet* datos, const QString& campo,
+                                                const QString& descendente) {
+    TfrmClientes_Imprimir::CreateCliente(o, id, datos, campo, descendente);
   };
   RegistrarApertura(QStringLiteral("actClientes_Gestion"),
                     [] { TfrmGestion::MostrarGestion<TfrmClientes_Gestion>(nullptr); });
@@ -50,6 +57,12 @@ void RegistrarVentanasClientes() {
   RegistrarApertura(QStringLiteral("actClientes_Corporativos_Nuevo"),
                     [] { TfrmFicha::CreateNueva<TfrmClientes_Corporativos>(nullptr); });
   RegistrarFicha(QStringLiteral("TfrmClientes_Corporativos"), TfrmFicha::Apertura<TfrmClientes_Corporativos>());
+  RegistrarApertura(QStringLiteral("actClientes_Corporativos_Empresas"),
+                    [] { TfrmGestion::MostrarGestion<TfrmCC_Empresa_Gestion>(nullptr); });
+  RegistrarApertura(QStringLiteral("actClientes_Corporativos_Opticas"),
+                    [] { TfrmGestion::MostrarGestion<TfrmCC_Optica_Gestion>(nullptr); });
+  RegistrarFicha(QStringLiteral("TfrmCC_Cliente"), TfrmFicha::Apertura<TfrmCC_Cliente>());
+  RegistrarFicha(QStringLiteral("TfrmCC_Albaran"), TfrmFicha::Apertura<TfrmCC_Albaran>());
   Servicios().Clientes.ElegirClienteCorporativo = [](QWidget* propietario,
                                                      std::function<void(qint64, const QString&)> alElegir) {
     TfrmGestion::CreateSeleccionTexto<TfrmClientes_Corporativos_Gestion>(propietario, std::move(alElegir));

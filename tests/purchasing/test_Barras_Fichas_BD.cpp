@@ -16,6 +16,9 @@
 #include "customers/Anomalias.h"
 #include "customers/Clientes.h"
 #include "customers/Clientes_Corporativos.h"
+#include "customers/Clientes_Imprimir.h"
+#include "customers/CC_Albaran.h"
+#include "customers/CC_Clientes.h"
 #include "customers/Clientes_V_Audiometria.h"
 #include "customers/Clientes_V_Optometria.h"
 #include "customers/Clientes_V_Queratometria.h"
@@ -124,6 +127,10 @@ const std::vector<TCaso>& Casos() {
        false, false},
       {"TfrmClientes_Corporativos", [](qint64) { return TfrmFicha::CreateNueva<TfrmClientes_Corporativos>(nullptr); },
        true, true, true, false, false},
+      {"TfrmCC_Cliente", [](qint64) { return TfrmCC_Cliente::CreateEmpresa(nullptr, nullptr, nullptr); }, true, true,
+       true, false, false},
+      {"TfrmCC_Albaran", [](qint64) { return TfrmFicha::CreateNueva<TfrmCC_Albaran>(nullptr); }, true, true, true, false,
+       false},
       // The shops come with the installation: no new one.
       {"TfrmDatosOptica", [](qint64 o) { return TfrmFicha::CreateConId<TfrmDatosOptica>(nullptr, o); }, false, true,
        true, false, false},
@@ -158,6 +165,11 @@ const std::vector<TCaso>& Casos() {
        [](qint64) { return TfrmFicha::CreateNueva<TfrmProveedor_Marca_Lentes>(nullptr); }, true, true, true, false,
        false},
       // Cards that print: the print button, and the designer where they print a template.
+      {"TfrmClientes", [](qint64) { return TfrmFicha::CreateNueva<TfrmClientes>(nullptr); }, true, true, true, true,
+       false},
+      {"TfrmClientes_Imprimir",
+       [](qint64) { return TfrmClientes_Imprimir::CreateCliente(nullptr, kCliente, nullptr, QString(), QString()); },
+       false, false, false, true, true},
       {"TfrmClientes_Optometria",
        [](qint64) { return TfrmClientes_Optometria::CreateNuevaOptometria(nullptr, kCliente, nullptr, nullptr); }, true,
        true, true, true, true},
