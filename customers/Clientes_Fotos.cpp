@@ -1,6 +1,5 @@
 #include "customers/Clientes_Fotos.h"
 
-#include <QBuffer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -22,15 +21,6 @@ namespace {
 QString S(const char* c) { return QString::fromLatin1(c); }
 QString CampoFoto(int n) { return QStringLiteral("Foto_%1").arg(n); }
 }  // namespace
-
-QByteArray JpegImagen(const QImage& imagen) {
-  QByteArray bytes;
-  if (imagen.isNull()) return bytes;
-  QBuffer b(&bytes);
-  b.open(QIODevice::WriteOnly);
-  if (!imagen.save(&b, "JPG")) return {};
-  return bytes;
-}
 
 TfrmClientes_Fotos::TfrmClientes_Fotos(QWidget* owner) : TfrmFicha(owner) {
   setObjectName(S("frmClientes_Fotos"));

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <array>
 
+#include "customers/Imagen.h"
 #include "frame/forms/Ficha.h"
 
 class QLabel;
@@ -53,6 +54,3 @@ class TfrmClientes_Fotos : public TfrmFicha {
   void Imprimir(const QString& plantilla, const std::array<QImage, kHuecos>& fotos, bool disenar);
   std::array<QImage, kHuecos> fotos_;
 };
-
-// A picture as the JPEG this program stores (Qt's default quality); empty for a null picture.
-QByteArray JpegImagen(const QImage& imagen);

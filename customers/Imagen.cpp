@@ -1,5 +1,6 @@
 #include "customers/Imagen.h"
 
+#include <QBuffer>
 #include <QFrame>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -53,4 +54,13 @@ void TfrmImagen::AjustarTamano() {
     sub->resize(total + (sub->size() - size()));
   else
     resize(total);
+}
+
+QByteArray JpegImagen(const QImage& imagen) {
+  QByteArray bytes;
+  if (imagen.isNull()) return bytes;
+  QBuffer b(&bytes);
+  b.open(QIODevice::WriteOnly);
+  if (!imagen.save(&b, "JPG")) return {};
+  return bytes;
 }

@@ -32,3 +32,6 @@ class TfrmImagen : public TfrmFicha {
   void Poner(const QImage& imagen);
   QImage imagen_;
 };
+
+// A picture as the JPEG this program stores (Qt's default quality); empty for a null picture.
+QByteArray JpegImagen(const QImage& imagen);
