@@ -278,10 +278,13 @@ void TfrmClientes_Foto::Guardar() {
     ventana->activateWindow();
     return;
   }
-  QSqlQuery q(QSqlDatabase::database(conexion, false));
-  q.prepare(S("UPDATE CL_OPTOMETRIAS SET OPT_OD_NP_LEJOS = ?, OPT_OI_NP_LEJOS = ?, OPT_IP_LEJOS = ? WHERE ID = ?"));
-  for (const auto& [c, v] : columnas) q.addBindValue(v);
-  q.addBindValue(*id);
-  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+  {
+    // Done (and committed) before the card reads the row.
+    QSqlQuery q(QSqlDatabase::database(conexion, false));
+    q.prepare(S("UPDATE CL_OPTOMETRIAS SET OPT_OD_NP_LEJOS = ?, OPT_OI_NP_LEJOS = ?, OPT_IP_LEJOS = ? WHERE ID = ?"));
+    for (const auto& [c, v] : columnas) q.addBindValue(v);
+    q.addBindValue(*id);
+    if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+  }
   TfrmClientes_Optometria::CreateOptometria(this, *id, nullptr, nullptr);
 }

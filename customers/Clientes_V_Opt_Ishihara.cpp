@@ -177,15 +177,20 @@ void TfrmClientes_V_Opt_Ishihara::Responder(bool derecho, int fila) {
   if (silenciado_ || fila < 0 || !cdsDatos->Active() || cdsDatos->IsEmpty()) return;
   QListWidget* lista = derecho ? lstOD : lstOI;
   const int opcion = lista->item(fila)->data(Qt::UserRole).toInt();
-  QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName(), false));
-  q.prepare(S("EXECUTE PROCEDURE OIS_ISHIHARA_Resultado(?, ?, ?, ?, ?)"));
-  q.addBindValue(IdOptometria);
-  q.addBindValue(cdsDatos->FieldByName(S("ISI_ID"))->Value());
-  q.addBindValue(derecho ? 1 : 0);
-  q.addBindValue(derecho ? 0 : 1);
-  q.addBindValue(opcion);
-  if (!q.exec()) {
-    MostrarError(MensajeServidor(q.lastError()));
+  QString error;
+  {
+    // Done (and committed) before the recount reads the answers.
+    QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName(), false));
+    q.prepare(S("EXECUTE PROCEDURE OIS_ISHIHARA_Resultado(?, ?, ?, ?, ?)"));
+    q.addBindValue(IdOptometria);
+    q.addBindValue(cdsDatos->FieldByName(S("ISI_ID"))->Value());
+    q.addBindValue(derecho ? 1 : 0);
+    q.addBindValue(derecho ? 0 : 1);
+    q.addBindValue(opcion);
+    if (!q.exec()) error = MensajeServidor(q.lastError());
+  }
+  if (!error.isEmpty()) {
+    MostrarError(error);
     // The lists show again what is stored, once this change of row is over.
     QTimer::singleShot(0, this, [this] {
       MostrarLamina();
