@@ -1341,7 +1341,9 @@ void TfrmClientes_Optometria::Asignar(const QString& columna, const QVariant& va
 }
 
 void TfrmClientes_Optometria::btnTestIshiharaClick() {
-  if (!cdsDatos->Active() || !Derechos.Modificar) return;
+  if (!cdsDatos->Active()) return;
+  // The test writes into the examination.
+  if (!Derechos.Modificar) throw EFicha(_("No tiene permisos para Modificar"));
   // The answers name the examination: a new one is saved first (No: no test).
   QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName(), false));
   q.prepare(S("SELECT COUNT(*) FROM CL_OPTOMETRIAS WHERE ID = ?"));

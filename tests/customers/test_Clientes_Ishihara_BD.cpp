@@ -172,6 +172,28 @@ TEST_F(Ishihara, AnswersAreStoredAtOnceAndCountedIntoTheExamination) {
   EXPECT_EQ(Valor("SELECT OPT_VC_TEST_OI FROM CL_OPTOMETRIAS WHERE ID = ?", {kOptometria}).toInt(), 1);
 }
 
+TEST_F(Ishihara, SevenFailuresColourTheCountRedSixGreen) {
+  for (int n = 4; n <= 10; ++n) Placa(100 + n, n, "Normal 5, rojo-verde 2.", 1, {"5", "2", "", "", ""});
+  auto* c = TfrmClientes_Optometria::CreateOptometria(nullptr, kOptometria, nullptr, nullptr);
+  auto* t = Test(c);
+  ASSERT_NE(t, nullptr);
+  auto* caja = c->findChild<QLineEdit*>("txtOPT_VC_FALLOS_OD");
+  ASSERT_NE(caja, nullptr);
+  Clic(t->btnUltim);
+  for (int i = 0; i < 6; ++i) {  // plates 10 down to 5
+    Clic(t->btnResultado);
+    Responder(t->lstOD, "2");
+    Clic(t->btnAnterior);
+  }
+  EXPECT_EQ(Total(c, "OPT_VC_FALLOS_OD"), "6");
+  EXPECT_EQ(caja->palette().color(QPalette::Base), QColor(128, 255, 128));
+  ASSERT_EQ(t->lblNumero->text(), QString::fromUtf8("Lámina nº 4"));
+  Clic(t->btnResultado);
+  Responder(t->lstOD, "2");
+  EXPECT_EQ(Total(c, "OPT_VC_FALLOS_OD"), "7");
+  EXPECT_EQ(caja->palette().color(QPalette::Base), QColor(255, 128, 128));
+}
+
 TEST_F(Ishihara, MovingBackShowsTheStoredAnswersWithoutStoringThemAgain) {
   int llamadas = 0;
   auto* t = TfrmClientes_V_Opt_Ishihara::CreateIshihara(nullptr, kOptometria, [&] { ++llamadas; });
