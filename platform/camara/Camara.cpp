@@ -24,16 +24,7 @@ TFormatoCamara Formato(const QCameraFormat& f) {
 
 class TCamaraQt : public TCamara {
  public:
-  TCamaraQt() {
-    sesion_.setVideoSink(&sumidero_);
-    connect(&sumidero_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& f) {
-      if (!camara_ || !camara_->isActive()) return;
-      QImage img = f.toImage();
-      if (img.isNull()) return;
-      actual_ = img.convertToFormat(QImage::Format_RGB32);
-      emit Fotograma(actual_);
-    });
-  }
+  TCamaraQt() = default;
   ~TCamaraQt() override { Detener(); }
 
   QStringList Dispositivos() const override {
@@ -45,8 +36,9 @@ class TCamaraQt : public TCamara {
     Detener();
     for (const QCameraDevice& d : QMediaDevices::videoInputs()) {
       if (d.description() != nombre) continue;
+      Sesion();
       camara_ = std::make_unique<QCamera>(d);
-      sesion_.setCamera(camara_.get());
+      sesion_->setCamera(camara_.get());
       dispositivo_ = nombre;
       actual_ = QImage();
       camara_->start();
@@ -57,7 +49,7 @@ class TCamaraQt : public TCamara {
   void Detener() override {
     if (!camara_) return;
     camara_->stop();
-    sesion_.setCamera(nullptr);
+    sesion_->setCamera(nullptr);
     camara_.reset();
   }
   bool Activa() const override { return camara_ && camara_->isActive(); }
@@ -115,8 +107,22 @@ class TCamaraQt : public TCamara {
   }
 
  private:
-  QMediaCaptureSession sesion_;
-  QVideoSink sumidero_;
+  // Made with the first start: a workstation without a camera never builds a capture pipeline.
+  void Sesion() {
+    if (sesion_) return;
+    sesion_ = std::make_unique<QMediaCaptureSession>();
+    sumidero_ = std::make_unique<QVideoSink>();
+    sesion_->setVideoSink(sumidero_.get());
+    connect(sumidero_.get(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& f) {
+      if (!camara_ || !camara_->isActive()) return;
+      QImage img = f.toImage();
+      if (img.isNull()) return;
+      actual_ = img.convertToFormat(QImage::Format_RGB32);
+      emit Fotograma(actual_);
+    });
+  }
+  std::unique_ptr<QMediaCaptureSession> sesion_;
+  std::unique_ptr<QVideoSink> sumidero_;
   std::unique_ptr<QCamera> camara_;
   QString dispositivo_;
   QImage actual_;
