@@ -1175,6 +1175,11 @@ void TfrmClientes_Optometria::MarcarActiva() {
   if (!l.contains(this)) l << this;
 }
 
+void TfrmClientes_Optometria::changeEvent(QEvent* e) {
+  TfrmFicha::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) MarcarActiva();
+}
+
 bool TfrmClientes_Optometria::EsUltimaActiva() const {
   for (const QPointer<TfrmClientes_Optometria>& c : CartasOptometria())
     if (c && c != this && c->activada_ > activada_) return false;

@@ -136,6 +136,8 @@ class TfrmClientes_Optometria : public TfrmFicha {
  protected:
   explicit TfrmClientes_Optometria(QWidget* owner);
   bool eventFilter(QObject* o, QEvent* e) override;
+  // Brought to the front: the card the user works in.
+  void changeEvent(QEvent* e) override;
 
  private:
   // Layout helpers: a bound edit named "txt" + column, a check box "chk" + column, a lookup.

@@ -26,7 +26,7 @@ bool TCamaraPrueba::Iniciar(const QString& nombre) {
   ++activas;
   ++arranques;
   Emitir();
-  temporizador_.start(Intervalo);
+  if (Intervalo > 0) temporizador_.start(Intervalo);
   return true;
 }
 
@@ -69,8 +69,12 @@ void TCamaraPrueba::Emitir() {
 int TCamaraPrueba::Activas() { return activas; }
 int TCamaraPrueba::Arranques() { return arranques; }
 
-void InstalarCamaraPrueba(const QStringList& dispositivos) {
-  FabricaCamara() = [dispositivos] { return std::make_unique<TCamaraPrueba>(dispositivos); };
+void InstalarCamaraPrueba(const QStringList& dispositivos, int intervaloMs) {
+  FabricaCamara() = [dispositivos, intervaloMs] {
+    auto c = std::make_unique<TCamaraPrueba>(dispositivos);
+    c->Intervalo = intervaloMs;
+    return c;
+  };
 }
 
 }  // namespace Plataforma

@@ -36,7 +36,7 @@ class TCamaraPrueba : public TCamara {
   static int Activas();
   static int Arranques();
 
-  int Intervalo = 40;
+  int Intervalo = 40;  // 0: no frames but the first and those of Emitir
 
  private:
   QStringList dispositivos_;
@@ -48,7 +48,8 @@ class TCamaraPrueba : public TCamara {
   bool activa_ = false;
 };
 
-// Installs in FabricaCamara a factory of TCamaraPrueba over these devices (none: no camera).
-void InstalarCamaraPrueba(const QStringList& dispositivos);
+// Installs in FabricaCamara a factory of TCamaraPrueba over these devices (none: no camera),
+// delivering a frame every intervaloMs (0: only the first one, so a test knows what is captured).
+void InstalarCamaraPrueba(const QStringList& dispositivos, int intervaloMs = 40);
 
 }  // namespace Plataforma

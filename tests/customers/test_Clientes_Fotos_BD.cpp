@@ -66,7 +66,8 @@ class Fotos : public TClientesPrueba {
  protected:
   void SetUp() override {
     TClientesPrueba::SetUp();
-    Plataforma::InstalarCamaraPrueba({QString::fromUtf8("Cámara USB"), QString::fromUtf8("Cámara del portátil")});
+    // One frame per start: what a test reads before capturing is what is captured.
+    Plataforma::InstalarCamaraPrueba({QString::fromUtf8("Cámara USB"), QString::fromUtf8("Cámara del portátil")}, 0);
     Cliente(101, "Pere", "Roca");
   }
   void TearDown() override {
@@ -274,6 +275,18 @@ TEST_F(Fotos, TheWebcamCapturesOnceStopsTheDeviceAndClosesAndSwitchesDevices) {
   EXPECT_EQ(recibidas[0].pixelColor(5, 5), actual.pixelColor(5, 5));
   EXPECT_EQ(TCamaraPrueba::Activas(), 0);
   EXPECT_EQ(Abierta<TfrmWebCam>(), nullptr);
+}
+
+TEST_F(Fotos, TheWebcamShowsTheLiveFrames) {
+  Plataforma::InstalarCamaraPrueba({QString::fromUtf8("Cámara USB")}, 20);
+  auto* w = TfrmWebCam::Create(nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  const QColor primero = w->Camara()->FotogramaActual().pixelColor(0, 0);
+  QTest::qWait(200);
+  EXPECT_NE(w->Camara()->FotogramaActual().pixelColor(0, 0), primero);
+  ASSERT_FALSE(w->imgVista->pixmap().isNull());
+  EXPECT_EQ(w->imgVista->pixmap().toImage().pixelColor(w->imgVista->pixmap().width() / 2, w->imgVista->pixmap().height() / 2),
+            w->Camara()->FotogramaActual().pixelColor(0, 0));
 }
 
 TEST_F(Fotos, AReceiverThatThrowsIsToldAndTheWindowStillCloses) {

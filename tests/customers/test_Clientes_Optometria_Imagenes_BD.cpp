@@ -72,7 +72,7 @@ class Imagenes : public TClientesPrueba {
     TIniFile ini(FicheroIni);
     ini.WriteString("Maquinaria", "Biomicroscopia", dir.filePath("bio"));
     ini.WriteString("Maquinaria", "FondoOcular", "   ");
-    Plataforma::InstalarCamaraPrueba({QString::fromUtf8("Cámara USB")});
+    Plataforma::InstalarCamaraPrueba({QString::fromUtf8("Cámara USB")}, 0);
     Cliente(101, "Pere", "Roca");
     Cliente(102, "Marta", "Vila");
     s.bd.Ejecutar("INSERT INTO CL_OPTOMETRIAS (ID, ID_EMPRESA, OPT_CLI_ID, OPT_FECHA, OPT_BIOM_OD_1, OPT_BIOM_OI_2, "
@@ -296,14 +296,16 @@ TEST_F(Imagenes, AnEmptyFolderKeyStopsItsTimerAtTheFirstTick) {
 TEST_F(Imagenes, OnlyTheExaminationWorkedInLastTakesTheFolderPicture) {
   auto* pere = Abrir(11);
   auto* marta = Abrir(20);  // opened later: the one the optician works in
+  marta->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(marta));
   Fichero("bio/c.jpg", Jpeg(Qt::green));
   Tic(pere->frBiomicroscopia);
   EXPECT_TRUE(pere->frBiomicroscopia->Imagen(TLado::OD, 1).isNull());
   EXPECT_TRUE(QFile::exists(dir.filePath("bio/c.jpg")));
-  // The optician goes back to Pere's card and works in it.
-  QApplication::setActiveWindow(pere);
-  pere->pgcOptometria->tabBar()->setFocus();
-  QApplication::processEvents();
+  // The optician goes back to Pere's card and types a comment.
+  pere->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(pere));
+  TClientesPrueba::Escribir(pere->frBiomicroscopia->memOD, "Revisar");
   Tic(marta->frBiomicroscopia);
   EXPECT_TRUE(marta->frBiomicroscopia->Imagen(TLado::OD, 1).isNull());
   Tic(pere->frBiomicroscopia);
