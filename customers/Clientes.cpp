@@ -2,6 +2,7 @@
 
 #include "customers/Clientes_Documentos.h"
 #include "customers/Clientes_V_Optometria.h"
+#include "customers/WebCam.h"
 
 #include <optional>
 
@@ -760,11 +761,14 @@ QWidget* TfrmClientes::CrearPaginaSecundarios() {
   boton(btnQuitarFoto, "btnQuitarFoto", "Quitar Foto Cliente", foto, fl);
   boton(btnCapturarFoto, "btnCapturarFoto", "Capturar Foto", foto, fl);
   boton(btnZoomFoto, "btnZoomFoto", "Zoom Foto (aumentar tamaño)", foto, fl);
-  btnCapturarFoto->setEnabled(false);  // the webcam window is not built yet
-  btnZoomFoto->setEnabled(false);      // nor the photo window
   fl->addStretch();
   connect(btnSeleccionarFoto, &QPushButton::clicked, this, [this] { SeleccionarFoto(); });
   connect(btnQuitarFoto, &QPushButton::clicked, this, [this] { QuitarFoto(); });
+  connect(btnCapturarFoto, &QPushButton::clicked, this, [this] {
+    TfrmWebCam::Create(this, [c = QPointer<TfrmClientes>(this)](const QImage& img) {
+      if (c) c->FotoCapturada(img);
+    });
+  });
   h->addWidget(foto, 1);
 
   auto* lopd = new QGroupBox(_("Protección de Datos"), p);
@@ -864,7 +868,7 @@ void TfrmClientes::FormCreate() {
   cdsCorporativos->MergeChangeLog();
   // Deleting inside the card's own lists needs the modify right.
   for (QPushButton* b : {btnEliminarPariente, btnEliminarDocumento, btnQuitarFoto, btnAnadirPariente, btnAdjuntarDocumento,
-                         btnSeleccionarFoto, btnAdjuntarLOPD, btnEliminarLOPD})
+                         btnSeleccionarFoto, btnAdjuntarLOPD, btnEliminarLOPD, btnCapturarFoto})
     b->setEnabled(Derechos.Modificar);
   btnAnadirPariente->setEnabled(Derechos.Modificar && bool(Servicios().Clientes.ElegirCliente));
   btnNuevaOptometria->setEnabled(Derechos.Modificar);
@@ -1458,6 +1462,13 @@ void TfrmClientes::FotoCapturada(const QImage& imagen) {
   if (!EnEdicion(cdsDatos)) return;
   cdsDatos->FieldByName(QStringLiteral("CLI_FOTO"))->SetValue(bytes);
   ActualizarFoto();
+}
+
+QImage TfrmClientes::FotoCliente() const {
+  QImage img;
+  if (cdsDatos->Active())
+    if (TField* f = cdsDatos->FindField(QStringLiteral("CLI_FOTO")); f && !f->IsNull()) img.loadFromData(f->Value().toByteArray());
+  return img;
 }
 
 void TfrmClientes::SeleccionarFoto() {

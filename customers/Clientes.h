@@ -55,6 +55,8 @@ class TfrmClientes : public TfrmFicha {
   bool CargarFoto(const QString& fichero);
   // A picture from the camera, stored as JPEG.
   void FotoCapturada(const QImage& imagen);
+  // The photo as the card holds it, saved or not; a null picture when there is none.
+  QImage FotoCliente() const;
   // The signature window's callback: the signature is already stored; every open card of the
   // customer takes its columns (FirmaGuardada).
   void FirmaCapturada(const QImage& firma);

@@ -2,6 +2,8 @@
 
 #include "frame/forms/Editor.h"
 #include "customers/Clientes_V_Retinoscopia.h"
+#include "customers/Clientes_V_Opt_Imagenes.h"
+#include "customers/Clientes_V_Opt_Ishihara.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,6 +37,7 @@
 #include "frame/data/Config_Row.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
+#include "frame/data/IniFile.h"
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 #include "platform/Procesos.h"
@@ -192,10 +195,11 @@ TfrmClientes_Optometria::TfrmClientes_Optometria(QWidget* owner) : TfrmFicha(own
   pgcOptometria->addTab(PaginaBinoculares(), _("Pruebas Binoculares"));
   pgcOptometria->addTab(PaginaSensoriales(), _("Pruebas Sensoriales"));
   pgcOptometria->addTab(PaginaTerapiaVisual(), _("Terapia Visual"));
-  // Their pictures and the rich-text comments come with their own frames.
-  pgcOptometria->addTab(PaginaVacia(S("tabBiomicroscopia")), _("Biomicroscopía"));
-  pgcOptometria->addTab(PaginaVacia(S("tabFondoOcular")), _("Fondo Ocular"));
-  pgcOptometria->addTab(PaginaVacia(S("tabTopografiaCorneal")), _("Topografía Corneal"));
+  // The three image pages are one frame each, over the columns of their device.
+  pgcOptometria->addTab(PaginaImagenes(S("tabBiomicroscopia"), frBiomicroscopia), _("Biomicroscopía"));
+  pgcOptometria->addTab(PaginaImagenes(S("tabFondoOcular"), frFondoOcular), _("Fondo Ocular"));
+  pgcOptometria->addTab(PaginaImagenes(S("tabTopografiaCorneal"), frTopografia), _("Topografía Corneal"));
+  ConfigurarImagenes();
   pgcOptometria->addTab(PaginaComentarios(), _("Comentarios"));
   pgcOptometria->setCurrentIndex(0);
   auto* l = new QVBoxLayout(Cuerpo());
@@ -871,6 +875,10 @@ QWidget* TfrmClientes_Optometria::PaginaSensoriales() {
     lv->addWidget(Edit(gv, QStringLiteral("OPT_VC_FALLOS_%1").arg(ojo)), o, 2);
   }
   lv->addWidget(new QLabel(_("(*) Norma : En el test de Ishihara de 38 láminas se permiten hasta 7 fallos."), gv), 2, 0, 1, 3);
+  btnTestIshihara = new QPushButton(_("Test ISHIHARA"), gv);
+  btnTestIshihara->setObjectName(S("btnTestIshihara"));
+  lv->addWidget(btnTestIshihara, 0, 3, 2, 1);
+  connect(btnTestIshihara, &QPushButton::clicked, this, [this] { EjecutarProtegido([this] { btnTestIshiharaClick(); }); });
   l->addWidget(gv, 1, 0, 1, col);
   l->setRowStretch(2, 1);
   return p;
@@ -1120,6 +1128,73 @@ QWidget* TfrmClientes_Optometria::PaginaComentarios() {
   return p;
 }
 
+QWidget* TfrmClientes_Optometria::PaginaImagenes(const QString& nombre, TfrmClientes_V_Opt_Imagenes*& frame) {
+  auto* p = new QWidget();
+  p->setObjectName(nombre);
+  auto* l = new QVBoxLayout(p);
+  frame = new TfrmClientes_V_Opt_Imagenes(p);
+  l->addWidget(frame);
+  return p;
+}
+
+// Each page's columns, report and the folder its device drops pictures into ([Maquinaria]; no
+// default: an empty key watches nothing). Only the examination card worked in last imports.
+void TfrmClientes_Optometria::ConfigurarImagenes() {
+  const TIniFile ini(FicheroIni);
+  const struct {
+    TfrmClientes_V_Opt_Imagenes* frame;
+    const char *prefijo, *plantilla, *clave;
+  } paginas[] = {{frBiomicroscopia, "OPT_BIOM_", "Cliente_Optometria_Biomicroscopia.frf", "Biomicroscopia"},
+                 {frFondoOcular, "OPT_FONDO_", "Cliente_Optometria_FondoOcular.frf", "FondoOcular"},
+                 {frTopografia, "OPT_TOPOGRAFIA_", "Cliente_Optometria_TopografiaCorneal.frf", "Topografia"}};
+  for (const auto& p : paginas) {
+    p.frame->setObjectName(S("fr") + S(p.clave));
+    p.frame->Configurar(dsDatos, CamposImagenes(S(p.prefijo), S(p.plantilla)),
+                        ini.ReadString(S("Maquinaria"), S(p.clave), QString()));
+    p.frame->PuedeImportar = [this] { return EsUltimaActiva(); };
+    p.frame->AbrirDisenador = [this](const QString& plantilla) { MostrarDisenador(plantilla); };
+  }
+  MarcarActiva();
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* ahora) {
+    if (ahora && isAncestorOf(ahora)) MarcarActiva();
+  });
+}
+
+namespace {
+quint64 ultimaActivacion = 0;
+QList<QPointer<TfrmClientes_Optometria>>& CartasOptometria() {
+  static QList<QPointer<TfrmClientes_Optometria>> l;
+  return l;
+}
+}  // namespace
+
+void TfrmClientes_Optometria::MarcarActiva() {
+  activada_ = ++ultimaActivacion;
+  auto& l = CartasOptometria();
+  l.removeAll(QPointer<TfrmClientes_Optometria>());
+  if (!l.contains(this)) l << this;
+}
+
+void TfrmClientes_Optometria::changeEvent(QEvent* e) {
+  TfrmFicha::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) MarcarActiva();
+}
+
+bool TfrmClientes_Optometria::EsUltimaActiva() const {
+  for (const QPointer<TfrmClientes_Optometria>& c : CartasOptometria())
+    if (c && c != this && c->activada_ > activada_) return false;
+  return true;
+}
+
+TfrmClientes_V_Opt_Imagenes* TfrmClientes_Optometria::FrameImagenesActual() const {
+  switch (static_cast<TPaginaOptometria>(pgcOptometria->currentIndex())) {
+    case TPaginaOptometria::Biomicroscopia: return frBiomicroscopia;
+    case TPaginaOptometria::FondoOcular: return frFondoOcular;
+    case TPaginaOptometria::TopografiaCorneal: return frTopografia;
+    default: return nullptr;
+  }
+}
+
 QWidget* TfrmClientes_Optometria::PaginaVacia(const QString& nombre) {
   auto* p = new QWidget();
   p->setObjectName(nombre);
@@ -1242,6 +1317,8 @@ void TfrmClientes_Optometria::RefrescarRelacionats() {
   MostrarAnamnesis();
   MostrarBotonForma(ActualizarBotonForma(cdsDatos->FieldByName(S("OPT_OD_CILINDRO"))->Value(),
                                          cdsDatos->FieldByName(S("OPT_OI_CILINDRO"))->Value()));
+  for (TfrmClientes_V_Opt_Imagenes* f : {frBiomicroscopia, frFondoOcular, frTopografia})
+    if (f) f->Refrescar();
 }
 
 bool TfrmClientes_Optometria::GrabarDatos() {
@@ -1266,6 +1343,38 @@ void TfrmClientes_Optometria::PonerEnEdicion() {
 
 void TfrmClientes_Optometria::Asignar(const QString& columna, const QVariant& valor) {
   cdsDatos->FieldByName(columna)->SetValue(valor);
+}
+
+void TfrmClientes_Optometria::btnTestIshiharaClick() {
+  if (!cdsDatos->Active()) return;
+  // The test writes into the examination.
+  if (!Derechos.Modificar) throw EFicha(_("No tiene permisos para Modificar"));
+  // The answers name the examination: a new one is saved first (No: no test).
+  QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName(), false));
+  q.prepare(S("SELECT COUNT(*) FROM CL_OPTOMETRIAS WHERE ID = ?"));
+  q.addBindValue(Clave());
+  if (!q.exec() || !q.next()) throw EDatabaseError(MensajeServidor(q.lastError()));
+  if (q.value(0).toInt() == 0) {
+    if (!HayCambios() || !Guardar(true) || Clave() <= 0) return;
+  }
+  TfrmClientes_V_Opt_Ishihara::CreateIshihara(this, Clave(), [c = QPointer<TfrmClientes_Optometria>(this)] {
+    if (c) c->IshiharaActualizado();
+  });
+}
+
+void TfrmClientes_Optometria::IshiharaActualizado() {
+  QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName(), false));
+  q.prepare(S("SELECT OIS_OD_OPCION, OIS_OI_OPCION FROM CL_OPT_ISHIHARA WHERE OIS_OPT_ID = ?"));
+  q.addBindValue(Clave());
+  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
+  std::vector<TRespuestaIshihara> respuestas;
+  while (q.next()) respuestas.push_back({q.value(0), q.value(1)});
+  const TRecuentoIshihara r = ContarIshihara(respuestas);
+  PonerEnEdicion();
+  Asignar(S("OPT_VC_TEST_OD"), r.testOD);
+  Asignar(S("OPT_VC_FALLOS_OD"), r.fallosOD);
+  Asignar(S("OPT_VC_TEST_OI"), r.testOI);
+  Asignar(S("OPT_VC_FALLOS_OI"), r.fallosOI);
 }
 
 void TfrmClientes_Optometria::btnVentaGafasClick() {

@@ -63,6 +63,11 @@ class TfrmClientes_Optometria : public TfrmFicha {
   // Saves; then, when opened from the customer card, hands the examination to a sale of
   // glasses (asking first when a later examination exists) and closes.
   void btnVentaGafasClick();
+  // The colour-vision test on this examination (a new one saved first).
+  void btnTestIshiharaClick();
+  // The test's callback: the four totals counted again from the stored answers.
+  void IshiharaActualizado();
+  QPushButton* btnTestIshihara = nullptr;
   // Saves, lets the customer card's photo window measure the distances, and closes.
   void btnEspejoElectronicoClick();
   // Opens the visual-therapy manual with the desktop's handler once the user agrees.
@@ -114,6 +119,12 @@ class TfrmClientes_Optometria : public TfrmFicha {
   class QToolButton* btnEspejoElectronico = nullptr;
   QMenu* mnuImprimir = nullptr;
   QMenu* mnuDisenadores = nullptr;
+  // The image pages ("Biomicroscopía", "Fondo Ocular", "Topografía Corneal").
+  class TfrmClientes_V_Opt_Imagenes* frBiomicroscopia = nullptr;
+  class TfrmClientes_V_Opt_Imagenes* frFondoOcular = nullptr;
+  class TfrmClientes_V_Opt_Imagenes* frTopografia = nullptr;
+  // The image frame of the page shown; nullptr on the other pages.
+  class TfrmClientes_V_Opt_Imagenes* FrameImagenesActual() const;
   // The stored examination as the reports read it (parameter OPT_ID), with its joins.
   TClientDataSet* fdsOptometria = nullptr;
   std::vector<std::vector<QCheckBox*>> chkAnamnesis;  // one list per group of GruposAnamnesis()
@@ -125,6 +136,8 @@ class TfrmClientes_Optometria : public TfrmFicha {
  protected:
   explicit TfrmClientes_Optometria(QWidget* owner);
   bool eventFilter(QObject* o, QEvent* e) override;
+  // Brought to the front: the card the user works in.
+  void changeEvent(QEvent* e) override;
 
  private:
   // Layout helpers: a bound edit named "txt" + column, a check box "chk" + column, a lookup.
@@ -142,6 +155,11 @@ class TfrmClientes_Optometria : public TfrmFicha {
   QWidget* PaginaSensoriales();
   QWidget* PaginaTerapiaVisual();
   QWidget* PaginaVacia(const QString& nombre);
+  QWidget* PaginaImagenes(const QString& nombre, class TfrmClientes_V_Opt_Imagenes*& frame);
+  void ConfigurarImagenes();
+  // The examination card the user worked in last: the one whose image pages import.
+  void MarcarActiva();
+  bool EsUltimaActiva() const;
   QWidget* PaginaComentarios();
   QWidget* BloqueRefraccion(QWidget* padre, const QString& titulo, const QStringList& od, const QStringList& oi,
                             const QStringList& titulos, const QStringList& comunes = {});
@@ -184,6 +202,7 @@ class TfrmClientes_Optometria : public TfrmFicha {
   QSet<QString> enReglas_;        // fields whose rules are running (a rule's own writes do not rerun them)
   QSet<QString> preguntadas_;     // proposals asked in the current chain of changes
   int profundidad_ = 0;
+  quint64 activada_ = 0;  // when the user last worked in this card (a count over all cards)
 };
 
 // The visual-therapy manual beside the program ("Terapia_Visual.html", ".htm" or ".pdf");

@@ -12,6 +12,7 @@
 #include "customers/Clientes.h"
 #include "customers/Clientes_Conformidad.h"
 #include "customers/Clientes_V_Optometria.h"
+#include "customers/Clientes_V_Opt_Imagenes.h"
 #include "dataset/Field.h"
 #include "frame/data/Aperturas.h"
 #include "frame/data/Config_Row.h"
@@ -175,12 +176,18 @@ void TfrmClientes_Optometria::btnImprimirClick() {
   if (btnImprimir->menu()) return;
   if (pgcOptometria->currentIndex() == int(TPaginaOptometria::TerapiaVisual))
     EjecutarProtegido([this] { ImprimirTerapiaVisual(false); });
+  // An image page prints the stored row: saved first.
+  if (TfrmClientes_V_Opt_Imagenes* f = FrameImagenesActual())
+    EjecutarProtegido([this, f] {
+      if (GuardarParaImprimir()) f->Imprimir(false);
+    });
 }
 
 void TfrmClientes_Optometria::btnDisenadorClick() {
   if (btnDisenador->isHidden() || !btnDisenador->isEnabled() || btnDisenador->menu()) return;
   if (pgcOptometria->currentIndex() == int(TPaginaOptometria::TerapiaVisual))
     EjecutarProtegido([this] { ImprimirTerapiaVisual(true); });
+  if (TfrmClientes_V_Opt_Imagenes* f = FrameImagenesActual()) EjecutarProtegido([f] { f->Imprimir(true); });
 }
 
 bool TfrmClientes_Optometria::GuardarParaImprimir() { return Guardar(true) && cdsDatos->Active() && !cdsDatos->IsEmpty(); }

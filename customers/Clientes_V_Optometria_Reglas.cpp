@@ -275,3 +275,18 @@ TBarraOptometria BarraOptometria(TPaginaOptometria pagina) {
       return {false, false, false};
   }
 }
+
+TRecuentoIshihara ContarIshihara(const std::vector<TRespuestaIshihara>& respuestas) {
+  TRecuentoIshihara r;
+  for (const TRespuestaIshihara& x : respuestas) {
+    if (!x.od.isNull()) {
+      ++r.testOD;
+      if (x.od.toInt() != 1) ++r.fallosOD;
+    }
+    if (!x.oi.isNull()) {
+      ++r.testOI;
+      if (x.oi.toInt() != 1) ++r.fallosOI;
+    }
+  }
+  return r;
+}

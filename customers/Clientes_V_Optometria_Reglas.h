@@ -100,3 +100,14 @@ struct TBarraOptometria {
 };
 inline constexpr int kHintLargoMs = 20000;
 TBarraOptometria BarraOptometria(TPaginaOptometria pagina);
+
+// The colour-vision totals of an examination from its answers (one pair per plate: the option
+// answered with the right and with the left eye, null when that eye was not asked): plates
+// answered and failures (any option but 1) per eye.
+struct TRespuestaIshihara {
+  QVariant od, oi;
+};
+struct TRecuentoIshihara {
+  int testOD = 0, fallosOD = 0, testOI = 0, fallosOI = 0;
+};
+TRecuentoIshihara ContarIshihara(const std::vector<TRespuestaIshihara>& respuestas);

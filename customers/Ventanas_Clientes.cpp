@@ -9,6 +9,8 @@
 #include "customers/Camara_IP.h"
 #include "customers/Clientes.h"
 #include "customers/Clientes_Corporativos.h"
+#include "customers/Clientes_Foto.h"
+#include "customers/Clientes_Fotos.h"
 #include "customers/Clientes_Gestion.h"
 #include "customers/Clientes_Imprimir.h"
 #include "customers/Clientes_V_Audiometria.h"
@@ -20,6 +22,7 @@
 #include "customers/Firmar.h"
 #include "frame/data/Aperturas.h"
 #include "frame/forms/Gestion_Ficha.h"
+#include "frame/forms/Marco.h"
 
 void RegistrarVentanasClientes() {
   RegistrarApertura(QStringLiteral("actUtiles_CamarasIP"), [] { TfrmCamara_IP::Mostrar(); });
@@ -67,4 +70,18 @@ void RegistrarVentanasClientes() {
                                                      std::function<void(qint64, const QString&)> alElegir) {
     TfrmGestion::CreateSeleccionTexto<TfrmClientes_Corporativos_Gestion>(propietario, std::move(alElegir));
   };
+  // "Espejo Electrónico": the four photo slots for no customer; the glasses assistant opens them
+  // for the sale's customer (a null key: none).
+  RegistrarApertura(QStringLiteral("actUtiles_Fotos"), [] { TfrmClientes_Fotos::CreateConId(VentanaPrincipal(), -1); });
+  RegistrarFicha(QStringLiteral("TfrmClientes_Fotos"), [](const TAperturaFicha& a) -> QWidget* {
+    return TfrmClientes_Fotos::CreateConId(a.propietario, a.id.isNull() ? -1 : a.id.toLongLong());
+  });
+  // The photo window for a customer (a key of 0 or none: no customer); the customer card hands
+  // its photo as it holds it, saved or not.
+  RegistrarFicha(QStringLiteral("TfrmClientes_Foto"), [](const TAperturaFicha& a) -> QWidget* {
+    QImage foto;
+    if (auto* c = qobject_cast<TfrmClientes*>(a.propietario)) foto = c->FotoCliente();
+    const qint64 id = a.id.isNull() ? 0 : a.id.toLongLong();
+    return TfrmClientes_Foto::CreateFoto(a.propietario, foto, id > 0 ? id : 0);
+  });
 }
