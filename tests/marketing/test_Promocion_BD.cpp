@@ -75,8 +75,11 @@ class Promocion : public ::testing::Test {
   QDate Fecha(const char* columna, qint64 id) {
     return Valor(QStringLiteral("SELECT %1 FROM PR_PRODUCTOS WHERE ID = ?").arg(QLatin1String(columna)), {id}).toDate();
   }
-  // A mailing's recipients (CL_MAILINGS keys from 1000 up).
+  // A mailing (made when missing) and its recipients.
   void Destinatarios(qint64 mailing, int n, qint64 primerCliente = 7000) {
+    if (Valor("SELECT COUNT(*) FROM MA_MAILINGS WHERE MAI_ID = ?", {mailing}).toInt() == 0)
+      s.bd.Ejecutar("INSERT INTO MA_MAILINGS (MAI_ID, MAI_EMP_ID, MAI_MTI_ID, MAI_DESCRIPCION, MAI_FECHA) "
+                    "VALUES (?, ?, 1, 'Mailing', CURRENT_DATE)", {mailing, optica});
     for (int i = 0; i < n; ++i) {
       const qint64 cliente = primerCliente + i;
       if (Valor("SELECT COUNT(*) FROM CL_CLIENTES WHERE ID = ?", {cliente}).toInt() == 0)
