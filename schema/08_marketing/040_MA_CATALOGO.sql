@@ -1,7 +1,8 @@
 /* The criteria catalogue delivered with the database, and the two recall templates. Every clause
    is written against the selection statement: the customer (CL_CLIENTES), the customer's latest
    optometry (CL_OPTOMETRIAS) and keratometry (CL_QUERATOMETRIAS), and the lines of the
-   customer's sales (VT_VENTAS, VT_PRODUCTOS). */
+   customer's sales (VT_VENTAS, VT_PRODUCTOS). A text value compared with a shorter column is cast
+   to the value's length, so a long value matches nothing instead of failing the run. */
 INSERT INTO MA_CATEGORIAS (MCT_ID, MCT_CATEGORIA) VALUES (1, 'Cliente');
 INSERT INTO MA_CATEGORIAS (MCT_ID, MCT_CATEGORIA) VALUES (2, 'Revisiones');
 INSERT INTO MA_CATEGORIAS (MCT_ID, MCT_CATEGORIA) VALUES (3, 'Compras');
@@ -54,8 +55,8 @@ INSERT INTO MA_OPERADORES_X_CAMPO VALUES (2, 1, 2, 3, 'CLI_EDAD > :P');
 INSERT INTO MA_OPERADORES_X_CAMPO VALUES (3, 1, 3, 3, 'CLI_EDAD < :P');
 INSERT INTO MA_OPERADORES_X_CAMPO VALUES (4, 2, 7, 4, 'EXTRACT(MONTH FROM CLI_FECHA_NAC) = :F_Mes');
 INSERT INTO MA_OPERADORES_X_CAMPO VALUES (5, 2, 8, 1, 'CLI_FECHA_NAC IS NOT NULL');
-INSERT INTO MA_OPERADORES_X_CAMPO VALUES (6, 3, 1, 2, 'CLI_CP = :P');
-INSERT INTO MA_OPERADORES_X_CAMPO VALUES (7, 3, 9, 2, 'CLI_CP STARTING WITH :P');
+INSERT INTO MA_OPERADORES_X_CAMPO VALUES (6, 3, 1, 2, 'CLI_CP = CAST(:P AS VARCHAR(50))');
+INSERT INTO MA_OPERADORES_X_CAMPO VALUES (7, 3, 9, 2, 'CLI_CP STARTING WITH CAST(:P AS VARCHAR(50))');
 INSERT INTO MA_OPERADORES_X_CAMPO VALUES (8, 4, 1, 21,
   'CL_CLIENTES.ID_EMPRESA IN (SELECT E.ID FROM AX_EMPRESAS E WHERE E.EMP_NOMBRE_COMERCIAL = :P)');
 INSERT INTO MA_OPERADORES_X_CAMPO VALUES (9, 5, 1, 6, 'COALESCE(CLI_MAILINGS, 0) = :P');
