@@ -5,6 +5,7 @@
 #include "marketing/Promocion_Data.h"
 #include "marketing/ventanas/EMails_Gestion.h"
 #include "marketing/ventanas/EMails_Nuevo.h"
+#include "marketing/ventanas/Mailings.h"
 #include "marketing/ventanas/Promocion_Imprimir.h"
 #include "marketing/ventanas/Promocion_Personalizada.h"
 #include "marketing/ventanas/SMS_Envio.h"
@@ -38,4 +39,5 @@ void RegistrarVentanasMarketing() {
     dmPromocion_Data().CrearPromocionVenta(idVenta, idCliente, idPromocion, fechaVenta, VariantAMoneda(importeVenta),
                                            imprimir);
   };
+  RegistrarFicha(QStringLiteral("TfrmMailings"), TfrmFicha::Apertura<TfrmMailings>());
 }
