@@ -18,6 +18,7 @@
 #include "marketing/ventanas/Mailings.h"
 #include "marketing/ventanas/Mailings_Criterio.h"
 #include "marketing/ventanas/Ventanas_Marketing.h"
+#include "products/Productos_Categoria_Gestion.h"
 #include "tests/support/Alcanzable.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
@@ -38,6 +39,8 @@ class MailingsVentanas : public ::testing::Test {
                     {7000 + i, optica, QStringLiteral("Cliente %1").arg(i), i < 3 ? QStringLiteral("08001") : QStringLiteral("48990")});
     s.bd.Ejecutar("INSERT INTO MA_MAILINGS (MAI_ID, MAI_EMP_ID, MAI_MTI_ID, MAI_DESCRIPCION, MAI_FECHA, MAI_COSTE_UNITARIO) "
                   "VALUES (?, ?, 1, 'Primavera', CURRENT_DATE, 0)", {kMailing, optica});
+    // A frame category, cached by the data module at its start for the category picker.
+    s.bd.Ejecutar("INSERT INTO PR_SUBGRUPOS (ID, PRS_PRG_ID, PRS_SUBGRUPO) VALUES (9301, 1, 'Graduadas')");
     ASSERT_TRUE(s.Iniciar());
     AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
     RegistrarVentanasMarketing();
@@ -236,6 +239,16 @@ TEST_F(MailingsVentanas, TheCriterionEditorChosenLevelByLevel) {
   EXPECT_EQ(Valor("SELECT MLI_MCT_ID || '|' || MLI_MCA_ID || '|' || MLI_MOP_ID || '|' || MLI_MTP_ID || '|' || MLI_PARAMETRO "
                   "FROM MA_MAI_LINEAS WHERE MLI_MAI_ID = ?", {kMailing}).toString(),
             QStringLiteral("1|2|7|4|15/03/2024"));
+  // Opened again, the editor shows the stored choice and value.
+  Clic(f->btnCriterio_Editar);
+  e = Editor();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->cmbCategorias->currentText(), QStringLiteral("Cliente"));
+  EXPECT_EQ(e->cmbCampos->currentText(), QStringLiteral("Fecha de Nacimiento"));
+  EXPECT_EQ(e->cmbOperadores->currentText(), QStringLiteral("Cumple en el mes de"));
+  EXPECT_EQ(e->dtpValor_Fecha->date(), QDate(2024, 3, 15));
+  e->close();
+  QApplication::processEvents();
 
   // A yes/no criterion binds 1 at its default and 0 after "No".
   Clic(f->btnCriterio_Nuevo);
@@ -250,6 +263,64 @@ TEST_F(MailingsVentanas, TheCriterionEditorChosenLevelByLevel) {
   EXPECT_EQ(e->cdsDatos->FieldByName("MLI_PARAMETRO_VALOR")->AsInteger(), 0);
   EXPECT_FALSE(e->cdsDatos->FieldByName("MLI_PARAMETRO_VALOR")->IsNull());
   EXPECT_EQ(e->cdsDatos->FieldByName("MLI_PARAMETRO")->AsString(), QStringLiteral("No"));
+}
+
+TEST_F(MailingsVentanas, APickerCriterionTakesTheChosenNameAndBindsItsKey) {
+  TfrmMailings* f = Abrir(kMailing);
+  ASSERT_NE(f, nullptr);
+  Clic(f->btnCriterio_Nuevo);
+  TfrmMailings_Criterio* e = Editor();
+  ASSERT_NE(e, nullptr);
+  ElegirConTeclado(e->cmbCategorias, QStringLiteral("Compras"));
+  ElegirConTeclado(e->cmbCampos, QStringLiteral("Categoría"));
+  ElegirConTeclado(e->cmbOperadores, QStringLiteral("Igual a"));
+  ASSERT_TRUE(e->pnlValor_Seleccion->isVisible());
+  Clic(e->btnValor_Seleccion);
+  TfrmProductos_Categoria_Gestion* l = nullptr;
+  for (TfrmGestion* g : TfrmGestion::ListasAbiertas())
+    if ((l = qobject_cast<TfrmProductos_Categoria_Gestion*>(g))) break;
+  ASSERT_NE(l, nullptr);
+  l->show();
+  QApplication::processEvents();
+  const QString nombre = QStringLiteral("Graduadas");
+  TClientDataSet* ds = l->cdsDatos;
+  int fila = -1;
+  for (int i = 0; i < ds->RecordCount(); ++i)
+    if (ds->ValueAt(i, ds->FieldByName("ID")->Index()).toLongLong() == 9301) fila = i;
+  ASSERT_GE(fila, 0);
+  l->gridResultats->SeleccionarFila(fila);
+  Clic(l->btnSeleccionar);
+  EXPECT_EQ(e->txtValor_Seleccion->text(), nombre);
+  EXPECT_EQ(e->cdsDatos->FieldByName("MLI_PARAMETRO")->AsString(), nombre);
+  EXPECT_EQ(e->cdsDatos->FieldByName("MLI_PARAMETRO_VALOR")->AsLargeInt(), 9301);
+  Clic(e->btnGuardar);
+  e->close();
+  QApplication::processEvents();
+  // The grid names the field and operator, the value is the name; the run binds the key.
+  Clic(f->btnGuardar);
+  s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, ID_EMPRESA, VTA_VTP_ID, VTA_VENTA, VTA_PRESUPUESTO, VTA_ANULADA, VTA_FECHA, VTA_CLI_ID) "
+                "VALUES (901, ?, 1, 1, 0, 0, CURRENT_DATE, 7004)", {optica});
+  s.bd.Ejecutar("INSERT INTO VT_PRODUCTOS (ID_LINEA, ID_EMPRESA, VPR_VTA_ID, VPR_NOMBRE, VPR_UNIDADES, VPR_PVP, VPR_PRS_ID) "
+                "VALUES (9011, ?, 901, 'Gafa', 1, 100, 9301)", {optica});
+  Clic(f->btnClientes);
+  EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Valor("SELECT LIST(MCL_CLI_ID) FROM CL_MAILINGS WHERE MCL_MAI_ID = ?", {kMailing}).toString(), QStringLiteral("7004"));
+}
+
+TEST_F(MailingsVentanas, AFailedRunIsToldAndKeepsTheList) {
+  s.bd.Ejecutar("INSERT INTO CL_MAILINGS (MCL_MAI_ID, MCL_CLI_ID, MCL_RESPUESTA) VALUES (?, 7001, 1)", {kMailing});
+  // A number that does not convert, stored by another way than the editor.
+  s.bd.Ejecutar("INSERT INTO MA_MAI_LINEAS (MLI_ID, MLI_MAI_ID, MLI_MCT_ID, MLI_MCA_ID, MLI_MOP_ID, MLI_MTP_ID, MLI_PARAMETRO) "
+                "VALUES (1, ?, 1, 1, 2, 3, 'cuarenta')", {kMailing});
+  TfrmMailings* f = Abrir(kMailing);
+  ASSERT_NE(f, nullptr);
+  Clic(f->btnClientes);
+  ASSERT_EQ(r.Textos().size(), 1);
+  EXPECT_TRUE(r.Textos().last().startsWith(QStringLiteral("No se ha podido ejecutar el Mailing !!!")));
+  EXPECT_TRUE(r.Textos().last().contains(QStringLiteral("cuarenta")));
+  EXPECT_EQ(Valor("SELECT LIST(MCL_CLI_ID || ':' || MCL_RESPUESTA) FROM CL_MAILINGS").toString(), QStringLiteral("7001:1"));
+  EXPECT_EQ(Valor("SELECT MAI_IMPRESO FROM MA_MAILINGS WHERE MAI_ID = ?", {kMailing}).toInt(), 0);
+  EXPECT_TRUE(f->btnCriterio_Nuevo->isEnabled());
 }
 
 }  // namespace
