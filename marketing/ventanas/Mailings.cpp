@@ -312,6 +312,14 @@ bool TfrmMailings::EjecutarMailing() {
   return true;
 }
 
+void TfrmMailings::MarcarImpreso() {
+  if (!cdsDatos->Active() || cdsDatos->IsEmpty()) return;
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
+  cdsDatos->FieldByName(S("MAI_IMPRESO"))->SetValue(1);
+  Guardar(false);
+  HabilitarCriterios();
+}
+
 void TfrmMailings::btnClientesClick() {
   if (!cdsDatos->Active()) return;
   if (cdsDatos->FieldByName(S("MAI_IMPRESO"))->AsInteger() == 0) EjecutarMailing();

@@ -28,6 +28,8 @@ class TfrmMailings : public TfrmFicha {
   // Saves (asking), then replaces the recipient list in one transaction; false when the save did
   // not complete or the run failed (told).
   bool EjecutarMailing();
+  // Freezes the recipient list as it stands (the outputs that print or export it): saved at once.
+  void MarcarImpreso();
   void CalcularSeguimiento();
   void CalcularCostes();
   void HabilitarCriterios();

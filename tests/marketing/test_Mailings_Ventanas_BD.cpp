@@ -167,6 +167,13 @@ TEST_F(MailingsVentanas, RehacerThenClientesUndoesTheVouchersAndRebuildsTheList)
   EXPECT_EQ(Valor("SELECT MAI_IMPRESO FROM MA_MAILINGS WHERE MAI_ID = ?", {kMailing}).toInt(), 0);
   EXPECT_TRUE(f->btnCriterio_Nuevo->isEnabled());
   EXPECT_EQ(Valor("SELECT SUM(MCL_RESPUESTA) FROM CL_MAILINGS").toInt(), 3) << "the follow-up stays until the next run";
+  // An output that prints the stored list freezes it again without a run; "Rehacer" opens it again.
+  f->MarcarImpreso();
+  EXPECT_EQ(Valor("SELECT MAI_IMPRESO FROM MA_MAILINGS WHERE MAI_ID = ?", {kMailing}).toInt(), 1);
+  EXPECT_FALSE(f->btnCriterio_Nuevo->isEnabled());
+  r.Respuestas({Respuesta::Si});
+  Clic(f->btnRehacer);
+  EXPECT_TRUE(f->btnCriterio_Nuevo->isEnabled());
   const int mensajes = r.Textos().size();
   Clic(f->btnClientes);
   EXPECT_EQ(r.Textos().size(), mensajes) << r.Textos().join('|').toStdString();
