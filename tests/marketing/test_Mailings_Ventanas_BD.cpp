@@ -208,8 +208,17 @@ TEST_F(MailingsVentanas, TheCriterionEditorChosenLevelByLevel) {
   ElegirConTeclado(e->cmbOperadores, QStringLiteral("Mayor que"));
   ASSERT_TRUE(e->txtValor_Numero->isVisible());
   EXPECT_EQ(e->txtValor_Numero->text(), QStringLiteral("0")) << "a number starts at 0";
-  Teclear(e->txtValor_Numero, QStringLiteral("40,5"));
-  EXPECT_EQ(e->txtValor_Numero->text(), QStringLiteral("40,5"));
+  // An emptied number is no number: refused, the editor stays.
+  QApplication::setActiveWindow(e);
+  e->txtValor_Numero->setFocus();
+  QTest::keyClick(e->txtValor_Numero, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(e->txtValor_Numero, Qt::Key_Backspace);
+  ASSERT_EQ(e->txtValor_Numero->text(), QString());
+  Clic(e->btnGuardar);
+  EXPECT_EQ(r.Textos().last(), QStringLiteral("El valor \"\" del criterio no es un número"));
+  EXPECT_TRUE(e->isVisible());
+  Teclear(e->txtValor_Numero, QStringLiteral("40,5x"));
+  EXPECT_EQ(e->txtValor_Numero->text(), QStringLiteral("40,5")) << "only digits and one comma are taken";
   // Another operator resets the value to the kind's default; another field clears the operator;
   // another category clears the field.
   ElegirConTeclado(e->cmbOperadores, QStringLiteral("Menor que"));
