@@ -1,8 +1,13 @@
 #include "marketing/ventanas/Ventanas_Marketing.h"
 
 #include "frame/data/Aperturas.h"
+#include "frame/forms/Marco.h"
+#include "marketing/Promocion_Data.h"
 #include "marketing/ventanas/EMails_Gestion.h"
 #include "marketing/ventanas/EMails_Nuevo.h"
+#include "marketing/ventanas/Mailings.h"
+#include "marketing/ventanas/Promocion_Imprimir.h"
+#include "marketing/ventanas/Promocion_Personalizada.h"
 #include "marketing/ventanas/SMS_Envio.h"
 #include "marketing/ventanas/SMS_Historico.h"
 
@@ -18,4 +23,21 @@ void RegistrarVentanasMarketing() {
   };
   RegistrarApertura(QStringLiteral("actUtiles_CorreoElectronico"),
                     [] { TfrmGestion::MostrarGestion<TfrmEmails_Gestion>(nullptr); });
+  RegistrarApertura(QStringLiteral("actProdPromo_Personalizada"), [] {
+    TfrmGestion::MostrarGestion<TfrmPromocion_Personalizada_Gestion>(VentanaPrincipal());
+  });
+  RegistrarFicha(QStringLiteral("TfrmPromocion_Personalizada"), TfrmFicha::Apertura<TfrmPromocion_Personalizada>());
+  Servicios().Marketing.ImprimirPromocion = [](const QVariant& idVale, const QVariant& idMailing,
+                                               const QVariant& idPromocion) {
+    ImprimirPromocion(nullptr, idVale, idMailing, idPromocion);
+  };
+  Servicios().Marketing.CrearPromocionCliente = [](qint64 idCliente, qint64 idPromocion, bool imprimir) {
+    dmPromocion_Data().CrearPromocionCliente(idCliente, idPromocion, imprimir);
+  };
+  Servicios().Marketing.CrearPromocionVenta = [](qint64 idVenta, qint64 idCliente, qint64 idPromocion,
+                                                 const QDate& fechaVenta, const QVariant& importeVenta, bool imprimir) {
+    dmPromocion_Data().CrearPromocionVenta(idVenta, idCliente, idPromocion, fechaVenta, VariantAMoneda(importeVenta),
+                                           imprimir);
+  };
+  RegistrarFicha(QStringLiteral("TfrmMailings"), TfrmFicha::Apertura<TfrmMailings>());
 }

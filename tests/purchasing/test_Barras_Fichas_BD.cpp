@@ -35,6 +35,8 @@
 #include "frame/data/Temporal.h"
 #include "frame/forms/Ficha.h"
 #include "marketing/ventanas/EMails_Nuevo.h"
+#include "marketing/ventanas/Mailings.h"
+#include "marketing/ventanas/Promocion_Personalizada.h"
 #include "marketing/ventanas/SMS_Historico.h"
 #include "products/Productos.h"
 #include "products/Productos_Imprimir.h"
@@ -247,6 +249,10 @@ const std::vector<TCaso>& Casos() {
       {"TfrmCubo_Ventas", [](qint64) { return TfrmFicha::Create<TfrmCubo_Ventas>(nullptr); }, false, false, false, false,
        false},
       {"TfrmCubo_Compras", [](qint64) { return TfrmFicha::Create<TfrmCubo_Compras>(nullptr); }, false, false, false, false,
+       false},
+      {"TfrmPromocion_Personalizada", [](qint64) { return TfrmFicha::CreateNueva<TfrmPromocion_Personalizada>(nullptr); },
+       true, true, true, false, false},
+      {"TfrmMailings", [](qint64) { return TfrmMailings::CreateGeneral(nullptr, nullptr, nullptr); }, true, true, true, false,
        false},
       // The console opens only for the technical-service account.
       {"TfrmSAT_Consultas",

@@ -27,7 +27,7 @@ TEST(CatalogoLog, EveryNumberTheWindowsCarryHasARowWithExistingColumns) {
   ASSERT_TRUE(bd.Valida());
   // The TablaHistorico of the cards and lists built so far.
   // 31: the banks, opened from the change browser.
-  for (int tabla : {1, 2, 3, 4, 5, 6, 11, 12, 14, 15, 21, 27, 31, 40, 41, 51, 57, 58}) {
+  for (int tabla : {1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 21, 27, 31, 40, 41, 51, 56, 57, 58}) {
     EXPECT_EQ(bd.Valor("SELECT COUNT(*) FROM LO_TAULES T JOIN RDB$RELATIONS R ON TRIM(R.RDB$RELATION_NAME) = TRIM(T.LTA_TAULA) "
                        "WHERE T.LTA_ID = ?",
                        {tabla})
