@@ -44,6 +44,7 @@
 #include "products/Productos_Gestion.h"
 #include "products/Productos_Rutinas.h"
 #include "sales/Ventas_As_Gafas.h"
+#include "sales/Ventas_Cambio.h"
 #include "sales/core/Constantes.h"
 #include "sales/core/Documento.h"
 #include "sales/core/Facturacion.h"
@@ -484,6 +485,7 @@ void TfrmVentas::CrearControles() {
   grpACuenta->setObjectName(S("grpACuenta"));
   auto* la = new QFormLayout(grpACuenta);
   txtACuenta = Control<TWzEditAvancat>(grpACuenta, "txtACuenta", dsDatos, "VTA_A_CTA_IMPORTE");
+  LeerImporteEnCaja(txtACuenta);
   la->addRow(_("Importe"), txtACuenta);
   cmbCuenta = Control<TWzLookupComboAvancat>(grpACuenta, "cmbCuenta", dsDatos, "VTA_A_CTA_CUE_ID");
   la->addRow(_("Caja"), cmbCuenta);
@@ -714,6 +716,7 @@ void TfrmVentas::cdsDatosAfterOpen() {
   if (TField* f = cdsDatos->FindField(S("VTA_DTO_IMPORTE"))) f->SetDisplayFormat(S("0.00"));
   if (TField* d = cdsDatos->FindField(S("VTA_DTO"))) d->OnChange = [this](TField&) { CambioDescuento(); };
   if (TField* d = cdsDatos->FindField(S("VTA_DTO_IMPORTE"))) d->OnChange = [this](TField&) { RecalcularTotales(); };
+  documento_->ConectarReglasCabecera();
   ConectarCamposAcciones();
   TfrmFicha::cdsDatosAfterOpen();
 }
@@ -1231,10 +1234,6 @@ qint64 TfrmVentas::FacturarVentaActual() {
 
 // --- lines and totals -----------------------------------------------------------------------------
 
-namespace {
-// Exact to four decimals: discounts keep theirs.
-Money Dinero(TClientDataSet* ds, const char* campo) { return ds->FieldByName(S(campo))->AsMoney(); }
-}  // namespace
 
 void TfrmVentas::CalcularLineaActual() { documento_->CalcularLineaActual(); }
 

@@ -39,6 +39,13 @@ Money Exacto(const QVariant& x) {
 
 Money Dinero(TClientDataSet* ds, const char* campo) { return ds->FieldByName(S(campo))->AsMoney(); }
 
+// An amount a box takes: within ±10^9.
+void ComprobarImporte(const TField& f) {
+  if (f.IsNull()) return;
+  const Money m = f.AsMoney(), limite = Money::FromLargeInt(kImporteMaximo);
+  if (m > limite || m < -limite) throw ERechazo(_("El importe no puede pasar de %1.").arg(TextoEuros(limite)));
+}
+
 QSqlQuery Consulta(const QString& conexion, const QString& sql, const QVariantList& valores) {
   QSqlQuery q(QSqlDatabase::database(conexion, false));
   if (!q.prepare(sql)) throw EDatabaseError(MensajeServidor(q.lastError()));
@@ -55,6 +62,7 @@ TDocumentoVenta::TDocumentoVenta(const QString& conexion) : propia_(std::make_un
   cabecera_ = propia_.get();
   cabecera_->setObjectName(S("cdsDatos"));
   cabecera_->SetConnectionName(conexion);
+  cabecera_->AfterOpen = [this](TClientDataSet&) { ConectarReglasCabecera(); };
   Crear();
 }
 
@@ -98,7 +106,8 @@ void TDocumentoVenta::Crear() {
       "FROM VT_PRODUCTOS P WHERE P.VPR_VTA_ID = :ID ORDER BY P.ID_LINEA",
       "VT_PRODUCTOS", "ID_LINEA");
   cabecera_->AddDetail(lineas_, S("ID"), S("VPR_VTA_ID"));
-  lineas_->AfterOpen = [](TClientDataSet& ds) {
+  lineas_->AfterOpen = [this](TClientDataSet& ds) {
+    ConectarReglasLineas(ds);
     // Units short of stock are ordered from the supplier when the settings say so; a voucher never.
     ds.FieldByName(S("VPR_UNIDADES"))->OnChange = [](TField& f) {
       TClientDataSet& l = *f.DataSet();
@@ -145,6 +154,36 @@ void TDocumentoVenta::Crear() {
   lentillas_->AfterInsert = [this](TClientDataSet& ds) {
     ds.FieldByName(S("LEN_ID"))->SetValue(NuevaClave("VT_LENTILLAS"));
   };
+}
+
+void TDocumentoVenta::ConectarReglasCabecera() {
+  if (TField* d = cabecera_->FindField(S("VTA_DTO")))
+    d->OnValidate = [](TField& f) {
+      if (f.IsNull()) return;
+      const Money m = f.AsMoney();
+      if (m < Money() || m > Money::FromLargeInt(100)) throw ERechazo(_("El descuento debe estar entre 0 y 100 %."));
+    };
+  // Below zero it is money given back on account, which goes through a till too.
+  if (TField* a = cabecera_->FindField(S("VTA_A_CTA_IMPORTE")))
+    a->OnValidate = [](TField& f) { ComprobarImporte(f); };
+}
+
+void TDocumentoVenta::ConectarReglasLineas(TClientDataSet& lineas) {
+  // A line's bounds, refused as typed: no negative units but on a return or for a credit
+  // voucher given back, no discount above 100 %, no price beyond ±10^9.
+  lineas.FieldByName(S("VPR_UNIDADES"))->OnValidate = [this](TField& f) {
+    if (f.IsNull() || f.AsLargeInt() >= 0 || EsDevolucion()) return;
+    if (f.DataSet()->FieldByName(S("VPR_PRS_ID"))->AsInteger() == kSubgrupoValeAbono) return;
+    throw ERechazo(_("Las unidades no pueden ser negativas: una devolución se hace como Devolución."));
+  };
+  lineas.FieldByName(S("VPR_DTO"))->OnValidate = [](TField& f) {
+    if (!f.IsNull() && f.AsMoney() > Money::FromLargeInt(100)) throw ERechazo(_("El descuento no puede pasar del 100 %."));
+  };
+  lineas.FieldByName(S("VPR_PVP"))->OnValidate = [](TField& f) { ComprobarImporte(f); };
+}
+
+bool TDocumentoVenta::EsDevolucion() const {
+  return Valor("VTA_VTP_ID").toInt() == kTipoDevolucion || VariantAMoneda(Valor("VTA_IMPORTE_TOTAL")) < Money();
 }
 
 qint64 TDocumentoVenta::NuevaClave(const char* tabla) const {
@@ -380,7 +419,10 @@ TDesgloseVenta TDocumentoVenta::GuardarTotales(const QString& conexion, qint64 i
   {
     // The header's row first, locked: two workstations saving one sale meet here, so the lines
     // read next are all the lines that can still commit.
-    QSqlQuery cab = Consulta(conexion, S("SELECT VTA_DTO FROM VT_VENTAS WHERE ID = ? WITH LOCK"), {idVenta});
+    QSqlQuery cab = Consulta(conexion,
+                             S("SELECT VTA_DTO, VTA_IMPORTE_BASE, VTA_IMPORTE_TOTAL, VTA_IMPORTE_IVA, VTA_DTO_IMPORTE "
+                               "FROM VT_VENTAS WHERE ID = ? WITH LOCK"),
+                             {idVenta});
     if (!cab.next()) {
       if (cab.lastError().isValid()) throw EDatabaseError(MensajeServidor(cab.lastError()));
       throw EDatabaseError(_("La Venta ya no existe: otro puesto la ha eliminado."));
@@ -396,7 +438,14 @@ TDesgloseVenta TDocumentoVenta::GuardarTotales(const QString& conexion, qint64 i
                         VariantAMoneda(l.value(4)), VariantAMoneda(l.value(5)), l.value(6).toLongLong()});
     if (l.lastError().isValid()) throw EDatabaseError(MensajeServidor(l.lastError()));
     d = DesglosarVenta(lineas, dto);
-    Consulta(conexion,
+    // Written only when they differ: the lock above already keeps other saves out, and a header
+    // left alone runs none of its triggers.
+    const TDesgloseVenta guardado{VariantAMoneda(cab.value(1)), VariantAMoneda(cab.value(2)), VariantAMoneda(cab.value(3)),
+                                  VariantAMoneda(cab.value(4)), {}};
+    const bool igual = !cab.value(2).isNull() && guardado.base == d.base && guardado.total == d.total &&
+                       guardado.iva == d.iva && guardado.dtoImporte == d.dtoImporte;
+    if (!igual)
+      Consulta(conexion,
              S("UPDATE VT_VENTAS SET VTA_IMPORTE_BASE = ?, VTA_IMPORTE_TOTAL = ?, VTA_IMPORTE_IVA = ?, VTA_DTO_IMPORTE = ? "
                "WHERE ID = ?"),
              {d.base.ToString(2), d.total.ToString(2), d.iva.ToString(2), d.dtoImporte.ToString(2), idVenta});

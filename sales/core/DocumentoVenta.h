@@ -66,6 +66,17 @@ class TDocumentoVenta {
   // The defaults of a new header row, for Nuevo and for a card's after-insert.
   void AsignarValoresNuevo(const TValoresNuevo& v);
 
+  // The bounds of the header's boxes, refused as typed (a card calls it after each open of its
+  // header; a header of the document's own gets them by itself): the sale discount 0..100 %,
+  // the amount on account within ±10^9 (below zero: money given back).
+  void ConectarReglasCabecera();
+  // The bounds of a line's boxes on the document's lines or a cursor over them (a line editor's):
+  // no negative units but on a return or for a credit voucher given back, no discount above
+  // 100 %, no price beyond ±10^9.
+  void ConectarReglasLineas(TClientDataSet& lineas);
+  // Whether the document gives goods back (a return, or a total below zero).
+  bool EsDevolucion() const;
+
   // A key of a new row from its table's key procedure, spread over the sites.
   qint64 NuevaClave(const char* tabla) const;
 

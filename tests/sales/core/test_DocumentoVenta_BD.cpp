@@ -151,4 +151,22 @@ TEST_F(DocumentoVenta, TwoWorkstationsEditingOneSaleLeaveTotalsEqualToTheLines) 
   }
 }
 
+// The document refuses a sale discount past 100 % whoever assigns it (150 % would store a
+// negative total), and keeps the value it had.
+TEST_F(DocumentoVenta, ASaleDiscountOutsideZeroToAHundredIsRefused) {
+  VentaGuardada(77, {{1, "59.25", "0", "21"}}, "0");
+  Ventas::TDocumentoVenta d(Cn());
+  d.Abrir(77);
+  d.Cabecera()->Edit();
+  for (int dto : {150, -1}) {
+    SCOPED_TRACE(dto);
+    EXPECT_THROW(d.Asignar("VTA_DTO", dto), ERechazo);
+    EXPECT_EQ(d.Valor("VTA_DTO").value<Money>(), Money());
+  }
+  d.Asignar("VTA_DTO", 100);
+  d.Recalcular();
+  d.Guardar();
+  EXPECT_EQ(Totales(77), "0.00 0.00 0.00 59.25");
+}
+
 }  // namespace
