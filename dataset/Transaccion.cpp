@@ -14,13 +14,14 @@ struct TTransaccion::Estado {
 };
 
 namespace {
-// The outermost open scope of each connection (user-interface thread only).
+// The outermost open scope of each connection. A connection belongs to the thread that opened
+// it, and so do its scopes: each thread keeps its own.
 QHash<QString, std::shared_ptr<TTransaccion::Estado>>& Abiertas() {
-  static QHash<QString, std::shared_ptr<TTransaccion::Estado>> h;
+  thread_local QHash<QString, std::shared_ptr<TTransaccion::Estado>> h;
   return h;
 }
 QHash<QString, TTransaccion*>& Externas() {
-  static QHash<QString, TTransaccion*> h;
+  thread_local QHash<QString, TTransaccion*> h;
   return h;
 }
 

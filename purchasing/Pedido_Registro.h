@@ -12,17 +12,17 @@
 #include <stdexcept>
 #include <vector>
 
-// An order file that could not be built or written. Campo() names the field when one field
-// could not be written at its width (or in the code page).
-class EFicheroPedido : public std::runtime_error {
+#include "platform/Errores.h"
+
+// An order file that could not be built or written: a failure of the program's error family,
+// shown as any other. Campo() names the field when one field could not be written at its width
+// (or in the code page).
+class EFicheroPedido : public EMensajeUsuario {
  public:
-  explicit EFicheroPedido(const QString& mensaje, const QString& campo = {})
-      : std::runtime_error(mensaje.toStdString()), mensaje_(mensaje), campo_(campo) {}
-  QString Mensaje() const { return mensaje_; }
+  explicit EFicheroPedido(const QString& mensaje, const QString& campo = {}) : EMensajeUsuario(mensaje), campo_(campo) {}
   QString Campo() const { return campo_; }
 
  private:
-  QString mensaje_;
   QString campo_;
 };
 

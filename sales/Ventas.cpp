@@ -44,6 +44,7 @@
 #include "products/Productos_Gestion.h"
 #include "products/Productos_Rutinas.h"
 #include "sales/Ventas_As_Gafas.h"
+#include "sales/Ventas_Cambio.h"
 #include "sales/core/Constantes.h"
 #include "sales/core/Documento.h"
 #include "sales/core/Facturacion.h"
@@ -62,13 +63,6 @@ Money Suma(TClientDataSet* ds, const char* agregado) {
   if (!ds->Active()) return {};
   TAggregate* a = ds->FindAggregate(S(agregado));
   return a ? VariantAMoneda(a->Value()) : Money();
-}
-
-// A key of a new nested row: its procedure's output spread over the sites.
-qint64 NuevaClave(const TClientDataSet* ds, const char* procedimiento) {
-  TProcedimientoClave p;
-  p.StoredProcName = S(procedimiento);
-  return p.Ejecutar(ds->ConnectionName()) * MaxUbicaciones + IdUbicacion;
 }
 
 QToolButton* Boton(QWidget* padre, const char* nombre, const QString& texto) {
@@ -176,20 +170,18 @@ TfrmVentas::TfrmVentas(QWidget* owner, const TValoresIniciales& v) : TfrmFicha(o
 }
 
 void TfrmVentas::CrearDatos() {
-  // The document with the distances of the customer's latest examination and the
-  // employee's data for printing; only VT_VENTAS is written.
-  cdsDatos->SetCommandText(S(
-      "SELECT V.*, UO.OPT_IP_CERCA, UO.OPT_IP_LEJOS, E.EPL_NOMBRE_COMPLETO, E.EPL_NUM_COLEGIADO, "
-      "E.EPL_MOSTRAR_NUM_COL_FACTURA FROM VT_VENTAS V "
-      "LEFT JOIN AX_EMPLEADOS E ON E.ID = V.VTA_EPL_ID "
-      "LEFT JOIN CL_OPTOMETRIAS UO ON UO.ID = (SELECT U.ID FROM CLI_UltimaOptometria(V.VTA_CLI_ID) U) "
-      "WHERE V.ID = :ID"));
-  cdsDatos->SetUpdateTableName(S("VT_VENTAS"));
-  cdsDatos->SetKeyFields(S("ID"));
-  // The database removes the nested rows of a deleted sale.
-  cdsDatos->SetCascadeDeletes(true);
+  // The document owns the sale's datasets, keys and rules; the card shows them.
+  documento_ = std::make_unique<Ventas::TDocumentoVenta>(cdsDatos);
+  documento_->DescripcionGenerica = [](const QSqlRecord& prd) {
+    if (!dmProductos_Rutinas) return QString();
+    auto pv = [&](const char* c) { return prd.value(S(c)); };
+    return dmProductos_Rutinas->ComposarDescripcioProducte(
+        pv("PRD_PRG_ID"), pv("PRD_PRS_ID"), pv("PRD_MONT_MAT_ID"), pv("PRD_CRIS_MAT_ID"), pv("PRD_CRIS_DIAMETRO"),
+        pv("PRD_CRIS_EJE"), pv("PRD_CRIS_CILINDRO"), pv("PRD_CRIS_ESFERA"), pv("PRD_CRIS_ADICION"), pv("PRD_LENT_CURVA_BASE"),
+        pv("PRD_LENT_DIAMETRO"), pv("PRD_LENT_EJE"), pv("PRD_LENT_CILINDRO"), pv("PRD_LENT_ESFERA"), pv("PRD_LENT_ADICION"));
+  };
+  documento_->AlRecalcular = [this](const Ventas::TDesgloseVenta& t) { TotalesRecalculados(t); };
   spGeneraID.StoredProcName = S("VT_VENTAS_AutoInc");
-  const QString cn = cdsDatos->ConnectionName();
 
   auto nuevo = [&](const char* nombre, const QString& sql, const char* tabla, const char* clave) {
     TClientDataSet* ds = NuevoDataSetFicha(nombre, sql);
@@ -197,21 +189,10 @@ void TfrmVentas::CrearDatos() {
     if (clave) ds->SetKeyFields(S(clave));
     return ds;
   };
-  cdsGafas = nuevo("cdsGafas", S("SELECT * FROM VT_GAFAS WHERE GAF_VTA_ID = :ID ORDER BY GAF_ID"), "VT_GAFAS", "GAF_ID");
-  cdsDatos->AddDetail(cdsGafas, S("ID"), S("GAF_VTA_ID"));
-  cdsGafas->AfterInsert = [](TClientDataSet& ds) {
-    ds.FieldByName(S("GAF_ID"))->SetValue(NuevaClave(&ds, "VT_GAFAS_AutoInc"));
-  };
-
-  cdsProductos = nuevo(
-      "cdsProductos",
-      S("SELECT P.*, (SELECT S.STOCK FROM \"PRD_Stock\"(P.VPR_PRD_ID, P.ID_EMPRESA, NULL) S) AS STOCK, "
-        "(SELECT G.GAF_PVP FROM VT_GAFAS G WHERE G.GAF_ID = P.VPR_GAF_ID) AS GAF_PVP, "
-        "(SELECT FIRST 1 F.FAC_NUMERO FROM VT_FAC_LINEA L JOIN VT_FACTURA F ON F.FAC_ID = L.FLI_FAC_ID "
-        "WHERE L.FLI_VPR_ID = P.ID_LINEA ORDER BY F.FAC_ID) AS FAC_NUMERO "
-        "FROM VT_PRODUCTOS P WHERE P.VPR_VTA_ID = :ID ORDER BY P.ID_LINEA"),
-      "VT_PRODUCTOS", "ID_LINEA");
-  cdsDatos->AddDetail(cdsProductos, S("ID"), S("VPR_VTA_ID"));
+  cdsGafas = documento_->Gafas();
+  cdsProductos = documento_->Lineas();
+  cdsSuplementos = documento_->Suplementos();
+  cdsLentillas = documento_->Lentillas();
   cdsProductos->AddCalcField(S("TipoGafa"), TFieldType::ftString, 10);
   cdsProductos->AddCalcField(S("NombreProducto"), TFieldType::ftString, 200);
   cdsProductos->AddCalcField(S("LineaFactura"), TFieldType::ftString, 512);
@@ -242,55 +223,6 @@ void TfrmVentas::CrearDatos() {
     }
     ds.FieldByName(S("TipoGafa"))->SetValue(tipo);
   };
-  cdsProductos->AfterOpen = [this](TClientDataSet& ds) {
-    // Units short of stock are ordered from the supplier when the settings say so; a voucher never.
-    ds.FieldByName(S("VPR_UNIDADES"))->OnChange = [this](TField& f) {
-      TClientDataSet& l = *f.DataSet();
-      const int u = f.AsInteger();
-      const bool falta = u > 0 && l.FieldByName(S("STOCK"))->AsInteger() < u && l.FieldByName(S("VPR_PRG_ID"))->AsInteger() != Ventas::kGrupoVales;
-      l.FieldByName(S("VPR_PEDIR"))->SetValue(falta && dmData ? dmData->Config().CFG_PEDIR_PRODUCTOS_NO_STOCK() : 0);
-    };
-    ds.FieldByName(S("VPR_PRS_ID"))->OnChange = [](TField& f) {
-      if (const auto i = Ventas::IvaLinea(IvaPorTipoCliente, {.subgrupo = Ventas::IvaSubgrupo(f.Value())}))
-        Ventas::AsignarIva(*f.DataSet(), *i);
-    };
-  };
-  cdsProductos->AddAggregate(S("Sum_Base"), S("SUM(VPR_IMPORTE_BASE)"));
-  cdsProductos->AddAggregate(S("Sum_Total"), S("SUM(VPR_IMPORTE_TOTAL)"));
-  cdsProductos->AfterInsert = [this](TClientDataSet& ds) {
-    auto set = [&](const char* c, const QVariant& v) { ds.FieldByName(S(c))->SetValue(v); };
-    set("ID_LINEA", NuevaClave(&ds, "VT_PRODUCTOS_AutoInc"));
-    set("ID_EMPRESA", Valor("ID_EMPRESA"));
-    set("VPR_UNIDADES", 1);
-    set("VPR_DTO", 0);
-    set("VPR_PVP", 0);
-    set("VPR_PEDIR", dmData ? dmData->Config().CFG_PEDIR_PRODUCTOS_NO_STOCK() : 0);
-    set("VPR_LENT_DESHECHABLE", 0);
-    set("VPR_DERECHO", 0);
-    set("VPR_IZQUIERDO", 0);
-    set("VPR_DEVUELTO", 0);
-    set("VPR_VENTA", 1);
-    Ventas::AsignarIva(ds, Ventas::IvaLinea(IvaPorTipoCliente,
-                                            {.tipoFacturacion = Ventas::IvaTipoFacturacion(Valor("VTA_FAC_FTP_ID"))})
-                               .value_or(Ventas::TIva{}));
-  };
-
-  cdsSuplementos = nuevo("cdsSuplementos",
-                         S("SELECT S.* FROM VT_SUPLEMENTOS S WHERE S.VSP_VPR_ID IN "
-                           "(SELECT P.ID_LINEA FROM VT_PRODUCTOS P WHERE P.VPR_VTA_ID = :ID) ORDER BY S.VSP_ID"),
-                         "VT_SUPLEMENTOS", "VSP_ID");
-  cdsProductos->AddDetail(cdsSuplementos, S("ID_LINEA"), S("VSP_VPR_ID"));
-  cdsSuplementos->AfterInsert = [](TClientDataSet& ds) {
-    ds.FieldByName(S("VSP_ID"))->SetValue(NuevaClave(&ds, "VT_SUPLEMENTOS_AutoInc"));
-  };
-
-  cdsLentillas = nuevo("cdsLentillas", S("SELECT * FROM VT_LENTILLAS WHERE LEN_VTA_ID = :ID ORDER BY LEN_ID"),
-                       "VT_LENTILLAS", "LEN_ID");
-  cdsDatos->AddDetail(cdsLentillas, S("ID"), S("LEN_VTA_ID"));
-  cdsLentillas->AfterInsert = [](TClientDataSet& ds) {
-    ds.FieldByName(S("LEN_ID"))->SetValue(NuevaClave(&ds, "VT_LENTILLAS_AutoInc"));
-  };
-
   cdsCobros = nuevo("cdsCobros",
                     S("SELECT P.ID, P.VPA_VTA_ID, P.VPA_FECHA, P.VPA_HORA, P.VPA_IMPORTE, P.VPA_EPL_ID, P.VPA_FPA_ID, "
                       "P.VPA_CUE_ID, E.EPL_NOMBRE_COMPLETO, F.FPA_FORMA_PAGO, C.CUE_ALIAS FROM VT_PAGOS P "
@@ -553,6 +485,7 @@ void TfrmVentas::CrearControles() {
   grpACuenta->setObjectName(S("grpACuenta"));
   auto* la = new QFormLayout(grpACuenta);
   txtACuenta = Control<TWzEditAvancat>(grpACuenta, "txtACuenta", dsDatos, "VTA_A_CTA_IMPORTE");
+  LeerImporteEnCaja(txtACuenta);
   la->addRow(_("Importe"), txtACuenta);
   cmbCuenta = Control<TWzLookupComboAvancat>(grpACuenta, "cmbCuenta", dsDatos, "VTA_A_CTA_CUE_ID");
   la->addRow(_("Caja"), cmbCuenta);
@@ -783,6 +716,7 @@ void TfrmVentas::cdsDatosAfterOpen() {
   if (TField* f = cdsDatos->FindField(S("VTA_DTO_IMPORTE"))) f->SetDisplayFormat(S("0.00"));
   if (TField* d = cdsDatos->FindField(S("VTA_DTO"))) d->OnChange = [this](TField&) { CambioDescuento(); };
   if (TField* d = cdsDatos->FindField(S("VTA_DTO_IMPORTE"))) d->OnChange = [this](TField&) { RecalcularTotales(); };
+  documento_->ConectarReglasCabecera();
   ConectarCamposAcciones();
   TfrmFicha::cdsDatosAfterOpen();
 }
@@ -938,48 +872,16 @@ void TfrmVentas::cdsDatosAfterInsert() {
   TfrmFicha::cdsDatosAfterInsert();
 
   TRelojEspera espera;
-  Asignar("VTA_EPL_ID", IdEmpleado);
-  Asignar("VTA_FECHA", QDate::currentDate());
-  Asignar("VTA_HORA", QTime::currentTime());
-  Asignar("VTA_DTO", 0);
-  Asignar("VTA_ANULADA", 0);
-  Asignar("VTA_OCULTO", 0);
-  Asignar("VTA_TAR_ID", IdTarifaOptica == 0 ? QVariant() : QVariant(IdTarifaOptica));
-  Asignar("VTA_A_CTA_FPA_ID", Ventas::kFormaPagoEfectivo);
+  {
+    const QScopedValueRollback<bool> auto_(asignandoConcepto_, true);
+    documento_->AsignarValoresNuevo({EsPresupuesto, TipoVentaInicial, ClienteInicial, OptometriaInicial, QueratometriaInicial});
+  }
+  ConceptoManual = false;
   if (cdsCuentas->Active()) {
     FiltrarCuentas();
     cdsCuentas->First();
     if (!cdsCuentas->IsEmpty()) Asignar("VTA_A_CTA_CUE_ID", cdsCuentas->FieldByName(S("CUE_ID"))->Value());
   }
-
-  // The type was chosen before the row (Crear, btnNouClick).
-  Asignar("VTA_VTP_ID", TipoVentaInicial);
-  if (ClienteInicial != -1) Asignar("VTA_CLI_ID", ClienteInicial);
-  if (OptometriaInicial != -1) Asignar("VTA_OPT_ID", OptometriaInicial);
-  if (QueratometriaInicial != -1) Asignar("VTA_QUE_ID", QueratometriaInicial);
-
-  QString concepto;
-  switch (TipoVentaInicial) {
-    case Ventas::kTipoGafas: concepto = _("Venta de Gafas"); break;
-    case Ventas::kTipoLentillas: concepto = _("Venta de Lentillas"); break;
-    case Ventas::kTipoAudifonos: concepto = _("Venta de Audífonos"); break;
-    case Ventas::kTipoOtros: concepto = _("Venta de Otros Productos"); break;
-    case Ventas::kTipoVentaDirecta: concepto = _("Venta Directa"); break;
-    default: break;
-  }
-  {
-    const QScopedValueRollback<bool> auto_(asignandoConcepto_, true);
-    if (!concepto.isEmpty()) Asignar("VTA_CONCEPTO", concepto);
-  }
-  ConceptoManual = false;
-  if (TipoVentaInicial == Ventas::kTipoVentaDirecta) {
-    Asignar("VTA_FAC_NOMBRE", S("Venta Directa"));
-    // The column is a date: a direct sale is delivered the day it is made; its hour is VTA_HORA.
-    Asignar("VTA_ENCARGO_FECHA_ENTREGA", QDate::currentDate());
-  }
-  if (TipoVentaInicial == Ventas::kTipoOtros || TipoVentaInicial == Ventas::kTipoVentaDirecta) AsignarDescripcion(chkDetallada);
-  if (dmData && dmData->Config().CFG_ENCARGO_TALLER_AUTOMATICO() == 1)
-    Asignar("VTA_ENCARGO_FECHA_PROCESADO", QDate::currentDate());
   AbrirRelacionados();
   {
     const QSignalBlocker b1(chkGenerica), b2(chkDetallada), b3(chkSegunOptico);
@@ -1242,10 +1144,13 @@ void TfrmVentas::AbrirCajon() {
 }
 
 bool TfrmVentas::GrabarDatos() {
-  // The open nested rows go with the document.
-  for (TClientDataSet* ds : {cdsSuplementos, cdsProductos, cdsGafas, cdsLentillas})
-    if (ds->Active() && ds->Editing()) ds->Post();
-  return TfrmFicha::GrabarDatos();
+  try {
+    documento_->Guardar();
+  } catch (const EReconcileError& e) {
+    cdsDatosReconcileError(e);
+    return false;
+  }
+  return true;
 }
 
 bool TfrmVentas::Cerrar() {
@@ -1265,8 +1170,8 @@ void TfrmVentas::btnBorrarClick() {
   if (btnBorrar->isHidden() || !btnBorrar->isEnabled() || Clave() == -1) return;
   const bool cerrada = Valor("VTA_CERRADA").toInt() != 0;
   const QString factura = Valor("VTA_FAC_NUMERO").toString();
-  if (const std::optional<QString> motivo =
-          Ventas::MotivoNoBorrar({cerrada, factura, !cerrada && factura.isEmpty() && TieneCobros()})) {
+  const bool cobros = !cerrada && factura.isEmpty() && cdsCobros->Active() && !cdsCobros->IsEmpty();
+  if (const std::optional<QString> motivo = cobros ? Ventas::MotivoNoBorrar({false, {}, true}) : documento_->MotivoNoBorrar()) {
     MostrarAviso(*motivo);
     return;
   }
@@ -1288,12 +1193,7 @@ void TfrmVentas::btnBorrarClick() {
       cdsDatos->CancelUpdates();
       return;
     }
-    if (AlGuardar) {
-      try {
-        AlGuardar();
-      } catch (...) {
-      }
-    }
+    AvisarGuardado(AlGuardar, {}, -1);
   }
   CerrarConfirmando(false, false);
   EnviarVisor(QByteArray(1, char(12)));
@@ -1314,12 +1214,7 @@ void TfrmVentas::RecargarVenta() {
     cdsDatos->ParamByName(S("ID")).SetValue(id);
     cdsDatos->Open();
   }
-  if (AlGuardar) {
-    try {
-      AlGuardar();
-    } catch (...) {
-    }
-  }
+  AvisarGuardado(AlGuardar, {}, id);
 }
 
 qint64 TfrmVentas::FacturarVentaActual() {
@@ -1339,51 +1234,19 @@ qint64 TfrmVentas::FacturarVentaActual() {
 
 // --- lines and totals -----------------------------------------------------------------------------
 
-namespace {
-// Exact to four decimals: discounts keep theirs.
-Money Dinero(TClientDataSet* ds, const char* campo) { return ds->FieldByName(S(campo))->AsMoney(); }
-}  // namespace
 
-void TfrmVentas::CalcularLineaActual() {
-  const Ventas::TImportesLinea l = Ventas::CalcularLinea(cdsProductos->FieldByName(S("VPR_UNIDADES"))->AsInteger(),
-                                                         Dinero(cdsProductos, "VPR_PVP"), Dinero(cdsProductos, "VPR_DTO"),
-                                                         Dinero(cdsProductos, "VPR_IVA"));
-  cdsProductos->FieldByName(S("VPR_IMPORTE_TOTAL"))->SetAsMoney(l.total);
-  cdsProductos->FieldByName(S("VPR_IMPORTE_BASE"))->SetAsMoney(l.base);
-}
+void TfrmVentas::CalcularLineaActual() { documento_->CalcularLineaActual(); }
 
-std::vector<Ventas::TLineaVenta> TfrmVentas::LineasVenta() const {
-  std::vector<Ventas::TLineaVenta> v;
-  if (!cdsProductos->Active()) return v;
-  const int u = cdsProductos->FieldByName(S("VPR_UNIDADES"))->Index(), p = cdsProductos->FieldByName(S("VPR_PVP"))->Index(),
-            d = cdsProductos->FieldByName(S("VPR_DTO"))->Index(), i = cdsProductos->FieldByName(S("VPR_IVA"))->Index(),
-            t = cdsProductos->FieldByName(S("VPR_IMPORTE_TOTAL"))->Index(),
-            b = cdsProductos->FieldByName(S("VPR_IMPORTE_BASE"))->Index(), id = cdsProductos->FieldByName(S("ID_LINEA"))->Index();
-  v.reserve(cdsProductos->RecordCount());
-  for (int r = 0; r < cdsProductos->RecordCount(); ++r) {
-    // Exact to four decimals: discounts keep theirs.
-    auto m = [&](int c) {
-      const QVariant x = cdsProductos->ValueAt(r, c);
-      if (x.isNull()) return Money();
-      if (x.typeId() == qMetaTypeId<Money>()) return x.value<Money>();
-      if (x.typeId() == QMetaType::Double) return Money::FromDouble(x.toDouble());
-      return Money::FromString(x.toString());
-    };
-    v.push_back({cdsProductos->ValueAt(r, u).toLongLong(), m(p), m(d), m(i), m(t), m(b), cdsProductos->ValueAt(r, id).toLongLong()});
-  }
-  return v;
-}
+std::vector<Ventas::TLineaVenta> TfrmVentas::LineasVenta() const { return documento_->LineasVenta(); }
 
 void TfrmVentas::RecalcularTotales() {
   if (Recalculando || !cdsDatos->Active()) return;
   const QScopedValueRollback<bool> guarda(Recalculando, true);
-  if (!cdsDatos->Editing()) cdsDatos->Edit();
-  const Ventas::TDesgloseVenta t = Ventas::DesglosarVenta(LineasVenta(), cdsDatos->FieldByName(S("VTA_DTO"))->AsMoney());
-  cdsDatos->FieldByName(S("VTA_IMPORTE_BASE"))->SetAsMoney(t.base);
-  cdsDatos->FieldByName(S("VTA_IMPORTE_TOTAL"))->SetAsMoney(t.total);
-  cdsDatos->FieldByName(S("VTA_IMPORTE_IVA"))->SetAsMoney(t.iva);
-  cdsDatos->FieldByName(S("VTA_DTO_IMPORTE"))->SetAsMoney(t.dtoImporte);
-  if (Valor("VTA_A_CTA_IMPORTE").isNull()) cdsDatos->FieldByName(S("VTA_A_CTA_IMPORTE"))->SetAsMoney(Money());
+  documento_->Recalcular();
+}
+
+void TfrmVentas::TotalesRecalculados(const Ventas::TDesgloseVenta& t) {
+  const QScopedValueRollback<bool> guarda(Recalculando, true);
   // A new direct sale is paid on account in full until a payment is taken.
   if (TipoVentaInicial == Ventas::kTipoVentaDirecta && !EditandoACuenta && (!cdsCobros->Active() || cdsCobros->IsEmpty())) {
     cdsDatos->FieldByName(S("VTA_A_CTA_IMPORTE"))->SetAsMoney(t.total);
@@ -1417,14 +1280,7 @@ void TfrmVentas::CambioDescuento() {
   else cdsDatos->FieldByName(S("VTA_DTO_IMPORTE"))->SetAsMoney(importe);
 }
 
-bool TfrmVentas::CompensarDescuentoVale() {
-  const Money a = Ventas::DescuentoCompensadoVale(cdsDatos->FieldByName(S("VTA_DTO"))->AsMoney());
-  if (Dinero(cdsProductos, "VPR_DTO") == a) return false;
-  if (!cdsProductos->Editing()) cdsProductos->Edit();
-  cdsProductos->FieldByName(S("VPR_DTO"))->SetAsMoney(a);
-  CalcularLineaActual();
-  return true;
-}
+bool TfrmVentas::CompensarDescuentoVale() { return documento_->CompensarDescuentoVale(); }
 
 void TfrmVentas::AsignarConcepto(const QString& concepto) {
   if (ConceptoManual) return;
@@ -1504,97 +1360,9 @@ void TfrmVentas::AjustarDescuentoGafas() {
 }
 
 TClientDataSet* TfrmVentas::AnadirProducto(qint64 idProducto, int unidades) {
-  const QSqlDatabase cn = QSqlDatabase::database(cdsDatos->ConnectionName(), false);
-  const std::optional<Ventas::TProductoVenta> producto =
-      Ventas::LeerProductoVenta(cn, idProducto, Valor("VTA_TAR_ID").toLongLong());
-  if (!producto) return nullptr;
-  const QSqlRecord& prd = producto->registro;
-  auto pv = [&](const char* c) { return prd.value(S(c)); };
-  QSqlQuery st(cn);
-  st.prepare(S("SELECT STOCK FROM \"PRD_Stock\"(?, ?, NULL)"));
-  st.addBindValue(idProducto);
-  st.addBindValue(Valor("ID_EMPRESA"));
-  if (!st.exec()) throw EDatabaseError(MensajeServidor(st.lastError()));
-  const int stock = st.next() ? st.value(0).toInt() : 0;
-
-  int yaEnVenta = 0;
-  {
-    const int prdCol = cdsProductos->FieldByName(S("VPR_PRD_ID"))->Index();
-    const int udsCol = cdsProductos->FieldByName(S("VPR_UNIDADES"))->Index();
-    if (cdsProductos->Editing()) cdsProductos->Post();
-    for (int r = 0; r < cdsProductos->RecordCount(); ++r)
-      if (cdsProductos->ValueAt(r, prdCol).toLongLong() == idProducto) yaEnVenta += cdsProductos->ValueAt(r, udsCol).toInt();
-  }
-  Ventas::TContextoPrecio contexto;
-  contexto.cliente = Valor("VTA_CLI_ID").toLongLong();
-  contexto.totalVenta = VariantAMoneda(Valor("VTA_IMPORTE_TOTAL"));
-  contexto.unidadesEnVenta = yaEnVenta;
-  contexto.hoy = QDate::currentDate();
-  contexto.unidadesAnteriores = [&](const QDate& desde, const QDate& hasta) {
-    return Ventas::UnidadesCompradas(cn, idProducto, Valor("VTA_CLI_ID").toLongLong(), desde, hasta, Clave());
-  };
-  const Ventas::TPrecioProducto precio = Ventas::PrecioProducto(*producto, contexto, unidades);
-  for (const Ventas::TMensajePrecio& m : precio.antes) {
-    if (m.tipo == Ventas::TMensajePrecio::Aviso) MostrarAviso(m.texto);
-    else if (!Confirmar(m.texto)) return nullptr;
-  }
-  if (precio.rechazado) return nullptr;
-
-  if (!cdsDatos->Editing()) cdsDatos->Edit();
-  cdsProductos->Append();
-  auto set = [&](const char* c, const QVariant& v) { cdsProductos->FieldByName(S(c))->SetValue(v); };
-  set("VPR_PRD_ID", idProducto);
-  set("VPR_NOMBRE", pv("PRD_NOMBRE"));
-  if (dmProductos_Rutinas)
-    set("VPR_NOMBRE_GENERICO",
-        dmProductos_Rutinas->ComposarDescripcioProducte(
-            pv("PRD_PRG_ID"), pv("PRD_PRS_ID"), pv("PRD_MONT_MAT_ID"), pv("PRD_CRIS_MAT_ID"), pv("PRD_CRIS_DIAMETRO"),
-            pv("PRD_CRIS_EJE"), pv("PRD_CRIS_CILINDRO"), pv("PRD_CRIS_ESFERA"), pv("PRD_CRIS_ADICION"),
-            pv("PRD_LENT_CURVA_BASE"), pv("PRD_LENT_DIAMETRO"), pv("PRD_LENT_EJE"), pv("PRD_LENT_CILINDRO"),
-            pv("PRD_LENT_ESFERA"), pv("PRD_LENT_ADICION")).left(100));
-  set("VPR_SUPLEMENTO", pv("PRD_SUPLEMENTO"));
-  set("VPR_MODELO", pv("PRD_MODELO"));
-  set("VPR_DESCRIPCION", pv("PRD_DESCRIPCION"));
-  set("STOCK", stock);
-  set("VPR_UNIDADES", precio.unidades);
-  set("VPR_PVO", pv("PRD_PVC"));
-  set("VPR_PVP", pv("PRD_PVP"));
-  set("VPR_PVP_SIN_SUPLEMENTOS", pv("PRD_PVP"));
-  set("VPR_DTO", 0);
-  for (const char* c : {"PRG_ID", "PRS_ID", "PRV_ID", "MAR_ID", "REF_FABRICANTE"})
-    set((QByteArray("VPR_") + c).constData(), pv((QByteArray("PRD_") + c).constData()));
-  for (int i = 0; i < cdsProductos->FieldCount(); ++i) {
-    TField* f = cdsProductos->Fields(i);
-    const QString n = f->FieldName();
-    if (!(n.startsWith(S("VPR_MONT_")) || n.startsWith(S("VPR_CRIS_")) || n.startsWith(S("VPR_LENT_")) ||
-          n.startsWith(S("VPR_AUDI_"))))
-      continue;
-    const QString origen = S("PRD_") + n.mid(4);
-    if (prd.indexOf(origen) >= 0) f->SetValue(prd.value(origen));
-  }
-  if (prd.value(S("PRD_LENT_DESHECHABLE")).isNull()) set("VPR_LENT_DESHECHABLE", 0);
-  set("VPR_SUPLEMENTO_IMPORTE", 0);
-  // A voucher is no goods: nothing to order from a supplier, whatever the settings say.
-  if (producto->grupo == Ventas::kGrupoVales) set("VPR_PEDIR", 0);
-
-  set("VPR_PVP_SIN_SUPLEMENTOS", QVariant::fromValue(precio.pvpSinSuplementos));
-  set("VPR_DTO", QVariant::fromValue(precio.dto));
-  for (const QString& aviso : precio.avisos) MostrarAviso(aviso);
-  const Ventas::TIva ivaProducto{producto->iva, producto->recargo};
-  if (const auto i = Ventas::IvaLinea(IvaPorTipoCliente, {.producto = ivaProducto})) Ventas::AsignarIva(*cdsProductos, *i);
-  if (producto->grupo == Ventas::kGrupoVales && !cdsDatos->FieldByName(S("VTA_DTO"))->AsMoney().IsZero())
-    CompensarDescuentoVale();
-  set("VPR_PVP_SIN_SUPLEMENTOS", QVariant::fromValue(Ventas::PrecioEnIvaLinea(Dinero(cdsProductos, "VPR_PVP_SIN_SUPLEMENTOS"),
-                                                                               ivaProducto.iva, Dinero(cdsProductos, "VPR_IVA"))));
-  set("VPR_PVP", QVariant::fromValue(Dinero(cdsProductos, "VPR_PVP_SIN_SUPLEMENTOS") +
-                                     Dinero(cdsProductos, "VPR_SUPLEMENTO_IMPORTE")));
-  CalcularLineaActual();
-  cdsProductos->Post();
-  RecalcularTotales();
-  cdsProductos->Edit();
-
-  AsignarConceptoLineas();
-  return cdsProductos;
+  TClientDataSet* linea = documento_->AnadirProducto(idProducto, unidades);
+  if (linea) AsignarConceptoLineas();
+  return linea;
 }
 
 void TfrmVentas::AsignarConceptoLineas() {

@@ -14,6 +14,7 @@
 
 #include "dataset/Money.h"
 #include "frame/forms/Ficha.h"
+#include "sales/core/DocumentoVenta.h"
 
 class QLabel;
 class QLineEdit;
@@ -28,7 +29,7 @@ class TGridDatos;
 class TfrxReport;
 class TfrxClientDataSetSource;
 class TWzBuscarFitxa;
-namespace Ventas { struct TDatosTicket; struct TLineaVenta; }
+namespace Ventas { struct TDatosTicket; }
 
 // The type of a new sale: Gafas (1), Lentillas (2), Audífonos (3, hidden), Otras (4).
 class TfrmVentas_SeleccionarTipo : public QDialog {
@@ -83,6 +84,9 @@ class TfrmVentas : public TfrmFicha {
   double ProporcionPanel = 0;
   bool Recalculando = false;
   bool EditandoACuenta = false;
+
+  // The document the card shows: its datasets, keys and rules.
+  Ventas::TDocumentoVenta& Documento() const { return *documento_; }
 
   // --- operations ------------------------------------------------------------------------------
   void RefrescarRelacionats() override;
@@ -288,6 +292,10 @@ class TfrmVentas : public TfrmFicha {
                            TAlGuardar alGuardar, TClientDataSet* datosNavegacion, int idOptometria, int idQueratometria);
   void CrearDatos();
   void CrearControles();
+  // What the card follows of a recalculation: a direct sale's amount on account, the customer
+  // display, the payments shown.
+  void TotalesRecalculados(const Ventas::TDesgloseVenta& t);
+  std::unique_ptr<Ventas::TDocumentoVenta> documento_;
   QWidget* CrearPaginaFacturar();
   void AbrirRelacionados();
   void FiltrarCuentas();

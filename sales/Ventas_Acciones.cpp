@@ -358,13 +358,8 @@ void TfrmVentas::btnPasarAVentaClick() {
   if (!Guardar(true) || Clave() == -1) return;
   if (!Confirmar(_("¿ Está seguro que desea pasar este Presupuesto a Venta ?"))) return;
   // Committed before the new sale is read.
-  const qint64 nueva = Ventas::PasarAVenta(cdsDatos->ConnectionName(), Clave(), IdOptica, IdEmpleado);
-  if (AlGuardar) {
-    try {
-      AlGuardar();
-    } catch (...) {
-    }
-  }
+  const qint64 nueva = documento_->PasarAVenta(IdOptica, IdEmpleado);
+  AvisarGuardado(AlGuardar, {}, Clave());
   QWidget* dueno = parentWidget();
   if (qobject_cast<QMdiSubWindow*>(dueno)) dueno = nullptr;
   TfrmFicha::CreateConIdAlGuardar<TfrmVentas>(dueno, nueva, AlGuardar, nullptr);
@@ -373,15 +368,7 @@ void TfrmVentas::btnPasarAVentaClick() {
 
 // --- deletion ------------------------------------------------------------------------------------
 
-bool TfrmVentas::TieneCobros() {
-  if (VariantAMoneda(Valor("VTA_A_CTA_IMPORTE")) != Money()) return true;
-  if (cdsCobros->Active() && !cdsCobros->IsEmpty()) return true;
-  QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName(), false));
-  if (!q.prepare(S("SELECT COUNT(*) FROM VT_PAGOS WHERE VPA_VTA_ID = ?"))) throw EDatabaseError(MensajeServidor(q.lastError()));
-  q.addBindValue(Clave());
-  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
-  return q.next() && q.value(0).toInt() > 0;
-}
+bool TfrmVentas::TieneCobros() { return (cdsCobros->Active() && !cdsCobros->IsEmpty()) || documento_->TieneCobros(); }
 
 // --- discount from a wanted amount ---------------------------------------------------------------
 

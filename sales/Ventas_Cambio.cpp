@@ -4,23 +4,37 @@
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <optional>
 
+#include "dataset/ClientDataSet.h"
+#include "dataset/Field.h"
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
+#include "frame/forms/WzControles.h"
+#include "sales/core/Ventas_Calculos.h"
 
 namespace {
 
 std::optional<Money> LeerImporte(const QString& texto) {
-  QString t = texto.trimmed();
-  if (t.isEmpty()) return Money();
-  bool ok = false;
-  const Money m = Money::FromString(t.replace(QLatin1Char(','), QLatin1Char('.')), &ok);
-  if (!ok) return std::nullopt;
-  return m;
+  if (texto.trimmed().isEmpty()) return Money();
+  return Ventas::LeerImporte(texto);
 }
 
 }  // namespace
+
+void LeerImporteEnCaja(TWzEditAvancat* caja) {
+  caja->Enlace()->Volcar = [c = QPointer<TWzEditAvancat>(caja)](TField& f) {
+    const QString t = c ? c->text().trimmed() : QString();
+    if (t.isEmpty()) {
+      f.SetValue(QVariant());
+      return;
+    }
+    const std::optional<Money> m = Ventas::LeerImporte(t);
+    if (!m) throw ERechazo(_("'%1' no es un importe válido.").arg(t));
+    f.SetAsMoney(*m);
+  };
+}
 
 TfrmCambio::TfrmCambio(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("frmCambio"));

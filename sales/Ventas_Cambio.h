@@ -6,6 +6,11 @@
 #include "dataset/Money.h"
 
 class QLineEdit;
+class TWzEditAvancat;
+
+// An amount box of the sales windows reads what is typed as Ventas::LeerImporte does ("1.234,56");
+// a text that is no amount is refused at the box with a message and stays there.
+void LeerImporteEnCaja(TWzEditAvancat* caja);
 
 class TfrmCambio : public QDialog {
   Q_OBJECT

@@ -1,5 +1,7 @@
 #include "sales/Ventas_Cobro.h"
 #include "sales/core/Constantes.h"
+#include "sales/Ventas_Cambio.h"
+#include "sales/core/Ventas_Calculos.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -118,6 +120,7 @@ TfrmVentas_Cobro::TfrmVentas_Cobro(QWidget* owner) : TfrmFicha(owner) {
   txtImporte->setObjectName(S("txtImporte"));
   txtImporte->SetCanviarPuntsPerComes(true);
   txtImporte->SetDataSource(dsDatos, S("VPA_IMPORTE"));
+  LeerImporteEnCaja(txtImporte);
   memComentarios = new TWzMemoAvancat(Cuerpo());
   memComentarios->setObjectName(S("memComentarios"));
   memComentarios->SetDataSource(dsDatos, S("VPA_COMENTARIOS"));
@@ -181,6 +184,13 @@ TfrmVentas_Cobro* TfrmVentas_Cobro::CreateCobroFactura(QWidget* owner, qint64 id
 
 void TfrmVentas_Cobro::cdsDatosAfterOpen() {
   cdsDatos->FieldByName(S("VPA_IMPORTE"))->SetDisplayFormat(S("0.00"));
+  // Refused as typed: an amount past ±10^9 is no payment (what exceeds the pending is the
+  // database's to refuse, a return's payment is negative).
+  cdsDatos->FieldByName(S("VPA_IMPORTE"))->OnValidate = [](TField& f) {
+    const Money limite = Money::FromLargeInt(Ventas::kImporteMaximo);
+    if (!f.IsNull() && (f.AsMoney() > limite || f.AsMoney() < -limite))
+      throw ERechazo(_("El importe no puede pasar de %1.").arg(Ventas::TextoEuros(limite)));
+  };
   TfrmFicha::cdsDatosAfterOpen();
   if (cdsDatos->IsEmpty()) return;
   // An existing payment: its own sale or invoice is the one new rows here are for.

@@ -308,12 +308,7 @@ void TfrmVentas::ImprimirFactura(bool disenar, bool pdf) {
     ~TCerrar() {
       f->cdsReport->Close();
       if (f->frFactura) f->frFactura->datasetPrincipal = S("fdsProductos");
-      if (f->AlGuardar) {
-        try {
-          f->AlGuardar();
-        } catch (...) {
-        }
-      }
+      AvisarGuardado(f->AlGuardar, {}, f->Clave());
     }
   } cerrar{this};
   TfrxReport& informe = CargarInforme(S("Factura.frf"));

@@ -411,6 +411,7 @@ void TfrmVentas_Prod::FormCreate() {
   lado("VPR_IZQUIERDO", "VPR_DERECHO");
   for (const QString& n : CamposNombreGrupo(Grupo))
     if (TField* f = cdsDatos->FindField(n); f && !f->OnChange) f->OnChange = [this](TField&) { Renombrar(); };
+  if (Venta) Venta->Documento().ConectarReglasLineas(*cdsDatos);
   ReglasGrupo();
   PrepararListas();
 }

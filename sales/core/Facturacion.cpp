@@ -17,7 +17,7 @@ bool TFacturacion::NumeracionOcupada(const QString& mensaje) {
 }
 
 qint64 TFacturacion::Clave(const QString& sql, const QVariantList& valores) const {
-  return ClaveProcedimiento(conexion_, sql, valores, &NumeracionOcupada, kIntentos);
+  return ClaveProcedimiento(conexion_, sql, valores, &NumeracionOcupada, kEsperaMs);
 }
 
 qint64 TFacturacion::FacturarVenta(qint64 idVenta, const QVariant& serie, const QVariant& fecha) const {

@@ -5,9 +5,9 @@
 // Each operation runs in a TTransaccion scope. Inside a scope the caller opened, it joins it
 // and a failure is the caller's (the scope rolls back). On its own it commits at once, and
 // when another workstation holds the series' numbering (FAC_NUMERACION_OCUPADA, raised when
-// the counter row it waited for was changed) it runs the whole transaction again, a few times
-// a moment apart, before it gives the server's message: a numbering never keeps a transaction
-// open while a window waits for the user.
+// the counter row it waited for was changed) it waits its turn: it runs the whole transaction
+// again after short random pauses, for kEsperaMs at most, before it gives the server's message.
+// A numbering never keeps a transaction open while a window waits for the user.
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -36,8 +36,8 @@ class TFacturacion {
   // The connection by name (TdmData::NombreConexion for the program's).
   explicit TFacturacion(const QString& conexion);
 
-  // How many times a transaction of its own is tried while the numbering is held elsewhere.
-  static constexpr int kIntentos = 5;
+  // How long a transaction of its own waits its turn while the numbering is held elsewhere.
+  static constexpr int kEsperaMs = 15000;
 
   // The invoice of a sale (VTA_Facturar), numbered: its FAC_ID. serie: null or 0 for the one the
   // database chooses for the customer and total; fecha: null for the sale's date.

@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include "dataset/DataSetTypes.h"
@@ -11,8 +13,10 @@
 namespace Ventas {
 
 qint64 ClaveProcedimiento(const QString& conexion, const QString& sql, const QVariantList& valores,
-                          const std::function<bool(const QString&)>& reintentar, int intentos) {
-  for (int intento = 1;; ++intento) {
+                          const std::function<bool(const QString&)>& reintentar, int esperaMs) {
+  QElapsedTimer espera;
+  espera.start();
+  for (;;) {
     TTransaccion t(conexion);
     qint64 clave = 0;
     try {
@@ -36,10 +40,13 @@ qint64 ClaveProcedimiento(const QString& conexion, const QString& sql, const QVa
         TTransaccion::MarcarFallida(conexion);
         throw;
       }
-      if (intento >= intentos || !reintentar || !reintentar(e.Mensaje())) throw;
+      if (!reintentar || !reintentar(e.Mensaje()) || espera.elapsed() >= esperaMs) throw;
     }
-    // Rolled back with the scope; whoever held the rows commits within moments.
-    QThread::msleep(50 * intento);
+    // Rolled back with the scope. The refusal comes the moment the holder commits: a long pause
+    // here would let it take the series again for its next invoice before the ones that waited,
+    // and none at all would have every waiting one redo its work at once; a few random
+    // milliseconds spread them.
+    QThread::usleep(QRandomGenerator::global()->bounded(20000));
   }
 }
 

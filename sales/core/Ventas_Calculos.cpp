@@ -1,5 +1,7 @@
 #include "sales/core/Ventas_Calculos.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 #include "dataset/TextoNumero.h"
@@ -238,6 +240,49 @@ QString LineaFactura(int descGenerica, int descOptico, const QString& generico, 
 Money PvpTotal(int unidades, Money pvp) { return pvp * unidades; }
 
 QString TextoEuros(Money importe) { return TextoNumero(importe.Round2().ToDouble(), 'f', 2) + QStringLiteral(" €"); }
+
+std::optional<Money> LeerImporte(const QString& texto) {
+  QString t = texto.trimmed();
+  if (t.endsWith(QChar(0x20AC))) t.chop(1);
+  t.remove(QLatin1Char(' '));
+  QString signo;
+  if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+    signo = t.left(1);
+    t = t.mid(1);
+  }
+  if (t.isEmpty()) return std::nullopt;
+  QStringList partes;
+  QString actual;
+  for (QChar c : t) {
+    if (c == QLatin1Char('.') || c == QLatin1Char(',')) {
+      partes << actual;
+      actual.clear();
+    } else if (c.isDigit()) {
+      actual += c;
+    } else {
+      return std::nullopt;
+    }
+  }
+  partes << actual;
+  QString decimales;
+  if (partes.size() > 1 && partes.back().size() <= 2) {
+    decimales = partes.takeLast();  // "12," while typing is 12
+  }
+  // What is left before the decimals: digits, or groups of three after a first of one to three.
+  if (partes.size() > 1) {
+    if (partes.front().isEmpty() || partes.front().size() > 3 || partes.front() == QLatin1String("0")) return std::nullopt;
+    for (qsizetype i = 1; i < partes.size(); ++i)
+      if (partes[i].size() != 3) return std::nullopt;
+  }
+  const QString enteros = partes.join(QString());
+  if (enteros.isEmpty() && decimales.isEmpty()) return std::nullopt;
+  bool ok = false;
+  const Money m = Money::FromString(signo + (enteros.isEmpty() ? QStringLiteral("0") : enteros) +
+                                        (decimales.isEmpty() ? QString() : QLatin1Char('.') + decimales),
+                                    &ok);
+  if (!ok) return std::nullopt;
+  return m;
+}
 
 QString FormatoMiles(Money importe, QChar miles, QChar decimal) {
   const QString plano = importe.Round2().ToString(2, QLatin1Char('.'));

@@ -133,6 +133,13 @@ Money PvpTotal(int unidades, Money pvp);
 
 // An amount to the cent as the sale shows it, in the program's locale: "1.234,50 €".
 QString TextoEuros(Money importe);
+// An amount as typed in Spain: "1.234,56", "1234,56", "12.5", "1.234" (grouped: an amount has
+// no third decimal), also with each point typed as a comma ("1,234,56", the keypad's point) and a
+// trailing "€". The last separator followed by one or two digits is the decimal one; every other
+// one must group three digits. Nothing when the text is no amount.
+std::optional<Money> LeerImporte(const QString& texto);
+// The largest amount a box takes, either sign.
+inline constexpr qint64 kImporteMaximo = 1000000000;
 // An amount with thousands grouped and the given separators ("1.234,50").
 QString FormatoMiles(Money importe, QChar miles, QChar decimal);
 // What the customer display receives for a total: clear, the shop's name (20 characters),

@@ -8,7 +8,8 @@
    no gaps (a generator would skip). The counter row is also the lock: two workstations
    numbering in the same series wait for each other; when the one waited for commits, the
    other's snapshot is stale and FAC_NUMERACION_OCUPADA is raised. The caller then rolls
-   back and runs the whole transaction again, a few times at most, before showing it.
+   back and runs the whole transaction again, waiting its turn for some seconds at most
+   (Ventas::TFacturacion), before showing it.
    The wait itself has no limit (the driver cannot ask for one), so a numbering
    transaction is committed at once, never left open while a window waits for the user.
 
@@ -239,11 +240,14 @@ DECLARE FECHAS VARCHAR(2000) = '';
 DECLARE NUMERO VARCHAR(20);
 DECLARE FECHA DATE;
 BEGIN
+  /* Driven by the sale's lines, never by the invoices: this runs while the series is held,
+     and its cost must not grow with the invoices numbered (the number's test is kept off the
+     index of FAC_NUMERO, or the server would walk every numbered invoice). */
   FOR SELECT DISTINCT F.FAC_NUMERO, CAST(F.FAC_FECHA AS DATE)
-        FROM VT_FACTURA F
-       WHERE F.FAC_NUMERO IS NOT NULL
-         AND EXISTS (SELECT 1 FROM VT_FAC_LINEA L JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.FLI_VPR_ID
-                      WHERE L.FLI_FAC_ID = F.FAC_ID AND P.VPR_VTA_ID = :VTA_ID)
+        FROM VT_PRODUCTOS P
+        JOIN VT_FAC_LINEA L ON L.FLI_VPR_ID = P.ID_LINEA
+        JOIN VT_FACTURA F ON F.FAC_ID = L.FLI_FAC_ID
+       WHERE P.VPR_VTA_ID = :VTA_ID AND F.FAC_NUMERO || '' IS NOT NULL
        ORDER BY 2, 1
         INTO :NUMERO, :FECHA
   DO

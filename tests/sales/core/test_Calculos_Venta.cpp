@@ -200,4 +200,28 @@ TEST(CalculosVenta, ASaleIsDeletedOnlyWhenOpenUninvoicedAndUnpaid) {
   }
 }
 
+// An amount as typed in Spain: points group thousands, the comma is the decimal one, and a
+// point typed as a comma (the keypad's) reads the same; nothing else passes for an amount.
+TEST(CalculosVenta, AnAmountReadsAsTypedInSpain) {
+  const struct {
+    const char* texto;
+    std::optional<const char*> importe;
+  } casos[] = {
+      {"1.234,56", "1234.56"}, {"1,234,56", "1234.56"}, {"1234,56", "1234.56"}, {"1234.5", "1234.5"},
+      {"1.234", "1234"},       {"1,234", "1234"},       {"1.234.567,8", "1234567.8"}, {"-1.234,56", "-1234.56"},
+      {"12", "12"},            {"12,", "12"},           {"0,05", "0.05"},         {" 99,90 €", "99.9"},
+      {"", std::nullopt},      {",", std::nullopt},     {"1.2.3", std::nullopt},  {"12.34.5", std::nullopt},
+      {"1.2345", std::nullopt}, {"1,234.5678", std::nullopt}, {"0.125", std::nullopt}, {"12a", std::nullopt},
+      {"1..2", std::nullopt},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    const std::optional<Money> m = LeerImporte(QString::fromUtf8(c.texto));
+    ASSERT_EQ(m.has_value(), c.importe.has_value());
+    if (m) {
+      EXPECT_EQ(*m, M(*c.importe));
+    }
+  }
+}
+
 }  // namespace
