@@ -225,6 +225,29 @@ TEST_F(Entradas, UnaEscrituraRechazadaNoCambiaNadaYLaVentanaSigue) {
             0);
 }
 
+TEST_F(Entradas, LasOpticasConMasUnidadesVanPrimeroYLaLineaSigue) {
+  // Only the first shop holds the line: moving all of it to another shop must not lose the line.
+  s.bd.Ejecutar("DELETE FROM CO_ALI_ENTRADAS WHERE ALE_ALI_ID = ? AND ALE_EMP_ID <> ?", {kAli, optica});
+  auto* f = Nota();
+  auto* e = Desglose(f);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(Mostrado(e), (std::map<QString, QString>{{"Centro", "2"}, {"Norte", ""}}));
+  Teclear(e, "Centro", "0");
+  Teclear(e, "Norte", "3");
+  QTest::mouseClick(e->btnGuardar, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  const qint64 sesion = f->tmpLineas->Sessio();
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM TM_ALB_LINEAS WHERE TMP_SESION = ? AND ALI_ID = ?", {sesion, kAli}), 1);
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CO_ALB_LINEAS WHERE ALI_ID = ?", {kAli}), 1);
+  EXPECT_EQ(Valor("SELECT SUM(ALE_UNIDADES) FROM CO_ALI_ENTRADAS WHERE ALE_ALI_ID = ?", {kAli}), 3);
+  EXPECT_EQ(Stock(otra), 3);
+  EXPECT_EQ(Stock(optica), 0);
+}
+
 // The procedure as every caller relies on it: one live entry of those units afterwards, or
 // none at 0, each change marked to be written back.
 TEST_F(Entradas, ContratoDeTM_ALE_Actualizar) {
