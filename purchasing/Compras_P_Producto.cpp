@@ -187,6 +187,9 @@ void TfrmCompras_P_Producto::FormCreate() {
   CampoClave = kPrefijo + S("ID");
   Campo("ID")->SetIsKey(true);
   Proveedor = ComprasLinea::ProveedorNuevo();
+  // Opened without a supplier: the order's.
+  if (Proveedor == 0 && DatosMaestro)
+    if (TField* prv = DatosMaestro->FindField(S("PED_PRV_ID")); prv && !prv->IsNull()) Proveedor = prv->AsLargeInt();
   const int margen = dmData ? dmData->Config().CFG_MARGEN_POR_DEFECTO() : 0;
   reglas_ = std::make_unique<TReglasLineaCompra>(kPrefijo, *Fuente, margen);
 

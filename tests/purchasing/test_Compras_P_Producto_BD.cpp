@@ -375,6 +375,25 @@ TEST_F(LineaPedido, EditarUnaLineaGuardada) {
   EXPECT_EQ(s.bd.Valor("SELECT PLI_MODELO FROM CO_PED_LINEAS WHERE PLI_PED_ID = ?", {f->Clave()}).toString(), "Piloto");
 }
 
+TEST_F(LineaPedido, SinNivelDeAltaNoSeAbreElEditor) {
+  s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_PRODUCTOS_ALTA_NIV_ID = 5");
+  ASSERT_TRUE(dmData->Config().Refrescar());
+  struct Caso { int nivel; bool abre; };
+  for (const Caso& c : {Caso{4, false}, Caso{5, true}}) {
+    SCOPED_TRACE(c.nivel);
+    NivelSeguridad = c.nivel;
+    auto* f = Pedido();
+    auto* e = NuevoProducto<TfrmCompras_P_Monturas>(f);
+    EXPECT_EQ(e != nullptr, c.abre);
+    if (e) {
+      e->cdsDatos->Cancel();
+      e->close();
+    }
+    f->CerrarConfirmando(false, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 class LineaPedidoEsferaPrimero : public LineaPedido {
  protected:
   void SetUp() override {
