@@ -355,9 +355,20 @@ bool TfrmCompras_P_Producto::eventFilter(QObject* o, QEvent* e) {
     }
     if (o == txtIdMarca && e->type() == QEvent::KeyPress) {
       const int k = static_cast<QKeyEvent*>(e)->key();
-      if ((k == Qt::Key_Return || k == Qt::Key_Enter) && txtIdMarca->text().trimmed().isEmpty() && txtMarca->text().isEmpty()) {
-        BuscarMarca();
-        return true;
+      if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+        // A code typed goes in first; the search opens only when it names no brand.
+        if (txtIdMarca->Enlace()->Pendiente()) {
+          try {
+            txtIdMarca->Enlace()->Escribir();
+          } catch (const std::exception& ex) {
+            MostrarAviso(QString::fromUtf8(ex.what()));
+            return true;
+          }
+        }
+        if (txtMarca->text().isEmpty()) {
+          BuscarMarca();
+          return true;
+        }
       }
     }
   }

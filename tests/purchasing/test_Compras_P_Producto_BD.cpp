@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
@@ -392,6 +393,30 @@ TEST_F(LineaPedido, SinNivelDeAltaNoSeAbreElEditor) {
     f->CerrarConfirmando(false, false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+TEST_F(LineaPedido, UnCodigoSinMarcaAbreLaBusquedaFiltrada) {
+  auto* f = Pedido();
+  auto* e = NuevoProducto<TfrmCompras_P_Monturas>(f);
+  ASSERT_NE(e, nullptr);
+  int busquedas = 0;
+  QStringList ofrecidas;
+  r.AlDialogo([&](QDialog* d) {
+    ++busquedas;
+    EXPECT_EQ(d->windowTitle(), "Buscar Marca");
+    const int i = e->cdsMarcas->FieldByName("MAR_MARCA")->Index();
+    for (int n = 0; n < e->cdsMarcas->RecordCount(); ++n) ofrecidas << e->cdsMarcas->ValueAt(n, i).toString();
+    return int(QDialog::Rejected);
+  });
+  Teclear(e->txtIdMarca, "999");
+  EXPECT_EQ(busquedas, 1);
+  // The supplier's brands of the group, the hidden one left out.
+  ofrecidas.sort();
+  EXPECT_EQ(ofrecidas, QStringList({"Sola", "Visa"}));
+  // A code that names a brand opens nothing.
+  Teclear(e->txtIdMarca, QString::number(kVisa));
+  EXPECT_EQ(busquedas, 1);
+  EXPECT_EQ(e->txtMarca->text(), "Visa");
 }
 
 class LineaPedidoEsferaPrimero : public LineaPedido {
