@@ -1,4 +1,5 @@
 #include "purchasing/Compras_Albaran.h"
+#include "purchasing/Compras_A_Entradas.h"
 
 #include <QApplication>
 #include <QDate>
@@ -173,13 +174,28 @@ TfrmCompras_Albaran::TfrmCompras_Albaran(QWidget* owner) : TfrmFicha(owner) {
   btnVerProveedor = boton(botones2, "btnVerProveedor", _("Ver Proveedor"));
   btnVerProveedor->setEnabled(HayFicha(QStringLiteral("TfrmProveedor")));
   botones2->addStretch(1);
-  // The line editors, the distribution, the pickers, minimum stock, the lens stock grid,
+  // The line editors, the pickers, minimum stock, the lens stock grid,
   // labels belong to windows not built yet; the invoice buttons follow the invoice card's opener.
-  for (QToolButton* b : {btnProducto_Nuevo, btnProducto_Editar, btnAnadirPedido, btnDesglose, btnStockLentes,
+  for (QToolButton* b : {btnProducto_Nuevo, btnProducto_Editar, btnAnadirPedido, btnStockLentes,
                          btnStockMinimo, btnEtiquetas, btnFacturar, btnVerFactura})
     b->setEnabled(false);
   auto conectar = [this](QToolButton* b, void (TfrmCompras_Albaran::*accion)()) { ConectarBotonCompra(this, b, accion); };
   btnEtiquetas->setEnabled(true);
+  connect(btnDesglose, &QToolButton::clicked, this, [this] {
+    if (!HayFilas()) return;
+    try {
+      QPointer<TfrmCompras_Albaran> yo(this);
+      TfrmCompras_A_Entradas::CreateEntradas(this, cdsLineas->FieldByName(QStringLiteral("ALI_ID"))->AsLargeInt(),
+                                             tmpLineas->Sessio(), [yo] {
+                                               if (!yo) return;
+                                               yo->PonerEnEdicion();
+                                               yo->ReabrirLineas();
+                                             },
+                                             Conexion());
+    } catch (const std::exception& e) {
+      MostrarExcepcion(e);
+    }
+  });
   conectar(btnEtiquetas, &TfrmCompras_Albaran::btnEtiquetasClick);
   conectar(btnProducto_Existente, &TfrmCompras_Albaran::btnProducto_ExistenteClick);
   conectar(btnProducto_CodigoBarras, &TfrmCompras_Albaran::btnProducto_CodigoBarrasClick);

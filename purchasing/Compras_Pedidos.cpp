@@ -1,4 +1,5 @@
 #include "purchasing/Compras_Pedidos.h"
+#include "purchasing/Compras_P_Producto.h"
 
 #include <QApplication>
 #include <QDate>
@@ -174,9 +175,21 @@ TfrmCompras_Pedidos::TfrmCompras_Pedidos(QWidget* owner) : TfrmFicha(owner) {
   btnEMail = boton("btnEMail", _("Enviar por e-Mail"));
   btnEnviar_eMail = boton("btnEnviar_eMail", _("Pedido electrónico"));
   botones->addStretch(1);
-  // The line editors belong to windows not built yet.
-  btnProducto_Nuevo->setEnabled(false);
-  btnProducto_Editar->setEnabled(false);
+  connect(btnProducto_Nuevo, &QToolButton::clicked, this, [this] {
+    if (soloLectura_ || !NivelConfig("CFG_PRODUCTOS_ALTA_NIV_ID") || !HayProveedorYGrupo()) return;
+    try {
+      TfrmCompras_P_Producto::NuevaLinea(this, int(Entero("PED_PRG_ID")), cdsDatos, cdsLineas, Entero("PED_PRV_ID"));
+    } catch (const std::exception& e) {
+      MostrarExcepcion(e);
+    }
+  });
+  connect(btnProducto_Editar, &QToolButton::clicked, this, [this] {
+    try {
+      TfrmCompras_P_Producto::EditarLinea(this, cdsLineas, cdsDatos);
+    } catch (const std::exception& e) {
+      MostrarExcepcion(e);
+    }
+  });
   connect(btnEnviar_eMail, &QToolButton::clicked, this, [this] {
     try {
       EnviarPedido_Internet(true);
