@@ -21,7 +21,7 @@ bool TdmPedido_Hispano::Conectar() {
   if (directorio_.trimmed().isEmpty() || !QFileInfo(f).isFile()) {
     MostrarAviso(_("No se ha encontrado el programa HispanoLab") + SaltosLinea(1) +
                  _("por favor verifique que está instalado y especifique su ubicación"));
-    if (Servicios().Marco.MostrarPedidoHispano) Servicios().Marco.MostrarPedidoHispano();
+    if (Servicios().Marco.MostrarPedido) Servicios().Marco.MostrarPedido(TFabricantePedido::Hispano);
     return false;
   }
   bd_ = std::make_unique<TBaseAccess>(f, conexion_);

@@ -292,7 +292,7 @@ bool TfrmPedido_eMail::AvisoAjustes(const QString& aviso, const std::function<vo
 bool TfrmPedido_eMail::ComprobarIndo() {
   LeerConfiguracion(kIndo);
   auto pagina = [] {
-    if (Servicios().Marco.MostrarPedidoIndo) Servicios().Marco.MostrarPedidoIndo();
+    if (Servicios().Marco.MostrarPedido) Servicios().Marco.MostrarPedido(TFabricantePedido::Indo);
   };
   if (Config.cuenta.isEmpty()) return AvisoAjustes(_("Debe especificar el nº de Cuenta de INDO"), pagina);
   if (Config.emailPedidos.isEmpty()) return AvisoAjustes(_("Debe especificar el e-Mail de Pedidos de INDO"), pagina);
@@ -302,7 +302,7 @@ bool TfrmPedido_eMail::ComprobarIndo() {
 bool TfrmPedido_eMail::ComprobarCooper() {
   LeerConfiguracion(kCooper);
   auto pagina = [] {
-    if (Servicios().Marco.MostrarPedidoCooper) Servicios().Marco.MostrarPedidoCooper();
+    if (Servicios().Marco.MostrarPedido) Servicios().Marco.MostrarPedido(TFabricantePedido::Cooper);
   };
   if (Config.cuenta.isEmpty()) return AvisoAjustes(_("Debe especificar el nº de Cuenta de COOPERVISION"), pagina);
   if (Config.emailPedidos.isEmpty())
@@ -313,7 +313,7 @@ bool TfrmPedido_eMail::ComprobarCooper() {
 bool TfrmPedido_eMail::ComprobarCiba() {
   LeerConfiguracion(kCiba);
   auto pagina = [] {
-    if (Servicios().Marco.MostrarPedidoCiba) Servicios().Marco.MostrarPedidoCiba();
+    if (Servicios().Marco.MostrarPedido) Servicios().Marco.MostrarPedido(TFabricantePedido::Ciba);
   };
   if (Config.cuenta.isEmpty()) return AvisoAjustes(_("Debe especificar el nº de Cuenta de CIBA Visión"), pagina);
   if (Config.libre1.isEmpty())
@@ -326,7 +326,7 @@ bool TfrmPedido_eMail::ComprobarCiba() {
 bool TfrmPedido_eMail::ComprobarEssilor() {
   LeerConfiguracion(kEssilor);
   auto pagina = [] {
-    if (Servicios().Marco.MostrarPedidoEssilor) Servicios().Marco.MostrarPedidoEssilor();
+    if (Servicios().Marco.MostrarPedido) Servicios().Marco.MostrarPedido(TFabricantePedido::Essilor);
   };
   if (Config.cuenta.isEmpty()) return AvisoAjustes(_("Debe especificar el nº de Cuenta de ESSILOR"), pagina);
   const QString dir = TLentoraIni().Ini().ReadString(QStringLiteral("OPSYS"), QStringLiteral("Directorio"), QStringLiteral("C:"));
@@ -338,7 +338,7 @@ bool TfrmPedido_eMail::ComprobarEssilor() {
 bool TfrmPedido_eMail::ComprobarPrats() {
   LeerConfiguracion(kPrats);
   auto pagina = [] {
-    if (Servicios().Marco.MostrarPedidoPrats) Servicios().Marco.MostrarPedidoPrats();
+    if (Servicios().Marco.MostrarPedido) Servicios().Marco.MostrarPedido(TFabricantePedido::Prats);
   };
   if (Config.cuenta.isEmpty()) return AvisoAjustes(_("Debe especificar el nº de Cuenta de PRATS"), pagina);
   TLentoraIni lentora;
@@ -356,7 +356,7 @@ bool TfrmPedido_eMail::ComprobarPrats() {
 bool TfrmPedido_eMail::ComprobarHoya() {
   LeerConfiguracion(kHoya);
   auto pagina = [] {
-    if (Servicios().Marco.MostrarPedidoHoya) Servicios().Marco.MostrarPedidoHoya();
+    if (Servicios().Marco.MostrarPedido) Servicios().Marco.MostrarPedido(TFabricantePedido::Hoya);
   };
   if (Config.cuenta.isEmpty()) return AvisoAjustes(_("Debe especificar el nº de Cuenta de HOYA"), pagina);
   const QString dir = TLentoraIni().Texto(ClaveIni::HoyalogDirectorio);

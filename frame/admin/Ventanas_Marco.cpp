@@ -92,11 +92,16 @@ void RegistrarVentanasMarco() {
 
   RegistrarApertura(QStringLiteral("actUtiles_Configuracion"), [] { TfrmFicha::Create<TfrmConfig>(nullptr); });
   auto& marco = Servicios().Marco;
-  marco.MostrarPedidoIndo = [] { TfrmConfig::MostrarPedido(TfrmConfig::Fabricante::Indo); };
-  marco.MostrarPedidoPrats = [] { TfrmConfig::MostrarPedido(TfrmConfig::Fabricante::Prats); };
-  marco.MostrarPedidoEssilor = [] { TfrmConfig::MostrarPedido(TfrmConfig::Fabricante::Essilor); };
-  marco.MostrarPedidoHoya = [] { TfrmConfig::MostrarPedido(TfrmConfig::Fabricante::Hoya); };
-  marco.MostrarPedidoHispano = [] { TfrmConfig::MostrarPedido(TfrmConfig::Fabricante::Hispano); };
-  marco.MostrarPedidoCooper = [] { TfrmConfig::MostrarPedido(TfrmConfig::Fabricante::Cooper); };
-  marco.MostrarPedidoCiba = [] { TfrmConfig::MostrarPedido(TfrmConfig::Fabricante::Ciba); };
+  marco.MostrarPedido = [](TFabricantePedido f) {
+    using F = TfrmConfig::Fabricante;
+    switch (f) {
+      case TFabricantePedido::Indo: TfrmConfig::MostrarPedido(F::Indo); break;
+      case TFabricantePedido::Prats: TfrmConfig::MostrarPedido(F::Prats); break;
+      case TFabricantePedido::Essilor: TfrmConfig::MostrarPedido(F::Essilor); break;
+      case TFabricantePedido::Hoya: TfrmConfig::MostrarPedido(F::Hoya); break;
+      case TFabricantePedido::Hispano: TfrmConfig::MostrarPedido(F::Hispano); break;
+      case TFabricantePedido::Cooper: TfrmConfig::MostrarPedido(F::Cooper); break;
+      case TFabricantePedido::Ciba: TfrmConfig::MostrarPedido(F::Ciba); break;
+    }
+  };
 }

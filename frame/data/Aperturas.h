@@ -187,6 +187,9 @@ struct TServiciosProductos {
   TServicio<bool(QWidget* propietario, int& fila, int& columna, bool& disenar)> DemanarPosicioEtiqueta;
 };
 
+// The lens makers with an electronic ordering page in the settings window.
+enum class TFabricantePedido { Indo, Prats, Essilor, Hoya, Hispano, Cooper, Ciba };
+
 // Services of the frame's own units (some not built yet: counter devices, backup, history).
 struct TServiciosMarco {
   TServicio<void()> AbrirCajon;
@@ -209,13 +212,7 @@ struct TServiciosMarco {
   TServicio<void(qint64 idEmpleado, int modo, const QString& texto)> FicharEmpleado;
   // The settings window opened on one lens maker's ordering page, for the ordering windows that
   // find an account, address or folder missing. Refused below the administrator's level.
-  TServicio<void()> MostrarPedidoIndo;
-  TServicio<void()> MostrarPedidoPrats;
-  TServicio<void()> MostrarPedidoEssilor;
-  TServicio<void()> MostrarPedidoHoya;
-  TServicio<void()> MostrarPedidoHispano;
-  TServicio<void()> MostrarPedidoCooper;
-  TServicio<void()> MostrarPedidoCiba;
+  TServicio<void(TFabricantePedido fabricante)> MostrarPedido;
 };
 
 struct TServicios {

@@ -87,8 +87,10 @@ class PedidoProgramas : public ::testing::Test {
     entorno_ = EntornoPedidoElectronico();
     EntornoPedidoElectronico().reloj = [] { return kAhora; };
     EntornoPedidoElectronico().pausaEnviadoMs = 0;
-    Servicios().Marco.MostrarPedidoEssilor = [this] { ++paginas; };
-    Servicios().Marco.MostrarPedidoPrats = [this] { ++paginas; };
+    Servicios().Marco.MostrarPedido = [this](TFabricantePedido f) {
+      ++paginas;
+      fabricantes.push_back(f);
+    };
     iniPrevio_ = FicheroIni;
     FicheroIni = ini_.filePath("Lentora.ini");
     TIniFile ini(FicheroIni);
@@ -107,8 +109,7 @@ class PedidoProgramas : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     NivelSeguridad = nivelPrevio_;
     EntornoPedidoElectronico() = entorno_;
-    Servicios().Marco.MostrarPedidoEssilor = nullptr;
-    Servicios().Marco.MostrarPedidoPrats = nullptr;
+    Servicios().Marco.MostrarPedido = nullptr;
     FicheroIni = iniPrevio_;
   }
   // The glasses of essilor_gafa.txt, or of prats_gafa.txt, with their supplements; plus a frame
@@ -166,6 +167,7 @@ class PedidoProgramas : public ::testing::Test {
   TEntornoPedidoElectronico entorno_;
   QString iniPrevio_;
   int paginas = 0;
+  std::vector<TFabricantePedido> fabricantes;
   TRespondedorPrueba r;
   TSesionPrueba s;
   qint64 optica = 0;
@@ -249,6 +251,9 @@ TEST_F(PedidoProgramas, AjustesQueFaltanAvisanYNoEscribenNada) {
     Enviar();
     EXPECT_TRUE(r.Textos().mid(antes).contains(QString::fromUtf8(c.aviso))) << r.Textos().mid(antes).join('|').toStdString();
     EXPECT_EQ(paginas, 1);
+    if (!fabricantes.empty()) {
+      EXPECT_EQ(fabricantes.back(), c.proveedor == kEssilor ? TFabricantePedido::Essilor : TFabricantePedido::Prats);
+    }
   }
   EXPECT_FALSE(QFile::exists(opsys.filePath("Opsys.bus")));
   EXPECT_FALSE(QFile::exists(prats.filePath("import/pedido.txt")));

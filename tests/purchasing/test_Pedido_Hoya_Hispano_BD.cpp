@@ -83,8 +83,10 @@ class PedidoAccess : public ::testing::Test {
     RegistrarVentanasCompras();
     entorno_ = EntornoPedidoElectronico();
     EntornoPedidoElectronico().pausaEnviadoMs = 0;
-    Servicios().Marco.MostrarPedidoHoya = [this] { ++paginas; };
-    Servicios().Marco.MostrarPedidoHispano = [this] { ++paginas; };
+    Servicios().Marco.MostrarPedido = [this](TFabricantePedido f) {
+      ++paginas;
+      fabricantes.push_back(f);
+    };
     iniPrevio_ = FicheroIni;
     FicheroIni = ini_.filePath("Lentora.ini");
     TIniFile ini(FicheroIni);
@@ -110,8 +112,7 @@ class PedidoAccess : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     NivelSeguridad = nivelPrevio_;
     EntornoPedidoElectronico() = entorno_;
-    Servicios().Marco.MostrarPedidoHoya = nullptr;
-    Servicios().Marco.MostrarPedidoHispano = nullptr;
+    Servicios().Marco.MostrarPedido = nullptr;
     FicheroIni = iniPrevio_;
   }
   static void Access(const QString& f, const QString& sql) {
@@ -168,6 +169,7 @@ class PedidoAccess : public ::testing::Test {
   TEntornoPedidoElectronico entorno_;
   QString iniPrevio_;
   int paginas = 0;
+  std::vector<TFabricantePedido> fabricantes;
   TRespondedorPrueba r;
   TSesionPrueba s;
   qint64 optica = 0;
@@ -286,6 +288,7 @@ TEST_F(PedidoAccess, AjustesYProgramasQueFaltan) {
   Enviar();
   EXPECT_TRUE(r.Contiene("No se ha encontrado el programa HispanoLab")) << r.Textos().join('|').toStdString();
   EXPECT_EQ(paginas, 2);
+  EXPECT_EQ(fabricantes, (std::vector<TFabricantePedido>{TFabricantePedido::Hoya, TFabricantePedido::Hispano}));
   // The main window's action: a client that is not there is not started, and says so.
   QFile::remove(hispano.filePath("Client.exe"));
   const qsizetype antes = r.Textos().size();

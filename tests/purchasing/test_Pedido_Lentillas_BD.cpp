@@ -76,8 +76,10 @@ class PedidoLentillas : public ::testing::Test {
     EntornoPedidoElectronico().carpetaPrograma = programa.path();
     EntornoPedidoElectronico().pausaEnviadoMs = 0;
     EntornoPedidoElectronico().carpetaTemporal = temporal.path();
-    Servicios().Marco.MostrarPedidoCooper = [this] { ++paginas; };
-    Servicios().Marco.MostrarPedidoCiba = [this] { ++paginas; };
+    Servicios().Marco.MostrarPedido = [this](TFabricantePedido f) {
+      ++paginas;
+      fabricantes.push_back(f);
+    };
     iniPrevio_ = FicheroIni;
   }
   void TearDown() override {
@@ -86,8 +88,7 @@ class PedidoLentillas : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     NivelSeguridad = nivelPrevio_;
     EntornoPedidoElectronico() = entorno_;
-    Servicios().Marco.MostrarPedidoCooper = nullptr;
-    Servicios().Marco.MostrarPedidoCiba = nullptr;
+    Servicios().Marco.MostrarPedido = nullptr;
     FicheroIni = iniPrevio_;
   }
   // This workstation lets a password go to a server without STARTTLS (the test server has none).
@@ -182,6 +183,7 @@ class PedidoLentillas : public ::testing::Test {
   TEntornoPedidoElectronico entorno_;
   QString iniPrevio_;
   int paginas = 0;
+  std::vector<TFabricantePedido> fabricantes;
   TRespondedorPrueba r;
   TSesionPrueba s;
   qint64 optica = 0;
@@ -324,6 +326,9 @@ TEST_F(PedidoLentillas, AjustesQueFaltanYCamposQueRompenElFicheroAvisanYNoEnvian
     for (const QString& t : nuevos) visto = visto || t.startsWith(QString::fromUtf8(c.aviso));
     EXPECT_TRUE(visto) << nuevos.join('|').toStdString();
     EXPECT_EQ(paginas, c.paginas);
+    if (c.paginas) {
+      EXPECT_EQ(fabricantes.back(), c.proveedor == kCooper ? TFabricantePedido::Cooper : TFabricantePedido::Ciba);
+    }
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* f = qobject_cast<TfrmFicha*>(w)) f->CerrarConfirmando(false, false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

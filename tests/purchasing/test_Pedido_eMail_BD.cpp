@@ -95,7 +95,10 @@ class PedidoElectronico : public ::testing::Test {
     EntornoPedidoElectronico().carpetaPrograma = programa.path();
     EntornoPedidoElectronico().pausaEnviadoMs = 0;
     EntornoPedidoElectronico().carpetaTemporal = temporal.path();
-    Servicios().Marco.MostrarPedidoIndo = [this] { ++paginasIndo; };
+    Servicios().Marco.MostrarPedido = [this](TFabricantePedido f) {
+      ++paginasIndo;
+      fabricantes.push_back(f);
+    };
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -103,7 +106,7 @@ class PedidoElectronico : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     NivelSeguridad = nivelPrevio_;
     EntornoPedidoElectronico() = entorno_;
-    Servicios().Marco.MostrarPedidoIndo = nullptr;
+    Servicios().Marco.MostrarPedido = nullptr;
   }
   void Venta(qint64 id) {
     s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, ID_EMPRESA, VTA_CLI_ID, VTA_FECHA, VTA_VENTA) VALUES (?, ?, 500, CURRENT_DATE, 1)",
@@ -170,6 +173,7 @@ class PedidoElectronico : public ::testing::Test {
   int nivelPrevio_ = 0;
   TEntornoPedidoElectronico entorno_;
   int paginasIndo = 0;
+  std::vector<TFabricantePedido> fabricantes;
   TRespondedorPrueba r;
   TSesionPrueba s;
   qint64 optica = 0;

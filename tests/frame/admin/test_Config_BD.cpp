@@ -624,8 +624,8 @@ TEST_F(Config, TheWindowChecksTheLevelWhicheverWayItIsOpened) {
     NivelSeguridad = c.nivel;
     IdEmpleado = c.empleado;
     TRespondedorPrueba r;
-    ASSERT_TRUE(Servicios().Marco.MostrarPedidoIndo);
-    Servicios().Marco.MostrarPedidoIndo();
+    ASSERT_TRUE(Servicios().Marco.MostrarPedido);
+    Servicios().Marco.MostrarPedido(TFabricantePedido::Indo);
     TfrmConfig* f = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* c2 = dynamic_cast<TfrmConfig*>(w); c2 && c2->isVisible()) f = c2;
