@@ -12,6 +12,7 @@
 #include "results/Cubos.h"
 #include "results/Entidades.h"
 #include "results/Estadisticas.h"
+#include "results/Previsiones.h"
 #include "results/Ventas_Diario.h"
 
 void RegistrarVentanasResultados() {
@@ -60,4 +61,6 @@ void RegistrarVentanasResultados() {
   // The decision cubes.
   RegistrarApertura(QStringLiteral("actResultadosCubo_Ventas"), [] { TfrmFicha::Create<TfrmCubo_Ventas>(nullptr); });
   RegistrarApertura(QStringLiteral("actResultadosCubo_Compras"), [] { TfrmFicha::Create<TfrmCubo_Compras>(nullptr); });
+  // Payment and collection forecasts: a new window each time.
+  RegistrarApertura(QStringLiteral("actResultados_Previsiones"), [] { TfrmPrevisiones::CreateAplicacion(); });
 }
