@@ -13,6 +13,7 @@
 #include "results/Entidades.h"
 #include "results/Estadisticas.h"
 #include "results/Previsiones.h"
+#include "results/TraspasoContable.h"
 #include "results/Ventas_Diario.h"
 
 void RegistrarVentanasResultados() {
@@ -63,4 +64,6 @@ void RegistrarVentanasResultados() {
   RegistrarApertura(QStringLiteral("actResultadosCubo_Compras"), [] { TfrmFicha::Create<TfrmCubo_Compras>(nullptr); });
   // Payment and collection forecasts: a new window each time.
   RegistrarApertura(QStringLiteral("actResultados_Previsiones"), [] { TfrmPrevisiones::CreateAplicacion(); });
+  // The accounting export: a new window each time.
+  RegistrarApertura(QStringLiteral("actResultados_TraspasoContable"), [] { TfrmTraspasoContable::Crear(); });
 }

@@ -7,9 +7,25 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <shapefil.h>
+
+#include "frame/data/Aperturas.h"
 #include "frame/data/Globales.h"
+#include "frame/forms/WzControles.h"
 #include "platform/Errores.h"
+#include "platform/Procesos.h"
+#include "results/TraspasoContable.h"
 #include "results/TraspasoContable_Asientos.h"
+#include "results/TraspasoContable_ContaPlus.h"
+#include "results/Ventanas_Resultados.h"
+#include "tests/support/Alcanzable.h"
+#include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
 
 namespace {
@@ -282,6 +298,189 @@ TEST_F(Traspaso, CsvAndEurowinFilesAreWrittenByteForByte) {
 TEST_F(Traspaso, AnUnwritableFileIsAFailure) {
   EXPECT_FALSE(EscribirCSV(TresAsientos(), "/nonexistent-folder/x/Enlace.csv"));
   EXPECT_FALSE(EscribirEurowin(TresAsientos(), "/nonexistent-folder/x/Enlace.dat"));
+}
+
+// ---- ContaPlus
+
+struct TDbf {
+  explicit TDbf(const QString& f) : h(DBFOpen(QFile::encodeName(f).constData(), "rb")) {}
+  ~TDbf() { if (h) DBFClose(h); }
+  int Filas() const { return DBFGetRecordCount(h); }
+  QByteArray Texto(int fila, const char* campo) const { return QByteArray(DBFReadStringAttribute(h, fila, DBFGetFieldIndex(h, campo))).trimmed(); }
+  double Numero(int fila, const char* campo) const { return DBFReadDoubleAttribute(h, fila, DBFGetFieldIndex(h, campo)); }
+  DBFHandle h;
+};
+
+TEST_F(Traspaso, ContaPlusTablesAreFilledByColumnName) {
+  QTemporaryDir d;
+  const std::vector<TLinea> l = GenerarAsientos(Bd(), -1, kDesde, kHasta);
+  ASSERT_NO_THROW(EscribirContaPlus(l, Plataforma::CarpetaPrograma(), d.path()));
+  TDbf a(d.filePath("ASIENTOS.DBF"));
+  ASSERT_TRUE(a.h);
+  ASSERT_EQ(a.Filas(), int(l.size()));
+  // Entry 2's sales line: shop 3 takes the last four digits of the sales account.
+  const int f = 6;
+  EXPECT_EQ(a.Numero(f, "ASIEN"), 2);
+  EXPECT_EQ(a.Texto(f, "FECHA"), "20260306");
+  EXPECT_EQ(a.Texto(f, "SUBCTA"), "700000000003");
+  EXPECT_EQ(a.Texto(f, "CONCEPTO"), "Factura n\xBA B-1");
+  EXPECT_EQ(a.Texto(f, "DOCUMENTO"), "B-1");
+  EXPECT_EQ(a.Numero(f, "EURODEBE"), 0);
+  EXPECT_EQ(a.Numero(f, "EUROHABER"), 50);
+  EXPECT_EQ(a.Texto(f, "NOCONV"), "T");
+  EXPECT_EQ(a.Texto(f, "MONEDAUSO"), "2");
+  // The supplier invoice's VAT line (entry 8, third line).
+  const int v = 19;
+  EXPECT_EQ(a.Texto(v, "SUBCTA"), "472000000021");
+  EXPECT_EQ(a.Texto(v, "CONTRA"), "400000000700");
+  EXPECT_DOUBLE_EQ(a.Numero(v, "EURODEBE"), 26.2);
+  EXPECT_DOUBLE_EQ(a.Numero(v, "BASEEURO"), 100);
+  EXPECT_DOUBLE_EQ(a.Numero(v, "IVA"), 21);
+  EXPECT_DOUBLE_EQ(a.Numero(v, "RECEQUIV"), 5.2);
+  // The first shop's purchases line keeps its own account, which does not end in "0000".
+  EXPECT_EQ(a.Texto(18, "SUBCTA"), "600000000001");
+  // A collection's text in the code page.
+  EXPECT_EQ(a.Texto(7, "CONCEPTO"), "A cuenta Factura n\xBA A-1");
+  TDbf c(d.filePath("CUENTAS.DBF"));
+  ASSERT_TRUE(c.h);
+  QStringList cuentas;
+  for (int i = 0; i < c.Filas(); ++i) cuentas << QString::fromLatin1(c.Texto(i, "COD") + "=" + c.Texto(i, "TITULO"));
+  EXPECT_EQ(cuentas, (QStringList{"400000000700=Lentes Norte SL", "410000000710=Alquileres Sol SA", "430000000500=Ana Ruiz",
+                                  "570000000601=Caja A", "572000000000=", "572000000602=Banco B"}));
+}
+
+TEST_F(Traspaso, AMissingTemplateOrColumnIsAFailure) {
+  QTemporaryDir plantillas, d;
+  const std::vector<TLinea> l = GenerarAsientos(Bd(), -1, kDesde, kHasta);
+  EXPECT_THROW(EscribirContaPlus(l, plantillas.path(), d.path()), EMensajeUsuario);
+  EXPECT_FALSE(QFile::exists(d.filePath("ASIENTOS.DBF")));
+  // A journal template without MONEDAUSO.
+  DBFHandle h = DBFCreate(QFile::encodeName(plantillas.filePath("EnlaceContaPlus.dbf")).constData());
+  DBFAddField(h, "ASIEN", FTInteger, 6, 0);
+  DBFClose(h);
+  ASSERT_TRUE(QFile::copy(Plataforma::CarpetaPrograma() + "/EnlaceContaPlus_Cuentas.dbf", plantillas.filePath("EnlaceContaPlus_Cuentas.dbf")));
+  try {
+    EscribirContaPlus(l, plantillas.path(), d.path());
+    ADD_FAILURE() << "no failure";
+  } catch (const EMensajeUsuario& e) {
+    EXPECT_TRUE(e.Mensaje().contains("FECHA")) << e.Mensaje().toStdString();
+  }
+}
+
+// ---- the window
+
+class VentanaTraspaso : public Traspaso {
+ protected:
+  void SetUp() override {
+    Traspaso::SetUp();
+    if (HasFatalFailure()) return;
+    nivelPrevio_ = NivelSeguridad;
+    NivelSeguridad = 5;
+    VaciarAperturas();
+    RegistrarVentanasResultados();
+  }
+  void TearDown() override {
+    for (TfrmGestion* l : TfrmGestion::ListasAbiertas()) l->Cerrar();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    VaciarAperturas();
+    NivelSeguridad = nivelPrevio_;
+  }
+  TfrmTraspasoContable* Abrir() {
+    EXPECT_TRUE(AbrirVentana("actResultados_TraspasoContable"));
+    for (TfrmGestion* l : TfrmGestion::ListasAbiertas())
+      if (auto* t = dynamic_cast<TfrmTraspasoContable*>(l)) return t;
+    return nullptr;
+  }
+  static void TeclearFecha(TWzDataAvancat* d, const QString& texto) {
+    ASSERT_ALCANZABLE(d);
+    QApplication::setActiveWindow(d->window());
+    d->setFocus();
+    if (auto* e = d->findChild<QLineEdit*>()) e->selectAll();
+    QTest::keyClicks(d, texto);
+    QTest::keyClick(d, Qt::Key_Return);
+    QApplication::processEvents();
+  }
+  static void Teclear(QLineEdit* e, const QString& t) {
+    ASSERT_ALCANZABLE(e);
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, t);
+  }
+  void Pestana(TfrmTraspasoContable* w, int i) {
+    QTabBar* bar = w->tabTraspaso->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+    QApplication::processEvents();
+  }
+  void Pulsar(QPushButton* b) {
+    ASSERT_ALCANZABLE(b);
+    QTest::mouseClick(b, Qt::LeftButton);
+    QApplication::processEvents();
+  }
+  void TodasLasOpticas(TfrmTraspasoContable* w) {
+    w->cmbOptica->setFocus();
+    QTest::keyClick(w->cmbOptica, Qt::Key_Home);
+    QApplication::processEvents();
+    ASSERT_EQ(w->cmbOptica->currentText(), "(Todas)");
+  }
+  int nivelPrevio_ = 0;
+  TRespondedorPrueba r;
+};
+
+TEST_F(VentanaTraspaso, AnEmptyPeriodIsRefusedAndNothingIsWritten) {
+  TfrmTraspasoContable* w = Abrir();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), "Traspaso contable");
+  QTemporaryDir d;
+  Teclear(w->txtArchivo_Excel, d.filePath("Enlace.csv"));
+  Pulsar(w->btnTraspas_Excel);
+  EXPECT_TRUE(r.Contiene("Debe especificar el intervalo a traspasar")) << r.Textos().join('|').toStdString();
+  EXPECT_FALSE(r.Contiene("Traspaso Finalizado"));
+  EXPECT_FALSE(QFile::exists(d.filePath("Enlace.csv")));
+}
+
+TEST_F(VentanaTraspaso, EachTabWritesItsFileAndSaysSoOnlyWhenWritten) {
+  TfrmTraspasoContable* w = Abrir();
+  ASSERT_NE(w, nullptr);
+  TodasLasOpticas(w);
+  TeclearFecha(w->datDesde, "01032026");
+  TeclearFecha(w->datHasta, "31032026");
+  QTemporaryDir d;
+  Teclear(w->txtArchivo_Excel, d.filePath("Enlace.csv"));
+  Pulsar(w->btnTraspas_Excel);
+  EXPECT_TRUE(r.Contiene("Traspaso Finalizado")) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(w->cdsAsientos->RecordCount(), 30);
+  QFile c(d.filePath("Enlace.csv"));
+  ASSERT_TRUE(c.open(QIODevice::ReadOnly));
+  EXPECT_EQ(c.readAll(), TextoCSV(GenerarAsientos(Bd(), -1, kDesde, kHasta)));
+
+  // Only what each click said.
+  size_t n = 0;
+  auto nuevos = [&] {
+    QStringList t;
+    for (size_t i = n; i < r.Mensajes().size(); ++i) t << r.Mensajes()[i].texto;
+    return t.join('|');
+  };
+  Pestana(w, 1);
+  Teclear(w->txtArchivo_Eurowin, "/nonexistent-folder/x/Enlace.dat");
+  n = r.Mensajes().size();
+  Pulsar(w->btnTraspas_EuroWin);
+  EXPECT_TRUE(nuevos().contains("No se ha podido guardar el Archivo.")) << nuevos().toStdString();
+  EXPECT_FALSE(nuevos().contains("Traspaso Finalizado"));
+
+  Pestana(w, 2);
+  Teclear(w->txtCarpeta_ContaPlus, d.path());
+  n = r.Mensajes().size();
+  Pulsar(w->btnTraspas_ContaPlus);
+  EXPECT_TRUE(nuevos().contains("Traspaso Finalizado")) << nuevos().toStdString();
+  TDbf a(d.filePath("ASIENTOS.DBF"));
+  ASSERT_TRUE(a.h);
+  EXPECT_EQ(a.Filas(), 30);
+
+  Teclear(w->txtCarpeta_ContaPlus, "/nonexistent-folder/x");
+  n = r.Mensajes().size();
+  Pulsar(w->btnTraspas_ContaPlus);
+  EXPECT_FALSE(nuevos().isEmpty());
+  EXPECT_FALSE(nuevos().contains("Traspaso Finalizado")) << nuevos().toStdString();
 }
 
 }  // namespace
