@@ -12,6 +12,8 @@
 #include "results/Cubos.h"
 #include "results/Entidades.h"
 #include "results/Estadisticas.h"
+#include "results/Previsiones.h"
+#include "results/TraspasoContable.h"
 #include "results/Ventas_Diario.h"
 
 void RegistrarVentanasResultados() {
@@ -60,4 +62,8 @@ void RegistrarVentanasResultados() {
   // The decision cubes.
   RegistrarApertura(QStringLiteral("actResultadosCubo_Ventas"), [] { TfrmFicha::Create<TfrmCubo_Ventas>(nullptr); });
   RegistrarApertura(QStringLiteral("actResultadosCubo_Compras"), [] { TfrmFicha::Create<TfrmCubo_Compras>(nullptr); });
+  // Payment and collection forecasts: a new window each time.
+  RegistrarApertura(QStringLiteral("actResultados_Previsiones"), [] { TfrmPrevisiones::CreateAplicacion(); });
+  // The accounting export: a new window each time.
+  RegistrarApertura(QStringLiteral("actResultados_TraspasoContable"), [] { TfrmTraspasoContable::Crear(); });
 }

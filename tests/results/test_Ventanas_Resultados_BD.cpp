@@ -59,7 +59,8 @@ TEST_F(VentanasResultados, ActionsAreEnabledOnceRegistered) {
                                   "actResEstadisticas_Ventas",     "actResEstadisticas",
                                   "actResEstadisticas_Ventas_Mensuales", "actResEstadisticas_Ventas_Cobros",
                                   "actResultados_DiarioVentas",    "actResEstadisticas_Ventas_Vendedor",
-                                  "actResultadosCubo_Ventas",      "actResultadosCubo_Compras"};
+                                  "actResultadosCubo_Ventas",      "actResultadosCubo_Compras",
+                                  "actResultados_Previsiones",     "actResultados_TraspasoContable"};
   for (const char* a : acciones) {
     SCOPED_TRACE(a);
     EXPECT_FALSE(principal->Accion(a)->isEnabled());
