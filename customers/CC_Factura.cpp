@@ -419,6 +419,7 @@ void TfrmCC_Factura::RefrescarRelacionats() {
     if (!cargando_) Protegido([this] { CalcularVencimientos(); });
   };
   cdsDatos->FieldByName(S("CCF_CCC_ID"))->OnChange = [this](TField&) { Protegido([this] { LeerCliente(); }); };
+  FormatoImporte(cdsDatos, {"CCF_IMPORTE_BASE", "CCF_IMPORTE_DTO", "CCF_IMPORTE_IVA", "CCF_IMPORTE_REC_EQ", "CCF_IMPORTE_TOTAL"});
   LeerCliente();
 }
 
@@ -780,6 +781,7 @@ TfrmCC_Factura_Linea::TfrmCC_Factura_Linea(QWidget* owner) : TfrmFichaDetalle(ow
 }
 
 void TfrmCC_Factura_Linea::FormCreate() {
+  FormatoImporte(cdsDatos, {"CFL_IMPORTE_BASE", "CFL_IMPORTE_TOTAL"});
   for (const char* c : {"CFL_UNIDADES", "CFL_IMPORTE_PVP", "CFL_DTO"})
     cdsDatos->FieldByName(S(c))->OnChange = [this](TField&) { CalculaBase(); };
   for (const char* c : {"CFL_IVA", "CFL_REC_EQ", "CFL_IMPORTE_BASE"})
