@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "customers/CC_Albaran.h"
+#include "customers/CC_Clientes.h"
 #include "customers/CC_Factura.h"
 #include "customers/Ventanas_Clientes.h"
 #include "dataset/Field.h"
@@ -458,6 +459,74 @@ TEST_F(CCFactura, OtroPuestoGuardaAntesLaMismaLineaDeAlbaranYEsteSeEnteraSinPerd
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM CC_FACTURA WHERE CCF_ID <> 9901").toInt(), 0);
   // Once saved there, the note is no longer offered.
   EXPECT_EQ(Ofrecidos(Nueva()), QStringList{"ALB-1"});
+}
+
+TEST_F(CCFactura, LaNotaConCambiosPreguntaAntesDeFacturarYElClienteAbreSusFacturas) {
+  TRespondedorPrueba r;
+  auto* a = TfrmFicha::CreateConId<TfrmCC_Albaran>(nullptr, kAlb2);
+  QApplication::setActiveWindow(a);
+  Teclas(a->txtConcepto, "Cambiado");
+  // Not saving stops: no invoice.
+  r.Respuestas({Respuesta::No});
+  Clic(a->btnFacturar);
+  EXPECT_EQ(r.Textos(), QStringList{QString::fromUtf8("¿ Desea guardar los cambios ?")});
+  EXPECT_EQ(Ventana<TfrmCC_Factura>(), nullptr);
+  r.Respuestas({Respuesta::Si});
+  Clic(a->btnFacturar);
+  EXPECT_EQ(Valor("SELECT CCA_CONCEPTO FROM CC_ALBARAN WHERE CCA_ID = ?", {kAlb2}).toString(), "Cambiado");
+  TfrmCC_Factura* f = Ventana<TfrmCC_Factura>();
+  ASSERT_NE(f, nullptr) << r.Textos().join('|').toStdString();
+  ASSERT_EQ(f->cdsLineas->RecordCount(), 1);
+  EXPECT_EQ(f->cdsLineas->FieldByName("CFL_CAL_ID")->AsLargeInt(), 821);
+  Guardar(f);
+  const qint64 id = f->Clave();
+  f->CerrarConfirmando(false, false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // The client's "Facturación" tab opens it with "Editar".
+  auto* c = TfrmFicha::CreateConId<TfrmCC_Cliente>(nullptr, kOptica);
+  QApplication::setActiveWindow(c);
+  c->pgcPaginas->setCurrentWidget(c->Pagina(QString::fromUtf8("Facturación")));
+  QApplication::processEvents();
+  ASSERT_TRUE(c->cdsFacturas->Locate("CCF_ID", id));
+  Clic(c->btnEditarFactura);
+  TfrmCC_Factura* g = Ventana<TfrmCC_Factura>();
+  ASSERT_NE(g, nullptr) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(g->Clave(), id);
+  EXPECT_EQ(g->txtImporteTotal->text(), "43,56");
+  // Only the two questions were said.
+  EXPECT_EQ(r.Textos().size(), 2) << r.Textos().join('|').toStdString();
+}
+
+TEST_F(CCFactura, UnaFormaDePagoDesconocidaAbreSuBusquedaYLaElegidaHaceLosVencimientos) {
+  TRespondedorPrueba r;
+  TfrmCC_Factura* f = FacturarDesdeAlbaran(kAlb2);
+  ASSERT_NE(f, nullptr) << r.Textos().join('|').toStdString();
+  Teclas(f->txtFormaPago, "77");
+  QApplication::processEvents();
+  auto* b = Ventana<TfrmBuscarFitxa>();
+  ASSERT_NE(b, nullptr) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(b->windowTitle(), "Buscar Forma Pago");
+  EXPECT_EQ(f->cdsVencimientos->RecordCount(), 0);
+  int fila = -1;
+  for (int i = 0; i < f->cdsFormasPago->RecordCount(); ++i) {
+    f->cdsFormasPago->SetRecNo(i + 1);
+    if (f->cdsFormasPago->FieldByName("CFP_FORMA_PAGO")->AsString() == "3 meses") fila = i;
+  }
+  ASSERT_GE(fila, 0);
+  QApplication::setActiveWindow(b);
+  Elegir(b, fila);
+  if (!b->Cerrada()) b->Tancar();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(f->cdsDatos->FieldByName("CCF_CFP_ID")->AsLargeInt(), kTresMeses);
+  EXPECT_EQ(f->txtFormaPagoNombre->text(), "3 meses");
+  // 43.56 in three: 14.52 each.
+  ASSERT_EQ(f->cdsVencimientos->RecordCount(), 3);
+  EXPECT_EQ(f->cdsVencimientos->AggregateByName("Suma_Vencimientos").Value().value<Money>(), M("43.56"));
+  Guardar(f);
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Valor("SELECT COUNT(*) || '/' || SUM(CFV_IMPORTE) FROM CC_FAC_VENCIMIENTOS WHERE CFV_CCF_ID = ?", {f->Clave()})
+                .toString(), "3/43.56");
 }
 
 }  // namespace
