@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "customers/CC_Factura.h"
 #include "dataset/Field.h"
 #include "frame/data/Aperturas.h"
 #include "frame/data/Config_Row.h"
@@ -175,6 +176,10 @@ TfrmCC_Albaran::TfrmCC_Albaran(QWidget* owner) : TfrmFicha(owner) {
     if (!cdsLineas->Active() || cdsLineas->IsEmpty() || !HayFicha(S("TfrmProductos"))) return;
     ::AbrirFicha(S("TfrmProductos"), {this, cdsLineas->FieldByName(S("CAL_PRD_ID"))->Value(), {}, {}, nullptr});
   });
+  al(btnFacturar, [this] {
+    if (!cdsDatos->Active() || !Guardar(true) || Clave() <= 0) return;
+    FacturarAlbaranCC(this, cdsDatos->FieldByName(S("CCA_CCC_ID"))->AsLargeInt(), Clave());
+  });
   al(btnVerCliente, [this] {
     if (!cdsDatos->Active() || cdsDatos->FieldByName(S("CCA_CCC_ID"))->IsNull()) return;
     ::AbrirFicha(S("TfrmCC_Cliente"), {this, cdsDatos->FieldByName(S("CCA_CCC_ID"))->Value(), {}, {}, nullptr});
@@ -198,8 +203,6 @@ TfrmCC_Albaran* TfrmCC_Albaran::CreateCliente(QWidget* owner, qint64 idCliente, 
 void TfrmCC_Albaran::FormCreate() {
   TfrmFicha::FormCreate();
   btnCodigoBarras->setEnabled(dmProductos_Rutinas != nullptr);
-  // The proforma invoice is not there yet.
-  btnFacturar->setEnabled(false);
   btnVerCliente->setEnabled(HayFicha(S("TfrmCC_Cliente")));
   btnEditarProducto->setEnabled(HayFicha(S("TfrmProductos")));
 }

@@ -5,6 +5,7 @@
 #include "customers/Agenda_Tarea.h"
 #include "customers/CC_Albaran.h"
 #include "customers/CC_Clientes.h"
+#include "customers/CC_Factura.h"
 #include "customers/Anomalias.h"
 #include "customers/Camara_IP.h"
 #include "customers/Clientes.h"
@@ -66,6 +67,7 @@ void RegistrarVentanasClientes() {
                     [] { TfrmGestion::MostrarGestion<TfrmCC_Optica_Gestion>(nullptr); });
   RegistrarFicha(QStringLiteral("TfrmCC_Cliente"), TfrmFicha::Apertura<TfrmCC_Cliente>());
   RegistrarFicha(QStringLiteral("TfrmCC_Albaran"), TfrmFicha::Apertura<TfrmCC_Albaran>());
+  RegistrarFicha(QStringLiteral("TfrmCC_Factura"), TfrmFicha::Apertura<TfrmCC_Factura>());
   Servicios().Clientes.ElegirClienteCorporativo = [](QWidget* propietario,
                                                      std::function<void(qint64, const QString&)> alElegir) {
     TfrmGestion::CreateSeleccionTexto<TfrmClientes_Corporativos_Gestion>(propietario, std::move(alElegir));

@@ -19,6 +19,7 @@
 #include "customers/Clientes_Imprimir.h"
 #include "customers/CC_Albaran.h"
 #include "customers/CC_Clientes.h"
+#include "customers/CC_Factura.h"
 #include "customers/Clientes_V_Audiometria.h"
 #include "customers/Clientes_V_Optometria.h"
 #include "customers/Clientes_V_Queratometria.h"
@@ -132,6 +133,8 @@ const std::vector<TCaso>& Casos() {
       {"TfrmCC_Cliente", [](qint64) { return TfrmCC_Cliente::CreateEmpresa(nullptr, nullptr, nullptr); }, true, true,
        true, false, false},
       {"TfrmCC_Albaran", [](qint64) { return TfrmFicha::CreateNueva<TfrmCC_Albaran>(nullptr); }, true, true, true, false,
+       false},
+      {"TfrmCC_Factura", [](qint64) { return TfrmFicha::CreateNueva<TfrmCC_Factura>(nullptr); }, true, true, true, false,
        false},
       // The shops come with the installation: no new one.
       {"TfrmDatosOptica", [](qint64 o) { return TfrmFicha::CreateConId<TfrmDatosOptica>(nullptr, o); }, false, true,
