@@ -467,14 +467,16 @@ TfrmInforme_IVA_Soportado::TfrmInforme_IVA_Soportado(QWidget* owner) : TfrmInfor
                   "WHERE G.GAF_IVA_%1 IS NOT NULL AND %2 AND %3 UNION ALL ")
                   .arg(n)
                   .arg(Optica("G.GAF_EMP_ID"), Periodo("G.GAF_FECHA"));
-  const char* dto = "(100 - (COALESCE(F.FAC_DTO_COMERCIAL, 0) + COALESCE(F.FAC_DTO_PP, 0)))";
+  // The discounts carry eight decimals: the factor is cut to six and the VAT multiplies a
+  // base held to six, or the products overflow the server's 64-bit numbers.
+  const char* dto = "CAST(100 - (COALESCE(F.FAC_DTO_COMERCIAL, 0) + COALESCE(F.FAC_DTO_PP, 0)) AS NUMERIC(12,6))";
   cdsIVASoportado = NuevoDataSet(
       "cdsIVASoportado",
       gastos + QStringLiteral(
                    "SELECT CAST('Factura de Compra' AS VARCHAR(20)), F.FAC_EMP_ID, F.FAC_FECHA, CAST(F.FAC_NUMERO AS VARCHAR(100)), "
                    "P.PRV_RAZON_SOCIAL, P.PRV_CIF, F.FAC_CONCEPTO, CAST(L.FLI_IVA AS NUMERIC(15,2)), "
                    "CAST(SUM(L.FLI_IMPORTE_BASE * %1 / 100) AS NUMERIC(18,2)), "
-                   "CAST(SUM(L.FLI_IMPORTE_BASE * %1 / 100 * L.FLI_IVA / 100) AS NUMERIC(18,2)), "
+                   "CAST(SUM(CAST(L.FLI_IMPORTE_BASE * %1 / 100 AS NUMERIC(18,6)) * L.FLI_IVA) / 100 AS NUMERIC(18,2)), "
                    "CAST(SUM(L.FLI_IMPORTE_TOTAL * %1 / 100) AS NUMERIC(18,2)) "
                    "FROM CO_FACTURAS F JOIN CO_FAC_LINEAS L ON L.FLI_FAC_ID = F.FAC_ID "
                    "LEFT JOIN PR_PROVEEDORES P ON P.ID = F.FAC_PRV_ID WHERE %2 AND %3 "

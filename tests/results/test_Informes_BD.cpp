@@ -37,6 +37,7 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 
 #include "dataset/ClientDataSet.h"
@@ -48,6 +49,8 @@
 #include "report/Export.h"
 #include "report/Preview.h"
 #include "report/Report.h"
+#include "results/Caja_Cuadre.h"
+#include "results/Caja_Diario.h"
 #include "results/Informes.h"
 #include "results/Ventanas_Resultados.h"
 #include "tests/support/Alcanzable.h"
@@ -480,6 +483,112 @@ TEST_F(Informes, AccionesAbrenLosInformes) {
     EXPECT_TRUE(abierta->Vista) << accion << " " << r.Textos().join('|').toStdString();
     abierta->CerrarConfirmando(false, false);
   }
+}
+
+TEST_F(Informes, TicketsSonLasVentasDirectasPorFormaDePago) {
+  auto* f = Abrir<TfrmInforme_Tickets>();
+  EXPECT_EQ(f->datDesde->date(), QDate(2025, 3, 10));
+  f->AbrirDatos();
+  EXPECT_EQ(Columna(f->cdsTickets, "ID"), QStringList{QStringLiteral("2.00")});
+  EXPECT_EQ(Columna(f->cdsTickets, "FPA_FORMA_PAGO"), QStringList{QStringLiteral("Talón")});
+  EXPECT_EQ(Columna(f->cdsTickets, "VTA_IMPORTE_TOTAL"), QStringList{QStringLiteral("40.00")});
+  ElegirOptica(f, QStringLiteral("Óptica Sur"));
+  f->AbrirDatos();
+  EXPECT_EQ(f->cdsTickets->RecordCount(), 0);
+}
+
+// A supplier invoice of shop A with 10 % commercial and 2 % prompt-payment discount
+// (factor 0.88): 100 at 21 % (121) and 50 at 10 % (55); another of shop B.
+class InformesCompras : public Informes {
+ protected:
+  void SetUp() override {
+    Informes::SetUp();
+    if (HasFatalFailure()) return;
+    Sql("INSERT INTO CO_FACTURAS (FAC_ID, FAC_EMP_ID, FAC_PRV_ID, FAC_FECHA, FAC_NUMERO, FAC_CONCEPTO, FAC_DTO_COMERCIAL, FAC_DTO_PP, "
+        "FAC_IMPORTE_BASE, FAC_IMPORTE_IVA, FAC_IMPORTE_TOTAL) VALUES (95, ?, 100, '2025-03-05', 'P-95', 'Cristales', 10, 2, 132, 22.88, 154.88)",
+        {optica});
+    Sql("INSERT INTO CO_FAC_LINEAS (FLI_ID, FLI_FAC_ID, FLI_CONCEPTO, FLI_UNIDADES, FLI_IVA, FLI_IMPORTE_BASE, FLI_IMPORTE_TOTAL) "
+        "VALUES (951, 95, 'A', 1, 21, 100, 121)");
+    Sql("INSERT INTO CO_FAC_LINEAS (FLI_ID, FLI_FAC_ID, FLI_CONCEPTO, FLI_UNIDADES, FLI_IVA, FLI_IMPORTE_BASE, FLI_IMPORTE_TOTAL) "
+        "VALUES (952, 95, 'B', 1, 10, 50, 55)");
+    Sql("INSERT INTO CO_FACTURAS (FAC_ID, FAC_EMP_ID, FAC_PRV_ID, FAC_FECHA, FAC_NUMERO, FAC_CONCEPTO, FAC_IMPORTE_BASE, FAC_IMPORTE_IVA, "
+        "FAC_IMPORTE_TOTAL) VALUES (96, 7002, 100, '2025-03-06', 'P-96', 'Monturas', 10, 2.10, 12.10)");
+    Sql("INSERT INTO CO_FAC_LINEAS (FLI_ID, FLI_FAC_ID, FLI_CONCEPTO, FLI_UNIDADES, FLI_IVA, FLI_IMPORTE_BASE, FLI_IMPORTE_TOTAL) "
+        "VALUES (961, 96, 'C', 1, 21, 10, 12.10)");
+  }
+};
+
+TEST_F(InformesCompras, FacturasDeCompraYDeGastosPorOptica) {
+  auto* f = Abrir<TfrmInforme_FacturasCompra>();
+  TeclearFecha(f->datHasta, QStringLiteral("31/03/2025"));
+  f->AbrirDatos();
+  EXPECT_EQ(Columna(f->cdsFacturasCompra, "TIPO"), (QStringList{"Factura de Compra", "Factura de Gastos"}));
+  EXPECT_EQ(Columna(f->cdsFacturasCompra, "FAC_NUMERO"), (QStringList{"P-95", "G-9"}));
+  EXPECT_EQ(Columna(f->cdsFacturasCompra, "FAC_IMPORTE_TOTAL"),
+            (QStringList{Valor("SELECT FAC_IMPORTE_TOTAL FROM CO_FACTURAS WHERE FAC_ID = 95"), "12.10"}));
+  ElegirOptica(f, QStringLiteral("(Todas)"));
+  f->AbrirDatos();
+  EXPECT_EQ(Columna(f->cdsFacturasCompra, "FAC_NUMERO"), (QStringList{"P-95", "P-96", "G-9"}));
+}
+
+TEST_F(InformesCompras, IvaSoportadoDeComprasConSusDescuentos) {
+  auto* f = Abrir<TfrmInforme_IVA_Soportado>();
+  TeclearFecha(f->datHasta, QStringLiteral("31/03/2025"));
+  f->AbrirDatos();
+  TClientDataSet* d = f->cdsIVASoportado;
+  // 21 %: 100 × 0.88 = 88, VAT 18.48, total 121 × 0.88 = 106.48; 10 %: 44, 4.40, 48.40.
+  EXPECT_EQ(Columna(d, "TIPO"), (QStringList{"Factura de Compra", "Factura de Gastos", "Factura de Compra", "Factura de Gastos",
+                                             "Factura de Gastos"}));
+  EXPECT_EQ(Columna(d, "BASE"), (QStringList{"44.00", "0.98", "88.00", "4.55", "4.55"}));
+  EXPECT_EQ(Columna(d, "IMPORTE_IVA"), (QStringList{"4.40", "0.10", "18.48", "0.96", "0.96"}));
+  EXPECT_EQ(Columna(d, "TOTAL"), (QStringList{"48.40", "1.08", "106.48", "5.51", "5.51"}));
+}
+
+TEST_F(Informes, RegistroDePrescripcionesGraduadoPorYDioptrias) {
+  Sql("INSERT INTO AX_OFTALMOLOGOS (OFT_ID, OFT_NOMBRE) VALUES (51, 'Dr. Pérez')");
+  Sql("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS) VALUES (41, ?, 'Luis', 'Mora')", {optica});
+  Sql("INSERT INTO CL_OPTOMETRIAS (ID, ID_EMPRESA, OPT_CLI_ID, OPT_EPL_ID, OPT_OFT_ID, OPT_FECHA, OPT_OD_LEJOS, OPT_OD_CILINDRO, "
+      "OPT_OD_EJE, OPT_OI_LEJOS) VALUES (61, ?, 41, 9101, NULL, '2025-03-10 10:00', 1.25, -0.5, 90, 0)",
+      {optica});
+  Sql("INSERT INTO CL_OPTOMETRIAS (ID, ID_EMPRESA, OPT_CLI_ID, OPT_EPL_ID, OPT_OFT_ID, OPT_FECHA, OPT_OD_LEJOS) "
+      "VALUES (62, ?, 41, 9101, 51, '2025-03-10 11:00', -2)",
+      {optica});
+  Sql("INSERT INTO CL_OPTOMETRIAS (ID, ID_EMPRESA, OPT_CLI_ID, OPT_EPL_ID, OPT_FECHA) VALUES (63, 7002, 41, 9101, '2025-03-10 12:00')");
+  auto* f = Abrir<TfrmInforme_RegistroPrescripciones>();
+  f->AbrirDatos();
+  TClientDataSet* d = f->cdsPrescripciones;
+  EXPECT_EQ(Columna(d, "GraduadoPor"), (QStringList{"Ana Arce", "Dr. Pérez"}));
+  EXPECT_EQ(Columna(d, "Texto_OD_LEJOS"), (QStringList{"+ 1,25", "- 2,00"}));
+  EXPECT_EQ(Columna(d, "Texto_OD_CILINDRO"), (QStringList{"- 0,50", ""}));
+  EXPECT_EQ(Columna(d, "Texto_OD_EJE"), (QStringList{"90", ""}));
+  EXPECT_EQ(Columna(d, "Texto_OI_LEJOS"), (QStringList{"+ 0,00", ""}));
+  QTest::mouseClick(f->btnImprimir, Qt::LeftButton);
+  ASSERT_TRUE(f->Vista) << r.Textos().join('|').toStdString();
+  const QString texto = TextoPdf(f->Vista, "prescripciones.pdf");
+  for (const char* t : {"Registro Prescripciones", "Luis Mora", "Dr. Pérez", "+ 1,25", "- 2,00"})
+    EXPECT_TRUE(texto.contains(QString::fromUtf8(t))) << t << "\n" << texto.toStdString();
+}
+
+TEST_F(Informes, LaVistaDelDiaYElCuadreAbrenElInformeDeSuDia) {
+  auto* v = TfrmCaja_Diario::CreateDiario(nullptr, 601, QStringLiteral("Caja A"), QDate(2025, 3, 9), QVariant(optica), NombreOptica(),
+                                          Money(), Money(), nullptr);
+  ASSERT_TRUE(v);
+  v->show();
+  ASSERT_ALCANZABLE(v->btnInformeDiarioCaja);
+  QTest::mouseClick(v->btnInformeDiarioCaja, Qt::LeftButton);
+  auto* f = v->findChild<TfrmInforme_Diario_Caja*>();
+  ASSERT_TRUE(f) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(f->datDesde->date(), QDate(2025, 3, 9));
+  f->AbrirDatos();
+  EXPECT_EQ(Columna(f->cdsDiarioCaja, "Efectivo"), QStringList{QStringLiteral("60.00")});
+  auto* c = TfrmCaja_Cuadre::CreateCuadre(nullptr, 601, QStringLiteral("Caja A"), QDate(2025, 3, 10), nullptr);
+  ASSERT_TRUE(c);
+  c->show();
+  ASSERT_ALCANZABLE(c->btnVerInformeDiarioCaja);
+  QTest::mouseClick(c->btnVerInformeDiarioCaja, Qt::LeftButton);
+  auto* g = c->findChild<TfrmInforme_Diario_Caja*>();
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->datDesde->date(), QDate(2025, 3, 10));
 }
 
 }  // namespace
