@@ -20,6 +20,7 @@
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Informe_Ganchos.h"
+#include "results/Informes.h"
 #include "frame/forms/WzControles.h"
 #include "report/ClientDataSetSource.h"
 #include "report/Preview.h"
@@ -151,8 +152,6 @@ TfrmCaja_Cuadre::TfrmCaja_Cuadre(QWidget* owner) : TfrmFicha(owner) {
   derecha->addWidget(frameCierre);
   btnVerInformeDiarioCaja = new QPushButton(_("Informe Diario Caja"), Cuerpo());
   btnVerInformeDiarioCaja->setObjectName(QStringLiteral("btnVerInformeDiarioCaja"));
-  // The daily till report is not built yet.
-  btnVerInformeDiarioCaja->setEnabled(false);
   derecha->addWidget(btnVerInformeDiarioCaja);
   derecha->addStretch(1);
   capas->addLayout(derecha);
@@ -364,4 +363,11 @@ void TfrmCaja_Cuadre::btnRegularizarClick() {
     });
   });
 }
-void TfrmCaja_Cuadre::btnVerInformeDiarioCajaClick() {}
+void TfrmCaja_Cuadre::btnVerInformeDiarioCajaClick() {
+  EjecutarProtegido([this] {
+    if (auto* f = TfrmFicha::Create<TfrmInforme_Diario_Caja>(this)) {
+      f->datDesde->setDate(dia_);
+      f->datHasta->setDate(dia_);
+    }
+  });
+}

@@ -17,6 +17,7 @@
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Grid.h"
 #include "frame/forms/Informe_Ganchos.h"
+#include "results/Informes.h"
 #include "report/ClientDataSetSource.h"
 #include "report/Format.h"
 #include "report/Preview.h"
@@ -69,13 +70,19 @@ TfrmDiarioBase::TfrmDiarioBase(QWidget* owner) : TfrmFicha(owner) {
   btnVerMovimiento->setObjectName(QStringLiteral("btnVerMovimiento"));
   btnInformeDiarioCaja = new QPushButton(_("Informe Diario Caja"), Cuerpo());
   btnInformeDiarioCaja->setObjectName(QStringLiteral("btnInformeDiarioCaja"));
-  // The daily till report is not built yet.
-  btnInformeDiarioCaja->setEnabled(false);
   botones->addWidget(btnVerMovimiento);
   botones->addWidget(btnInformeDiarioCaja);
   botones->addStretch(1);
   capas->addLayout(botones);
   connect(btnVerMovimiento, &QPushButton::clicked, this, [this] { EjecutarProtegido([this] { btnVerMovimientoClick(); }); });
+  connect(btnInformeDiarioCaja, &QPushButton::clicked, this, [this] {
+    EjecutarProtegido([this] {
+      if (auto* f = TfrmFicha::Create<TfrmInforme_Diario_Caja>(this)) {
+        f->datDesde->setDate(dia_);
+        f->datHasta->setDate(dia_);
+      }
+    });
+  });
   connect(gridDiario, &TGridDatos::Activada, this, [this] { EjecutarProtegido([this] { btnVerMovimientoClick(); }); });
 }
 

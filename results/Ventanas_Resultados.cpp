@@ -14,6 +14,8 @@
 #include "results/Estadisticas.h"
 #include "results/Previsiones.h"
 #include "results/TraspasoContable.h"
+
+#include "results/Informes.h"
 #include "results/Ventas_Diario.h"
 
 void RegistrarVentanasResultados() {
@@ -66,4 +68,19 @@ void RegistrarVentanasResultados() {
   RegistrarApertura(QStringLiteral("actResultados_Previsiones"), [] { TfrmPrevisiones::CreateAplicacion(); });
   // The accounting export: a new window each time.
   RegistrarApertura(QStringLiteral("actResultados_TraspasoContable"), [] { TfrmTraspasoContable::Crear(); });
+
+  // The report forms.
+  RegistrarApertura(QStringLiteral("actResInf_DiarioCaja"), [] { TfrmFicha::Create<TfrmInforme_Diario_Caja>(nullptr); });
+  RegistrarApertura(QStringLiteral("actResInf_CajaFacturacion"), [] { TfrmFicha::Create<TfrmInforme_CajaFacturacion>(nullptr); });
+  RegistrarApertura(QStringLiteral("actResInf_FormasPago"), [] { TfrmFicha::Create<TfrmInforme_Diario_FormasPago>(nullptr); });
+  RegistrarApertura(QStringLiteral("actResInf_ResumenVentas"), [] { TfrmFicha::Create<TfrmInforme_Ventas>(nullptr); });
+  RegistrarApertura(QStringLiteral("actResInf_Tickets"), [] { TfrmFicha::Create<TfrmInforme_Tickets>(nullptr); });
+  RegistrarApertura(QStringLiteral("actResInf_FacturasVenta"), [] { TfrmFicha::Create<TfrmInforme_FacturasVenta>(nullptr); });
+  RegistrarApertura(QStringLiteral("actResInf_FacturasCompra"), [] { TfrmFicha::Create<TfrmInforme_FacturasCompra>(nullptr); });
+  RegistrarApertura(QStringLiteral("actResInf_DiarioFacturacion"),
+                    [] { TfrmFicha::Create<TfrmInforme_DiarioFacturacion>(nullptr); });
+  RegistrarApertura(QStringLiteral("actResInf_IVAVentas"), [] { TfrmFicha::Create<TfrmInforme_IVA_Repercutido>(nullptr); });
+  RegistrarApertura(QStringLiteral("actResInf_IVACompras"), [] { TfrmFicha::Create<TfrmInforme_IVA_Soportado>(nullptr); });
+  RegistrarApertura(QStringLiteral("actClientes_RegistroPrescripciones"),
+                    [] { TfrmFicha::Create<TfrmInforme_RegistroPrescripciones>(nullptr); });
 }

@@ -15,6 +15,7 @@ int MinutosBloqueo = 0;
 qint64 IdEmpleado = 0;
 QString NombreEmpleado;
 int NivelSeguridad = 0;
+bool ModoConfidencial = false;
 int VersionMayor = 0;
 int VersionMenor = 0;
 int VersionRevision = 0;
@@ -35,5 +36,6 @@ void ReiniciarGlobales() {
   IdEmpleado = 0;
   NombreEmpleado.clear();
   NivelSeguridad = 0;
+  ModoConfidencial = false;
   VersionMayor = VersionMenor = VersionRevision = 0;
 }

@@ -19,6 +19,7 @@ extern int MinutosBloqueo;
 extern qint64 IdEmpleado;         // -1 is the technical-service account
 extern QString NombreEmpleado;
 extern int NivelSeguridad;        // 1 = no access, 5 = administrator
+extern bool ModoConfidencial;     // the login's confidential mode: reports hide what is not invoiced
 extern int VersionMayor;
 extern int VersionMenor;
 extern int VersionRevision;

@@ -356,8 +356,11 @@ BEGIN
 END^
 
 /* The movements of a period with the employee's name and the kind's text. The sixth and
-   seventh arguments narrow to one kind (MTP_ID) and one employee; null = all. The
-   confidential mode is taken for the reports that pass it; every movement is shown. */
+   seventh arguments narrow to one kind (MTP_ID) and one employee; null = all.
+   The confidential mode: 0 or null keeps every movement; 1 keeps only the invoiced ones:
+   supplier and expense invoices paid (5, 6), payments of sales invoices (9), and the
+   collections and refunds of a sale (3, 4, 8) when the sale is on a numbered invoice
+   (VTA_FAC_NUMERO). Mode 1 never shows a movement that mode 0 hides. */
 CREATE PROCEDURE "CX_Movimientos" (
   I_EMP_ID BIGINT, I_CUE_ID BIGINT, I_FPA_ID BIGINT, I_DESDE TIMESTAMP, I_HASTA TIMESTAMP,
   I_MTP_ID INTEGER, I_EPL_ID BIGINT, I_CONFIDENCIAL SMALLINT)
@@ -373,6 +376,9 @@ BEGIN
       FROM CX_MOVIMIENTOS_BASE(:I_EMP_ID, :I_CUE_ID, :I_FPA_ID, CAST(:I_DESDE AS DATE), CAST(:I_HASTA AS DATE)) M
       LEFT JOIN AX_EMPLEADOS E ON E.ID = M.EPL_ID
       WHERE (:I_MTP_ID IS NULL OR M.MTP_ID = :I_MTP_ID) AND (:I_EPL_ID IS NULL OR M.EPL_ID = :I_EPL_ID)
+        AND (COALESCE(:I_CONFIDENCIAL, 0) <> 1 OR M.MTP_ID IN (5, 6, 9)
+             OR (M.MTP_ID IN (3, 4, 8) AND EXISTS (SELECT 1 FROM VT_VENTAS V
+                                                   WHERE V.ID = M.VTA_ID AND V.VTA_FAC_NUMERO IS NOT NULL)))
       ORDER BY M.FECHA, M.HORA, M.MTP_ID, M.ID
       INTO :ID, :EMP_ID, :CUE_ID, :FPA_ID, :EPL_ID, :DIA, :HORA, :CONCEPTO, :COBRO, :PAGO, :EMPLEADO, :MTP_ID
   DO
