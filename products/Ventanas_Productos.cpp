@@ -8,6 +8,7 @@
 #include "products/Productos_Gestion.h"
 #include "products/Recargos_Gestion.h"
 #include "products/Productos_PteValidar.h"
+#include "products/Productos_Solicitudes.h"
 #include "products/Productos_Transferencias.h"
 #include "products/Productos_Transferencias_Gestion.h"
 #include "products/Web_Tienda.h"
@@ -23,6 +24,9 @@ void RegistrarVentanasProductos() {
   RegistrarApertura(QStringLiteral("actProductos_Transferencias"),
                     [] { TfrmGestion::MostrarGestion<TfrmProductos_Transferencias_Gestion>(nullptr); });
   RegistrarFicha(QStringLiteral("TfrmProductos_Transferencias"), TfrmFicha::Apertura<TfrmProductos_Transferencias>());
+  RegistrarApertura(QStringLiteral("actProductos_Solicitudes"),
+                    [] { TfrmGestion::MostrarGestion<TfrmSolicitudes_Gestion>(nullptr); });
+  RegistrarFicha(QStringLiteral("TfrmSolicitudes"), TfrmFicha::Apertura<TfrmSolicitudes>());
   Servicios().Productos.TransferirEncargo = [](QWidget* o, qint64 venta, std::function<void()> alGuardar) -> QWidget* {
     auto* f = TfrmFicha::CreateNuevaAlGuardar<TfrmProductos_Transferencias>(o, std::move(alGuardar), nullptr);
     f->AsignarOrigen(IdOptica);
