@@ -212,18 +212,16 @@ void TfrmSolicitudes_Gestion::ActualizarVista() {
       {"EMP_DESTINO", "Óptica Destino"},    {"SOL_SOLICITADO_FECHA", "F. Solicitud"}, {"EPL_SOLICITADO", "E. Solicitud"},
       {"SOL_APROBADO_FECHA", "F. Aprobado"}, {"EPL_APROBADO", "E. Aprobado"},   {"SOL_ENTREGADO_FECHA", "F. Entregado"},
       {"EPL_ENTREGADO", "E. Entregado"},    {"SOL_DENEGADO_FECHA", "F. Denegado"}, {"EPL_DENEGADO", "E. Denegado"}};
+  // The fields of every state stay columns of the grid; the state shows its own.
   const QStringList visibles = Solicitudes::Columnas(Direccion(), Estado());
-  for (int i = 0; i < cdsDatos->FieldCount(); ++i) {
-    TField* f = cdsDatos->Fields(i);
-    f->SetVisible(visibles.contains(f->FieldName(), Qt::CaseInsensitive));
-    if (f->FieldName().endsWith(QLatin1String("_FECHA"))) f->SetDisplayFormat(S("dd/mm/yyyy"));
-  }
+  for (const char* c : {"SOL_ID", "SOL_ESTADO", "SOL_EMP_ID_ORIGEN", "SOL_EMP_ID_DESTINO"})
+    if (TField* f = cdsDatos->FindField(S(c))) f->SetVisible(false);
   for (const auto& [c, t] : kTitulos)
-    if (TField* f = cdsDatos->FindField(S(c))) f->SetDisplayLabel(_(t));
-  for (const QString& c : visibles) gridResultats->MostrarColumna(c, true);
-  for (int i = 0; i < cdsDatos->FieldCount(); ++i)
-    if (!visibles.contains(cdsDatos->Fields(i)->FieldName(), Qt::CaseInsensitive))
-      gridResultats->MostrarColumna(cdsDatos->Fields(i)->FieldName(), false);
+    if (TField* f = cdsDatos->FindField(S(c))) {
+      f->SetDisplayLabel(_(t));
+      if (f->FieldName().endsWith(QLatin1String("_FECHA"))) f->SetDisplayFormat(S("dd/mm/yyyy"));
+      gridResultats->MostrarColumna(f->FieldName(), visibles.contains(f->FieldName(), Qt::CaseInsensitive));
+    }
   AplicarFiltros();
   ActivarAcciones();
 }
