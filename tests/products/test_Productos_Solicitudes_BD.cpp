@@ -20,6 +20,7 @@
 #include "frame/data/Aperturas.h"
 #include "frame/data/Globales.h"
 #include "frame/forms/Grid.h"
+#include "products/Productos_Gestion.h"
 #include "products/Productos_Solicitudes.h"
 #include "products/Ventanas_Productos.h"
 #include "tests/products/ProductosPrueba.h"
@@ -302,6 +303,32 @@ TEST_F(SolicitudesBD, EditingADateOnTheCardStampsTheEmployeeAndMovesTheState) {
   EXPECT_FALSE(f->HayCambios()) << r.Textos().join('|').toStdString();
   EXPECT_EQ(Fila(id), QStringLiteral("4:2:%1:%2:%3:0:0:%4").arg(a).arg(b).arg(kEmpleadoNorte).arg(kEmpleadoCentro));
   EXPECT_EQ(f->cdsDatos->FieldByName("SOL_ESTADO")->AsInteger(), 4) << "the card reads the row again";
+}
+
+TEST_F(SolicitudesBD, TheProductListAsksTheShopOfItsFilterWithThatShopsStock) {
+  Puesto(b);
+  auto* l = TfrmGestion::MostrarGestion<TfrmProductos_Gestion>(nullptr);
+  ASSERT_NE(l, nullptr);
+  Click(l->btnOtros);
+  EXPECT_FALSE(l->btnSolicitar->isVisible()) << "the own shop asks nobody";
+  l->cmbOptica->setCurrentIndex(l->cmbOptica->findData(a));
+  QApplication::processEvents();
+  ASSERT_TRUE(l->cdsDatos->Locate("PRD_ID", 101));
+  ASSERT_EQ(l->cdsDatos->FieldByName("STOCK")->AsInteger(), 5);
+  r.AlDialogo([](QDialog* d) {
+    auto* c = qobject_cast<TfrmSolicitud_Confirmar*>(d);
+    EXPECT_NE(c, nullptr);
+    if (!c) return int(QDialog::Rejected);
+    EXPECT_EQ(c->lblOptica->text(), "Centro");
+    EXPECT_EQ(c->Disponibles, 5);
+    c->txtUnidades->selectAll();
+    QTest::keyClicks(c->txtUnidades, "4");
+    QTest::mouseClick(c->btnSi, Qt::LeftButton);
+    return c->result();
+  });
+  Click(l->btnSolicitar);
+  EXPECT_EQ(Valor("SELECT SOL_UNIDADES || ':' || SOL_EMP_ID_ORIGEN || ':' || SOL_EMP_ID_DESTINO FROM PR_SOLICITUDES").toString(),
+            QStringLiteral("4:%1:%2").arg(a).arg(b));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The product windows as the rest of the program reaches them: by action and by card key.
 #include "frame/data/Aperturas.h"
 #include "products/Productos_Gestion.h"
+#include "products/Productos_Solicitudes.h"
 #include "products/Productos_T.h"
 #include "products/Productos_Transferencias.h"
 #include "products/Productos_Transferencias_Gestion.h"
@@ -48,6 +49,11 @@ TEST_F(VentanasProductos, TransfersOpenByActionAndByKeyAndTheJobBoardHasItsServi
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->Clave(), 77);
   EXPECT_TRUE(Servicios().Productos.TransferirEncargo);
+  ASSERT_TRUE(AbrirVentana("actProductos_Solicitudes"));
+  bool lista = false;
+  for (TfrmGestion* l : TfrmGestion::ListasAbiertas()) lista = lista || dynamic_cast<TfrmSolicitudes_Gestion*>(l);
+  EXPECT_TRUE(lista);
+  EXPECT_TRUE(HayFicha("TfrmSolicitudes"));
   VaciarAperturas();
   Servicios() = TServicios{};
 }
