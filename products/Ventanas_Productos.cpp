@@ -7,6 +7,7 @@
 #include "products/Productos_Categoria_Gestion.h"
 #include "products/Productos_Gestion.h"
 #include "products/Recargos_Gestion.h"
+#include "products/Productos_Movimientos.h"
 #include "products/Productos_PteValidar.h"
 #include "products/Productos_Solicitudes.h"
 #include "products/Productos_Transferencias.h"
@@ -27,6 +28,8 @@ void RegistrarVentanasProductos() {
   RegistrarApertura(QStringLiteral("actProductos_Solicitudes"),
                     [] { TfrmGestion::MostrarGestion<TfrmSolicitudes_Gestion>(nullptr); });
   RegistrarFicha(QStringLiteral("TfrmSolicitudes"), TfrmFicha::Apertura<TfrmSolicitudes>());
+  RegistrarFicha(QStringLiteral("TfrmProductos_Entradas"), TfrmFicha::Apertura<TfrmProductos_Entradas>());
+  RegistrarFicha(QStringLiteral("TfrmProductos_Salidas"), TfrmFicha::Apertura<TfrmProductos_Salidas>());
   Servicios().Productos.TransferirEncargo = [](QWidget* o, qint64 venta, std::function<void()> alGuardar) -> QWidget* {
     auto* f = TfrmFicha::CreateNuevaAlGuardar<TfrmProductos_Transferencias>(o, std::move(alGuardar), nullptr);
     f->AsignarOrigen(IdOptica);
