@@ -7,6 +7,7 @@
 #include "products/Productos_Categoria_Gestion.h"
 #include "products/Productos_Gestion.h"
 #include "products/Recargos_Gestion.h"
+#include "products/Productos_Inventario.h"
 #include "products/Productos_Movimientos.h"
 #include "products/Productos_PteValidar.h"
 #include "products/Productos_Solicitudes.h"
@@ -30,6 +31,12 @@ void RegistrarVentanasProductos() {
   RegistrarFicha(QStringLiteral("TfrmSolicitudes"), TfrmFicha::Apertura<TfrmSolicitudes>());
   RegistrarFicha(QStringLiteral("TfrmProductos_Entradas"), TfrmFicha::Apertura<TfrmProductos_Entradas>());
   RegistrarFicha(QStringLiteral("TfrmProductos_Salidas"), TfrmFicha::Apertura<TfrmProductos_Salidas>());
+  RegistrarFicha(QStringLiteral("TfrmProductos_Inventario"), TfrmFicha::Apertura<TfrmProductos_Inventario>());
+  RegistrarApertura(QStringLiteral("actProductos_Inventario"),
+                    [] { TfrmGestion::MostrarGestion<TfrmProductos_Inventario_Gestion>(nullptr); });
+  RegistrarApertura(QStringLiteral("actProductos_ImpresionEtiquetas"), [] {
+    TfrmFicha::CreateNueva<TfrmProductos_Inventario>(nullptr)->ActivarModoEtiquetas();
+  });
   Servicios().Productos.TransferirEncargo = [](QWidget* o, qint64 venta, std::function<void()> alGuardar) -> QWidget* {
     auto* f = TfrmFicha::CreateNuevaAlGuardar<TfrmProductos_Transferencias>(o, std::move(alGuardar), nullptr);
     f->AsignarOrigen(IdOptica);
