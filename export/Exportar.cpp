@@ -77,6 +77,17 @@ QString Entrecomillar(const QString& texto, const QString& comillas) {
 }
 }  // namespace
 
+namespace {
+// A text a spreadsheet would run as a formula ("=", "+", "-", "@", or a tab or return ahead)
+// goes out as plain text, behind an apostrophe. Numbers and dates are not texts here.
+QString TextoCSV(const QVariant& v, QChar separadorDecimal) {
+  QString t = TextoValor(v, separadorDecimal);
+  if (v.typeId() == QMetaType::QString && !t.isEmpty() && QStringLiteral("=+-@\t\r").contains(t.front()))
+    t.prepend(QLatin1Char('\''));
+  return t;
+}
+}  // namespace
+
 bool EscribirCSV(const TTablaExportable& tabla, const QString& fichero, const QString& comillas,
                  const QString& separador, bool conCabecera, QChar separadorDecimal) {
   QStringList lineas;
@@ -90,7 +101,7 @@ bool EscribirCSV(const TTablaExportable& tabla, const QString& fichero, const QS
   }
   for (int f = 0; f < tabla.NumFilas(); ++f) {
     QStringList valores;
-    for (int c : visibles) valores.append(Entrecomillar(TextoValor(tabla.Valor(f, c), separadorDecimal), comillas));
+    for (int c : visibles) valores.append(Entrecomillar(TextoCSV(tabla.Valor(f, c), separadorDecimal), comillas));
     lineas.append(valores.join(separador));
   }
   QString texto = lineas.join(QStringLiteral("\r\n"));

@@ -1,4 +1,5 @@
 #include "products/Productos.h"
+#include "products/Productos_Movimientos.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -320,7 +321,6 @@ void TfrmProductos::CrearControles() {
   btnDesgloseStocks = new QPushButton(_("Desglose"), pStock);
   btnDesgloseStocks->setObjectName(QStringLiteral("btnDesgloseStocks"));
   btnDesgloseStocks->setToolTip(_("Desglose de Stocks"));
-  btnDesgloseStocks->setEnabled(false);  // the stock breakdown window does not exist yet
   btnEtiquetas = new QPushButton(_("Etiquetas"), pStock);
   btnEtiquetas->setObjectName(QStringLiteral("btnEtiquetas"));
   btnEtiquetas->setToolTip(_("Imprimir Etiquetas"));
@@ -349,6 +349,7 @@ void TfrmProductos::CrearControles() {
   ls->addLayout(der);
   connect(btnCargarFoto, &QPushButton::clicked, this, [this] { SeleccionarFoto(); });
   connect(btnEtiquetas, &QPushButton::clicked, this, [this] { btnEtiquetasClick(); });
+  connect(btnDesgloseStocks, &QPushButton::clicked, this, [this] { EjecutarProtegido([this] { btnDesgloseStocksClick(); }); });
   connect(btnQuitarFoto, &QPushButton::clicked, this, [this] { QuitarFoto(); });
   pgcProductos->addTab(pStock, _("Stock"));
 
@@ -938,4 +939,16 @@ void TfrmProductos::FicherosSoltados(const QStringList& ficheros) {
     if (Confirmar(_("¿ Desea asignar esta imagen al Producto: ") + QFileInfo(fichero).fileName() + _(" ?")))
       CargarFoto(fichero);
   }
+}
+
+void TfrmProductos::btnDesgloseStocksClick() {
+  // A new product is saved first: the breakdown reads the database.
+  if (!Guardar(false) || Clave() <= 0) return;
+  QPointer<TfrmProductos> yo(this);
+  TfrmProductos_DesgloseStocks::CreateDesglose(this, Clave(), [yo] {
+    if (!yo || !yo->cdsStock->Active()) return;
+    yo->cdsStock->Close();
+    yo->cdsStock->ParamByName(QStringLiteral("PRD_ID")).SetValue(yo->Clave());
+    yo->cdsStock->Open();
+  });
 }

@@ -72,6 +72,8 @@ class TfrmProductos : public TfrmFicha {
   TGridDatos *grdStock, *grdPrecios, *grdCostes;
   QLabel* imgFoto;
   QPushButton *btnCargarFoto, *btnQuitarFoto, *btnEtiquetas, *btnDesgloseStocks;
+  // "Desglose de Stocks": the movements behind the product's stock; the stock list is read again after.
+  void btnDesgloseStocksClick();
   TClientDataSet *cdsStock, *cdsPrecios, *cdsCostes;
   TClientDataSet *cdsListaProveedores, *cdsListaMarcas, *cdsListaSubgrupos;
   TClientDataSet* cdsEtiquetas;

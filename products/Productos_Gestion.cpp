@@ -1,4 +1,5 @@
 #include "products/Productos_Gestion.h"
+#include "products/Productos_Solicitudes.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -368,7 +369,8 @@ TfrmProductos_Gestion::TfrmProductos_Gestion(QWidget* owner) : TfrmGestion(owner
   accion(btnPromocion, "btnPromocion", _("Promoción"), _("Establecer Precios de Promoción"));
   accion(btnIncrementar, "btnIncrementar", _("Incrementar"), _("Incrementar Precios de Venta"));
   accion(btnFusionar, "btnFusionar", _("Fusionar"), _("Fusionar Productos"));
-  btnSolicitar->hide();  // requests between shops come with their own window
+  btnSolicitar->hide();  // shown once another shop is chosen
+  connect(btnSolicitar, &QToolButton::clicked, this, [this] { EjecutarProtegido([this] { btnSolicitarClick(); }); });
   connect(btnFusionar, &QToolButton::clicked, this, [this] { btnFusionarClick(); });
   connect(btnIncrementar, &QToolButton::clicked, this, [this] { btnIncrementarClick(); });
   connect(btnPromocion, &QToolButton::clicked, this, [this] { btnPromocionClick(); });
@@ -488,6 +490,20 @@ void TfrmProductos_Gestion::Reabrir(const QVariantList& valores) {
   }
   TfrmGestion::AplicarFiltros();
   ActualizarBotones();
+  // A product is asked of another shop, one that has it.
+  const QVariant optica = cmbOptica->currentData();
+  btnSolicitar->setVisible(!ModoSeleccion() && !optica.isNull() && optica.toLongLong() != IdOptica);
+  btnSolicitar->setEnabled(cdsDatos->Active() && cdsDatos->RecordCount() > 0);
+}
+
+void TfrmProductos_Gestion::btnSolicitarClick() {
+  const QVariant optica = cmbOptica->currentData();
+  if (!btnSolicitar->isVisible() || !btnSolicitar->isEnabled() || optica.isNull() || cdsDatos->IsEmpty()) return;
+  const QVariant producto = ClaveActual();
+  if (producto.isNull() || producto.toLongLong() == 0) return;
+  TfrmSolicitud_Confirmar::CreateSolicitud(this, producto.toLongLong(), cdsDatos->FieldByName(QStringLiteral("PRD_NOMBRE"))->AsString(),
+                                           optica.toLongLong(), cmbOptica->currentText(),
+                                           cdsDatos->FieldByName(QStringLiteral("STOCK"))->AsInteger());
 }
 
 void TfrmProductos_Gestion::FiltrarDades() {

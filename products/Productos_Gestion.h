@@ -107,6 +107,8 @@ class TfrmProductos_Gestion : public TfrmGestion {
   QCheckBox* chkStock;
   TWzDataAvancat *dtpStockFecha, *dtpCompraDesde, *dtpCompraHasta;
   QToolButton *btnFusionar, *btnIncrementar, *btnPromocion, *btnSolicitar;
+  // "Solicitar Producto": the current product asked of the shop of the shop filter.
+  void btnSolicitarClick();
 
  private:
   void GrupoElegido();

@@ -1,12 +1,18 @@
 #include "products/Ventanas_Productos.h"
 
 #include "frame/data/Aperturas.h"
+#include "frame/data/Globales.h"
 #include "products/Imprimir_Etiquetas.h"
 #include "products/Productos.h"
 #include "products/Productos_Categoria_Gestion.h"
 #include "products/Productos_Gestion.h"
 #include "products/Recargos_Gestion.h"
+#include "products/Productos_Inventario.h"
+#include "products/Productos_Movimientos.h"
 #include "products/Productos_PteValidar.h"
+#include "products/Productos_Solicitudes.h"
+#include "products/Productos_Transferencias.h"
+#include "products/Productos_Transferencias_Gestion.h"
 #include "products/Web_Tienda.h"
 
 void RegistrarVentanasProductos() {
@@ -17,6 +23,26 @@ void RegistrarVentanasProductos() {
   RegistrarApertura(QStringLiteral("actProductos_PteValidar"),
                     [] { TfrmGestion::MostrarGestion<TfrmProductos_PteValidar>(nullptr); });
   RegistrarApertura(QStringLiteral("actProductos_TiendaWeb"), [] { TfrmWeb_Tienda::CreateTienda(); });
+  RegistrarApertura(QStringLiteral("actProductos_Transferencias"),
+                    [] { TfrmGestion::MostrarGestion<TfrmProductos_Transferencias_Gestion>(nullptr); });
+  RegistrarFicha(QStringLiteral("TfrmProductos_Transferencias"), TfrmFicha::Apertura<TfrmProductos_Transferencias>());
+  RegistrarApertura(QStringLiteral("actProductos_Solicitudes"),
+                    [] { TfrmGestion::MostrarGestion<TfrmSolicitudes_Gestion>(nullptr); });
+  RegistrarFicha(QStringLiteral("TfrmSolicitudes"), TfrmFicha::Apertura<TfrmSolicitudes>());
+  RegistrarFicha(QStringLiteral("TfrmProductos_Entradas"), TfrmFicha::Apertura<TfrmProductos_Entradas>());
+  RegistrarFicha(QStringLiteral("TfrmProductos_Salidas"), TfrmFicha::Apertura<TfrmProductos_Salidas>());
+  RegistrarFicha(QStringLiteral("TfrmProductos_Inventario"), TfrmFicha::Apertura<TfrmProductos_Inventario>());
+  RegistrarApertura(QStringLiteral("actProductos_Inventario"),
+                    [] { TfrmGestion::MostrarGestion<TfrmProductos_Inventario_Gestion>(nullptr); });
+  RegistrarApertura(QStringLiteral("actProductos_ImpresionEtiquetas"), [] {
+    TfrmFicha::CreateNueva<TfrmProductos_Inventario>(nullptr)->ActivarModoEtiquetas();
+  });
+  Servicios().Productos.TransferirEncargo = [](QWidget* o, qint64 venta, std::function<void()> alGuardar) -> QWidget* {
+    auto* f = TfrmFicha::CreateNuevaAlGuardar<TfrmProductos_Transferencias>(o, std::move(alGuardar), nullptr);
+    f->AsignarOrigen(IdOptica);
+    f->AnadirProductosEncargo(venta);
+    return f;
+  };
   // By key: the card of the product's own group.
   RegistrarFicha(QStringLiteral("TfrmProductos"), [](const TAperturaFicha& a) -> QWidget* {
     if (a.id.isNull()) return nullptr;  // a new product needs its group: the list's own card

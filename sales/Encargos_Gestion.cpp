@@ -100,9 +100,6 @@ TfrmEncargos_Gestion::TfrmEncargos_Gestion(QWidget* owner) : TfrmGestion(owner) 
   btnImposibleCobrar = Boton(ToolBar1, pos++, "btnImposibleCobrar", _("Imposible"), _("Imposible de Cobrar"));
   btnNoSeguimiento = Boton(ToolBar1, pos++, "btnNoSeguimiento", _("Sin Seguimiento"), _("Pendiente de Entrega"));
   btnEditar_Encargo = Boton(ToolBar1, pos++, "btnEditar_Encargo", _("Encargo"), _("Editar Encargo"));
-  // Transfers between shops are not available yet.
-  btnTransferencia->setEnabled(false);
-  btnValidar->setEnabled(false);
 
   auto* grupo = new QWidget(this);
   auto* capasGrupo = new QVBoxLayout(grupo);
@@ -143,6 +140,8 @@ TfrmEncargos_Gestion::TfrmEncargos_Gestion(QWidget* owner) : TfrmGestion(owner) 
   const std::pair<QToolButton*, void (TfrmEncargos_Gestion::*)()> acciones[] = {
       {btnPedir, &TfrmEncargos_Gestion::btnPedirClick},
       {btnPedirTodos, &TfrmEncargos_Gestion::btnPedirTodosClick},
+      {btnTransferencia, &TfrmEncargos_Gestion::btnTransferenciaClick},
+      {btnValidar, &TfrmEncargos_Gestion::btnValidarClick},
       {btnRecibir, &TfrmEncargos_Gestion::btnRecibirClick},
       {btnRecibirTodos, &TfrmEncargos_Gestion::btnRecibirTodosClick},
       {btnEditar_Pedido, &TfrmEncargos_Gestion::btnEditar_PedidoClick},
@@ -163,6 +162,8 @@ TfrmEncargos_Gestion::TfrmEncargos_Gestion(QWidget* owner) : TfrmGestion(owner) 
   btnRecibir->setEnabled(bool(Servicios().Compras.RecibirPedido));
   btnRecibirTodos->setEnabled(bool(Servicios().Compras.RecibirPedidosPendientes));
   btnDevolver->setEnabled(bool(Servicios().Compras.DevolverAlbaran));
+  btnTransferencia->setEnabled(bool(Servicios().Productos.TransferirEncargo));
+  btnValidar->setEnabled(HayFicha(QStringLiteral("TfrmProductos_Transferencias")));
   btnEditar_Pedido->setEnabled(HayFicha(QStringLiteral("TfrmCompras_Pedidos")));
   btnEditar_Albaran->setEnabled(HayFicha(QStringLiteral("TfrmCompras_Albaran")));
   for (QToolButton* b : {btnEntregar, btnCobrar, btnEditar_Encargo}) b->setEnabled(HayFicha(QStringLiteral("TfrmVentas")));
@@ -326,6 +327,36 @@ void TfrmEncargos_Gestion::btnPedirTodosClick() {
   for (const QVariantList& g : grupos) {
     Servicios().Compras.PedirProductosPendientes(this, proveedor.toLongLong(), g[0].toLongLong(),
                                                  [yo] { if (yo && yo->PestanaActiva() == Pedir) yo->Cargar(); });
+    DejarPasarMensajes();
+    if (!yo) return;
+  }
+}
+
+// The current shop sends the job's goods to the sale's shop.
+void TfrmEncargos_Gestion::btnTransferenciaClick() {
+  const QVariant venta = Valor("VTA_ID");
+  if (venta.isNull() || !Servicios().Productos.TransferirEncargo) return;
+  if (!PuedeStock(_("No tiene permisos para hacer Transferencias"))) return;
+  QPointer<TfrmEncargos_Gestion> yo(this);
+  Servicios().Productos.TransferirEncargo(this, venta.toLongLong(),
+                                          [yo] { if (yo && yo->PestanaActiva() == Pedir) yo->Cargar(); });
+}
+
+// Every transfer that serves a line of the job's sale, one card after another.
+void TfrmEncargos_Gestion::btnValidarClick() {
+  const QVariant venta = Valor("VTA_ID");
+  if (venta.isNull() || !HayFicha(QStringLiteral("TfrmProductos_Transferencias"))) return;
+  const auto transferencias = Consultar(QStringLiteral("SELECT DISTINCT L.TLI_TRA_ID FROM PR_TRA_LINEAS L "
+                                                       "JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.TLI_VPR_ID "
+                                                       "WHERE P.VPR_VTA_ID = ?"),
+                                        {venta});
+  QPointer<TfrmEncargos_Gestion> yo(this);
+  for (const QVariantList& t : transferencias) {
+    TAperturaFicha f;
+    f.propietario = this;
+    f.id = t[0];
+    f.alGuardar = [yo] { if (yo) yo->Cargar(); };
+    AbrirFicha(QStringLiteral("TfrmProductos_Transferencias"), f);
     DejarPasarMensajes();
     if (!yo) return;
   }

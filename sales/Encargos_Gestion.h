@@ -42,6 +42,8 @@ class TfrmEncargos_Gestion : public TfrmGestion {
 
   void btnPedirClick();
   void btnPedirTodosClick();
+  void btnTransferenciaClick();
+  void btnValidarClick();
   void btnRecibirClick();
   void btnRecibirTodosClick();
   void btnEditar_PedidoClick();

@@ -185,6 +185,11 @@ struct TServiciosProductos {
   // Where on a label sheet printing starts (row, column from 1) and whether the designer was
   // asked for; false when cancelled. The customers' address labels use it.
   TServicio<bool(QWidget* propietario, int& fila, int& columna, bool& disenar)> DemanarPosicioEtiqueta;
+  // The job board's transfer: a new transfer card, shown unsaved, from the current shop to the
+  // shop of sale idVenta with that sale's lines still to order and in no transfer yet; the user
+  // saves it, then alGuardar runs. The card, or nullptr. Transfers are opened by key through
+  // AbrirFicha("TfrmProductos_Transferencias").
+  TServicio<QWidget*(QWidget* propietario, qint64 idVenta, std::function<void()> alGuardar)> TransferirEncargo;
 };
 
 // The lens makers with an electronic ordering page in the settings window.

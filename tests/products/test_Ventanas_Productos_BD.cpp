@@ -1,7 +1,10 @@
 // The product windows as the rest of the program reaches them: by action and by card key.
 #include "frame/data/Aperturas.h"
 #include "products/Productos_Gestion.h"
+#include "products/Productos_Solicitudes.h"
 #include "products/Productos_T.h"
+#include "products/Productos_Transferencias.h"
+#include "products/Productos_Transferencias_Gestion.h"
 #include "products/Ventanas_Productos.h"
 #include "tests/products/ProductosPrueba.h"
 
@@ -26,6 +29,33 @@ TEST_F(VentanasProductos, TheActionOpensTheListAndAKeyOpensTheCardOfItsGroup) {
   a.id = 99999;
   EXPECT_EQ(AbrirFicha("TfrmProductos", a), nullptr);
   VaciarAperturas();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VentanasProductos, TransfersOpenByActionAndByKeyAndTheJobBoardHasItsService) {
+  Arrancar();
+  s.bd.Ejecutar("INSERT INTO PR_TRANSFERENCIAS (TRA_ID, TRA_FECHA, TRA_EMP_ID_ORIGEN) VALUES (77, '2026-03-02', ?)", {optica});
+  VaciarAperturas();
+  RegistrarVentanasProductos();
+  ASSERT_TRUE(AbrirVentana("actProductos_Transferencias"));
+  ASSERT_EQ(TfrmGestion::ListasAbiertas().size(), 1);
+  EXPECT_NE(dynamic_cast<TfrmProductos_Transferencias_Gestion*>(TfrmGestion::ListasAbiertas().first()), nullptr);
+  TAperturaFicha a;
+  a.id = 77;
+  auto* f = dynamic_cast<TfrmProductos_Transferencias*>(AbrirFicha("TfrmProductos_Transferencias", a));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Clave(), 77);
+  EXPECT_TRUE(Servicios().Productos.TransferirEncargo);
+  ASSERT_TRUE(AbrirVentana("actProductos_Solicitudes"));
+  bool lista = false;
+  for (TfrmGestion* l : TfrmGestion::ListasAbiertas()) lista = lista || dynamic_cast<TfrmSolicitudes_Gestion*>(l);
+  EXPECT_TRUE(lista);
+  EXPECT_TRUE(HayFicha("TfrmSolicitudes"));
+  VaciarAperturas();
+  Servicios() = TServicios{};
 }
 
 }  // namespace

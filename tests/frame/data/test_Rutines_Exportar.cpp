@@ -256,3 +256,17 @@ TEST(ExportarCSV, MoneyAndDecimalsTakeTheSeparatorAskedFor) {
     EXPECT_EQ(Leer(ruta), "\"1234" + d + "50\";\"0" + d + "5\";\"0" + d + "1234\"\r\n");
   }
 }
+
+TEST(ExportarCSV, TextsASpreadsheetWouldRunAsFormulasGoOutAsPlainText) {
+  QStandardItemModel modelo(1, 7);
+  const QList<QVariant> valores = {"=HYPERLINK(\"http://x\")", "+34 600", "-Rebaja", "@SUM(A1)", "Normal", -3.5,
+                                   "a=b"};
+  for (int c = 0; c < valores.size(); ++c) modelo.setData(modelo.index(0, c), valores[c], Qt::EditRole);
+  TTablaModelo tabla(&modelo, "cdsTextos");
+  QTemporaryDir dir;
+  const QString ruta = dir.filePath("textos.csv");
+  ASSERT_TRUE(ExportarCSVConFormato(tabla, ruta, "\"", ";", false, ','));
+  const QList<QStringList> filas = LeerCSV(Leer(ruta), ";", '"');
+  ASSERT_EQ(filas.size(), 1);
+  EXPECT_EQ(filas[0], QStringList({"'=HYPERLINK(\"http://x\")", "'+34 600", "'-Rebaja", "'@SUM(A1)", "Normal", "-3,5", "a=b"}));
+}
