@@ -17,6 +17,7 @@
 #include "frame/data/Globales.h"
 #include "frame/data/Temporal.h"
 #include "frame/forms/Grid.h"
+#include "products/Tarifas.h"
 #include "purchasing/Compras_A_Producto.h"
 #include "purchasing/Compras_Albaran.h"
 #include "tests/support/Alcanzable.h"
@@ -277,6 +278,45 @@ TEST_F(EntradaAlbaran, EscrituraRechazadaDejaElEditorAbiertoYLaSesionIgual) {
     QApplication::processEvents();
     s.bd.Definir("DROP TRIGGER T_PRUEBA");
   }
+}
+
+TEST_F(EntradaAlbaran, LaLenteSeTarificaAlTeclearEsferaYCilindro) {
+  s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_TARIFICAR_PROPIAS = 0, CFG_TARIFICAR_FABRICANTE = 1");
+  s.bd.Ejecutar("INSERT INTO PR_CRIS_TARIFA_RANGO (RAN_ID, RAN_RANGO) VALUES (1, 'Stock')");
+  s.bd.Ejecutar("INSERT INTO PR_MARCAS (ID, ID_EMPRESA, MAR_PRV_ID, MAR_PRG_ID, MAR_MARCA, MAR_PVC_FIJO, MAR_PVP_FIJO, "
+                "MAR_OCULTO) VALUES (9002, 0, ?, 2, 'Fabricante', 12, 40, 0)", {kNorte});
+  const char* fila = "INSERT INTO PR_CRIS_TARIFA (TAR_ID, TAR_MAR_ID, TAR_RAN_ID, TAR_CIL_DESDE, TAR_CIL_HASTA, TAR_ESF_DESDE, "
+                     "TAR_ESF_HASTA, TAR_DIA_DESDE, TAR_DIA_HASTA, TAR_PVO, TAR_PVP) VALUES (?, 9002, 1, ?, ?, -6, 6, '65', "
+                     "'65', ?, ?)";
+  s.bd.Ejecutar(fila, {1, 0, -2, 18, 45});
+  s.bd.Ejecutar(fila, {2, -2.25, -4, 30, 80});
+  s.Iniciar();
+  TdmTarifas tarifas;
+  auto* f = Nota();
+  auto* e = TfrmCompras_A_Producto::NuevaEntrada(f, f->tmpLineas->Sessio(), kAlb, optica, 2, kNorte, nullptr, f->cdsLineas);
+  ASSERT_NE(e, nullptr);
+  QApplication::setActiveWindow(e);
+  // The brand's fixed prices give way to the tariff of the powers (none typed: 0 and 0).
+  Teclear(e->txtIdMarca, "9002");
+  EXPECT_EQ(e->txtPvc->text(), "18,00");
+  EXPECT_EQ(e->txtPvp->text(), "45,00");
+  EXPECT_EQ(e->cdsLinea->FieldByName("ALI_CRIS_DIA_TARIFA")->AsString(), "65");
+  struct Caso { QLineEdit* edit; const char* texto; const char* pvc; const char* pvp; };
+  const Caso casos[] = {
+      {e->Pagina.txtCilindro, "-3", "30,00", "80,00"},
+      {e->Pagina.txtEsfera, "2", "30,00", "80,00"},
+      // No tariff for this power: nothing to charge, nothing to pay.
+      {e->Pagina.txtEsfera, "9", "0,00", "0,00"},
+      {e->Pagina.txtEsfera, "1", "30,00", "80,00"},
+      {e->Pagina.txtCilindro, "-1", "18,00", "45,00"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.texto);
+    Teclear(c.edit, c.texto);
+    EXPECT_EQ(e->txtPvc->text(), c.pvc);
+    EXPECT_EQ(e->txtPvp->text(), c.pvp);
+  }
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
 }
 
 }  // namespace
