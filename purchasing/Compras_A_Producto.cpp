@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -91,6 +92,13 @@ TfrmCompras_A_Producto::TfrmCompras_A_Producto(QWidget* owner, const TEntradaAlb
   buscarMarca->setObjectName(S("buscarMarca"));
   buscarMarca->Titol = _("Seleccionar Marca");
   buscarMarca->Dades = cdsMarcas;
+
+  cdsDuplicats = NuevoDataSetFicha("cdsDuplicats", QString());
+  buscarDuplicats = new TWzBuscarFitxa(this);
+  buscarDuplicats->setObjectName(S("buscarDuplicats"));
+  buscarDuplicats->Titol = _("Seleccione el Producto si ya existe (si posteriormente lo modifica, esta modificación "
+                             "afectará al producto ya existente)");
+  buscarDuplicats->Dades = cdsDuplicats;
 
   auto edit = [this](QWidget* padre, const char* nombre, const char* campo) {
     auto* e = new TWzEditAvancat(padre);
@@ -385,6 +393,18 @@ void TfrmCompras_A_Producto::CampoCambiado(TField& f) {
       const std::optional<QVariant> marca = Fuente->Buscar(S("cdsMarcas"), f.Value(), S("MAR_MARCA"));
       txtMarca->setText(marca ? marca->toString() : QString());
       Tarificar();
+    } else if (n == QLatin1String("REF_FABRICANTE") || n == QLatin1String("MODELO")) {
+      // After the handler: the offer may close this editor.
+      const bool porModelo = n == QLatin1String("MODELO");
+      QPointer<TfrmCompras_A_Producto> yo(this);
+      QTimer::singleShot(0, this, [yo, porModelo] {
+        if (!yo) return;
+        try {
+          yo->ComprobarExistente(porModelo);
+        } catch (const std::exception& e) {
+          MostrarExcepcion(e);
+        }
+      });
     } else if (n == QLatin1String("CRIS_ESFERA") || n == QLatin1String("CRIS_CILINDRO")) {
       Tarificar();
     } else if (n == QLatin1String("PVC") || n == QLatin1String("PVP") || n == QLatin1String("IVA") ||
@@ -408,6 +428,44 @@ void TfrmCompras_A_Producto::Tarificar() {
   Campo("PVC")->SetAsMoney(coste);
   Campo("PVP")->SetAsMoney(pvp);
   Campo("CRIS_DIA_TARIFA")->SetValue(diametro.isNull() || diametro.toString().isEmpty() ? QVariant() : diametro);
+}
+
+void TfrmCompras_A_Producto::ComprobarExistente(bool porModelo) {
+  if (!Albaran || !cdsLinea->Active() || cdsDatos->State() != TDataSetState::dsInsert) return;
+  TField* producto = Campo("PRD_ID");
+  if (!producto->IsNull() && producto->AsLargeInt() != 0) return;
+  const QString valor = Campo(porModelo ? "MODELO" : "REF_FABRICANTE")->AsString();
+  if (valor.trimmed().isEmpty()) return;
+  // The typed text is a bound value: "%" or a quote in it is only a character.
+  cdsDuplicats->Close();
+  cdsDuplicats->SetCommandText(
+      S("SELECT P.ID, P.PRD_NOMBRE, S.PRS_SUBGRUPO, M.MAR_MARCA FROM PR_PRODUCTOS P "
+        "LEFT JOIN PR_SUBGRUPOS S ON S.ID = P.PRD_PRS_ID LEFT JOIN PR_MARCAS M ON M.ID = P.PRD_MAR_ID "
+        "WHERE COALESCE(P.PRD_OCULTO, 0) = 0 AND P.PRD_PRV_ID = :PRV AND ") +
+      (porModelo ? S("P.PRD_MODELO STARTING WITH :VALOR") : S("P.PRD_REF_FABRICANTE = :VALOR")) +
+      S(" ORDER BY P.PRD_NOMBRE"));
+  cdsDuplicats->ParamByName(S("PRV")).SetValue(Campo("PRV_ID")->Value());
+  cdsDuplicats->ParamByName(S("VALOR")).SetValue(valor);
+  cdsDuplicats->Open();
+  if (cdsDuplicats->IsEmpty()) return;
+  cdsDuplicats->FieldByName(S("PRD_NOMBRE"))->SetDisplayLabel(_("Producto"));
+  cdsDuplicats->FieldByName(S("PRS_SUBGRUPO"))->SetDisplayLabel(_("Categoría"));
+  cdsDuplicats->FieldByName(S("MAR_MARCA"))->SetDisplayLabel(_("Marca"));
+  QVariant elegido;
+  buscarDuplicats->BuscarModal(elegido);
+  if (elegido.isNull() || !Albaran) return;
+  const qint64 tmp = Albaran->AnadirProducto(elegido.toLongLong(), 1);
+  if (tmp == 0) return;
+  TfrmCompras_Albaran* albaran = Albaran;
+  const int grupo = Grupo;
+  const qint64 proveedor = Proveedor;
+  TAlGuardar alGuardar = AlGuardar;
+  TClientDataSet* navegacion = DatosNavegacion;
+  // What was typed here was never written: the note's new row takes its place.
+  if (cdsLinea->Editing()) cdsLinea->Cancel();
+  cdsLinea->CancelUpdates();
+  CerrarConfirmando(false, false);
+  EditarEntrada(albaran, tmp, grupo, proveedor, std::move(alGuardar), navegacion);
 }
 
 bool TfrmCompras_A_Producto::Validar() {

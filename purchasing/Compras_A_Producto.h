@@ -69,6 +69,9 @@ class TfrmCompras_A_Producto : public TfrmFicha {
   TClientDataSet* cdsMarcas;
   TClientDataSet* cdsCategorias;
   TWzBuscarFitxa* buscarMarca;
+  // The supplier's catalogue products the entry being typed may already be.
+  TClientDataSet* cdsDuplicats;
+  TWzBuscarFitxa* buscarDuplicats;
   TWzEditAvancat* txtIdMarca;
   QLineEdit* txtMarca;
   TWzLookupComboAvancat* cmbCategoria;
@@ -101,6 +104,9 @@ class TfrmCompras_A_Producto : public TfrmFicha {
   void BuscarMarca();
   void CampoCambiado(TField& f);
   void Tarificar();
+  // Offers the catalogue products matching the reference or the model; a choice replaces this
+  // editor by the note's row of that product.
+  void ComprobarExistente(bool porModelo);
   std::unique_ptr<TReglasLineaCompra> reglas_;
   TFuenteDmData fuenteData_{nullptr};
   bool copiando_ = false;

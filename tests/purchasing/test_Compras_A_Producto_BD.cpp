@@ -16,6 +16,7 @@
 #include "dataset/Field.h"
 #include "frame/data/Globales.h"
 #include "frame/data/Temporal.h"
+#include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Grid.h"
 #include "products/Tarifas.h"
 #include "purchasing/Compras_A_Producto.h"
@@ -317,6 +318,96 @@ TEST_F(EntradaAlbaran, LaLenteSeTarificaAlTeclearEsferaYCilindro) {
     EXPECT_EQ(e->txtPvp->text(), c.pvp);
   }
   EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+}
+
+TEST_F(EntradaAlbaran, ReferenciaOModeloDeProductosDelProveedorLosOfrecenTalCualSeTeclean) {
+  const char* producto = "INSERT INTO PR_PRODUCTOS (ID, ID_EMPRESA, PRD_PRG_ID, PRD_PRV_ID, PRD_NOMBRE, PRD_MODELO, "
+                         "PRD_REF_FABRICANTE, PRD_OCULTO) VALUES (?, 0, 1, ?, ?, ?, ?, ?)";
+  s.bd.Ejecutar("INSERT INTO PR_PROVEEDORES (ID, ID_EMPRESA, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL) "
+                "VALUES (902, 0, 'Otro', 'Otro SA')");
+  s.bd.Ejecutar(producto, {7101, kNorte, "Rebajada", "50%Off", "O'Neil-1", 0});
+  s.bd.Ejecutar(producto, {7102, kNorte, "Quinientos", "500", "ONeil-1", 0});
+  s.bd.Ejecutar(producto, {7103, kNorte, "Retirada", "C1 vieja", "R-1", 1});
+  s.bd.Ejecutar(producto, {7104, 902, "De otro", "C1 otra", "R-2", 0});
+  struct Caso { bool modelo; const char* texto; QStringList ofrecidos; };
+  const Caso casos[] = {
+      {true, "C", {"Clásica"}},            // neither the hidden product nor another supplier's
+      {true, "50%", {"Rebajada"}},          // "%" is a character, not "anything"
+      {true, "5", {"Quinientos", "Rebajada"}},
+      {false, "O'Neil-1", {"Rebajada"}},    // a quote too; the reference is matched whole
+      {false, "O'Neil", {}},
+      {true, "Z", {}},
+  };
+  auto* f = Nota();
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.texto);
+    auto* e = Abrir(f->btnProducto_Nuevo);
+    ASSERT_NE(e, nullptr);
+    QStringList ofrecidos;
+    bool titulo = false;
+    // Offered only when something matches: any other dialog fails the test.
+    if (!c.ofrecidos.isEmpty()) r.AlDialogo([&](QDialog* d) {
+      auto* b = static_cast<TfrmBuscarFitxa*>(d);
+      titulo = d->windowTitle().startsWith("Seleccione el Producto si ya existe");
+      auto* m = b->gridDatos->Modelo();
+      const int col = b->gridDatos->Columna("PRD_NOMBRE");
+      for (int i = 0; i < m->rowCount(); ++i) ofrecidos << m->data(m->index(i, col)).toString();
+      QTest::mouseClick(b->btnCancelar, Qt::LeftButton);
+      return d->result();
+    });
+    Teclear(c.modelo ? e->txtModelo : e->txtRefFabricante, QString::fromUtf8(c.texto));
+    QApplication::processEvents();
+    EXPECT_EQ(ofrecidos, c.ofrecidos);
+    EXPECT_EQ(titulo, !c.ofrecidos.isEmpty());
+    // Declined: the typed line stays as it was, still new.
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_EQ((c.modelo ? e->txtModelo : e->txtRefFabricante)->text(), QString::fromUtf8(c.texto));
+    EXPECT_EQ(e->cdsDatos->State(), TDataSetState::dsInsert);
+    e->CerrarConfirmando(false, false);
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(Sesion(f), std::make_pair(2, 1));
+}
+
+TEST_F(EntradaAlbaran, ElegirElProductoExistenteSustituyeElEditorPorSuFila) {
+  struct Caso { bool devolucion; int unidades; };
+  for (const Caso& c : {Caso{false, 1}, Caso{true, -1}}) {
+    SCOPED_TRACE(c.devolucion);
+    auto* f = Nota();
+    f->ModoDevolucion = c.devolucion;
+    auto* e = Abrir(f->btnProducto_Nuevo);
+    ASSERT_NE(e, nullptr);
+    QPointer<TfrmCompras_A_Producto> viejo(e);
+    r.AlDialogo([&](QDialog* d) {
+      auto* b = static_cast<TfrmBuscarFitxa*>(d);
+      b->gridDatos->SeleccionarFila(0);
+      QTest::mouseClick(b->btnAceptar, Qt::LeftButton);
+      return d->result();
+    });
+    Teclear(e->txtModelo, "C1");
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(viejo);
+    TfrmCompras_A_Producto* nuevo = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* x = qobject_cast<TfrmCompras_A_Producto*>(w); x && x->isVisible()) nuevo = x;
+    ASSERT_NE(nuevo, nullptr);
+    EXPECT_EQ(nuevo->windowTitle(), "Albaranes - Monturas");
+    EXPECT_EQ(nuevo->cdsLinea->FieldByName("ALI_PRD_ID")->AsLargeInt(), kLente);
+    EXPECT_EQ(nuevo->txtUnidades->text(), QString::number(c.unidades));
+    // The session holds the product's new row and nothing of the abandoned entry.
+    EXPECT_EQ(Sesion(f), std::make_pair(3, 2));
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM TM_ALI_ENTRADAS E JOIN TM_ALB_LINEAS L ON L.TMP_SESION = E.TMP_SESION AND "
+                     "L.ALI_ID = E.ALE_ALI_ID WHERE E.TMP_SESION = ? AND L.ALI_PRD_ID = ? AND E.ALE_UNIDADES = ?",
+                     {f->tmpLineas->Sessio(), kLente, c.unidades}),
+              1);
+    // Editing a row never offers (a dialog here fails the test).
+    Teclear(nuevo->txtModelo, "C");
+    QApplication::processEvents();
+    nuevo->CerrarConfirmando(false, false);
+    f->CerrarConfirmando(false, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 }  // namespace
