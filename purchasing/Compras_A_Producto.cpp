@@ -338,7 +338,7 @@ void TfrmCompras_A_Producto::RefrescarRelacionats() {
   cdsMarcas->ParamByName(S("PRV2")).SetValue(Proveedor);
   cdsMarcas->Open();
   // The line of the entry, created here for a new entry (not written before the save).
-  const bool mismaLinea = cdsLinea->Active() && !cdsLinea->IsEmpty() &&
+  const bool mismaLinea = cdsLinea->Active() && (!cdsLinea->IsEmpty() || cdsLinea->State() == TDataSetState::dsInsert) &&
                           DataSetValues::Compare(Campo("ID")->Value(), cdsDatos->FieldByName(S("ALE_ALI_ID"))->Value()) == 0;
   if (!mismaLinea) {
     AbrirLinea();
@@ -552,7 +552,7 @@ void TfrmCompras_A_Producto::btnDuplicarClick() {
     {
       QScopedValueRollback<bool> guarda(copiando_, true);
       TReglasLineaCompra::EscribirDuplicado(*cdsLinea, copia);
-    }
+        }
     // The copied prices stand over what the copied brand and powers would give.
     for (const char* c : {"ALI_PVC", "ALI_PVP", "ALI_MARGEN_COMERCIAL"})
       if (copia.contains(S(c))) cdsLinea->FieldByName(S(c))->SetValue(copia.value(S(c)));

@@ -410,4 +410,43 @@ TEST_F(EntradaAlbaran, ElegirElProductoExistenteSustituyeElEditorPorSuFila) {
   }
 }
 
+TEST_F(EntradaAlbaran, DuplicarCopiaLaLineaSinProductoNiOfertaYPreguntaSiNadaCambia) {
+  auto* f = Nota();
+  f->gridProductos->Vista()->setFocus();
+  f->gridProductos->Vista()->setCurrentIndex(f->gridProductos->Modelo()->index(0, 0));
+  QApplication::processEvents();
+  auto* e = Abrir(f->btnProducto_Editar);
+  ASSERT_NE(e, nullptr);
+  Teclear(e->txtOferta, "25");
+  Teclear(e->txtUnidades, "4");
+  Clic(e->btnDuplicar);
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  ASSERT_EQ(e->cdsDatos->State(), TDataSetState::dsInsert);
+  EXPECT_TRUE(e->Duplicando);
+  struct Caso { const char* campo; QVariant esperado; };
+  const Caso casos[] = {
+      {"ALI_MODELO", QString("C1")}, {"ALI_PVC", 10.0}, {"ALI_PVP", 30.25}, {"ALI_IVA", 21.0}, {"ALI_PRV_ID", kNorte},
+      {"ALI_PRD_ID", QVariant()}, {"ALI_OFERTA_PVP", QVariant()}, {"ALI_PLI_ID", QVariant()},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.campo);
+    TField* campo = e->cdsLinea->FieldByName(c.campo);
+    if (c.esperado.isNull()) EXPECT_TRUE(campo->IsNull() || campo->AsLargeInt() == 0) << campo->AsString().toStdString();
+    else if (c.esperado.typeId() == QMetaType::QString) EXPECT_EQ(campo->AsString(), c.esperado.toString());
+    else EXPECT_DOUBLE_EQ(campo->AsFloat(), c.esperado.toDouble());
+  }
+  EXPECT_EQ(e->txtUnidades->text(), "1");
+  EXPECT_NE(e->cdsLinea->FieldByName("ALI_ID")->AsLargeInt(), kAli);
+  // The first entry kept its offer and units.
+  EXPECT_EQ(Cuenta("SELECT ALE_UNIDADES FROM TM_ALI_ENTRADAS WHERE TMP_SESION = ? AND ALE_ALI_ID = ? AND ALE_OCULTO = 0",
+                   {f->tmpLineas->Sessio(), kAli}),
+            4);
+  // Nothing changed since: asked; "no" keeps the copy unsaved in the editor.
+  r.Respuestas({Respuesta::No});
+  Clic(e->btnGuardar);
+  EXPECT_TRUE(r.Contiene("Ha duplicado un Producto sin realizar ningún cambio")) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(e->cdsDatos->State(), TDataSetState::dsInsert);
+  EXPECT_EQ(Sesion(f), std::make_pair(2, 1));
+}
+
 }  // namespace
