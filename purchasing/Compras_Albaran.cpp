@@ -1,5 +1,6 @@
 #include "purchasing/Compras_Albaran.h"
 #include "purchasing/Compras_A_Entradas.h"
+#include "purchasing/Compras_A_Producto.h"
 
 #include <QApplication>
 #include <QDate>
@@ -174,9 +175,9 @@ TfrmCompras_Albaran::TfrmCompras_Albaran(QWidget* owner) : TfrmFicha(owner) {
   btnVerProveedor = boton(botones2, "btnVerProveedor", _("Ver Proveedor"));
   btnVerProveedor->setEnabled(HayFicha(QStringLiteral("TfrmProveedor")));
   botones2->addStretch(1);
-  // The line editors, the pickers, minimum stock, the lens stock grid,
+  // The pickers, minimum stock, the lens stock grid,
   // labels belong to windows not built yet; the invoice buttons follow the invoice card's opener.
-  for (QToolButton* b : {btnProducto_Nuevo, btnProducto_Editar, btnAnadirPedido, btnStockLentes,
+  for (QToolButton* b : {btnAnadirPedido, btnStockLentes,
                          btnStockMinimo, btnEtiquetas, btnFacturar, btnVerFactura})
     b->setEnabled(false);
   auto conectar = [this](QToolButton* b, void (TfrmCompras_Albaran::*accion)()) { ConectarBotonCompra(this, b, accion); };
@@ -192,6 +193,37 @@ TfrmCompras_Albaran::TfrmCompras_Albaran(QWidget* owner) : TfrmFicha(owner) {
                                                yo->ReabrirLineas();
                                              },
                                              Conexion());
+    } catch (const std::exception& e) {
+      MostrarExcepcion(e);
+    }
+  });
+  connect(btnProducto_Nuevo, &QToolButton::clicked, this, [this] {
+    if (!btnProducto_Nuevo->isEnabled() || !HayProveedorYGrupo()) return;
+    try {
+      PrepararTemporales();
+      QPointer<TfrmCompras_Albaran> yo(this);
+      TfrmCompras_A_Producto::NuevaEntrada(this, tmpLineas->Sessio(), Clave(), Entero("ALB_EMP_ID"),
+                                           int(Entero("ALB_PRG_ID")), Entero("ALB_PRV_ID"), [yo] {
+                                             if (!yo) return;
+                                             yo->PonerEnEdicion();
+                                             yo->ReabrirLineas();
+                                           },
+                                           cdsLineas);
+    } catch (const std::exception& e) {
+      MostrarExcepcion(e);
+    }
+  });
+  connect(btnProducto_Editar, &QToolButton::clicked, this, [this] {
+    if (!btnProducto_Editar->isEnabled() || !HayFilas()) return;
+    try {
+      QPointer<TfrmCompras_Albaran> yo(this);
+      TfrmCompras_A_Producto::EditarEntrada(this, cdsLineas->FieldByName(QStringLiteral("TMP_ID"))->AsLargeInt(),
+                                            int(Entero("ALB_PRG_ID")), Entero("ALB_PRV_ID"), [yo] {
+                                              if (!yo) return;
+                                              yo->PonerEnEdicion();
+                                              yo->ReabrirLineas();
+                                            },
+                                            cdsLineas);
     } catch (const std::exception& e) {
       MostrarExcepcion(e);
     }
@@ -475,6 +507,8 @@ void TfrmCompras_Albaran::ActivarBotones() {
   const bool puede = Derechos.Modificar || cdsDatos->State() == TDataSetState::dsInsert;
   const bool alta = NivelConfig("CFG_PRODUCTOS_ALTA_NIV_ID");
   btnProducto_Existente->setEnabled(puede && alta);
+  btnProducto_Nuevo->setEnabled(puede && alta);
+  btnProducto_Editar->setEnabled(HayFilas());
   btnProducto_CodigoBarras->setEnabled(puede && alta && dmProductos_Rutinas != nullptr);
   btnMas->setEnabled(puede && HayFilas());
   btnMenos->setEnabled(puede && HayFilas());
