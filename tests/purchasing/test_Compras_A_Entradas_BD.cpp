@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 #include <map>
@@ -154,10 +155,12 @@ TEST_F(Entradas, LasOpticasSeRepartenYLaNotaGuardaEntradasYStock) {
   // The footer sums what the grid shows.
   EXPECT_EQ(e->gridOpticas->TextoPie("ALE_UNIDADES"), "6");
   ASSERT_ALCANZABLE(e->btnGuardar);
+  // The window frees itself once it closes.
+  QPointer<TfrmCompras_A_Entradas> vive(e);
   QTest::mouseClick(e->btnGuardar, Qt::LeftButton);
   QApplication::processEvents();
   EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
-  EXPECT_FALSE(e->isVisible());
+  EXPECT_TRUE(!vive || !vive->isVisible());
   // The note shows the new entries at once, and its save writes them.
   QStringList filas;
   auto* m = f->gridProductos->Modelo();
