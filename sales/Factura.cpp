@@ -1146,9 +1146,13 @@ TfrmFactura_AnadirVentas::TfrmFactura_AnadirVentas(QWidget* owner) : TfrmGestion
       MostrarExcepcion(e);
     }
   });
+  // The company button picks among the corporate customers, through the customers' room.
   connect(btnCorporativo, &QToolButton::clicked, this, [this, elegir] {
     try {
-      TfrmGestion::CreateSeleccion<TfrmClientes_Gestion>(this, elegir);
+      if (Servicios().Clientes.ElegirClienteCorporativo)
+        Servicios().Clientes.ElegirClienteCorporativo(this, [elegir](qint64 id, const QString&) { elegir(id); });
+      else
+        TfrmGestion::CreateSeleccion<TfrmClientes_Gestion>(this, elegir);
     } catch (const std::exception& e) {
       MostrarExcepcion(e);
     }

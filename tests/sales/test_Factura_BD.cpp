@@ -314,6 +314,34 @@ TEST_F(Factura, TwoSalesAddedThroughThePickersOptions) {
   EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM FAC_VentasAAnadir(NULL, NULL, NULL, 1, 0, 0, 1, NULL, NULL)").toInt(), 0);
 }
 
+TEST_F(Factura, TheCompanyButtonPicksACorporateCustomerAndListsItsMembers) {
+  s.bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_CC_CLIENTE_CORPORATIVO, CLI_CC_RAZON_SOCIAL) "
+                "VALUES (700, ?, 'Empresa', 1, 'Lunas Empresa SL')",
+                {optica});
+  s.bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS, CLI_CC_ID) VALUES (701, ?, 'Rosa', 'Gil', 700)",
+                {optica});
+  int pedidos = 0;
+  Servicios().Clientes.ElegirClienteCorporativo = [&pedidos](QWidget*, std::function<void(qint64, const QString&)> alElegir) {
+    ++pedidos;
+    alElegir(700, QStringLiteral("Lunas Empresa SL"));
+  };
+  auto* f = TfrmFactura::CreateFacturaCliente(nullptr, 1, nullptr, nullptr);
+  Activar(f);
+  Clic(f->btnAnadirVentas);
+  auto* l = Lista<TfrmFactura_AnadirVentas>();
+  ASSERT_NE(l, nullptr);
+  QTest::mouseClick(l->optClienteCorporativo, Qt::LeftButton, {}, QPoint(8, l->optClienteCorporativo->height() / 2));
+  ASSERT_TRUE(l->btnCorporativo->isEnabled());
+  Clic(l->btnCorporativo);
+  Servicios().Clientes.ElegirClienteCorporativo = nullptr;
+  EXPECT_EQ(pedidos, 1);
+  EXPECT_TRUE(l->optClienteCorporativo->isChecked());
+  EXPECT_EQ(l->txtCorporativo->text(), "Lunas Empresa SL");
+  QStringList miembros;
+  for (int i = 0; i < l->cmbEmpleado->count(); ++i) miembros << l->cmbEmpleado->itemText(i);
+  EXPECT_TRUE(miembros.join('|').contains("Rosa")) << miembros.join('|').toStdString();
+}
+
 // A sale with a 5 % line under a 16.6667 % sale discount added through the picker: the line
 // takes the combined discount with its six decimals, 100 − 95 × 83.3333 / 100 = 20.833365,
 // and the window computes 625.03 × 79.166635 / 100 = 494.8192… -> 494.82, the sale's own total
