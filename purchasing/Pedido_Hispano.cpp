@@ -9,6 +9,7 @@
 #include "frame/data/Lentora_Ini.h"
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
+#include "purchasing/Pedido_eMail.h"
 
 using Plataforma::TBaseAccess;
 
@@ -64,9 +65,7 @@ void TdmPedido_Hispano::AnadirSuplemento(qint64 ojo, qint64 suplemento) {
 bool TdmPedido_Hispano::AbrirHispanoLab() {
   // Another program's window cannot be found from here: it counts as not running.
   const QString dir = TLentoraIni().Texto(ClaveIni::HispanolabDirectorio);
-  QString cliente = QDir(dir).filePath(QStringLiteral("Client.exe"));
-  for (const QString& f : QDir(dir).entryList(QDir::Files))
-    if (f.compare(QLatin1String("Client.exe"), Qt::CaseInsensitive) == 0) cliente = QDir(dir).filePath(f);
+  const QString cliente = EnCarpeta(dir, QStringLiteral("Client.exe"));
   if (dir.trimmed().isEmpty() || !QFileInfo(cliente).isFile()) {
     MostrarAviso(_("No se ha encontrado el programa HispanoLab") + SaltosLinea(1) + QDir::toNativeSeparators(cliente));
     return false;

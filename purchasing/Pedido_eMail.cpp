@@ -108,13 +108,22 @@ bool Lanzar(const QString& programa, const QStringList& argumentos, const QStrin
   return true;
 }
 
-// A file of a maker's folder as the installation names it, whatever the letter case (the
-// makers' programs were installed under Windows).
-QString EnCarpeta(const QString& carpeta, const QString& nombre) {
-  const QDir d(carpeta);
-  for (const QString& f : d.entryList(QDir::Files))
-    if (f.compare(nombre, Qt::CaseInsensitive) == 0) return d.filePath(f);
-  return d.filePath(nombre);
+// The channel's status window, released however the channel ends (shown in the main window's
+// area, its frame goes with it).
+struct TVentanaCanal {
+  QPointer<TfrmPedido_eMail> f;
+  ~TVentanaCanal() {
+    if (auto* sub = f ? qobject_cast<QMdiSubWindow*>(f->parentWidget()) : nullptr) delete sub;
+    else delete f.data();
+  }
+};
+
+// The order lines a send carried, to note them as sent.
+template <class T>
+std::vector<qint64> Claves(const std::vector<T>& lineas) {
+  std::vector<qint64> ids;
+  for (const T& l : lineas) ids.push_back(l.id);
+  return ids;
 }
 
 }  // namespace
@@ -421,15 +430,8 @@ bool TfrmPedido_eMail::ComprobarLentillasCooper(TClientDataSet& lineas) {
 // --- Indo ------------------------------------------------------------------------------------------
 
 bool TfrmPedido_eMail::EnviarPedido_Indo(qint64 PED_ID, QWidget* propietario) {
-  QPointer<TfrmPedido_eMail> f = Crear(propietario);
-  struct TLiberar {
-    QPointer<TfrmPedido_eMail>& f;
-    ~TLiberar() {
-      // Shown in the main window's area, its frame goes with it.
-      if (auto* sub = f ? qobject_cast<QMdiSubWindow*>(f->parentWidget()) : nullptr) delete sub;
-      else delete f.data();
-    }
-  } liberar{f};
+  TVentanaCanal ventana{Crear(propietario)};
+  TfrmPedido_eMail* f = ventana.f;
   if (!f->ComprobarIndo()) return false;
   f->MostrarEstado(_("Preparando Datos"));
 
@@ -557,14 +559,8 @@ bool TfrmPedido_eMail::EnviarPedido_Cooper(qint64 PED_ID, QWidget* propietario) 
     MostrarAviso(_("No hay Pedidos a Enviar"));
     return false;
   }
-  QPointer<TfrmPedido_eMail> f = Crear(propietario);
-  struct TLiberar {
-    QPointer<TfrmPedido_eMail>& f;
-    ~TLiberar() {
-      if (auto* sub = f ? qobject_cast<QMdiSubWindow*>(f->parentWidget()) : nullptr) delete sub;
-      else delete f.data();
-    }
-  } liberar{f};
+  TVentanaCanal ventana{Crear(propietario)};
+  TfrmPedido_eMail* f = ventana.f;
   if (!f->ComprobarCooper()) return false;
   f->MostrarEstado(_("Preparando Datos"));
   std::unique_ptr<QTemporaryDir> carpeta = CarpetaPedido();
@@ -583,23 +579,13 @@ bool TfrmPedido_eMail::EnviarPedido_Cooper(qint64 PED_ID, QWidget* propietario) 
   const bool enviado = f->EnviarFichero(PED_ID, fichero, envio);
   // Not sent and the program's folder would not take it: the file stays where it was written.
   if (!enviado && QFile::exists(fichero)) carpeta->setAutoRemove(false);
-  if (enviado) {
-    std::vector<qint64> ids;
-    for (const TLineaPedidoCooper& l : lineas) ids.push_back(l.id);
-    AnotarLineasEnviadas(ids);
-  }
+  if (enviado) AnotarLineasEnviadas(Claves(lineas));
   return enviado;
 }
 
 bool TfrmPedido_eMail::EnviarPedido_Ciba(qint64 PED_ID, QWidget* propietario) {
-  QPointer<TfrmPedido_eMail> f = Crear(propietario);
-  struct TLiberar {
-    QPointer<TfrmPedido_eMail>& f;
-    ~TLiberar() {
-      if (auto* sub = f ? qobject_cast<QMdiSubWindow*>(f->parentWidget()) : nullptr) delete sub;
-      else delete f.data();
-    }
-  } liberar{f};
+  TVentanaCanal ventana{Crear(propietario)};
+  TfrmPedido_eMail* f = ventana.f;
   if (!f->ComprobarCiba()) return false;
   f->MostrarEstado(_("Preparando Datos"));
   std::vector<TLineaPedidoCiba> lineas;
@@ -665,11 +651,7 @@ bool TfrmPedido_eMail::EnviarPedido_Ciba(qint64 PED_ID, QWidget* propietario) {
   const bool enviado = f->EnviarFichero(PED_ID, fichero, envio);
   // Not sent and the program's folder would not take it: the file stays where it was written.
   if (!enviado && QFile::exists(fichero)) carpeta->setAutoRemove(false);
-  if (enviado) {
-    std::vector<qint64> ids;
-    for (const TLineaPedidoCiba& l : lineas) ids.push_back(l.id);
-    AnotarLineasEnviadas(ids);
-  }
+  if (enviado) AnotarLineasEnviadas(Claves(lineas));
   return enviado;
 }
 
@@ -744,21 +726,6 @@ std::vector<TLenteOrden> LentesPedido(QSqlDatabase db, qint64 pedId, QStringList
   }
   return lentes;
 }
-
-std::vector<qint64> Claves(const std::vector<TLenteOrden>& lentes) {
-  std::vector<qint64> ids;
-  for (const TLenteOrden& l : lentes) ids.push_back(l.id);
-  return ids;
-}
-
-// The channel's status window, released however the channel ends.
-struct TVentanaCanal {
-  QPointer<TfrmPedido_eMail> f;
-  ~TVentanaCanal() {
-    if (auto* sub = f ? qobject_cast<QMdiSubWindow*>(f->parentWidget()) : nullptr) delete sub;
-    else delete f.data();
-  }
-};
 
 }  // namespace
 
@@ -1074,4 +1041,11 @@ void TfrmPedido_eMail::AbrirHoyalog() {
   if (directorio.trimmed().isEmpty()) return;
   const QString bin = QDir(directorio).filePath(QStringLiteral("Hoyalog/Bin"));
   Lanzar(QDir(bin).filePath(QStringLiteral("LOC.exe")), {}, bin);
+}
+
+QString EnCarpeta(const QString& carpeta, const QString& nombre) {
+  const QDir d(carpeta);
+  for (const QString& f : d.entryList(QDir::Files))
+    if (f.compare(nombre, Qt::CaseInsensitive) == 0) return d.filePath(f);
+  return d.filePath(nombre);
 }

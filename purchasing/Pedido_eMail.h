@@ -25,6 +25,9 @@ struct TCanalPedido {
   std::function<bool(QWidget* propietario, qint64 pedId)> enviar;
 };
 void RegistrarCanalPedido(qint64 proveedor, TCanalPedido canal);
+// A file of a maker's folder as the installation names it, whatever its letter case (the
+// makers' programs were installed under Windows).
+QString EnCarpeta(const QString& carpeta, const QString& nombre);
 // The channel of a supplier key; nullptr when it has none.
 const TCanalPedido* CanalPedido(qint64 proveedor);
 // The refusal shown for a supplier without a channel, naming the channels there are.
