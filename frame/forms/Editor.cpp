@@ -658,6 +658,8 @@ bool TframEditor::ComprobarGuardar() {
     const Respuesta r = ConfirmarCancelar(_("¿Desea Guardar los cambios?"));
     if (r == Respuesta::Cancelar) {
       seguir = false;
+    } else if (r == Respuesta::Si && GuardarCambios) {
+      seguir = GuardarCambios();
     } else if (r == Respuesta::Si) {
       TField* f = enlace_->Campo();
       TClientDataSet* ds = f ? f->DataSet() : nullptr;

@@ -110,6 +110,9 @@ class TframEditor : public QWidget {
   // Before replacing the text: offers to keep the changes in the bound column. False when the
   // user cancelled.
   bool ComprobarGuardar();
+  // For a window that keeps the text itself: called instead of writing the bound column when the
+  // user agrees to keep the changes; false when they could not be kept (the command stops).
+  std::function<bool()> GuardarCambios;
   // Loads a file as RTF or, when it is not RTF, as plain text. False (the user told) when it
   // cannot be read (the text stays) or is damaged RTF (what could be read is shown).
   bool CargarFichero(const QString& fichero);
