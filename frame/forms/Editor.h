@@ -16,6 +16,7 @@ class QActionGroup;
 class QFontComboBox;
 class QLabel;
 class QMenu;
+class QPrinter;
 class QSpinBox;
 class QStatusBar;
 class QToolBar;
@@ -134,6 +135,8 @@ class TframEditor : public QWidget {
   void Abrir();
   void Exportar(bool soloSeleccion = false);
   void Imprimir();
+  // The document on the printer as the editor lays it out; false when it could not be printed.
+  static bool ImprimirDocumento(const QTextDocument& documento, QPrinter& impresora);
   void Deshacer();
   void Rehacer();
   void PegadoEspecial();

@@ -25,6 +25,7 @@
 #include "marketing/Mailings_Seleccion.h"
 #include "marketing/ventanas/Mailings_Carta.h"
 #include "marketing/ventanas/Mailings_Criterio.h"
+#include "marketing/ventanas/Mailings_SalidasCarta.h"
 
 using namespace Mailings;
 
@@ -150,6 +151,7 @@ TfrmMailings::TfrmMailings(QWidget* owner, int tipo, int mes, int ano)
   connect(btnCriterio_Eliminar, &QToolButton::clicked, this, protegido(&TfrmMailings::btnCriterio_EliminarClick));
   connect(grdCriterios, &TGridDatos::Activada, this, protegido(&TfrmMailings::btnCriterio_EditarClick));
   connect(dsDatos, &TDataSource::ValoresCambiados, this, [this] { EjecutarProtegido([this] { CalcularCostes(); }); });
+  Mailings::ConectarSalidasCarta(this);
 }
 
 TfrmMailings* TfrmMailings::CreateGeneral(QWidget* owner, TAlGuardar alGuardar, TClientDataSet* navegacion) {
