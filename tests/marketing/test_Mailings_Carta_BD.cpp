@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -31,6 +32,7 @@
 #include "frame/data/Aperturas.h"
 #include "frame/data/Globales.h"
 #include "frame/forms/Editor.h"
+#include "frame/forms/Marco.h"
 #include "marketing/ventanas/Mailings.h"
 #include "marketing/ventanas/Mailings_Carta.h"
 #include "marketing/ventanas/Mailings_CartaFormato.h"
@@ -414,6 +416,43 @@ TEST_F(MailingsCarta, TheParagraphDialogSetsIndentsSpacingAndSingleSpacingAtZero
   EXPECT_TRUE(!g.hasProperty(QTextFormat::LineHeight) || g.lineHeightType() == QTextBlockFormat::SingleHeight);
   EXPECT_DOUBLE_EQ(g.topMargin(), 8.0);
   EXPECT_DOUBLE_EQ(g.leftMargin() + g.textIndent(), 48.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Inside the main window's area the letter is a sub-window 798 wide; its close box asks, and
+// closing takes the sub-window along.
+TEST_F(MailingsCarta, InTheMainWindowsAreaTheLetterIsASubWindowThatGoesWithIt) {
+  QWidget principal;
+  auto* area = new QMdiArea(&principal);
+  area->resize(1200, 800);
+  principal.resize(1200, 800);
+  principal.show();
+  EstablecerVentanaPrincipal(&principal, area);
+  TfrmMailings* f = AbrirMailing();
+  ASSERT_NE(f, nullptr);
+  Clic(f->btnCarta);
+  ASSERT_EQ(area->subWindowList().size(), 1);
+  QPointer<QMdiSubWindow> sub = area->subWindowList().first();
+  auto* c = qobject_cast<TfrmMailings_Carta*>(sub->widget());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->width(), 798);
+  EXPECT_TRUE(Texto(c)->hasFocus());
+  QTest::keyClicks(Texto(c), "x");
+  r.Respuestas({Respuesta::Cancelar});
+  sub->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(sub);
+  EXPECT_TRUE(sub->isVisible());
+  r.Respuestas({Respuesta::No, Respuesta::No});
+  sub->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(sub);
+  EXPECT_TRUE(area->subWindowList().isEmpty());
+  EXPECT_EQ(TextoRtf(CartaMailing()), "Carta antigua");
+  EstablecerVentanaPrincipal(nullptr, nullptr);
 }
 
 }  // namespace
