@@ -92,6 +92,7 @@ int ImprimirCartas(TfrmMailings& card, int desde, int hasta, int copias, const T
   const std::vector<TCampoCarta> campos = CamposCartaDataModule();
   if (!CamposComprobados(campos)) return 0;
   int impresas = 0;
+  QString fallo;
   {
     TRelojEspera reloj;
     auto datos = Datos(card);
@@ -100,11 +101,26 @@ int ImprimirCartas(TfrmMailings& card, int desde, int hasta, int copias, const T
     // The list ends the run: a last position past it prints no letter twice.
     for (int n = desde; n <= hasta && n <= datos->RecordCount(); ++n) {
       datos->SetRecNo(n);
-      Combinar(doc, carta, campos, *datos);
-      // Each copy a job of its own: every printer honours it.
-      for (int c = 0; c < std::max(1, copias); ++c) imprimir(doc, _("Cliente: ") + QString::number(n));
+      try {
+        Combinar(doc, carta, campos, *datos);
+        // Each copy a job of its own: every printer honours it.
+        for (int c = 0; c < std::max(1, copias); ++c) imprimir(doc, _("Cliente: ") + QString::number(n));
+      } catch (const std::exception& e) {
+        const auto* u = dynamic_cast<const EMensajeUsuario*>(&e);
+        fallo = (u ? u->Mensaje() : QString::fromUtf8(e.what())) + QLatin1Char('\n') +
+                _("Se han impreso %1 cartas; la de la posición %2 (%3) no se ha podido imprimir.")
+                    .arg(impresas)
+                    .arg(n)
+                    .arg(Destinatario(*datos));
+        break;
+      }
       ++impresas;
     }
+  }
+  // A run cut short is not reported as sent.
+  if (!fallo.isEmpty()) {
+    MostrarError(fallo);
+    return impresas;
   }
   card.MarcarImpreso();
   MostrarInformacion(_("El Seguimiento de Clientes ha sido enviado a la Impresora"));

@@ -18,6 +18,7 @@
 #include "marketing/ventanas/Mailings.h"
 #include "marketing/ventanas/Mailings_SalidasCarta.h"
 #include "marketing/ventanas/Ventanas_Marketing.h"
+#include "platform/Errores.h"
 #include "rtf/Rtf.h"
 #include "tests/support/Alcanzable.h"
 #include "tests/support/Respondedor.h"
@@ -211,6 +212,24 @@ TEST_F(MailingsSalidasCarta, LettersForPositionsThreeToFiveTwiceEachAndNoneRepea
   ASSERT_EQ(trabajos.size(), 2u);
   EXPECT_EQ(trabajos[1].nombre, "Cliente: 6");
   EXPECT_EQ(trabajos[1].texto, "Hola Iker Vidal, de Óptica Sol.");
+}
+
+TEST_F(MailingsSalidasCarta, APrinterFailingStopsTheLettersAndSaysHowManyWent) {
+  Preparar({}, 4);
+  TfrmMailings* f = Abrir();
+  ASSERT_NE(f, nullptr);
+  QStringList trabajos;
+  const Mailings::TImpresoraCartas averiada = [&](const QTextDocument&, const QString& trabajo) {
+    if (trabajos.size() == 2) throw EMensajeUsuario("La impresora no responde");
+    trabajos << trabajo;
+  };
+  EXPECT_EQ(Mailings::ImprimirCartas(*f, 1, 4, 1, averiada), 2);
+  EXPECT_EQ(trabajos, (QStringList{"Cliente: 1", "Cliente: 2"}));
+  // By surname: Abad, Gil, Ruiz, Sanz; the third did not print.
+  EXPECT_TRUE(r.Contiene("La impresora no responde\nSe han impreso 2 cartas; la de la posición 3 (Ana Ruiz (9201)) no se ha "
+                         "podido imprimir."))
+      << r.Textos().join('|').toStdString();
+  EXPECT_FALSE(r.Contiene("enviado a la Impresora"));
 }
 
 TEST_F(MailingsSalidasCarta, AFieldWithoutColumnOrAnEmptyLetterSendsAndPrintsNothing) {
