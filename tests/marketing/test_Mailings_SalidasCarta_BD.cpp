@@ -178,6 +178,17 @@ TEST_F(MailingsSalidasCarta, AServerFailingAtTheThirdMessageSaysHowManyWentAndWh
   EXPECT_FALSE(r.Contiene("Se han enviado 4"));
 }
 
+TEST_F(MailingsSalidasCarta, NoServerSendsNothingAndSaysSo) {
+  Preparar({});
+  s.bd.Ejecutar("UPDATE AX_EMPRESAS SET EMP_SMTP_PUERTO = ? WHERE ID = ?", {int(TServidorSmtp::PuertoLibre()), optica});
+  TfrmMailings* f = Abrir();
+  ASSERT_NE(f, nullptr);
+  EnviarCorreos(f);
+  EXPECT_TRUE(r.Contiene("Se han enviado 0 de 3 cartas; no se ha podido enviar la de Luis Gil (9202) <luis@correo.test>."))
+      << r.Textos().join('|').toStdString();
+  EXPECT_FALSE(r.Contiene("Se han enviado 3"));
+}
+
 TEST_F(MailingsSalidasCarta, LettersForPositionsThreeToFiveTwiceEachAndNoneRepeatedPastTheEnd) {
   Preparar({}, 6);
   s.bd.Ejecutar("UPDATE MA_MAILINGS SET MAI_IMPRESO = 0 WHERE MAI_ID = ?", {kMailing});
