@@ -1,5 +1,7 @@
 #include "marketing/Mailings_Seleccion.h"
 
+#include "marketing/Mailings_Combinar.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -104,10 +106,8 @@ QStringList SentenciaMailing(qint64 idMailing, const QStringList& condiciones) {
       QStringLiteral("insert into CL_MAILINGS (MCL_MAI_ID, MCL_CLI_ID)"),
       QStringLiteral("select distinct %1, CL_CLIENTES.ID").arg(idMailing),
       QStringLiteral("from CL_CLIENTES"),
-      QStringLiteral("     left outer join CL_OPTOMETRIAS on CL_OPTOMETRIAS.ID = (select first 1 CL_OPTOMETRIAS.ID from "
-                     "CL_OPTOMETRIAS where OPT_CLI_ID = CL_CLIENTES.ID order by OPT_FECHA descending)"),
-      QStringLiteral("     left outer join CL_QUERATOMETRIAS on CL_QUERATOMETRIAS.ID = (select first 1 CL_QUERATOMETRIAS.ID "
-                     "from CL_QUERATOMETRIAS where QUE_CLI_ID = CL_CLIENTES.ID order by QUE_FECHA descending)"),
+      QStringLiteral("     left outer join CL_OPTOMETRIAS on CL_OPTOMETRIAS.ID = ") + SubconsultaUltimaOptometria(),
+      QStringLiteral("     left outer join CL_QUERATOMETRIAS on CL_QUERATOMETRIAS.ID = ") + SubconsultaUltimaQueratometria(),
       QStringLiteral("     left outer join CC_CON_CONTACTOLOGIA on CON_ID = (select first 1 CON_ID from CC_CON_CONTACTOLOGIA "
                      "where CON_CLI_ID = CL_CLIENTES.ID order by CON_FECHA descending)"),
       QStringLiteral("     left outer join CL_AUDIOMETRIAS on CL_AUDIOMETRIAS.ID = (select first 1 CL_AUDIOMETRIAS.ID from "

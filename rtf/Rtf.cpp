@@ -141,6 +141,10 @@ struct Parrafo {
   int primera = 0;  // \fi, twips
   int izquierda = 0;
   int derecha = 0;
+  int antes = 0;     // \sb, twips
+  int despues = 0;   // \sa
+  int linea = 0;     // \sl: 0 single, > 0 at least, < 0 exactly (twips; 240ths of a line with \slmult1)
+  bool multiple = false;  // \slmult1
   bool vineta = false;  // a list marker (\listtext, \pntext, \pn) was seen
   bool pn = false;      // \pn gave the list's kind
   NivelLista nivelPn;
@@ -563,6 +567,10 @@ class Lector {
     else if (w == "fi") parrafo_.primera = Limitar(v, -31680, 31680);
     else if (w == "li") parrafo_.izquierda = Limitar(v, -31680, 31680);
     else if (w == "ri") parrafo_.derecha = Limitar(v, -31680, 31680);
+    else if (w == "sb") parrafo_.antes = Limitar(v, 0, 31680);
+    else if (w == "sa") parrafo_.despues = Limitar(v, 0, 31680);
+    else if (w == "sl") parrafo_.linea = tieneNumero ? Limitar(v, -31680, 31680) : 0;
+    else if (w == "slmult") parrafo_.multiple = n1 != 0;
     else if (w == "ls") parrafo_.ls = v;
     else if (w == "ilvl") parrafo_.nivel = Limitar(v, 0, kNivelesLista - 1);
     // Tables
@@ -928,6 +936,13 @@ class Lector {
     bf.setTextIndent(APixeles(parrafo_.primera));
     bf.setLeftMargin(APixeles(parrafo_.izquierda));
     bf.setRightMargin(APixeles(parrafo_.derecha));
+    if (parrafo_.antes > 0) bf.setTopMargin(APixeles(parrafo_.antes));
+    if (parrafo_.despues > 0) bf.setBottomMargin(APixeles(parrafo_.despues));
+    if (parrafo_.linea != 0) {
+      if (parrafo_.multiple) bf.setLineHeight(qAbs(parrafo_.linea) * 100.0 / 240, QTextBlockFormat::ProportionalHeight);
+      else if (parrafo_.linea > 0) bf.setLineHeight(APixeles(parrafo_.linea), QTextBlockFormat::MinimumHeight);
+      else bf.setLineHeight(APixeles(-parrafo_.linea), QTextBlockFormat::FixedHeight);
+    }
     saltoDeSeccion_ = false;
     if (parrafo_.paginaAntes || std::exchange(saltoPendiente_, false))
       bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
@@ -1330,6 +1345,23 @@ class Escritor {
     if (bf.textIndent() != 0) r += "\\fi" + QByteArray::number(qRound(bf.textIndent() * kTwipsPorPixel));
     if (izquierda != 0) r += "\\li" + QByteArray::number(qRound(izquierda * kTwipsPorPixel));
     if (bf.rightMargin() != 0) r += "\\ri" + QByteArray::number(qRound(bf.rightMargin() * kTwipsPorPixel));
+    if (bf.topMargin() > 0) r += "\\sb" + QByteArray::number(qRound(bf.topMargin() * kTwipsPorPixel));
+    if (bf.bottomMargin() > 0) r += "\\sa" + QByteArray::number(qRound(bf.bottomMargin() * kTwipsPorPixel));
+    if (bf.hasProperty(QTextFormat::LineHeight) && bf.lineHeight() > 0) {
+      switch (bf.lineHeightType()) {
+        case QTextBlockFormat::ProportionalHeight:
+          if (qRound(bf.lineHeight()) != 100) r += "\\sl" + QByteArray::number(qRound(bf.lineHeight() * 240 / 100)) + "\\slmult1";
+          break;
+        case QTextBlockFormat::MinimumHeight:
+          r += "\\sl" + QByteArray::number(qRound(bf.lineHeight() * kTwipsPorPixel)) + "\\slmult0";
+          break;
+        case QTextBlockFormat::FixedHeight:
+          r += "\\sl-" + QByteArray::number(qRound(bf.lineHeight() * kTwipsPorPixel)) + "\\slmult0";
+          break;
+        default:
+          break;
+      }
+    }
     if (lista) {
       const QTextListFormat lf = lista->format();
       qsizetype n = listas_.indexOf(lista);

@@ -658,6 +658,8 @@ bool TframEditor::ComprobarGuardar() {
     const Respuesta r = ConfirmarCancelar(_("¿Desea Guardar los cambios?"));
     if (r == Respuesta::Cancelar) {
       seguir = false;
+    } else if (r == Respuesta::Si && GuardarCambios) {
+      seguir = GuardarCambios();
     } else if (r == Respuesta::Si) {
       TField* f = enlace_->Campo();
       TClientDataSet* ds = f ? f->DataSet() : nullptr;
@@ -1002,18 +1004,20 @@ void TframEditor::Imprimir() {
   impresora.setDocName(_("Documento Seguimiento Clientes"));
   QPrintDialog dlg(&impresora, this);
   if (EjecutarModal(&dlg) != QDialog::Accepted) return;
+  if (!ImprimirDocumento(*editor_->document(), impresora)) MostrarError(_("No se ha podido imprimir el texto."));
+  Enfocar();
+}
+
+bool TframEditor::ImprimirDocumento(const QTextDocument& documento, QPrinter& impresora) {
   // Page by page, as laid out on screen; the text's own, without page numbers.
-  std::unique_ptr<QTextDocument> copia(editor_->document()->clone());
+  std::unique_ptr<QTextDocument> copia(documento.clone());
   copia->setDocumentMargin(0);
   const qreal escala = impresora.resolution() / 96.0;
   const QRectF pagina = impresora.pageRect(QPrinter::DevicePixel);
   const QSizeF tam(pagina.width() / escala, pagina.height() / escala);
   copia->setPageSize(tam);
   QPainter pintor;
-  if (!pintor.begin(&impresora)) {
-    MostrarError(_("No se ha podido imprimir el texto."));
-    return Enfocar();
-  }
+  if (!pintor.begin(&impresora)) return false;
   pintor.scale(escala, escala);
   for (int i = 0; i < copia->pageCount(); ++i) {
     if (i > 0) impresora.newPage();
@@ -1023,8 +1027,7 @@ void TframEditor::Imprimir() {
     pintor.restore();
   }
   pintor.end();
-  if (impresora.printerState() == QPrinter::Error) MostrarError(_("No se ha podido imprimir el texto."));
-  Enfocar();
+  return impresora.printerState() != QPrinter::Error;
 }
 
 // --- edit --------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@ class QActionGroup;
 class QFontComboBox;
 class QLabel;
 class QMenu;
+class QPrinter;
 class QSpinBox;
 class QStatusBar;
 class QToolBar;
@@ -110,6 +111,9 @@ class TframEditor : public QWidget {
   // Before replacing the text: offers to keep the changes in the bound column. False when the
   // user cancelled.
   bool ComprobarGuardar();
+  // For a window that keeps the text itself: called instead of writing the bound column when the
+  // user agrees to keep the changes; false when they could not be kept (the command stops).
+  std::function<bool()> GuardarCambios;
   // Loads a file as RTF or, when it is not RTF, as plain text. False (the user told) when it
   // cannot be read (the text stays) or is damaged RTF (what could be read is shown).
   bool CargarFichero(const QString& fichero);
@@ -131,6 +135,8 @@ class TframEditor : public QWidget {
   void Abrir();
   void Exportar(bool soloSeleccion = false);
   void Imprimir();
+  // The document on the printer as the editor lays it out; false when it could not be printed.
+  static bool ImprimirDocumento(const QTextDocument& documento, QPrinter& impresora);
   void Deshacer();
   void Rehacer();
   void PegadoEspecial();

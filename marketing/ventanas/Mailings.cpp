@@ -23,7 +23,9 @@
 #include "frame/forms/Grid.h"
 #include "frame/forms/Mensaje.h"
 #include "marketing/Mailings_Seleccion.h"
+#include "marketing/ventanas/Mailings_Carta.h"
 #include "marketing/ventanas/Mailings_Criterio.h"
+#include "marketing/ventanas/Mailings_SalidasCarta.h"
 
 using namespace Mailings;
 
@@ -72,8 +74,7 @@ TfrmMailings::TfrmMailings(QWidget* owner, int tipo, int mes, int ano)
   btnClientes = boton("btnClientes", _("Clientes"));
   btnRehacer = boton("btnRehacer", _("Rehacer"));
   btnRehacer->setEnabled(false);
-  // The letter editor and the outputs are not built yet.
-  btnCarta->setEnabled(false);
+  // The outputs are not built yet.
   arriba->addWidget(btnCarta);
   arriba->addWidget(btnClientes);
   arriba->addWidget(btnRehacer);
@@ -142,6 +143,7 @@ TfrmMailings::TfrmMailings(QWidget* owner, int tipo, int mes, int ano)
   capas->addLayout(seguimiento);
 
   auto protegido = [this](void (TfrmMailings::*f)()) { return [this, f] { EjecutarProtegido([this, f] { (this->*f)(); }); }; };
+  connect(btnCarta, &QToolButton::clicked, this, protegido(&TfrmMailings::btnCartaClick));
   connect(btnClientes, &QToolButton::clicked, this, protegido(&TfrmMailings::btnClientesClick));
   connect(btnRehacer, &QToolButton::clicked, this, protegido(&TfrmMailings::btnRehacerClick));
   connect(btnCriterio_Nuevo, &QToolButton::clicked, this, protegido(&TfrmMailings::btnCriterio_NuevoClick));
@@ -149,6 +151,7 @@ TfrmMailings::TfrmMailings(QWidget* owner, int tipo, int mes, int ano)
   connect(btnCriterio_Eliminar, &QToolButton::clicked, this, protegido(&TfrmMailings::btnCriterio_EliminarClick));
   connect(grdCriterios, &TGridDatos::Activada, this, protegido(&TfrmMailings::btnCriterio_EditarClick));
   connect(dsDatos, &TDataSource::ValoresCambiados, this, [this] { EjecutarProtegido([this] { CalcularCostes(); }); });
+  Mailings::ConectarSalidasCarta(this);
 }
 
 TfrmMailings* TfrmMailings::CreateGeneral(QWidget* owner, TAlGuardar alGuardar, TClientDataSet* navegacion) {
@@ -251,6 +254,9 @@ void TfrmMailings::CopiarPlantilla() {
   }
   if (alguna) cdsLineas->First();
 }
+
+// The letter is written with the card's next save.
+void TfrmMailings::btnCartaClick() { TfrmMailings_Carta::CreateCarta(cdsDatos->FieldByName(S("MAI_CARTA")), false); }
 
 void TfrmMailings::RefrescarRelacionats() {
   TfrmFicha::RefrescarRelacionats();

@@ -54,6 +54,7 @@ class TfrmMailings : public TfrmFicha {
   void cdsDatosAfterOpen() override;
   void FormCreate() override;
 
+  void btnCartaClick();
   void btnClientesClick();
   void btnRehacerClick();
   void btnCriterio_NuevoClick();

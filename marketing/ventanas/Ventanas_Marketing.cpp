@@ -6,6 +6,8 @@
 #include "marketing/ventanas/EMails_Gestion.h"
 #include "marketing/ventanas/EMails_Nuevo.h"
 #include "marketing/ventanas/Mailings.h"
+#include "marketing/ventanas/Mailings_Carta.h"
+#include "marketing/ventanas/Mailings_CartaFormato.h"
 #include "marketing/ventanas/Promocion_Imprimir.h"
 #include "marketing/ventanas/Promocion_Personalizada.h"
 #include "marketing/ventanas/SMS_Envio.h"
@@ -40,4 +42,10 @@ void RegistrarVentanasMarketing() {
                                            imprimir);
   };
   RegistrarFicha(QStringLiteral("TfrmMailings"), TfrmFicha::Apertura<TfrmMailings>());
+  Servicios().Marketing.CreateCarta = [](TField* carta, bool guardarAlSalir) {
+    TfrmMailings_Carta::CreateCarta(carta, guardarAlSalir);
+  };
+  Servicios().Marketing.EditarParrafo = [](QWidget* propietario, QTextBlockFormat& parrafo) {
+    return TfrmMailings_CartaFormato::EditarParrafo(propietario, parrafo);
+  };
 }

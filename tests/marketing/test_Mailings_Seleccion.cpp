@@ -77,10 +77,10 @@ TEST(MailingsSeleccion, TheStatementForTwoCriteria) {
       "insert into CL_MAILINGS (MCL_MAI_ID, MCL_CLI_ID)",
       "select distinct 4501, CL_CLIENTES.ID",
       "from CL_CLIENTES",
-      "     left outer join CL_OPTOMETRIAS on CL_OPTOMETRIAS.ID = (select first 1 CL_OPTOMETRIAS.ID from CL_OPTOMETRIAS "
-      "where OPT_CLI_ID = CL_CLIENTES.ID order by OPT_FECHA descending)",
-      "     left outer join CL_QUERATOMETRIAS on CL_QUERATOMETRIAS.ID = (select first 1 CL_QUERATOMETRIAS.ID from "
-      "CL_QUERATOMETRIAS where QUE_CLI_ID = CL_CLIENTES.ID order by QUE_FECHA descending)",
+      "     left outer join CL_OPTOMETRIAS on CL_OPTOMETRIAS.ID = (select ULT_OPT.ID from "
+      "CLI_UltimaOptometria(CL_CLIENTES.ID) ULT_OPT)",
+      "     left outer join CL_QUERATOMETRIAS on CL_QUERATOMETRIAS.ID = (select first 1 ULT_QUE.ID from CL_QUERATOMETRIAS "
+      "ULT_QUE where ULT_QUE.QUE_CLI_ID = CL_CLIENTES.ID order by ULT_QUE.QUE_FECHA desc nulls last, ULT_QUE.ID desc)",
       "     left outer join CC_CON_CONTACTOLOGIA on CON_ID = (select first 1 CON_ID from CC_CON_CONTACTOLOGIA where "
       "CON_CLI_ID = CL_CLIENTES.ID order by CON_FECHA descending)",
       "     left outer join CL_AUDIOMETRIAS on CL_AUDIOMETRIAS.ID = (select first 1 CL_AUDIOMETRIAS.ID from CL_AUDIOMETRIAS "

@@ -627,3 +627,78 @@ TEST(Rtf, EscribeTablasListasYSaltos) {
   EXPECT_TRUE(punto.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
   EXPECT_FALSE(cuarto.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
 }
+
+namespace {
+
+// Spacing of each paragraph: before, after, line rule and height (pixels).
+QStringList Espaciado(const QTextDocument& doc) {
+  QStringList r;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    const QTextBlockFormat bf = b.blockFormat();
+    const bool linea = bf.hasProperty(QTextFormat::LineHeight) && bf.lineHeightType() != QTextBlockFormat::SingleHeight;
+    r << QStringLiteral("sb=%1 sa=%2 sl=%3:%4")
+             .arg(bf.topMargin())
+             .arg(bf.bottomMargin())
+             .arg(linea ? bf.lineHeightType() : 0)
+             .arg(linea ? bf.lineHeight() : 0);
+  }
+  return r;
+}
+
+}  // namespace
+
+// A letter as a Windows word processor stores it: font and colour tables, a centred heading with
+// spacing, a bulleted list of the older form, a picture, superscript and a highlighted word.
+TEST(Rtf, UnaCartaDeProcesadorDeWindows) {
+  const QByteArray png = Imagen("PNG", QSize(6, 4), Qt::blue).toHex();
+  const QByteArray rtf =
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang3082{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
+      "{\\f1\\fnil\\fcharset2 Symbol;}{\\f2\\froman\\fprq2\\fcharset0 Times New Roman;}}\r\n"
+      "{\\colortbl ;\\red255\\green0\\blue0;\\red255\\green255\\blue0;}\r\n"
+      "\\viewkind4\\uc1\\pard\\qc\\sb120\\sa240\\cf1\\b\\f0\\fs28 Revisi\\'f3n anual\\cf0\\b0\\fs20\\par\r\n"
+      "\\pard\\sl360\\slmult0 Estimada [Nombre]:\\par\r\n"
+      "\\pard{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'b7}}\\fi-360\\li720 graduaci\\'f3n\\par\r\n"
+      "{\\pntext\\f1\\'b7\\tab}lentes de contacto\\par\r\n"
+      "\\pard\\sl-300\\slmult0{\\pict\\pngblip\\picw6\\pich4\\picwgoal90\\pichgoal60 " + png +
+      "}\\par\r\n"
+      "\\pard\\sl480\\slmult1\\f2 m{\\super 2} y \\highlight2 hoy\\highlight0\\par\r\n}\r\n";
+
+  QTextDocument leida;
+  QString error;
+  ASSERT_TRUE(Rtf::Leer(rtf, leida, &error)) << error.toStdString();
+  EXPECT_EQ(leida.toPlainText(), u"Revisión anual\nEstimada [Nombre]:\ngraduación\nlentes de contacto\n\uFFFC\nm2 y hoy"_qs);
+  const QTextBlock titulo = leida.begin();
+  EXPECT_TRUE(titulo.blockFormat().alignment() & Qt::AlignHCenter);
+  EXPECT_TRUE(Negrita(leida, 0));
+  EXPECT_EQ(En(leida, 0).foreground().color(), QColor(255, 0, 0));
+  EXPECT_EQ(En(leida, 0).fontPointSize(), 14);
+  EXPECT_EQ(En(leida, 0).fontFamilies().toStringList().value(0), "Arial");
+  const QTextBlock punto = titulo.next().next();
+  ASSERT_NE(punto.textList(), nullptr);
+  EXPECT_EQ(punto.textList()->format().style(), QTextListFormat::ListDisc);
+  EXPECT_EQ(punto.next().textList(), punto.textList()) << "one list of two items";
+  const QTextBlock imagen = punto.next().next();
+  EXPECT_TRUE(imagen.begin().fragment().charFormat().isImageFormat());
+  const int m = int(leida.toPlainText().indexOf("m2"));
+  EXPECT_EQ(En(leida, m + 1).verticalAlignment(), QTextCharFormat::AlignSuperScript);
+  EXPECT_EQ(En(leida, m + 5).background().color(), QColor(255, 255, 0));
+  EXPECT_EQ(En(leida, m + 4).background().style(), Qt::NoBrush);
+  EXPECT_EQ(En(leida, m).fontFamilies().toStringList().value(0), "Times New Roman");
+  // Spacing in pixels (15 twips each): 120 before, 240 after; 360 at least; 300 exactly; double.
+  const QStringList espaciado{
+      "sb=8 sa=16 sl=0:0",
+      QStringLiteral("sb=0 sa=0 sl=%1:24").arg(QTextBlockFormat::MinimumHeight),
+      "sb=0 sa=0 sl=0:0",
+      "sb=0 sa=0 sl=0:0",
+      QStringLiteral("sb=0 sa=0 sl=%1:20").arg(QTextBlockFormat::FixedHeight),
+      QStringLiteral("sb=0 sa=0 sl=%1:200").arg(QTextBlockFormat::ProportionalHeight),
+  };
+  EXPECT_EQ(Espaciado(leida), espaciado);
+
+  // Written out and read back: the same document.
+  const QByteArray escrito = Rtf::Escribir(leida);
+  QTextDocument releida;
+  ASSERT_TRUE(Rtf::Leer(escrito, releida, &error)) << error.toStdString();
+  EXPECT_EQ(Firma(releida), Firma(leida)) << escrito.constData();
+  EXPECT_EQ(Espaciado(releida), espaciado) << escrito.constData();
+}

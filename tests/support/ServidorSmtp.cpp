@@ -134,6 +134,15 @@ TServidorSmtp::TServidorSmtp(TOpciones opciones) : opciones_(std::move(opciones)
               escribir("530 5.7.0 Authentication required");
               continue;
             }
+            bool lleno = false;
+            {
+              std::lock_guard<std::mutex> lk(m_);
+              lleno = opciones_.mensajesMaximos >= 0 && int(recibidos_.size()) >= opciones_.mensajesMaximos;
+            }
+            if (lleno) {
+              escribir("554 5.3.4 Cupo de mensajes agotado");
+              continue;
+            }
             actual = TRecibido();
             const int a = linea.indexOf('<'), b = linea.indexOf('>');
             actual.remitente = QString::fromUtf8(linea.mid(a + 1, b - a - 1));

@@ -18,6 +18,8 @@ class TServidorSmtp {
     QString usuario, password;
     // Accepts connections and never greets (a server that hangs).
     bool mudo = false;
+    // Refuses every message after this many (-1: no limit), as a server out of quota.
+    int mensajesMaximos = -1;
   };
   // A part of an accepted message as the recipient's program sees it.
   struct TAdjunto {
