@@ -574,19 +574,26 @@ void TfrmVentas_As_LentesContactos::RecibirLentillaAdaptada(bool derecha) {
     return qryUltimaQueratometria->FieldByName(S("QUE_PRD_") + o + S("_") + S(columna))->Value();
   };
   auto poner = [&](const char* c, const QVariant& v) { l->FieldByName(S(c))->SetValue(v); };
-  // In this order: the brand's reactions come first, the sphere's price-list lookup last.
-  poner("VPR_PRD_ID", qryUltimaQueratometria->FieldByName(S("LENT_") + o + S("_PRD_ID"))->Value());
-  poner("VPR_PRV_ID", k("PRV_ID"));
-  poner("VPR_PRS_ID", k("PRS_ID"));
-  poner("VPR_MAR_ID", k("MAR_ID"));
-  poner("VPR_LENT_HIDRATACION", k("HIDRATACION"));
-  poner("VPR_LENT_CURVA_BASE", k("CURVA_BASE"));
-  poner("VPR_LENT_DIAMETRO", k("DIAMETRO"));
-  poner("VPR_LENT_ZONA_OPTICA", k("ZONA_OPTICA"));
-  poner("VPR_LENT_ESPESOR_CENTRAL", k("ESPESOR_CENTRAL"));
-  poner("VPR_LENT_EJE", k("EJE"));
-  poner("VPR_LENT_CILINDRO", k("CILINDRO"));
+  {
+    // The brand's reactions run (model, category, brand prices); the price list is read once,
+    // with the fitted powers, when the sphere is written.
+    const QScopedValueRollback<bool> flag(Tarificando, true);
+    poner("VPR_PRD_ID", qryUltimaQueratometria->FieldByName(S("LENT_") + o + S("_PRD_ID"))->Value());
+    poner("VPR_PRV_ID", k("PRV_ID"));
+    poner("VPR_PRS_ID", k("PRS_ID"));
+    poner("VPR_MAR_ID", k("MAR_ID"));
+    poner("VPR_LENT_HIDRATACION", k("HIDRATACION"));
+    poner("VPR_LENT_CURVA_BASE", k("CURVA_BASE"));
+    poner("VPR_LENT_DIAMETRO", k("DIAMETRO"));
+    poner("VPR_LENT_ZONA_OPTICA", k("ZONA_OPTICA"));
+    poner("VPR_LENT_ESPESOR_CENTRAL", k("ESPESOR_CENTRAL"));
+    poner("VPR_LENT_EJE", k("EJE"));
+    poner("VPR_LENT_CILINDRO", k("CILINDRO"));
+    // Written while the flag holds, so that an equal sphere is looked up all the same below.
+    poner("VPR_LENT_ESFERA", QVariant());
+  }
   poner("VPR_LENT_ESFERA", k("ESFERA"));
+  // The fitted lens's replacement is kept over the list's.
   poner("VPR_LENT_ADICION", k("ADICION"));
   poner("VPR_LENT_REPOSICION_CANTIDAD", k("REPOSICION_CANTIDAD"));
   poner("VPR_LENT_REPOSICION_INTERVALO", k("REPOSICION_TIPO"));

@@ -23,6 +23,7 @@
 #include "frame/forms/Grid.h"
 #include "frame/forms/Marco.h"
 #include "frame/forms/WzControles.h"
+#include "products/Entrada_CodiBarres_AmbUnitats.h"
 #include "products/Productos_Gestion.h"
 #include "products/Productos_Rutinas.h"
 #include "purchasing/Compras_Pedidos.h"
@@ -196,6 +197,10 @@ class AsistenteLentillas : public ::testing::Test {
     QApplication::processEvents();
   }
   static int Filas(TClientDataSet* ds) { return ds->RecordCount(); }
+  static void Poner(TClientDataSet* ds, const char* c, const QVariant& v) {
+    if (ds->State() == TDataSetState::dsBrowse) ds->Edit();
+    ds->FieldByName(c)->SetValue(v);
+  }
   static bool HayLinea(TClientDataSet* ds) { return !ds->IsEmpty() || ds->State() == TDataSetState::dsInsert; }
   static QString Texto(TClientDataSet* ds, const char* c) { return ds->FieldByName(c)->AsString(); }
   static Money Dinero(TClientDataSet* ds, const char* c) { return ds->FieldByName(c)->AsMoney(); }
@@ -245,6 +250,7 @@ TEST_F(AsistenteLentillas, ANewOrderTakesTheLatestKeratometrysFittedLensesForBot
   EXPECT_EQ(od->FieldByName("ID_EMPRESA")->AsLargeInt(), v->cdsDatos->FieldByName("ID_EMPRESA")->AsLargeInt());
   EXPECT_EQ(Dinero(a->cdsLentillas, "LEN_PVP"), M("51.50"));
   EXPECT_EQ(a->txtImporteTotal->text(), "51" + coma + "50");
+  EXPECT_FALSE(r.Contiene("Producto no encontrado")) << "looked up once, with the fitted powers";
 
   // Finished: the sale carries both lines and the concept, and saves them.
   QTest::mouseClick(a->btnGuardarLentillas, Qt::LeftButton);
@@ -280,9 +286,14 @@ TEST_F(AsistenteLentillas, ALensTypedWithSupplierAndBrandIsPricedFromTheListAndS
   ASSERT_ALCANZABLE(a->OD.txtIdProveedor);
   QString titulo;
   ElegirEnBusqueda("ID", kCooper, &titulo);
+  // The session's shop is another one now: a typed line still takes the sale's.
+  const qint64 sesion = IdOptica;
+  IdOptica = optica + 1000;
   Enter(a->OD.txtIdProveedor);
+  IdOptica = sesion;
   EXPECT_EQ(titulo, "Buscar Proveedor");
   TClientDataSet* od = a->cdsLentillasOD;
+  EXPECT_EQ(od->FieldByName("ID_EMPRESA")->AsLargeInt(), optica);
   ASSERT_TRUE(a->cdsLentillasOD->State() == TDataSetState::dsInsert) << r.Textos().join("|").toStdString();
   EXPECT_EQ(od->FieldByName("VPR_PRV_ID")->AsLargeInt(), kCooper);
   EXPECT_EQ(a->OD.txtProveedor->text(), "CooperVision");
@@ -569,6 +580,100 @@ TEST_F(AsistenteLentillas, ARefusedSaveOfTheSaleOrdersNothing) {
   EXPECT_TRUE(r.Contiene(QString::fromUtf8("pedido electrónico"))) << r.Textos().join("|").toStdString();
   EXPECT_EQ(Abierta<TfrmCompras_Pedidos>(), nullptr);
   EXPECT_TRUE(v->HayCambios()) << "the sale keeps what was typed";
+}
+
+TEST_F(AsistenteLentillas, ByTheInvoicingTypesTaxAListPriceMovesToThatTax) {
+  s.bd.Ejecutar("INSERT INTO AX_TIPO_FACTURACION (FTP_ID, FTP_TIPO_FACTURACION, FTP_IVA, FTP_REC_EQ) VALUES (77, 'Reducido', 10, 1)");
+  dmData->Lookup("cdsTiposFacturacion")->Refresh();
+  TfrmVentas* v = Venta(kClienteOpt);
+  auto* a = Abierta<TfrmVentas_As_LentesContactos>();
+  ASSERT_NE(a, nullptr);
+  Poner(v->cdsDatos, "VTA_FAC_FTP_ID", 77);
+  IvaPorTipoCliente = true;
+  ElegirEnBusqueda("ID", kCooper);
+  QTest::mouseDClick(a->OD.txtIdProveedor, Qt::LeftButton);
+  ElegirEnBusqueda("ID", kToric);
+  QTest::mouseDClick(a->OD.txtMarca, Qt::LeftButton);
+  IvaPorTipoCliente = false;
+  // 25.50 at the category's 21 % moved to 10 %: 25.50 × 110 / 121 = 23.18.
+  EXPECT_EQ(Dinero(a->cdsLentillasOD, "VPR_PVP"), M("23.18"));
+  EXPECT_EQ(Dinero(a->cdsLentillasOD, "VPR_IVA"), M("10"));
+  EXPECT_EQ(Dinero(a->cdsLentillasOD, "VPR_REC_EQ"), M("1"));
+}
+
+TEST_F(AsistenteLentillas, ACatalogueLensReplacesTheEyesLineOnlyWhenAskedAndPricesTheOrder) {
+  Venta();
+  auto* a = Abierta<TfrmVentas_As_LentesContactos>();
+  ASSERT_NE(a, nullptr);
+  a->show();
+  ASSERT_EQ(Filas(a->cdsLentillasOD), 1);
+  const qint64 linea = a->cdsLentillasOD->FieldByName("ID_LINEA")->AsLargeInt();
+  r.Respuestas({Respuesta::No});
+  ASSERT_ALCANZABLE(a->OD.btnAnadir);
+  QTest::mouseClick(a->OD.btnAnadir, Qt::LeftButton);
+  EXPECT_EQ(r.Textos().last(), QString::fromUtf8("¿ Desea eliminar la Lente de Contacto Derecha actual ?"));
+  EXPECT_EQ(Abierta<TfrmProductos_Gestion>(), nullptr);
+  EXPECT_EQ(a->cdsLentillasOD->FieldByName("ID_LINEA")->AsLargeInt(), linea);
+  r.Respuestas({Respuesta::Si});
+  QTest::mouseClick(a->OD.btnAnadir, Qt::LeftButton);
+  auto* l = Abierta<TfrmProductos_Gestion>();
+  ASSERT_NE(l, nullptr);
+  int fila = -1;
+  for (int i = 0; i < l->cdsDatos->RecordCount(); ++i)
+    if (l->cdsDatos->ValueAt(i, 0).toLongLong() == 3101) fila = i;
+  ASSERT_GE(fila, 0) << l->cdsDatos->RecordCount();
+  l->gridResultats->SeleccionarFila(fila);
+  l->btnSeleccionar->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(Filas(a->cdsLentillasOD), 1) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(a->cdsLentillasOD->FieldByName("VPR_PRD_ID")->AsLargeInt(), 3101);
+  EXPECT_EQ(a->cdsLentillasOD->FieldByName("VPR_LEN_ID")->AsLargeInt(), a->IdLentillas);
+  // The product's 24.00 and the left lens's 26.00.
+  EXPECT_EQ(Dinero(a->cdsLentillas, "LEN_PVP"), M("50.00"));
+}
+
+TEST_F(AsistenteLentillas, ABarCodeAddsTheLensWithItsUnitsToTheEye) {
+  Venta(kClienteOpt);
+  auto* a = Abierta<TfrmVentas_As_LentesContactos>();
+  ASSERT_NE(a, nullptr);
+  a->show();
+  r.AlDialogo([](QDialog* d) {
+    auto* e = static_cast<TfrmEntrada_CodiBarres_AmbUnitats*>(d);
+    e->txtDada->setFocus();
+    QTest::keyClicks(e->txtDada, "3103");
+    QTest::keyClick(e->txtDada, Qt::Key_Return);
+    return d->result();
+  });
+  ASSERT_ALCANZABLE(a->OI.btnCodigoBarras);
+  QTest::mouseClick(a->OI.btnCodigoBarras, Qt::LeftButton);
+  ASSERT_EQ(Filas(a->cdsLentillasOI), 1) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(a->cdsLentillasOI->FieldByName("VPR_PRD_ID")->AsLargeInt(), 3103);
+  EXPECT_EQ(a->cdsLentillasOI->FieldByName("VPR_IZQUIERDO")->AsInteger(), 1);
+  EXPECT_EQ(Filas(a->cdsLentillasOD), 0);
+  EXPECT_EQ(Dinero(a->cdsLentillas, "LEN_PVP"), M("24.00"));
+}
+
+TEST_F(AsistenteLentillas, ThePowerEditsFollowTheSettingsOrder) {
+  for (int formato : {0, 1}) {
+    SCOPED_TRACE(formato);
+    s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_FORMATO_ESF_CIL_EJE = ?", {formato});
+    dmData->Config().Refrescar();
+    TfrmVentas* v = Venta(kClienteOpt);
+    auto* a = Abierta<TfrmVentas_As_LentesContactos>();
+    ASSERT_NE(a, nullptr);
+    a->show();
+    QApplication::processEvents();
+    for (auto* p : {&a->OD, &a->OI}) {
+      EXPECT_EQ(p->txtEsfera->x() < p->txtEje->x(), formato == 1);
+      EXPECT_LT(p->txtEje->x(), p->lblEje->x()) << "the degree sign follows the axis";
+      EXPECT_LT(p->txtCilindro->x(), std::max(p->txtEje->x(), p->txtEsfera->x()));
+    }
+    const QString texto = a->lblOD_Optometria->text();
+    EXPECT_EQ(texto.indexOf("ESFERA") < texto.indexOf("EJE"), formato == 1) << texto.toStdString();
+    a->CerrarConfirmando(false, false);
+    v->CerrarConfirmando(false, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(AsistenteLentillas, TheSalesNewProductButtonOpensTheAssistantForContactLenses) {
