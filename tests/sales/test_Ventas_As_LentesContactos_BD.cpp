@@ -653,6 +653,37 @@ TEST_F(AsistenteLentillas, ABarCodeAddsTheLensWithItsUnitsToTheEye) {
   EXPECT_EQ(Dinero(a->cdsLentillas, "LEN_PVP"), M("24.00"));
 }
 
+TEST_F(AsistenteLentillas, OrdersOfOneSaleAreWalkedAndAnOrderWithoutLensesIsDroppedOnMoving) {
+  TfrmVentas* v = Venta();
+  auto* a = Abierta<TfrmVentas_As_LentesContactos>();
+  ASSERT_NE(a, nullptr);
+  a->show();
+  const qint64 primera = a->IdLentillas;
+  r.Respuestas({Respuesta::Si});
+  QTest::mouseClick(a->btnAnadirLentillas, Qt::LeftButton);
+  EXPECT_EQ(r.Textos().last(), QString::fromUtf8("¿ Desea añadir otras Lentillas a la Venta ?"));
+  EXPECT_NE(a->IdLentillas, primera);
+  EXPECT_EQ(Filas(a->cdsLentillasOD), 0);
+  ElegirEnBusqueda("ID", kCooper);
+  QTest::mouseDClick(a->OI.txtIdProveedor, Qt::LeftButton);
+  const qint64 segunda = a->IdLentillas;
+  QTest::mouseClick(a->btnPrimero, Qt::LeftButton);
+  EXPECT_EQ(a->IdLentillas, primera);
+  EXPECT_EQ(Filas(a->cdsLentillasOD), 1);
+  EXPECT_EQ(Filas(a->cdsLentillasOI), 1);
+  QTest::mouseClick(a->btnUltimo, Qt::LeftButton);
+  EXPECT_EQ(a->IdLentillas, segunda);
+  EXPECT_EQ(Filas(a->cdsLentillasOD), 0);
+  EXPECT_EQ(Filas(a->cdsLentillasOI), 1);
+  // A third order left without lenses goes when the optician moves away.
+  r.Respuestas({Respuesta::Si});
+  QTest::mouseClick(a->btnAnadirLentillas, Qt::LeftButton);
+  EXPECT_EQ(a->cdsLentillas->RecordCount(), 3);
+  QTest::mouseClick(a->btnAnteriorLentillas, Qt::LeftButton);
+  EXPECT_EQ(a->cdsLentillas->RecordCount(), 2);
+  EXPECT_EQ(v->cdsLentillas->RecordCount(), 2);
+}
+
 TEST_F(AsistenteLentillas, ThePowerEditsFollowTheSettingsOrder) {
   for (int formato : {0, 1}) {
     SCOPED_TRACE(formato);
