@@ -44,6 +44,7 @@
 #include "products/Productos_Gestion.h"
 #include "products/Productos_Rutinas.h"
 #include "sales/Ventas_As_Gafas.h"
+#include "sales/Ventas_As_LentesContactos.h"
 #include "sales/Ventas_Cambio.h"
 #include "sales/core/Constantes.h"
 #include "sales/core/Documento.h"
@@ -929,8 +930,13 @@ void TfrmVentas::AbrirAsistenteVenta() {
   }
 }
 
-// The contact-lens assistant is not built yet.
-void TfrmVentas::AbrirAsistenteLentillas(qint64) {}
+// --- contact-lens assistant (sales/Ventas_As_LentesContactos) ---
+void TfrmVentas::AbrirAsistenteLentillas(qint64 idLentillas) {
+  // Opened once the sale is on screen, as the glasses assistant.
+  QTimer::singleShot(0, this, [v = QPointer<TfrmVentas>(this), idLentillas] {
+    if (v) EjecutarProtegido([&] { TfrmVentas_As_LentesContactos::CreateAsistente(v, idLentillas); });
+  });
+}
 
 // AbrirCobroVenta and EliminarCobroVenta are in Ventas_Acciones.cpp.
 // --- glasses assistant (sales/Ventas_As_Gafas) ---
