@@ -1,0 +1,162 @@
+#include "marketing/ventanas/Mailings_Salidas.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QMenu>
+#include <QPointer>
+#include <QToolButton>
+
+#include "dataset/ClientDataSet.h"
+#include "dataset/Field.h"
+#include "frame/data/Rutines.h"
+#include "frame/data/Traduccion.h"
+#include "frame/forms/Informe_Ganchos.h"
+#include "marketing/Mailings_Salidas.h"
+#include "marketing/Promocion_Data.h"
+#include "marketing/ventanas/Mailings.h"
+#include "marketing/ventanas/Promocion_Imprimir.h"
+#include "products/Imprimir_Etiquetas.h"
+#include "report/ClientDataSetSource.h"
+#include "report/Designer.h"
+#include "report/Ganchos.h"
+#include "report/Preview.h"
+#include "report/Report.h"
+
+namespace Mailings {
+
+namespace {
+QString S(const char* t) { return QString::fromLatin1(t); }
+
+QToolButton* Boton(TfrmMailings* card, const char* nombre) {
+  for (QToolButton* b : card->botonesSalida)
+    if (b->objectName() == QLatin1String(nombre)) return b;
+  return nullptr;
+}
+
+qint64 IdMailing(TfrmMailings& card) { return card.cdsDatos->FieldByName(S("MAI_ID"))->AsLargeInt(); }
+
+void ImprimirEtiquetas(TfrmMailings& card, THojaEtiquetas hoja) {
+  if (!PuertaSalida(card)) return;
+  int fila = 1, columna = 1;
+  bool disenar = false;
+  if (!TfrmImprimir_Etiquetas::DemanarPosicioEtiqueta(&card, fila, columna, disenar)) return;
+  const QString ruta = QDir(CarpetaInformes()).filePath(PlantillaEtiquetas(hoja));
+  if (disenar) {
+    TfrxDesigner::Abrir(ruta, card.Derechos.PuedeGuardarPlantilla(), &card);
+    return;
+  }
+  const int blancas = hoja == THojaEtiquetas::Etiquetas ? EtiquetasEnBlanco(fila, columna) : CarnetsEnBlanco(fila, columna);
+  TfrxPreparedReport paginas;
+  {
+    TRelojEspera reloj;
+    paginas = PrepararEtiquetas(card.cdsDatos->ConnectionName(), IdMailing(card), hoja, blancas);
+  }
+  TfrxPreview::Mostrar(std::move(paginas), card.windowTitle(), &card);
+}
+
+// The fixed promotions (an amount or a percentage), by name; the menu offers each when there
+// are several.
+TClientDataSet* PromocionesFijas(TfrmMailings* card) {
+  auto* cds = card->findChild<TClientDataSet*>(S("cdsPromociones"));
+  if (!cds) {
+    cds = new TClientDataSet(card);
+    cds->setObjectName(S("cdsPromociones"));
+    cds->SetConnectionName(card->cdsDatos->ConnectionName());
+    cds->SetCommandText(S("SELECT PRM_ID, PRM_CONCEPTO, PRM_FECHA_DESDE, PRM_FECHA_HASTA, PRM_PER_UN_SOLO_USO, PRM_VALIDEZ, "
+                          "PRM_PER_IMPORTE_FIJO, PRM_PER_PORCENTAJE_FIJO FROM AX_PROMOCIONES "
+                          "WHERE PRM_PER_IMPORTE_FIJO IS NOT NULL OR PRM_PER_PORCENTAJE_FIJO IS NOT NULL ORDER BY PRM_CONCEPTO"));
+  }
+  return cds;
+}
+
+void CrearVales(TfrmMailings& card, qint64 idPromocion) {
+  const QDate fecha = card.cdsDatos->FieldByName(S("MAI_FECHA"))->AsDateTime().date();
+  if (!dmPromocion_Data().CrearPromocionMailing(IdMailing(card), idPromocion, fecha, true)) return;
+  if (!card.cdsDatos->Editing()) card.cdsDatos->Edit();
+  card.cdsDatos->FieldByName(S("MAI_PROMOCION_CREADA"))->SetValue(1);
+  card.Guardar(false);
+}
+
+void Promociones(TfrmMailings& card, QMenu* menu) {
+  if (!card.Guardar(true) || card.Clave() <= 0) return;
+  if (!PuertaSalida(card)) return;
+  TClientDataSet* fijas = PromocionesFijas(&card);
+  if (!fijas->Active()) fijas->Open();
+  if (card.cdsDatos->FieldByName(S("MAI_PROMOCION_CREADA"))->AsInteger() != 0) {
+    fijas->First();
+    const QVariant promocion = fijas->IsEmpty() ? QVariant() : fijas->FieldByName(S("PRM_ID"))->Value();
+    ImprimirPromocion(&card, QVariant(), IdMailing(card), promocion);
+    return;
+  }
+  if (fijas->IsEmpty()) {
+    MostrarAviso(_("No hay ninguna Promoción definida"));
+    return;
+  }
+  if (fijas->RecordCount() == 1) {
+    fijas->First();
+    CrearVales(card, fijas->FieldByName(S("PRM_ID"))->AsLargeInt());
+    return;
+  }
+  menu->clear();
+  for (fijas->First(); !fijas->Eof(); fijas->Next()) {
+    QAction* a = menu->addAction(fijas->FieldByName(S("PRM_CONCEPTO"))->AsString());
+    a->setData(fijas->FieldByName(S("PRM_ID"))->Value());
+  }
+  fijas->First();
+  menu->popup(QCursor::pos());
+}
+}  // namespace
+
+bool PuertaSalida(TfrmMailings& card) {
+  if (!card.cdsDatos->Active() || (card.cdsDatos->IsEmpty() && !card.cdsDatos->Editing())) return false;
+  if (card.cdsDatos->FieldByName(S("MAI_IMPRESO"))->AsInteger() != 0) return true;
+  return card.EjecutarMailing();
+}
+
+QString PlantillaEtiquetas(THojaEtiquetas hoja) {
+  switch (hoja) {
+    case THojaEtiquetas::Carnets:
+      return S("Cliente_Carnet.frf");
+    case THojaEtiquetas::CarnetsFoto:
+      return S("Cliente_Carnet_Foto.frf");
+    case THojaEtiquetas::Etiquetas:
+      break;
+  }
+  return S("Mailings_Etiquetas.frf");
+}
+
+TfrxPreparedReport PrepararEtiquetas(const QString& conexion, qint64 idMailing, THojaEtiquetas hoja, int blancas) {
+  TClientDataSet datos;
+  datos.setObjectName(S("cdsCliente"));
+  AbrirDatosEtiquetas(datos, conexion, idMailing, blancas);
+  TfrxReport informe;
+  // The program installs the translation of report texts for every report at start.
+  if (!GanchosInforme().antesDeImprimir) informe.antesDeImprimir = [](TfrxVista& v) { TraducirVistaInforme(v); };
+  informe.CargarPlantilla(QDir(CarpetaInformes()).filePath(PlantillaEtiquetas(hoja)));
+  TfrxClientDataSetSource fuente(S("fdsClientes"), &datos);
+  informe.RegistrarDatos(&fuente);
+  return informe.Preparar();
+}
+
+void ConectarSalidas(TfrmMailings* card) {
+  auto* menu = new QMenu(card);
+  menu->setObjectName(S("mnuPromociones"));
+  QPointer<TfrmMailings> f(card);
+  QObject::connect(menu, &QMenu::triggered, card, [f](QAction* a) {
+    if (f) EjecutarProtegido([&] { CrearVales(*f, a->data().toLongLong()); });
+  });
+  auto conectar = [&](const char* nombre, std::function<void(TfrmMailings&)> orden) {
+    QToolButton* b = Boton(card, nombre);
+    if (!b) return;
+    b->setEnabled(true);
+    QObject::connect(b, &QToolButton::clicked, card, [f, orden = std::move(orden)] {
+      if (f) EjecutarProtegido([&] { orden(*f); });
+    });
+  };
+  conectar("btnEtiquetas", [](TfrmMailings& c) { ImprimirEtiquetas(c, THojaEtiquetas::Etiquetas); });
+  conectar("btnCarnets", [](TfrmMailings& c) { ImprimirEtiquetas(c, THojaEtiquetas::Carnets); });
+  conectar("btnCarnetsFotos", [](TfrmMailings& c) { ImprimirEtiquetas(c, THojaEtiquetas::CarnetsFoto); });
+  conectar("btnPromociones", [menu](TfrmMailings& c) { Promociones(c, menu); });
+}
+
+}  // namespace Mailings
