@@ -83,9 +83,9 @@ void Promociones(TfrmMailings& card, QMenu* menu) {
   TClientDataSet* fijas = PromocionesFijas(&card);
   if (!fijas->Active()) fijas->Open();
   if (card.cdsDatos->FieldByName(S("MAI_PROMOCION_CREADA"))->AsInteger() != 0) {
-    fijas->First();
-    const QVariant promocion = fijas->IsEmpty() ? QVariant() : fijas->FieldByName(S("PRM_ID"))->Value();
-    ImprimirPromocion(&card, QVariant(), IdMailing(card), promocion);
+    // The mailing's vouchers, whichever promotion they were made of: the list's first promotion
+    // need not be the one chosen from the menu.
+    ImprimirPromocion(&card, QVariant(), IdMailing(card), QVariant());
     return;
   }
   if (fijas->IsEmpty()) {
