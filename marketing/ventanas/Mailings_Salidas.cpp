@@ -2,15 +2,23 @@
 
 #include <QCursor>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <memory>
 #include <QMenu>
 #include <QPointer>
 #include <QToolButton>
 
 #include "dataset/ClientDataSet.h"
 #include "dataset/Field.h"
+#include "frame/data/Data.h"
+#include "frame/data/Lentora_Ini.h"
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Informe_Ganchos.h"
+#include "marketing/Mailings_Combinar.h"
+#include "marketing/Mailings_Exportar.h"
 #include "marketing/Mailings_Salidas.h"
 #include "marketing/Promocion_Data.h"
 #include "marketing/ventanas/Mailings.h"
@@ -20,6 +28,7 @@
 #include "report/Designer.h"
 #include "report/Ganchos.h"
 #include "report/Preview.h"
+#include "platform/Procesos.h"
 #include "report/Report.h"
 
 namespace Mailings {
@@ -52,6 +61,38 @@ void ImprimirEtiquetas(TfrmMailings& card, THojaEtiquetas hoja) {
     paginas = PrepararEtiquetas(card.cdsDatos->ConnectionName(), IdMailing(card), hoja, blancas);
   }
   TfrxPreview::Mostrar(std::move(paginas), card.windowTitle(), &card);
+}
+
+void Exportar(TfrmMailings& card) {
+  if (!PuertaSalida(card)) return;
+  QFileDialog dlg(&card, _("Guardar el Archivo de Exportación"));
+  dlg.setObjectName(S("dlgExportar"));
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  // Asked below through the program's own question.
+  dlg.setOption(QFileDialog::DontConfirmOverwrite);
+  dlg.setNameFilter(_("Microsoft Access 2000") + S(" (*.Mdb)"));
+  dlg.setDefaultSuffix(S("Mdb"));
+  dlg.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+  dlg.selectFile(S("Exportacion.Mdb"));
+  if (EjecutarModal(&dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+  const QString destino = dlg.selectedFiles().first();
+  if (QFileInfo::exists(destino) &&
+      !Confirmar(_("El archivo %1 ya existe.").arg(QDir::toNativeSeparators(destino)) + QLatin1Char('\r') +
+                 _("¿ Desea sustituirlo ?")))
+    return;
+  const QString carpeta = dmData ? dmData->CarpetaPrograma() : Plataforma::CarpetaPrograma();
+  const QString plantilla = QDir(carpeta).filePath(QString::fromLatin1(kPlantillaExportacion));
+  TLentoraIni ini;
+  const Plataforma::TConexionAccess conexion{ini.Texto(ClaveIni::AccessConexion), ini.Texto(ClaveIni::AccessIdentidad)};
+  {
+    TRelojEspera reloj;
+    std::unique_ptr<TClientDataSet> datos(
+        AbrirDatosCarta(nullptr, card.cdsDatos->FieldByName(S("MAI_EMP_ID"))->AsLargeInt(), IdMailing(card)));
+    ExportarClientes(*datos, plantilla, destino, conexion);
+  }
+  card.MarcarImpreso();
+  MostrarInformacion(_("Los Clientes seleccionados han sido exportados a: ") + QDir::toNativeSeparators(destino));
 }
 
 // The fixed promotions (an amount or a percentage), by name; the menu offers each when there
@@ -156,6 +197,7 @@ void ConectarSalidas(TfrmMailings* card) {
   conectar("btnEtiquetas", [](TfrmMailings& c) { ImprimirEtiquetas(c, THojaEtiquetas::Etiquetas); });
   conectar("btnCarnets", [](TfrmMailings& c) { ImprimirEtiquetas(c, THojaEtiquetas::Carnets); });
   conectar("btnCarnetsFotos", [](TfrmMailings& c) { ImprimirEtiquetas(c, THojaEtiquetas::CarnetsFoto); });
+  conectar("btnExportar", [](TfrmMailings& c) { Exportar(c); });
   conectar("btnPromociones", [menu](TfrmMailings& c) { Promociones(c, menu); });
 }
 
