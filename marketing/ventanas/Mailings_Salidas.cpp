@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTextDocument>
 #include <memory>
 #include <QMenu>
 #include <QPointer>
@@ -17,10 +18,12 @@
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Informe_Ganchos.h"
+#include "frame/forms/Mensaje.h"
 #include "marketing/Mailings_Combinar.h"
 #include "marketing/Mailings_Exportar.h"
 #include "marketing/Mailings_Salidas.h"
 #include "marketing/Promocion_Data.h"
+#include "marketing/SMS.h"
 #include "marketing/ventanas/Mailings.h"
 #include "marketing/ventanas/Promocion_Imprimir.h"
 #include "products/Imprimir_Etiquetas.h"
@@ -30,6 +33,7 @@
 #include "report/Preview.h"
 #include "platform/Procesos.h"
 #include "report/Report.h"
+#include "rtf/Rtf.h"
 
 namespace Mailings {
 
@@ -93,6 +97,94 @@ void Exportar(TfrmMailings& card) {
   }
   card.MarcarImpreso();
   MostrarInformacion(_("Los Clientes seleccionados han sido exportados a: ") + QDir::toNativeSeparators(destino));
+}
+
+// The letter as the card holds it (RTF, or plain text typed elsewhere).
+void CargarCarta(const QByteArray& carta, QTextDocument& doc) {
+  if (carta.trimmed().startsWith("{\\rtf")) {
+    Rtf::Leer(carta, doc);
+  } else {
+    doc.setPlainText(QString::fromUtf8(carta));
+  }
+}
+
+QString Referencia(const TClientDataSet& datos) {
+  return datos.FieldByName(S("CLI_NOMBRE"))->AsString() + QLatin1Char(' ') + datos.FieldByName(S("CLI_APELLIDOS"))->AsString() +
+         S(" (") + _("Código") + datos.FieldByName(S("ID"))->AsString() + QLatin1Char(')');
+}
+
+void EnviarSMS(TfrmMailings& card) {
+  if (!PuertaSalida(card)) return;
+  const QByteArray carta = card.cdsDatos->FieldByName(S("MAI_CARTA"))->AsString().toUtf8();
+  if (carta.trimmed().isEmpty()) {
+    MostrarAviso(_("Aún no has creado la Carta a enviar"));
+    return;
+  }
+  if (!Confirmar(_("¿ Está seguro que desea enviar los Mensajes del Mailing por SMS ?") + QLatin1Char('\r') +
+                 _("Estos Mensajes se enviarán en formato de texto plano.")))
+    return;
+  std::unique_ptr<TdmSMS> sms(CrearModuloSMS(nullptr));
+  if (!sms) return;  // told which account is missing
+  std::unique_ptr<TClientDataSet> datos(
+      AbrirDatosCarta(nullptr, card.cdsDatos->FieldByName(S("MAI_EMP_ID"))->AsLargeInt(), IdMailing(card)));
+  {
+    TRelojEspera reloj;
+    const int saldo = sms->Saldo();
+    reloj.Soltar();
+    if (saldo == -1) {
+      MostrarAviso(_("No se ha podido conectar con el Servicio SMS o no está configurado correctamente"));
+      return;
+    }
+    if (saldo < datos->RecordCount()) {
+      MostrarAviso(_("No tiene Saldo disponible para enviar a todos los clientes seleccionados"));
+      return;
+    }
+  }
+  bool faltan = false;
+  for (datos->First(); !datos->Eof(); datos->Next())
+    if (datos->FieldByName(S("CLI_MOVIL_CLAVE"))->AsString().trimmed().isEmpty()) {
+      faltan = true;
+      MostrarAviso(_("El Cliente ") + datos->FieldByName(S("CLI_NOMBRE"))->AsString() + QLatin1Char(' ') +
+                   datos->FieldByName(S("CLI_APELLIDOS"))->AsString() + S(" (") + datos->FieldByName(S("ID"))->AsString() +
+                   S(") ") + _("no tiene nº de móvil"));
+    }
+  if (faltan) {
+    MostrarAviso(_("Por favor, introduzca los nº móviles que faltan y vuelva a intentar el envío"));
+    return;
+  }
+  const std::vector<TCampoCarta> campos = CamposCartaDataModule();
+  ComprobarCamposCarta(campos);
+  int enviados = 0;
+  QStringList rechazados;
+  QString fallo;
+  {
+    TMensajeEspera espera(_("Enviamdo SMS's ..."));
+    for (datos->First(); !datos->Eof(); datos->Next()) {
+      const QString referencia = Referencia(*datos);
+      try {
+        QTextDocument doc;
+        CargarCarta(carta, doc);
+        CombinarCarta(doc, campos, *datos);
+        // Every answer counts: a refusal is reported, never taken as sent.
+        if (sms->Enviar(QString(), datos->FieldByName(S("CLI_MOVIL_CLAVE"))->AsString().trimmed(), doc.toPlainText(),
+                        datos->FieldByName(S("ID"))->AsLargeInt(), referencia))
+          ++enviados;
+        else
+          rechazados << referencia;
+      } catch (const std::exception& e) {
+        fallo = _("Se ha producido el siguiente error durante el Envío: ") + QLatin1Char('\r') + QString::fromUtf8(e.what()) +
+                SaltosLinea(2) + _("Cliente: ") + referencia;
+        break;
+      }
+    }
+  }
+  QString resumen = _("SMS enviados: %1 de %2").arg(enviados).arg(datos->RecordCount());
+  if (!rechazados.isEmpty()) resumen += SaltosLinea(2) + _("No aceptados por el Servicio SMS:") + QLatin1Char('\n') + rechazados.join(QLatin1Char('\n'));
+  if (!fallo.isEmpty()) {
+    MostrarAviso(fallo + SaltosLinea(2) + resumen);
+  } else if (!rechazados.isEmpty()) {
+    MostrarAviso(resumen);
+  }
 }
 
 // The fixed promotions (an amount or a percentage), by name; the menu offers each when there
@@ -197,6 +289,7 @@ void ConectarSalidas(TfrmMailings* card) {
   conectar("btnEtiquetas", [](TfrmMailings& c) { ImprimirEtiquetas(c, THojaEtiquetas::Etiquetas); });
   conectar("btnCarnets", [](TfrmMailings& c) { ImprimirEtiquetas(c, THojaEtiquetas::Carnets); });
   conectar("btnCarnetsFotos", [](TfrmMailings& c) { ImprimirEtiquetas(c, THojaEtiquetas::CarnetsFoto); });
+  conectar("btnSMS", [](TfrmMailings& c) { EnviarSMS(c); });
   conectar("btnExportar", [](TfrmMailings& c) { Exportar(c); });
   conectar("btnPromociones", [menu](TfrmMailings& c) { Promociones(c, menu); });
 }
