@@ -35,6 +35,8 @@ TfrmMailings_Controles::TfrmMailings_Controles(QWidget* owner, int tipo) : TfrmG
   ClaseFicha = TfrmFicha::Apertura<TfrmMailings>();
   CampoDescripcion = S("MAI_DESCRIPCION");
   TablaHistorico = 13;
+  cdsGuardados_ = new TClientDataSet(this);
+  cdsGuardados_->setObjectName(S("cdsGuardados"));
 }
 
 void TfrmMailings_Controles::CargarLista() {
@@ -85,6 +87,9 @@ void TfrmMailings_Controles::FormCreate() {
   cdsDatos->FieldByName(S("MAI_FECHA"))->SetDisplayFormat(S("dd/MM/yyyy"));
   cdsDatos->FieldByName(S("MAI_DESCRIPCION"))->SetDisplayLabel(_("Descripción"));
   TfrmGestion::FormCreate();
+  cdsGuardados_->CloneCursor(cdsDatos, true);
+  cdsGuardados_->SetFilter(S("MAI_ID > 0"));
+  cdsGuardados_->SetFiltered(true);
   const int clave = cdsDatos->FieldByName(S("MAI_ID"))->Index();
   gridResultats->Modelo()->AlColorear = [this, clave](int fila, int, QColor& fondo, QColor& texto) {
     if (cdsDatos->ValueAt(fila, clave).toLongLong() >= 0) return;
@@ -115,8 +120,8 @@ void TfrmMailings_Controles::cdsDatosAfterRefresh() {
 TfrmMailings* TfrmMailings_Controles::NuevoControl(int mes, int ano) {
   QPointer<TfrmMailings_Controles> yo(this);
   auto recargar = [yo] { if (yo) yo->CargarLista(); };
-  if (tipo_ == Mailings::kControlLC) return TfrmMailings::CreateControlLC(this, mes, ano, recargar, cdsDatos);
-  return TfrmMailings::CreateControlOptometrico(this, mes, ano, recargar, cdsDatos);
+  if (tipo_ == Mailings::kControlLC) return TfrmMailings::CreateControlLC(this, mes, ano, recargar, cdsGuardados_);
+  return TfrmMailings::CreateControlOptometrico(this, mes, ano, recargar, cdsGuardados_);
 }
 
 void TfrmMailings_Controles::btnAltaClick() {
@@ -135,7 +140,9 @@ void TfrmMailings_Controles::Editar() {
       NuevoControl(cdsDatos->FieldByName(S("MES"))->AsInteger(), cdsDatos->FieldByName(S("ANO"))->AsInteger());
     } else {
       QPointer<TfrmMailings_Controles> yo(this);
-      TfrmMailings::CreateConIdAlGuardar(this, id.toLongLong(), [yo] { if (yo) yo->CargarLista(); }, cdsDatos);
+      // The card moves on from the row it shows.
+      cdsGuardados_->Locate(S("MAI_ID"), id);
+      TfrmMailings::CreateConIdAlGuardar(this, id.toLongLong(), [yo] { if (yo) yo->CargarLista(); }, cdsGuardados_);
     }
   });
 }

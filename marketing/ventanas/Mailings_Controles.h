@@ -32,4 +32,6 @@ class TfrmMailings_Controles : public TfrmGestion {
   // A pending row is no mailing: nothing to delete.
   void ActualizarEliminar();
   int tipo_;
+  // The stored rows only: a card's navigation never lands on a month still to be made.
+  TClientDataSet* cdsGuardados_;
 };

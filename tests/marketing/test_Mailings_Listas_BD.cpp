@@ -176,6 +176,31 @@ TEST_F(MailingsListas, EditingAPendingMonthMakesItsRecallWhichTheListThenShowsAs
   EXPECT_EQ(g->txtDescripcion->text(), descripcion);
 }
 
+TEST_F(MailingsListas, ACardOpenedFromARecallListMovesOnlyOverStoredRecalls) {
+  auto* l = Lista<TfrmMailings_ControlesOptometricos>("actMailings_ControlesOptometricos");
+  ASSERT_NE(l, nullptr);
+  ClicFila(l, 0, true);  // January's recall
+  TfrmMailings* f = CardAbierta();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->txtDescripcion->text(), QStringLiteral("Control Optométrico Enero del 2.024"));
+  struct Paso {
+    QToolButton* boton;
+    const char* descripcion;
+  };
+  const Paso pasos[] = {{f->btnUltim, "Control Optométrico Junio del 2.024"},
+                        {f->btnSeguent, "Control Optométrico Junio del 2.024"},
+                        {f->btnPrimer, "Control Optométrico Enero del 2.024"},
+                        {f->btnSeguent, "Control Optométrico Junio del 2.024"}};
+  for (const Paso& p : pasos) {
+    SCOPED_TRACE(p.descripcion);
+    Clic(p.boton);
+    EXPECT_EQ(f->Clave() > 0, true) << "never a month still to be made";
+    EXPECT_EQ(f->txtDescripcion->text(), QString::fromUtf8(p.descripcion));
+  }
+  EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
+  EXPECT_EQ(Descripciones(l).size(), 7) << "the list keeps its pending months";
+}
+
 TEST_F(MailingsListas, DeletingAGeneralMailingTakesItsRecipientsAndCriteriaAfterTheQuestion) {
   for (int i = 0; i < 3; ++i)
     s.bd.Ejecutar("INSERT INTO CL_MAILINGS (MCL_MAI_ID, MCL_CLI_ID) VALUES (5005, ?)", {7100 + i});
