@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -24,7 +25,9 @@
 #include "frame/forms/Mensaje.h"
 #include "marketing/Mailings_Seleccion.h"
 #include "marketing/ventanas/Mailings_Carta.h"
+#include "marketing/ventanas/Mailings_Clientes.h"
 #include "marketing/ventanas/Mailings_Criterio.h"
+#include "marketing/ventanas/Mailings_Salidas.h"
 #include "marketing/ventanas/Mailings_SalidasCarta.h"
 
 using namespace Mailings;
@@ -152,6 +155,7 @@ TfrmMailings::TfrmMailings(QWidget* owner, int tipo, int mes, int ano)
   connect(grdCriterios, &TGridDatos::Activada, this, protegido(&TfrmMailings::btnCriterio_EditarClick));
   connect(dsDatos, &TDataSource::ValoresCambiados, this, [this] { EjecutarProtegido([this] { CalcularCostes(); }); });
   Mailings::ConectarSalidasCarta(this);
+  Mailings::ConectarSalidas(this);
 }
 
 TfrmMailings* TfrmMailings::CreateGeneral(QWidget* owner, TAlGuardar alGuardar, TClientDataSet* navegacion) {
@@ -328,8 +332,9 @@ void TfrmMailings::MarcarImpreso() {
 
 void TfrmMailings::btnClientesClick() {
   if (!cdsDatos->Active()) return;
-  if (cdsDatos->FieldByName(S("MAI_IMPRESO"))->AsInteger() == 0) EjecutarMailing();
-  // The recipients' window is not built yet: the counts show the list.
+  if (cdsDatos->FieldByName(S("MAI_IMPRESO"))->AsInteger() == 0 && !EjecutarMailing()) return;
+  QPointer<TfrmMailings> yo(this);
+  TfrmMailings_Clientes::CreateMailing(this, Clave(), [yo] { if (yo) yo->CalcularSeguimiento(); });
 }
 
 void TfrmMailings::btnRehacerClick() {

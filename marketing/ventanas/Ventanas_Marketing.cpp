@@ -8,6 +8,9 @@
 #include "marketing/ventanas/Mailings.h"
 #include "marketing/ventanas/Mailings_Carta.h"
 #include "marketing/ventanas/Mailings_CartaFormato.h"
+#include "marketing/ventanas/Mailings_ControlesLC.h"
+#include "marketing/ventanas/Mailings_ControlesOptometricos.h"
+#include "marketing/ventanas/Mailings_Gestion.h"
 #include "marketing/ventanas/Promocion_Imprimir.h"
 #include "marketing/ventanas/Promocion_Personalizada.h"
 #include "marketing/ventanas/SMS_Envio.h"
@@ -48,4 +51,10 @@ void RegistrarVentanasMarketing() {
   Servicios().Marketing.EditarParrafo = [](QWidget* propietario, QTextBlockFormat& parrafo) {
     return TfrmMailings_CartaFormato::EditarParrafo(propietario, parrafo);
   };
+  RegistrarApertura(QStringLiteral("actMailings_Otros"),
+                    [] { TfrmGestion::MostrarGestion<TfrmMailings_Gestion>(VentanaPrincipal()); });
+  RegistrarApertura(QStringLiteral("actMailings_ControlesOptometricos"),
+                    [] { TfrmGestion::MostrarGestion<TfrmMailings_ControlesOptometricos>(VentanaPrincipal()); });
+  RegistrarApertura(QStringLiteral("actMailings_ControlesLC"),
+                    [] { TfrmGestion::MostrarGestion<TfrmMailings_ControlesLC>(VentanaPrincipal()); });
 }

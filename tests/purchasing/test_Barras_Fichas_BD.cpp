@@ -37,6 +37,7 @@
 #include "frame/forms/Ficha.h"
 #include "marketing/ventanas/EMails_Nuevo.h"
 #include "marketing/ventanas/Mailings.h"
+#include "marketing/ventanas/Mailings_Clientes.h"
 #include "marketing/ventanas/Promocion_Personalizada.h"
 #include "marketing/ventanas/SMS_Historico.h"
 #include "products/Productos.h"
@@ -257,6 +258,8 @@ const std::vector<TCaso>& Casos() {
        true, true, true, false, false},
       {"TfrmMailings", [](qint64) { return TfrmMailings::CreateGeneral(nullptr, nullptr, nullptr); }, true, true, true, false,
        false},
+      {"TfrmMailings_Clientes", [](qint64) { return TfrmMailings_Clientes::CreateMailing(nullptr, 0, nullptr); }, false, true,
+       false, true, true},
       // The console opens only for the technical-service account.
       {"TfrmSAT_Consultas",
        [](qint64) {
