@@ -4,9 +4,10 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -73,8 +74,8 @@ TfrmCompras_Albaranes_StockMinimo::TfrmCompras_Albaranes_StockMinimo(QWidget* ow
   txtMargen = new QLineEdit(S("0"), this);
   txtMargen->setObjectName(S("txtMargen"));
   txtMargen->setToolTip(_("Margen entre el Stock Mínimo del Producto y el Stock deseado"));
-  // Whole units only, so what is typed is always a margin.
-  txtMargen->setValidator(new QIntValidator(0, 99999, txtMargen));
+  // Digits only (no sign, no separators), so what is typed is always a whole margin.
+  txtMargen->setValidator(new QRegularExpressionValidator(QRegularExpression(S("[0-9]{0,5}")), txtMargen));
   form->addRow(_("Proveedor"), lblProveedor);
   form->addRow(_("Productos"), lblProductos);
   form->addRow(_("Categoría"), cmbCategoria);
