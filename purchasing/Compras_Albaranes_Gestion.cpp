@@ -142,9 +142,12 @@ void TfrmCompras_Albaranes_Gestion::btnEliminarClick() {
   const QVariant id = ClaveActual();
   if (id.isNull()) return;
   if (!Confirmar(_("¿ Desea eliminar este Albarán ?"))) return;
-  {
+  try {
     TRelojEspera reloj;
     ListasCompra::Ejecutar(cdsDatos->ConnectionName(), S("EXECUTE PROCEDURE ALB_Borrar(?)"), {id});
+  } catch (const std::exception& e) {
+    MostrarExcepcion(e);  // the list stays as it was read
+    return;
   }
   Recargar();
 }

@@ -324,4 +324,37 @@ TEST_F(ListasCompra, UnPedidoConProductosRecibidosNoSeEliminaYLoDice) {
   }
 }
 
+TEST_F(ListasCompra, EliminarUnAlbaranLoBorraConSusLineasYUnoFacturadoSeQueda) {
+  auto* l = TfrmGestion::MostrarGestion<TfrmCompras_Albaranes_Gestion>(nullptr);
+  Elegir(l->cmbOptica, "(Todas)");
+  const QStringList antes = Columna(l, "ALB_NUMERO");
+  {
+    // Invoiced: the server refuses and says why; nothing goes.
+    TRespondedorPrueba r;
+    r.Respuestas({Respuesta::Si});
+    Fila(l, "ALB_NUMERO", "N-72");
+    ASSERT_ALCANZABLE(l->btnEliminar);
+    QTest::mouseClick(l->btnEliminar, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(r.Mensajes().size(), 2u) << r.Textos().join('|').toStdString();
+    EXPECT_EQ(r.Mensajes()[0].texto, "¿ Desea eliminar este Albarán ?");
+    EXPECT_EQ(r.Mensajes()[1].tipo, TipoMensaje::Error);
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM CO_ALB_LINEAS WHERE ALI_ALB_ID = 72"), 1);
+    EXPECT_EQ(Columna(l, "ALB_NUMERO"), antes);
+  }
+  {
+    TRespondedorPrueba r;
+    r.Respuestas({Respuesta::Si});
+    Fila(l, "ALB_NUMERO", "N-73");
+    QTest::keyClick(l->gridResultats->Vista(), Qt::Key_F4);
+    QApplication::processEvents();
+    EXPECT_EQ(r.Mensajes().size(), 1u) << r.Textos().join('|').toStdString();
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM CO_ALBARANES WHERE ALB_ID = 73"), 0);
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM CO_ALI_ENTRADAS WHERE ALE_ALB_ID = 73"), 0);
+    QStringList despues = antes;
+    despues.removeAll("N-73");
+    EXPECT_EQ(Columna(l, "ALB_NUMERO"), despues);
+  }
+}
+
 }  // namespace
