@@ -36,7 +36,7 @@ constexpr qint64 kSur = 900, kNorte = 901;  // suppliers
 constexpr qint64 kFactura = 501;
 constexpr qint64 kNota = 79;  // an empty note of kSur's lenses, for "Añadir Pedido"
 
-class ListasCompra : public ::testing::Test {
+class ListasDeCompra : public ::testing::Test {
  protected:
   void SetUp() override {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ajustes_.path());
@@ -171,7 +171,7 @@ class ListasCompra : public ::testing::Test {
   bool confidencialPrevio_ = false;
 };
 
-TEST_F(ListasCompra, LosAlbaranesSeFiltranPorOpticaConSusEntradasProveedorPendienteYModoConfidencial) {
+TEST_F(ListasDeCompra, LosAlbaranesSeFiltranPorOpticaConSusEntradasProveedorPendienteYModoConfidencial) {
   struct Caso {
     const char* optica;  // shop combo entry
     const char* proveedor;
@@ -209,7 +209,7 @@ TEST_F(ListasCompra, LosAlbaranesSeFiltranPorOpticaConSusEntradasProveedorPendie
   }
 }
 
-TEST_F(ListasCompra, LasDevolucionesSonLasDeUnidadesNegativasPorProveedorYModoConfidencial) {
+TEST_F(ListasDeCompra, LasDevolucionesSonLasDeUnidadesNegativasPorProveedorYModoConfidencial) {
   struct Caso {
     const char* optica;
     const char* proveedor;
@@ -238,7 +238,7 @@ TEST_F(ListasCompra, LasDevolucionesSonLasDeUnidadesNegativasPorProveedorYModoCo
   }
 }
 
-TEST_F(ListasCompra, UnaDevolucionNuevaEntraSusProductosEnNegativo) {
+TEST_F(ListasDeCompra, UnaDevolucionNuevaEntraSusProductosEnNegativo) {
   auto* l = TfrmGestion::MostrarGestion<TfrmCompras_Abonos_Gestion>(nullptr);
   ASSERT_ALCANZABLE(l->btnAlta);
   QTest::mouseClick(l->btnAlta, Qt::LeftButton);
@@ -248,7 +248,7 @@ TEST_F(ListasCompra, UnaDevolucionNuevaEntraSusProductosEnNegativo) {
   EXPECT_EQ(f->cdsDatos->State(), TDataSetState::dsInsert);
 }
 
-TEST_F(ListasCompra, ElSelectorDePedidosSoloOfreceLosPendientesYElegirProveedorConservaElGrupo) {
+TEST_F(ListasDeCompra, ElSelectorDePedidosSoloOfreceLosPendientesYElegirProveedorConservaElGrupo) {
   // From the note: its supplier and group fix the picker.
   TRespondedorPrueba r;
   auto* f = TfrmFicha::CreateConId<TfrmCompras_Albaran>(nullptr, kNota);
@@ -295,7 +295,7 @@ TEST_F(ListasCompra, ElSelectorDePedidosSoloOfreceLosPendientesYElegirProveedorC
   EXPECT_EQ(Columna(g, "PED_NUMERO"), (QStringList{"P-81", "P-82", "P-84"}));
 }
 
-TEST_F(ListasCompra, UnPedidoConProductosRecibidosNoSeEliminaYLoDice) {
+TEST_F(ListasDeCompra, UnPedidoConProductosRecibidosNoSeEliminaYLoDice) {
   auto* l = TfrmGestion::MostrarGestion<TfrmCompras_Pedidos_Gestion>(nullptr);
   {
     TRespondedorPrueba r;
@@ -324,7 +324,7 @@ TEST_F(ListasCompra, UnPedidoConProductosRecibidosNoSeEliminaYLoDice) {
   }
 }
 
-TEST_F(ListasCompra, EliminarUnAlbaranLoBorraConSusLineasYUnoFacturadoSeQueda) {
+TEST_F(ListasDeCompra, EliminarUnAlbaranLoBorraConSusLineasYUnoFacturadoSeQueda) {
   auto* l = TfrmGestion::MostrarGestion<TfrmCompras_Albaranes_Gestion>(nullptr);
   Elegir(l->cmbOptica, "(Todas)");
   const QStringList antes = Columna(l, "ALB_NUMERO");
