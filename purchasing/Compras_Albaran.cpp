@@ -35,6 +35,8 @@
 #include "products/Productos_Rutinas.h"
 #include "purchasing/Compras_Cabecera.h"
 #include "purchasing/Compras_Facturas.h"
+#include "purchasing/Compras_Albaranes_StockMinimo.h"
+#include "purchasing/Compras_Pedidos_Gestion.h"
 #include "report/ClientDataSetSource.h"
 #include "report/Preview.h"
 #include "report/Report.h"
@@ -182,6 +184,10 @@ TfrmCompras_Albaran::TfrmCompras_Albaran(QWidget* owner) : TfrmFicha(owner) {
     b->setEnabled(false);
   auto conectar = [this](QToolButton* b, void (TfrmCompras_Albaran::*accion)()) { ConectarBotonCompra(this, b, accion); };
   btnEtiquetas->setEnabled(true);
+  btnAnadirPedido->setEnabled(true);
+  btnStockMinimo->setEnabled(true);
+  conectar(btnAnadirPedido, &TfrmCompras_Albaran::btnAnadirPedidoClick);
+  conectar(btnStockMinimo, &TfrmCompras_Albaran::btnStockMinimoClick);
   connect(btnDesglose, &QToolButton::clicked, this, [this] {
     if (!HayFilas()) return;
     try {
@@ -606,6 +612,34 @@ void TfrmCompras_Albaran::RecibirPedidosPendientes(qint64 PRV_ID, qint64 PRG_ID)
   for (qint64 p : pedidos) RecibirPedido(p);
   PonerEnEdicion();
   cdsDatos->FieldByName(QStringLiteral("ALB_CONCEPTO"))->SetAsString(_("Pedidos"));
+}
+
+void TfrmCompras_Albaran::btnAnadirPedidoClick() {
+  if (!cdsDatos->Active() || !(Derechos.Modificar || cdsDatos->State() == TDataSetState::dsInsert)) return;
+  const qint64 grupo = Entero("ALB_PRG_ID"), proveedor = Entero("ALB_PRV_ID");
+  QPointer<TfrmCompras_Albaran> yo(this);
+  auto* l = TfrmGestion::CreateSeleccion<TfrmCompras_Pedidos_Gestion>(this, [yo](qint64 pedido) {
+    if (yo) yo->RecibirPedido(pedido);
+  });
+  l->PrepararSeleccion(grupo != 0 ? QVariant(grupo) : QVariant(), proveedor != 0 ? QVariant(proveedor) : QVariant());
+}
+
+void TfrmCompras_Albaran::btnStockMinimoClick() {
+  if (!cdsDatos->Active() || !(Derechos.Modificar || cdsDatos->State() == TDataSetState::dsInsert)) return;
+  if (Entero("ALB_PRV_ID") == 0) {
+    MostrarAviso(_("Debe especificar el Proveedor del Albarán"));
+    return;
+  }
+  if (Entero("ALB_PRG_ID") == 0) {
+    MostrarAviso(_("Debe especificar el Tipo de Productos"));
+    return;
+  }
+  QPointer<TfrmCompras_Albaran> yo(this);
+  TfrmCompras_Albaranes_StockMinimo::CreateSeleccion(this, Entero("ALB_EMP_ID"), Entero("ALB_PRV_ID"), txtProveedor->text(),
+                                                     Entero("ALB_PRG_ID"), cmbProductos->currentText(),
+                                                     [yo](qint64 producto, int unidades) {
+                                                       if (yo) yo->AnadirProducto(producto, unidades);
+                                                     });
 }
 
 void TfrmCompras_Albaran::CambiarUnidades(int delta) {

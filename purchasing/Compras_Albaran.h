@@ -51,6 +51,10 @@ class TfrmCompras_Albaran : public TfrmFicha {
   void btnProducto_ExistenteClick();
   void btnProducto_CodigoBarrasClick();
   void btnDevolverPedidoClick();
+  // The order picker of the note's group and supplier; the order chosen is received.
+  void btnAnadirPedidoClick();
+  // The minimum-stock selection of the note's shop, supplier and group, adding to the note.
+  void btnStockMinimoClick();
   // Opens the note's supplier in its card.
   void btnVerProveedorClick();
   // A new supplier invoice holding the lines of the saved note no invoice holds yet.

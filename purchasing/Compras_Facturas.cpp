@@ -30,6 +30,7 @@
 #include "frame/forms/Grid.h"
 #include "frame/forms/Mensaje.h"
 #include "purchasing/Compras_Cabecera.h"
+#include "purchasing/Compras_Albaranes_Gestion.h"
 
 using namespace FacturasCompra;
 
@@ -523,9 +524,11 @@ void TfrmCompras_Facturas::AnadirAlbaran(qint64 ALB_ID) {
 void TfrmCompras_Facturas::btnAnadirAlbaranClick() {
   if (!cdsDatos->Active()) return;
   QPointer<TfrmCompras_Facturas> yo(this);
-  TfrmCompras_Facturas_Albaranes::CreateSeleccion(this, Entero("FAC_PRV_ID"), [yo](qint64 id) {
+  auto* l = TfrmGestion::CreateSeleccionMultiple<TfrmCompras_Albaranes_Gestion>(this, [yo](qint64 id) {
     if (yo) yo->AnadirAlbaran(id);
   });
+  l->PrepararSeleccion();
+  l->FijarProveedor(Entero("FAC_PRV_ID"), false);
 }
 
 void TfrmCompras_Facturas::btnLineas_NuevaClick() {
@@ -955,58 +958,3 @@ void TfrmCompras_Facturas_Gestion::btnEliminarClick() {
   FiltrarDades();
 }
 
-// --- delivery notes to invoice ------------------------------------------------------------------------
-
-namespace {
-qint64 gProveedorAlbaranes = 0;
-}
-
-TfrmCompras_Facturas_Albaranes::TfrmCompras_Facturas_Albaranes(QWidget* owner) : TfrmGestion(owner) {
-  setObjectName(S("frmCompras_Facturas_Albaranes"));
-  setWindowTitle(_("Albaranes Pendientes de Facturar"));
-  cdsDatos->SetCommandText(S(
-      "SELECT A.ALB_ID, A.ALB_EMP_ID, A.ALB_PRV_ID, A.ALB_FECHA, A.ALB_NUMERO, A.ALB_CONCEPTO, P.PRV_NOMBRE_COMERCIAL "
-      "FROM CO_ALBARANES A LEFT JOIN PR_PROVEEDORES P ON P.ID = A.ALB_PRV_ID "
-      "WHERE EXISTS (SELECT 1 FROM CO_ALB_LINEAS L WHERE L.ALI_ALB_ID = A.ALB_ID AND NOT EXISTS "
-      "(SELECT 1 FROM CO_FAC_LINEAS F WHERE F.FLI_ALI_ID = L.ALI_ID)) ORDER BY A.ALB_FECHA, A.ALB_ID"));
-  CampoDescripcion = S("ALB_NUMERO");
-  auto* filtros = new QWidget(this);
-  auto* fl = new QHBoxLayout(filtros);
-  fl->setContentsMargins(4, 2, 4, 2);
-  cmbProveedor = new QComboBox(filtros);
-  cmbProveedor->setObjectName(S("cmbProveedor"));
-  cmbProveedor->addItem(_("(Todos los Proveedores)"), QVariant());
-  if (TClientDataSet* p = dmData ? dmData->Lookup(S("cdsProveedores")) : nullptr) {
-    const int cn = p->FieldByName(S("PRV_NOMBRE_COMERCIAL"))->Index(), ci = p->FieldByName(S("ID"))->Index();
-    for (int i = 0; i < p->RecordCount(); ++i) cmbProveedor->addItem(p->ValueAt(i, cn).toString(), p->ValueAt(i, ci));
-  }
-  const int i = cmbProveedor->findData(gProveedorAlbaranes);
-  if (gProveedorAlbaranes != 0 && i >= 0) cmbProveedor->setCurrentIndex(i);
-  fl->addWidget(new QLabel(_("Proveedor"), filtros));
-  fl->addWidget(cmbProveedor, 1);
-  if (auto* v = qobject_cast<QVBoxLayout*>(layout())) v->insertWidget(1, filtros);
-  connect(cmbProveedor, &QComboBox::currentIndexChanged, this, [this] { Filtrar(); });
-}
-
-TfrmCompras_Facturas_Albaranes* TfrmCompras_Facturas_Albaranes::CreateSeleccion(QWidget* owner, qint64 PRV_ID,
-                                                                                std::function<void(qint64)> alSeleccionar) {
-  gProveedorAlbaranes = PRV_ID;
-  return TfrmGestion::CreateSeleccionMultiple<TfrmCompras_Facturas_Albaranes>(owner, std::move(alSeleccionar));
-}
-
-void TfrmCompras_Facturas_Albaranes::FormCreate() {
-  if (!cdsDatos->Active()) cdsDatos->Open();
-  Etiquetar(cdsDatos, {{"ALB_FECHA", "Fecha"},
-                       {"ALB_NUMERO", "Núm. Albarán"},
-                       {"PRV_NOMBRE_COMERCIAL", "Proveedor"},
-                       {"ALB_CONCEPTO", "Concepto"}});
-  TfrmGestion::FormCreate();
-  Filtrar();
-}
-
-void TfrmCompras_Facturas_Albaranes::Filtrar() {
-  FiltrosExtra.clear();
-  const QVariant prv = cmbProveedor->currentData();
-  if (!prv.isNull()) FiltrosExtra << S("ALB_PRV_ID = %1").arg(prv.toLongLong());
-  AplicarFiltros();
-}

@@ -128,19 +128,6 @@ class TfrmCompras_Facturas_Gestion : public TfrmGestion {
   QDate desde_, hasta_;
 };
 
-// The delivery notes with lines no invoice holds, for "Añadir Albarán"; the supplier filter
-// starts on the invoice's supplier and may be changed.
-class TfrmCompras_Facturas_Albaranes : public TfrmGestion {
-  Q_OBJECT
- public:
-  explicit TfrmCompras_Facturas_Albaranes(QWidget* owner = nullptr);
-  static TfrmCompras_Facturas_Albaranes* CreateSeleccion(QWidget* owner, qint64 PRV_ID,
-                                                         std::function<void(qint64)> alSeleccionar);
-  void FormCreate() override;
-  void Filtrar();
-  QComboBox* cmbProveedor;
-};
-
 // FAC_Borrar in a transaction of its own. False, with the warning, when a payment of the invoice
 // lies in a closed day; any other failure shows its own message.
 bool BorrarFacturaCompra(const QString& conexion, qint64 FAC_ID);

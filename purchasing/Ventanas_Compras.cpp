@@ -2,10 +2,13 @@
 
 #include "frame/data/Aperturas.h"
 #include "purchasing/Acreedores.h"
+#include "purchasing/Compras_Abonos_Gestion.h"
 #include "purchasing/Compras_Albaran.h"
+#include "purchasing/Compras_Albaranes_Gestion.h"
 #include "purchasing/Compras_Facturas.h"
 #include "purchasing/Compras_Facturas_Gastos.h"
 #include "purchasing/Compras_Pedidos.h"
+#include "purchasing/Compras_Pedidos_Gestion.h"
 #include "purchasing/Pedido_eMail.h"
 #include "purchasing/Proveedor_CristalesSuplemento.h"
 #include "purchasing/Proveedor_Marca.h"
@@ -57,6 +60,13 @@ void RegistrarVentanasCompras() {
   c.DevolverAlbaran = [](QWidget* propietario, qint64 albaran) -> QWidget* {
     return TfrmCompras_Albaran::DevolverAlbaran(propietario, nullptr, albaran);
   };
+  // The purchasing lists of the main window.
+  RegistrarApertura(QStringLiteral("actCompras_Pedidos"),
+                    [] { TfrmGestion::MostrarGestion<TfrmCompras_Pedidos_Gestion>(nullptr); });
+  RegistrarApertura(QStringLiteral("actCompras_Albaranes"),
+                    [] { TfrmGestion::MostrarGestion<TfrmCompras_Albaranes_Gestion>(nullptr); });
+  RegistrarApertura(QStringLiteral("actCompras_Abonos"),
+                    [] { TfrmGestion::MostrarGestion<TfrmCompras_Abonos_Gestion>(nullptr); });
   // Supplier invoices: the list, and the card by key for the ledgers, the history and the notes.
   RegistrarApertura(QStringLiteral("actCompras_FacturasProveedores"),
                     [] { TfrmGestion::MostrarGestion<TfrmCompras_Facturas_Gestion>(nullptr); });

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "dataset/Field.h"
@@ -294,6 +295,74 @@ void TfrmGestion::BuscarCamposEspeciales() {
   CampoOptica = c.Optica;
 }
 
+struct TfrmGestion::TFiltroCondiciones {
+  const TfrmGestion* lista;
+  std::function<bool(TClientDataSet&)> propio;
+  bool operator()(TClientDataSet& ds) const { return lista->CumpleCondiciones(ds) && (!propio || propio(ds)); }
+};
+
+namespace {
+
+bool Entero(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Bool: case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Int: case QMetaType::UInt:
+    case QMetaType::Long: case QMetaType::ULong: case QMetaType::LongLong: case QMetaType::ULongLong:
+      return true;
+    default:
+      return false;
+  }
+}
+
+template <class T> int Orden(const T& a, const T& b) { return (b < a) - (a < b); }
+
+// <0, 0, >0 as the cell is below, equal to or above the value; nothing when either is null or
+// they cannot be compared.
+std::optional<int> CompararCelda(const TField& f, const QVariant& v) {
+  if (f.IsNull() || v.isNull()) return std::nullopt;
+  switch (f.DataType()) {
+    case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftLargeint: case TFieldType::ftBoolean:
+      if (Entero(v)) return Orden(f.AsLargeInt(), v.toLongLong());
+      [[fallthrough]];
+    case TFieldType::ftFloat: case TFieldType::ftMoney: {
+      bool ok = false;
+      const double b = v.toDouble(&ok);
+      if (!ok) return std::nullopt;
+      return Orden(f.AsFloat(), b);
+    }
+    case TFieldType::ftString: case TFieldType::ftMemo:
+      return Orden(f.AsString(), v.toString());
+    default: {
+      const QPartialOrdering o = QVariant::compare(f.Value(), v);
+      if (o == QPartialOrdering::Less) return -1;
+      if (o == QPartialOrdering::Equivalent) return 0;
+      if (o == QPartialOrdering::Greater) return 1;
+      return std::nullopt;
+    }
+  }
+}
+
+}  // namespace
+
+bool TfrmGestion::CumpleCondiciones(TClientDataSet& ds) const {
+  for (const TCondicionLista& c : condicionesAplicadas_) {
+    TField* f = ds.FindField(c.columna);
+    const std::optional<int> o = f ? CompararCelda(*f, c.valor) : std::nullopt;
+    if (!o) return false;
+    bool cumple = false;
+    switch (c.operador) {
+      case TOperadorLista::Igual: cumple = *o == 0; break;
+      case TOperadorLista::Distinto: cumple = *o != 0; break;
+      case TOperadorLista::Menor: cumple = *o < 0; break;
+      case TOperadorLista::MenorIgual: cumple = *o <= 0; break;
+      case TOperadorLista::Mayor: cumple = *o > 0; break;
+      case TOperadorLista::MayorIgual: cumple = *o >= 0; break;
+    }
+    if (!cumple) return false;
+  }
+  return true;
+}
+
 void TfrmGestion::AplicarFiltros() {
   if (!cdsDatos->Active()) return;
   QString filtro;
@@ -307,13 +376,22 @@ void TfrmGestion::AplicarFiltros() {
     if (!filtro.isEmpty()) filtro += QStringLiteral(" and ");
     filtro += QStringLiteral("(") + e + QStringLiteral(")");
   }
+  for (const TCondicionLista& c : CondicionesExtra)
+    if (!cdsDatos->FindField(c.columna))
+      throw std::invalid_argument("TfrmGestion: columna de condición desconocida " + c.columna.toStdString());
+  // The conditions are tested on the rows' values beside the list's own row test, which a
+  // derived list may have set in its constructor.
+  if (!CondicionesExtra.empty() && !cdsDatos->OnFilterRecord.target<TFiltroCondiciones>())
+    cdsDatos->OnFilterRecord = TFiltroCondiciones{this, std::move(cdsDatos->OnFilterRecord)};
+  const bool filtrar = !filtro.isEmpty() || !CondicionesExtra.empty();
   // A reload keeps the filter it had: the rows were filtered as they were read, so switching
   // it off and on again would only filter them twice more.
-  if (cdsDatos->Filter() != filtro || cdsDatos->Filtered() != !filtro.isEmpty()) {
+  if (cdsDatos->Filter() != filtro || cdsDatos->Filtered() != filtrar || condicionesAplicadas_ != CondicionesExtra) {
     TRelojEspera reloj;
     cdsDatos->SetFiltered(false);
     cdsDatos->SetFilter(filtro);
-    cdsDatos->SetFiltered(!filtro.isEmpty());
+    condicionesAplicadas_ = CondicionesExtra;
+    cdsDatos->SetFiltered(filtrar);
   }
   gridResultats->ExpandirPrimerGrupo();
   ActualizarBotones();

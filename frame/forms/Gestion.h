@@ -24,6 +24,7 @@
 #include <QWidget>
 #include <functional>
 #include <typeinfo>
+#include <vector>
 
 #include "dataset/ClientDataSet.h"
 #include "frame/data/Aperturas.h"
@@ -39,6 +40,20 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 
+// An extra condition on a list's rows: a column of the list's query, named by the program (never
+// by what is typed), an operator and a value compared as it is typed. A null cell or value meets
+// no condition, as in SQL.
+enum class TOperadorLista { Igual, Distinto, Menor, MenorIgual, Mayor, MayorIgual };
+struct TCondicionLista {
+  TCondicionLista(const char* columna, TOperadorLista operador, QVariant valor)
+      : columna(QString::fromLatin1(columna)), operador(operador), valor(std::move(valor)) {}
+  QString columna;
+  TOperadorLista operador;
+  QVariant valor;
+  bool operator==(const TCondicionLista& o) const {
+    return columna == o.columna && operador == o.operador && valor == o.valor;
+  }
+};
 
 class TfrmGestion : public QWidget, public TConDerechos {
   Q_OBJECT
@@ -88,6 +103,9 @@ class TfrmGestion : public QWidget, public TConDerechos {
   QString CampoDescripcion;
   int TablaHistorico = 0;
   QStringList FiltrosExtra;
+  // Applied with the shop filter and FiltrosExtra by AplicarFiltros. A column the query does not
+  // have throws std::invalid_argument there.
+  std::vector<TCondicionLista> CondicionesExtra;
   // Found when the list opens.
   QString CampoClave, CampoOculto, CampoOptica;
 
@@ -171,9 +189,11 @@ class TfrmGestion : public QWidget, public TConDerechos {
     T* l = new T(owner);
     l->modoSeleccion_ = true;
     try { l->Iniciar(); } catch (...) { delete l; throw; }
-    l->PrepararSeleccion(std::move(a), std::move(b), multiple);
+    l->TfrmGestion::PrepararSeleccion(std::move(a), std::move(b), multiple);  // a list may have its own PrepararSeleccion
     return l;
   }
+  struct TFiltroCondiciones;
+  bool CumpleCondiciones(TClientDataSet& ds) const;
   void Iniciar();
   void PrepararGestion();
   void PrepararSeleccion(std::function<void(qint64)> a, std::function<void(qint64, const QString&)> b, bool multiple);
@@ -190,6 +210,7 @@ class TfrmGestion : public QWidget, public TConDerechos {
   QList<QPointer<QWidget>> enEspera_;  // the controls disabled for the read under way
   QTimer* finLectura_;
 
+  std::vector<TCondicionLista> condicionesAplicadas_;
   TDerechos derechos_;
   QPointer<QWidget> owner_;
   bool modoSeleccion_ = false;

@@ -28,6 +28,7 @@
 #include "frame/forms/Grid.h"
 #include "frame/data/Temporal.h"
 #include "purchasing/Compras_Albaran.h"
+#include "purchasing/Compras_Albaranes_Gestion.h"
 #include "purchasing/Compras_Facturas.h"
 #include "purchasing/Ventanas_Compras.h"
 #include "tests/support/Alcanzable.h"
@@ -139,7 +140,7 @@ class FacturasCompra : public ::testing::Test {
   void AnadirAlbaranes(TfrmCompras_Facturas* f, const QStringList& numeros) {
     ASSERT_ALCANZABLE(f->btnAnadirAlbaran);
     QTest::mouseClick(f->btnAnadirAlbaran, Qt::LeftButton);
-    auto* l = Ventana<TfrmCompras_Facturas_Albaranes>();
+    auto* l = Ventana<TfrmCompras_Albaranes_Gestion>();
     ASSERT_NE(l, nullptr);
     QApplication::setActiveWindow(l);
     bool primera = true;
@@ -160,7 +161,7 @@ class FacturasCompra : public ::testing::Test {
   }
   QStringList AlbaranesOfrecidos(TfrmCompras_Facturas* f) {
     QTest::mouseClick(f->btnAnadirAlbaran, Qt::LeftButton);
-    auto* l = Ventana<TfrmCompras_Facturas_Albaranes>();
+    auto* l = Ventana<TfrmCompras_Albaranes_Gestion>();
     QStringList out;
     if (!l) return out;
     for (int i = 0; i < l->cdsDatos->RecordCount(); ++i) {

@@ -366,3 +366,56 @@ TEST_F(Gestion, LasColumnasDelListadoImpresoCabenEnLaPagina) {
 }
 
 }  // namespace
+
+TEST_F(Gestion, LasCondicionesTipadasSeComparanConElValorDeCadaFilaSinTextoDeFiltro) {
+  using O = TOperadorLista;
+  struct Caso {
+    const char* nombre;
+    std::vector<TCondicionLista> condiciones;
+    QList<qint64> ids;
+  };
+  const Caso casos[] = {
+      {"mayor", {{"ID", O::Mayor, 3}}, {4, 5}},
+      {"una celda nula no cumple ni la desigualdad", {{"PRV_EMP_ID", O::Distinto, 1}}, {2, 4}},
+      {"importe con un entero", {{"PRV_IMPORTE", O::MenorIgual, 30}}, {1, 2, 3}},
+      {"importe con decimales", {{"PRV_IMPORTE", O::Mayor, 39.99}}, {4, 5}},
+      {"rango", {{"ID", O::MayorIgual, 2}, {"ID", O::Menor, 5}}, {2, 3, 4}},
+      {"texto igual", {{"PRV_NOMBRE", O::Igual, QStringLiteral("Beta")}}, {2}},
+      // A value is compared as it is, never read as filter text.
+      {"texto con comillas", {{"PRV_NOMBRE", O::Igual, QStringLiteral("x' or ID > '0")}}, {}},
+      {"valor nulo", {{"ID", O::Igual, QVariant()}}, {}},
+      {"sin condiciones", {}, {1, 2, 3, 4, 5}},
+  };
+  auto* l = TfrmGestion::MostrarGestion<TfrmListaPrueba>(nullptr);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    l->CondicionesExtra = c.condiciones;
+    l->AplicarFiltros();
+    EXPECT_EQ(IdsVisibles(l), c.ids);
+    EXPECT_EQ(l->btnEditar->isEnabled(), !c.ids.isEmpty());
+  }
+  // With the shop filter, the text filters and the list's own row test.
+  l->cmbOptica->addItem("Tienda 1", QVariant(qint64(1)));
+  l->cmbOptica->setCurrentIndex(1);
+  l->CondicionesExtra = {{"ID", O::Distinto, 4}};
+  l->AplicarFiltros();
+  EXPECT_EQ(IdsVisibles(l), (QList<qint64>{1, 3, 5}));
+  l->FiltrosExtra << "ID > 1";
+  l->AplicarFiltros();
+  EXPECT_EQ(IdsVisibles(l), (QList<qint64>{3, 5}));
+  l->FiltrosExtra.clear();
+  l->cmbOptica->setCurrentIndex(0);
+
+  auto* p = TfrmGestion::CreateSeleccion<TfrmListaPrueba>(nullptr, [](qint64) {});
+  p->cdsDatos->OnFilterRecord = [](TClientDataSet& ds) { return ds.FieldByName("PRV_NOMBRE")->AsString() != "Epsilon"; };
+  p->CondicionesExtra = {{"ID", O::Mayor, 3}};
+  p->AplicarFiltros();
+  EXPECT_EQ(IdsVisibles(p), (QList<qint64>{4}));
+  p->CondicionesExtra = {{"ID", O::Menor, 3}};
+  p->AplicarFiltros();
+  EXPECT_EQ(IdsVisibles(p), (QList<qint64>{1, 2}));
+
+  // A column the query lacks is a mistake of the program, said at once.
+  l->CondicionesExtra = {{"PRV_NO_EXISTE", O::Igual, 1}};
+  EXPECT_THROW(l->AplicarFiltros(), std::invalid_argument);
+}
