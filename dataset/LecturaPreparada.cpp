@@ -163,6 +163,7 @@ struct TLecturaPreparada::TImpl {
   isc_db_handle base = 0;
   isc_stmt_handle stmt = 0;
   isc_tr_handle tr = 0;
+  bool soloLectura = false;
   QString conexion;
   QString sql;
   QStringList nombres;  // the name of each marker, in order
@@ -333,6 +334,8 @@ struct TLecturaPreparada::TImpl {
 
 TLecturaPreparada::TLecturaPreparada() : d_(std::make_unique<TImpl>()) {}
 
+void TLecturaPreparada::SoloLectura(bool s) { d_->soloLectura = s; }
+
 TLecturaPreparada::~TLecturaPreparada() {
   Liberar();
   auto& r = Registradas();
@@ -367,7 +370,9 @@ bool TLecturaPreparada::Ejecutar(QSqlDatabase db, const QString& sql,
     if (!d_->Enlazar(i, valor(d_->nombres[i]))) return false;
   // Each read in a transaction of its own, as a statement the driver prepares runs in one.
   static char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait};
-  if (isc_start_transaction(d_->status, &d_->tr, 1, &d_->base, short(sizeof tpb), tpb)) {
+  static char tpbLectura[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
+  if (d_->soloLectura ? isc_start_transaction(d_->status, &d_->tr, 1, &d_->base, short(sizeof tpbLectura), tpbLectura)
+                      : isc_start_transaction(d_->status, &d_->tr, 1, &d_->base, short(sizeof tpb), tpb)) {
     d_->tr = 0;
     Liberar();
     return false;

@@ -37,6 +37,10 @@ class TLecturaPreparada {
   void Terminar();
   // Frees the kept statement (a closed dataset holds nothing on the server).
   void Liberar();
+  // Reads in a read-only, read-committed transaction (nothing the statement runs may write):
+  // such a transaction ends without a write to the transaction pages, so a read costs no wait
+  // for the disk. Off by default: each read runs as a statement the driver prepares runs.
+  void SoloLectura(bool s);
 
   // Frees every statement kept on the connection, for statements that change the tables or
   // procedures they name (the server refuses to drop what a prepared statement uses).

@@ -36,6 +36,9 @@ void BM_ConsultaRango(benchmark::State& state) {
   QSqlQuery q(dmData->Cn());
   q.setForwardOnly(true);
   q.prepare(QStringLiteral("select * from \"PRD_CRIS_Tarifa\"(?, ?, ?, ?)"));
+  // The columns counted once, as a program keeps a prepared statement's description: the
+  // driver reads the catalogue each time a result's record is asked for.
+  int n = -1;
   for (auto _ : state)
     for (int i = 0; i < kLentes; ++i) {
       q.bindValue(0, 9002);
@@ -43,7 +46,7 @@ void BM_ConsultaRango(benchmark::State& state) {
       q.bindValue(2, Cilindro(i));
       q.bindValue(3, Esfera(i));
       q.exec();
-      const int n = q.record().count();
+      if (n < 0) n = q.record().count();
       while (q.next())
         for (int c = 0; c < n; ++c) benchmark::DoNotOptimize(q.value(c));
       q.finish();
@@ -85,6 +88,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ConsultaRango_10000", BM_ConsultaRango)->Unit(benchmark::kMillisecond)->Iterations(1);
   TReporterRatios rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
-  std::printf("ratio TarificarLent / bare range query: %.2f\n", rep.Ratio("TarificarLent_10000", "ConsultaRango_10000"));
+  ImprimirRatio("TarificarLent of 10,000 lenses / the bare range query of the same lenses",
+                rep.Ratio("TarificarLent_10000", "ConsultaRango_10000"), 2);
   return 0;
 }

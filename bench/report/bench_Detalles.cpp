@@ -110,9 +110,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&rep);
   benchmark::Shutdown();
   const double r10 = rep.Ratio("Motor_10000", "Directo_10000"), r100 = rep.Ratio("Motor_100000", "Directo_100000");
-  std::printf("ratio engine / direct, 10000 masters: %.2f\n", r10);
-  std::printf("ratio engine / direct, 100000 masters: %.2f\n", r100);
+  ImprimirRatio("engine / direct, 10000 masters", r10, 2);
+  ImprimirRatio("engine / direct, 100000 masters", r100, 2);
   // Time per master row at 100,000 against at 10,000: about 1 when the cost per row is flat.
-  std::printf("ratio engine per row, 100000 / 10000: %.2f\n", rep.Ratio("Motor_100000", "Motor_10000") / 10);
+  ImprimirRatio("engine per row, 100000 / 10000", rep.Ratio("Motor_100000", "Motor_10000") / 10, 1.25);
   return 0;
 }

@@ -1,5 +1,5 @@
 // Preparing and exporting a long report to PDF, against drawing the same texts with QPainter
-// straight to a QPdfWriter. Prints "ratio: <engine / raw>" on its own line.
+// straight to a QPdfWriter. Prints the ratio.
 // Pages: LENTORA_BENCH_PAGINAS (default 1000).
 #include <benchmark/benchmark.h>
 
@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench/support/Medidas.h"
 #include "report/Export.h"
 #include "report/Report.h"
 
@@ -107,6 +108,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (tCrudo > 0 && tMotor > 0) std::printf("ratio: %.2f\n", tMotor / tCrudo);
+  if (tCrudo > 0 && tMotor > 0) ImprimirRatio("engine / direct drawing, long report to PDF", tMotor / tCrudo, 2);
   return 0;
 }

@@ -7,6 +7,11 @@ void TMedidas::Registrar(const std::string& nombre, double segundos) {
   if (it == mejores_.end() || segundos < it->second) mejores_[nombre] = segundos;
 }
 
+double TMedidas::Mejor(const std::string& nombre) const {
+  auto it = mejores_.find(nombre);
+  return it == mejores_.end() ? 0 : it->second;
+}
+
 double TMedidas::Ratio(const std::string& a, const std::string& b) const {
   auto ia = mejores_.find(a), ib = mejores_.find(b);
   if (ia == mejores_.end() || ib == mejores_.end() || ib->second <= 0) return 0;

@@ -19,6 +19,8 @@ class TMedidas {
     Registrar(nombre, s);
     return s;
   }
+  // The best time of a measurement, 0 when it has none.
+  double Mejor(const std::string& nombre) const;
   // a / b, or 0 when either is missing.
   double Ratio(const std::string& a, const std::string& b) const;
 

@@ -14,6 +14,10 @@ const bool zonaLeida = (Plataforma::LeerZonaHorariaUnaVez(), true);
 TSesionBench::TSesionBench() { InstalarRespondedor(&silencio_); }
 
 TSesionBench::~TSesionBench() {
+  if (QSqlDatabase::contains(QStringLiteral("bench_administrador"))) {
+    QSqlDatabase::database(QStringLiteral("bench_administrador")).close();
+    QSqlDatabase::removeDatabase(QStringLiteral("bench_administrador"));
+  }
   data_.reset();
   InstalarRespondedor(nullptr);
 }
@@ -29,6 +33,17 @@ bool TSesionBench::CrearBase(QString* error) {
   VersionMenor = LENTORA_VERSION_MINOR;
   VersionRevision = LENTORA_VERSION_PATCH;
   return true;
+}
+
+QSqlDatabase TSesionBench::Administrador() {
+  const QString nombre = QStringLiteral("bench_administrador");
+  if (QSqlDatabase::contains(nombre)) return QSqlDatabase::database(nombre);
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nombre);
+  db.setDatabaseName(dir_.filePath("Optica.fdb"));
+  db.setUserName(QStringLiteral("SYSDBA"));
+  db.setPassword(QStringLiteral("bench"));
+  db.open();
+  return db;
 }
 
 bool TSesionBench::Iniciar(QString* error) {

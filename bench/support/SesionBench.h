@@ -1,6 +1,7 @@
 #pragma once
 // A program session for benchmarks: a new database (the whole schema) in a temporary folder,
 // its Lentora.ini, and the data module started on it, with every message box answered "no".
+#include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -17,6 +18,9 @@ class TSesionBench {
   // CrearBase, then the data module started on it. False with the reason on failure.
   bool Iniciar(QString* error);
   QString Carpeta() const { return dir_.path() + '/'; }
+  // A SYSDBA connection to the same database, for what a fixture needs beyond the program's
+  // rights (recomputing index statistics, as a restore does). Opened at the first call.
+  QSqlDatabase Administrador();
   TdmData& Data() { return *data_; }
 
  private:

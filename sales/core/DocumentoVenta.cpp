@@ -12,6 +12,7 @@
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSetTypes.h"
 #include "dataset/Field.h"
+#include "dataset/LecturaPreparada.h"
 #include "dataset/Transaccion.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Data.h"
@@ -191,6 +192,22 @@ qint64 TDocumentoVenta::NuevaClave(const char* tabla) const {
   static const QRegularExpression identificador(QStringLiteral("^[A-Z_]+$"));
   const QString t = S(tabla);
   if (!identificador.match(t).hasMatch()) throw EDatabaseError(QStringLiteral("Tabla no válida: '%1'").arg(t));
+  // The table's generator read in a read-only transaction on a kept statement: a key per line
+  // added must not cost a commit (a wait for the disk) each. Generators are outside
+  // transactions, so the value is as unique as the procedure's.
+  std::unique_ptr<TLecturaPreparada>& g = claves_[t];
+  if (!g) {
+    g = std::make_unique<TLecturaPreparada>();
+    g->SoloLectura(true);
+  }
+  const QSqlDatabase cn = QSqlDatabase::database(Conexion(), false);
+  if (g->Ejecutar(cn, QStringLiteral("SELECT GEN_ID(%1_GEN, 1) FROM RDB$DATABASE").arg(t), [](const QString&) { return QVariant(); })) {
+    const bool fila = g->Siguiente();
+    const qint64 v = fila ? g->Valor(0).toLongLong() : 0;
+    const QSqlError e = g->Error();
+    g->Terminar();
+    if (fila && !e.isValid()) return v * MaxUbicaciones + IdUbicacion;
+  }
   QSqlQuery q = Consulta(Conexion(), QStringLiteral("EXECUTE PROCEDURE %1_AutoInc").arg(t), {});
   if (!q.next()) throw EDatabaseError(MensajeServidor(q.lastError()));
   return q.value(0).toLongLong() * MaxUbicaciones + IdUbicacion;
@@ -316,12 +333,12 @@ TClientDataSet* TDocumentoVenta::AnadirProducto(qint64 idProducto, int unidades,
   const auto aviso = [&](const QString& t) { dialogo.aviso ? dialogo.aviso(t) : MostrarAviso(t); };
   const auto pregunta = [&](const QString& t) { return dialogo.pregunta ? dialogo.pregunta(t) : Confirmar(t); };
   const QSqlDatabase cn = QSqlDatabase::database(Conexion(), false);
-  const std::optional<TProductoVenta> producto = LeerProductoVenta(cn, idProducto, Valor("VTA_TAR_ID").toLongLong());
+  if (!lector_) lector_ = std::make_unique<TLectorProductoVenta>(Conexion());
+  const std::optional<TProductoVenta> producto = lector_->Leer(idProducto, Valor("VTA_TAR_ID").toLongLong());
   if (!producto) return nullptr;
+  const int stock = lector_->Stock(idProducto, Valor("ID_EMPRESA"));
   const QSqlRecord& prd = producto->registro;
   auto pv = [&](const char* c) { return prd.value(S(c)); };
-  QSqlQuery st = Consulta(Conexion(), S("SELECT STOCK FROM \"PRD_Stock\"(?, ?, NULL)"), {idProducto, Valor("ID_EMPRESA")});
-  const int stock = st.next() ? st.value(0).toInt() : 0;
 
   int yaEnVenta = 0;
   {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,8 +19,11 @@
 #include "sales/core/Ventas_Calculos.h"
 
 class TClientDataSet;
+class TLecturaPreparada;
 
 namespace Ventas {
+
+class TLectorProductoVenta;
 
 // What a new document starts with: quotation or sale, its type, and the customer,
 // examination and keratometry it is made for (-1: none).
@@ -126,6 +130,8 @@ class TDocumentoVenta {
   TClientDataSet* suplementos_ = nullptr;
   TClientDataSet* lentillas_ = nullptr;
   bool recalculando_ = false;
+  std::unique_ptr<TLectorProductoVenta> lector_;  // prepared at the first product added
+  mutable std::map<QString, std::unique_ptr<TLecturaPreparada>> claves_;  // a kept key read per table
 };
 
 }  // namespace Ventas

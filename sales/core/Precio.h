@@ -6,11 +6,15 @@
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
+#include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "dataset/Money.h"
+
+class TLecturaPreparada;
 
 namespace Ventas {
 
@@ -37,6 +41,29 @@ struct TProductoVenta {
 // The visible product of that key with the price of the price list `tarifa` (0: none); none
 // when there is no such product. Throws EDatabaseError when the query fails.
 std::optional<TProductoVenta> LeerProductoVenta(const QSqlDatabase& cn, qint64 idProducto, qint64 tarifa);
+
+// The same read for a document that adds many products: both statements are kept prepared and
+// each read runs in a short read-only transaction of its own, so that it sees what others
+// committed since and costs no prepare, no reading of the columns' description from the
+// catalogue and no wait for the disk. The product's text description is read as text and its
+// picture left out. Inside an open transaction scope of the connection (whose writes a read of
+// its own would not see), and when a kept read cannot run, the read goes through the driver
+// as LeerProductoVenta does.
+class TLectorProductoVenta {
+ public:
+  explicit TLectorProductoVenta(QString conexion);
+  ~TLectorProductoVenta();
+  TLectorProductoVenta(const TLectorProductoVenta&) = delete;
+  TLectorProductoVenta& operator=(const TLectorProductoVenta&) = delete;
+  std::optional<TProductoVenta> Leer(qint64 idProducto, qint64 tarifa);
+  // "PRD_Stock" of the product in the shop (0 when it has none).
+  int Stock(qint64 idProducto, const QVariant& idOptica);
+
+ private:
+  QString conexion_;
+  QString sqlProducto_;  // the kept read's text, built at the first product
+  std::unique_ptr<TLecturaPreparada> producto_, stock_;
+};
 // Units of the product in the customer's stored sales dated in [desde, hasta], the sale
 // `excluida` left out (an empty date matches nothing).
 int UnidadesCompradas(const QSqlDatabase& cn, qint64 idProducto, qint64 cliente, const QDate& desde, const QDate& hasta,

@@ -1,8 +1,10 @@
 // The price of a product added to a sale, read from the database as the sale reads it and
 // priced by each rule, with the notices and questions the window is to show and ask.
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <ostream>
 
+#include "dataset/Transaccion.h"
 #include "frame/data/Data.h"
 #include "sales/core/Precio.h"
 #include "tests/sales/core/VentaPrueba.h"
@@ -81,6 +83,7 @@ class PrecioProducto : public TVentaPrueba {
 };
 
 TEST_F(PrecioProducto, EachRuleGivesItsPriceDiscountAndMessages) {
+  Ventas::TLectorProductoVenta lector(Cn().connectionName());
   const QString oferta = QStringLiteral("Este producto está en promoción.\nPrecio Venta: 100\nPrecio Promoción: ");
   struct Caso {
     const char* nombre;
@@ -125,6 +128,15 @@ TEST_F(PrecioProducto, EachRuleGivesItsPriceDiscountAndMessages) {
     SCOPED_TRACE(c.nombre);
     const std::optional<Ventas::TProductoVenta> p = Ventas::LeerProductoVenta(Cn(), c.producto, c.tarifa);
     ASSERT_TRUE(p);
+    // A document's kept read gives the same product, column for column (the picture aside).
+    const std::optional<Ventas::TProductoVenta> k = lector.Leer(c.producto, c.tarifa);
+    ASSERT_TRUE(k);
+    ASSERT_GT(k->registro.count(), 60);
+    for (int i = 0; i < k->registro.count(); ++i) {
+      const QVariant a = k->registro.value(i), b = p->registro.value(k->registro.fieldName(i));
+      EXPECT_TRUE(a.isNull() == b.isNull() && a.toString() == b.toString())
+          << k->registro.fieldName(i).toStdString() << ": " << a.toString().toStdString() << " / " << b.toString().toStdString();
+    }
     const Ventas::TPrecioProducto r = Ventas::PrecioProducto(*p, Contexto(c.enVenta, c.total), c.unidades);
     EXPECT_EQ(T(r.pvpSinSuplementos), c.pvp);
     EXPECT_EQ(r.dto.ToString(2), c.dto);
@@ -135,6 +147,37 @@ TEST_F(PrecioProducto, EachRuleGivesItsPriceDiscountAndMessages) {
   }
   EXPECT_FALSE(Ventas::LeerProductoVenta(Cn(), 1016, 0)) << "a hidden product is not sold";
   EXPECT_FALSE(Ventas::LeerProductoVenta(Cn(), 999999, 0));
+  EXPECT_FALSE(lector.Leer(1016, 0));
+  EXPECT_FALSE(lector.Leer(999999, 0));
+}
+
+// A document keeps its product read between scans: each scan still sees what was committed
+// since, a description too long to read as text comes whole, and inside an open transaction
+// scope the scope's own rows are seen.
+TEST_F(PrecioProducto, AKeptProductReadSeesEveryChange) {
+  Ventas::TLectorProductoVenta lector(Cn().connectionName());
+  ASSERT_TRUE(lector.Leer(1001, 0));
+  EXPECT_EQ(T(lector.Leer(1001, 0)->pvp), "30.00");
+  s.bd.Ejecutar("UPDATE PR_PRODUCTOS SET PRD_PVP = 31.50 WHERE ID = 1001");
+  EXPECT_EQ(T(lector.Leer(1001, 0)->pvp), "31.50");
+  const QString larga(9000, QLatin1Char('x'));
+  s.bd.Ejecutar("UPDATE PR_PRODUCTOS SET PRD_DESCRIPCION = ? WHERE ID = 1001", {larga});
+  EXPECT_EQ(lector.Leer(1001, 0)->registro.value(QStringLiteral("PRD_DESCRIPCION")).toString(), larga);
+  EXPECT_EQ(lector.Stock(1001, optica), 0);
+  {
+    TTransaccion t(Cn().connectionName());
+    QSqlQuery q(Cn());
+    ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO PR_PRODUCTOS (ID, ID_EMPRESA, PRD_PRG_ID, PRD_PRS_ID, PRD_NOMBRE, PRD_PVP, "
+                                      "PRD_IVA, PRD_OCULTO) VALUES (1099, %1, %2, %3, 'Nuevo', 12, 21, 0)")
+                           .arg(optica)
+                           .arg(Ventas::kGrupoOtros)
+                           .arg(kCategoriaOtros)));
+    const std::optional<Ventas::TProductoVenta> nuevo = lector.Leer(1099, 0);
+    ASSERT_TRUE(nuevo);
+    EXPECT_EQ(T(nuevo->pvp), "12.00");
+    t.Rollback();
+  }
+  EXPECT_FALSE(lector.Leer(1099, 0));
 }
 
 // "N + 1" counts what the customer bought in the offer's period in other sales.
