@@ -77,12 +77,12 @@ TfrmMailings::TfrmMailings(QWidget* owner, int tipo, int mes, int ano)
   btnClientes = boton("btnClientes", _("Clientes"));
   btnRehacer = boton("btnRehacer", _("Rehacer"));
   btnRehacer->setEnabled(false);
-  // The outputs are not built yet.
   arriba->addWidget(btnCarta);
   arriba->addWidget(btnClientes);
   arriba->addWidget(btnRehacer);
-  for (const auto& [nombre, texto] : {std::pair{"btnEtiquetas", "Etiquetas"}, std::pair{"btnCarnets", "Carnets"},
-                                      std::pair{"btnCarnetsFotos", "Carnets Fotos"}, std::pair{"btnEMail", " e-Mail"},
+  for (const auto& [nombre, texto] : {std::pair{"btnImprimirEtiquetas", "Etiquetas"}, std::pair{"btnCarnets", "Carnets"},
+                                      std::pair{"btnFotos", "Carnets Fotos"}, std::pair{"btnImprimirCarta", "Carta"},
+                                      std::pair{"btn_eMail", " e-Mail"},
                                       std::pair{"btnSMS", " SMS"}, std::pair{"btnPromociones", "Promociones"},
                                       std::pair{"btnExportar", "Exportar"}}) {
     QToolButton* b = boton(nombre, _(texto));

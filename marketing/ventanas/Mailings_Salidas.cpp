@@ -286,9 +286,9 @@ void ConectarSalidas(TfrmMailings* card) {
       if (f) EjecutarProtegido([&] { orden(*f); });
     });
   };
-  conectar("btnEtiquetas", [](TfrmMailings& c) { ImprimirEtiquetas(c, THojaEtiquetas::Etiquetas); });
+  conectar("btnImprimirEtiquetas", [](TfrmMailings& c) { ImprimirEtiquetas(c, THojaEtiquetas::Etiquetas); });
   conectar("btnCarnets", [](TfrmMailings& c) { ImprimirEtiquetas(c, THojaEtiquetas::Carnets); });
-  conectar("btnCarnetsFotos", [](TfrmMailings& c) { ImprimirEtiquetas(c, THojaEtiquetas::CarnetsFoto); });
+  conectar("btnFotos", [](TfrmMailings& c) { ImprimirEtiquetas(c, THojaEtiquetas::CarnetsFoto); });
   conectar("btnSMS", [](TfrmMailings& c) { EnviarSMS(c); });
   conectar("btnExportar", [](TfrmMailings& c) { Exportar(c); });
   conectar("btnPromociones", [menu](TfrmMailings& c) { Promociones(c, menu); });

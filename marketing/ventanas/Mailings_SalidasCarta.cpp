@@ -1,8 +1,10 @@
 #include "marketing/ventanas/Mailings_SalidasCarta.h"
 
+#include <QPointer>
 #include <QPrinter>
 #include <QTextDocument>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 
 #include "dataset/ClientDataSet.h"
@@ -16,6 +18,8 @@
 #include "marketing/EMails.h"
 #include "marketing/Mailings_Combinar.h"
 #include "marketing/ventanas/Mailings.h"
+#include "marketing/ventanas/Mailings_Imprimir.h"
+#include "marketing/ventanas/Mailings_Salidas.h"
 #include "platform/Errores.h"
 #include "rtf/Rtf.h"
 
@@ -23,13 +27,6 @@ namespace Mailings {
 
 namespace {
 QString S(const char* t) { return QString::fromLatin1(t); }
-
-// Frozen list, or a selection run that succeeded (it told its own failure).
-bool Puerta(TfrmMailings& card) {
-  if (!card.cdsDatos->Active() || card.cdsDatos->IsEmpty()) return false;
-  if (card.cdsDatos->FieldByName(S("MAI_IMPRESO"))->AsInteger() != 0) return true;
-  return card.EjecutarMailing();
-}
 
 // The letter as stored in the card; empty: told, nothing goes out.
 QByteArray Carta(TfrmMailings& card) {
@@ -86,7 +83,7 @@ TImpresoraCartas ImpresoraCartas(const QString& impresora) {
 }
 
 int ImprimirCartas(TfrmMailings& card, int desde, int hasta, int copias, const TImpresoraCartas& imprimir) {
-  if (!Puerta(card)) return 0;
+  if (!PuertaSalida(card)) return 0;
   const QByteArray carta = Carta(card);
   if (carta.isEmpty()) return 0;
   const std::vector<TCampoCarta> campos = CamposCartaDataModule();
@@ -128,7 +125,7 @@ int ImprimirCartas(TfrmMailings& card, int desde, int hasta, int copias, const T
 }
 
 int EnviarCartasCorreo(TfrmMailings& card) {
-  if (!Puerta(card)) return 0;
+  if (!PuertaSalida(card)) return 0;
   const QByteArray carta = Carta(card);
   if (carta.isEmpty()) return 0;
   if (!Confirmar(_("¿ Está seguro que desea enviar las Cartas del Mailing por correo electrónico ?") + QLatin1Char('\n') +
@@ -191,11 +188,24 @@ int EnviarCartasCorreo(TfrmMailings& card) {
   return enviados;
 }
 
+int ImprimirCartasPedidas(TfrmMailings& card) {
+  if (!PuertaSalida(card) || Carta(card).isEmpty()) return 0;
+  int impresora = -1, desde = 1, hasta = Datos(card)->RecordCount(), copias = 1;
+  if (!TfrmMailings_Imprimir::PedirImpresion(&card, impresora, desde, hasta, copias)) return 0;
+  return ImprimirCartas(card, desde, hasta, copias, ImpresoraCartas(TfrmMailings_Imprimir::NombreImpresora(impresora)));
+}
+
 void ConectarSalidasCarta(TfrmMailings* card) {
+  QPointer<TfrmMailings> f(card);
   for (QToolButton* b : card->botonesSalida) {
-    if (b->objectName() != QLatin1String("btnEMail")) continue;
+    std::function<void(TfrmMailings&)> orden;
+    if (b->objectName() == QLatin1String("btn_eMail")) orden = [](TfrmMailings& c) { EnviarCartasCorreo(c); };
+    else if (b->objectName() == QLatin1String("btnImprimirCarta")) orden = [](TfrmMailings& c) { ImprimirCartasPedidas(c); };
+    else continue;
     b->setEnabled(true);
-    QObject::connect(b, &QToolButton::clicked, card, [card] { EjecutarProtegido([card] { EnviarCartasCorreo(*card); }); });
+    QObject::connect(b, &QToolButton::clicked, card, [f, orden] {
+      if (f) EjecutarProtegido([&] { orden(*f); });
+    });
   }
 }
 

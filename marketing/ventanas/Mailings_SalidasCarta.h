@@ -28,7 +28,10 @@ int ImprimirCartas(TfrmMailings& card, int desde, int hasta, int copias, const T
 // many went out and whose failed. The number of messages sent.
 int EnviarCartasCorreo(TfrmMailings& card);
 
-// Wires the card's " e-Mail" button.
+// "Carta": the print dialog (printer, positions, copies), then ImprimirCartas on that printer.
+int ImprimirCartasPedidas(TfrmMailings& card);
+
+// Wires the card's "Carta" (printed letters) and " e-Mail" buttons.
 void ConectarSalidasCarta(TfrmMailings* card);
 
 }  // namespace Mailings

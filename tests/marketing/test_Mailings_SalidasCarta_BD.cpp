@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QTest>
+#include <QLineEdit>
 #include <QTextDocument>
 #include <QToolButton>
 #include <vmime/vmime.hpp>
@@ -16,6 +17,7 @@
 #include "frame/data/Aperturas.h"
 #include "frame/data/Globales.h"
 #include "marketing/ventanas/Mailings.h"
+#include "marketing/ventanas/Mailings_Imprimir.h"
 #include "marketing/ventanas/Mailings_SalidasCarta.h"
 #include "marketing/ventanas/Ventanas_Marketing.h"
 #include "platform/Errores.h"
@@ -106,7 +108,7 @@ class MailingsSalidasCarta : public ::testing::Test {
   // " e-Mail" pressed and the question answered yes.
   void EnviarCorreos(TfrmMailings* f) {
     r.Respuestas({Respuesta::Si});
-    Clic(Boton(f, "btnEMail"));
+    Clic(Boton(f, "btn_eMail"));
   }
 
   TSesionPrueba s;
@@ -243,6 +245,29 @@ TEST_F(MailingsSalidasCarta, APrinterFailingStopsTheLettersAndSaysHowManyWent) {
   EXPECT_FALSE(r.Contiene("enviado a la Impresora"));
 }
 
+// "Carta" asks the print dialog with every recipient in the range; leaving it prints nothing and
+// keeps the list as it was.
+TEST_F(MailingsSalidasCarta, TheLettersButtonAsksThePrintDialogFirst) {
+  Preparar({});
+  s.bd.Ejecutar("UPDATE MA_MAILINGS SET MAI_IMPRESO = 1 WHERE MAI_ID = ?", {kMailing});
+  TfrmMailings* f = Abrir();
+  ASSERT_NE(f, nullptr);
+  QString hasta;
+  bool visto = false;
+  r.AlDialogo([&](QDialog* d) {
+    auto* dialogo = qobject_cast<TfrmMailings_Imprimir*>(d);
+    if (!dialogo) return 0;
+    visto = true;
+    hasta = dialogo->txtHasta->text();
+    return int(QDialog::Rejected);
+  });
+  Clic(Boton(f, "btnImprimirCarta"));
+  EXPECT_TRUE(visto);
+  EXPECT_EQ(hasta, QStringLiteral("3"));
+  EXPECT_FALSE(r.Contiene("El Seguimiento de Clientes ha sido enviado a la Impresora"));
+  EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM CL_MAILINGS WHERE MCL_MAI_ID = ?", {kMailing}).toInt(), 3);
+}
+
 TEST_F(MailingsSalidasCarta, AFieldWithoutColumnOrAnEmptyLetterSendsAndPrintsNothing) {
   Preparar({});
   struct Caso {
@@ -265,7 +290,7 @@ TEST_F(MailingsSalidasCarta, AFieldWithoutColumnOrAnEmptyLetterSendsAndPrintsNot
     TfrmMailings* f = Abrir();
     ASSERT_NE(f, nullptr);
     if (c.pregunta) respuestas.Respuestas({Respuesta::Si});
-    Clic(Boton(f, "btnEMail"));
+    Clic(Boton(f, "btn_eMail"));
     EXPECT_TRUE(servidor->Recibidos().empty());
     EXPECT_TRUE(respuestas.Contiene(c.aviso)) << respuestas.Textos().join('|').toStdString();
     int impresas = 0;

@@ -120,9 +120,9 @@ TEST_F(MailingsSalidas, LabelsAndCardsStartAtTheChosenPositionWithEachCustomersS
     const char* objetoOptica;
     int blancas;
   };
-  const Caso casos[] = {{"btnEtiquetas", "3", "2", "NombreCliente", "Remite", 5},
+  const Caso casos[] = {{"btnImprimirEtiquetas", "3", "2", "NombreCliente", "Remite", 5},
                         {"btnCarnets", "2", "3", "NombreCliente", "Memo1", 5},
-                        {"btnCarnetsFotos", "1", "1", "NombreCliente", "Memo1", 0}};
+                        {"btnFotos", "1", "1", "NombreCliente", "Memo1", 0}};
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.boton);
     Posicion(c.fila, c.columna);
@@ -154,7 +154,7 @@ TEST_F(MailingsSalidas, AListNotFrozenIsSelectedBeforeTheLabels) {
   TfrmMailings* f = Abrir(kMailing);
   ASSERT_NE(f, nullptr);
   Posicion("1", "1");
-  Clic(Boton(f, "btnEtiquetas"));
+  Clic(Boton(f, "btnImprimirEtiquetas"));
   TfrxPreview* v = Vista();
   ASSERT_NE(v, nullptr) << r.Textos().join('|').toStdString();
   EXPECT_EQ(Valor("SELECT MAI_IMPRESO FROM MA_MAILINGS WHERE MAI_ID = ?", {kMailing}).toInt(), 1);
