@@ -210,10 +210,7 @@ void TfrmStock_Lentes::CanviarSeleccio() {
   if (!rangoValido_) return;
   if (Matriz.Filas() == 0) ObrirMatriu();
   // A cell being typed is kept before the attribute changes.
-  if (QWidget* e = gridStock->findChild<QLineEdit*>(QStringLiteral("txtCelda"))) {
-    emit gridStock->itemDelegate()->commitData(e);
-    emit gridStock->itemDelegate()->closeEditor(e);
-  }
+  CerrarEditor();
   const TSeleccion* s = Seleccion();
   if (!s) return;
   const bool editable = s->editable && Derechos.Modificar;
@@ -246,7 +243,17 @@ void TfrmStock_Lentes::PonerValor(int fila, int columna, const std::optional<Mon
   MarcarCambio();
 }
 
+void TfrmStock_Lentes::CerrarEditor() {
+  // An editor already closed waits for its deletion: only the open one holds typed text.
+  for (QLineEdit* e : gridStock->findChildren<QLineEdit*>(QStringLiteral("txtCelda")))
+    if (e->isVisible()) {
+      emit gridStock->itemDelegate()->commitData(e);
+      emit gridStock->itemDelegate()->closeEditor(e);
+    }
+}
+
 bool TfrmStock_Lentes::LeerValorCaja(std::optional<Money>& v) {
+  CerrarEditor();
   if (LeerValor(txtValor->text(), AtributoEntero(Modelo->Atributo()), v)) return true;
   MostrarAviso(AtributoEntero(Modelo->Atributo()) ? _("El valor debe ser un número entero, o quedar vacío para borrar.")
                                                   : _("El valor debe ser un número, o quedar vacío para borrar."));
@@ -327,10 +334,7 @@ QString TfrmStock_Lentes::NombreLente(int esfera, int cilindro) {
 }
 
 bool TfrmStock_Lentes::GrabarDatos() {
-  if (QWidget* e = gridStock->findChild<QLineEdit*>(QStringLiteral("txtCelda"))) {
-    emit gridStock->itemDelegate()->commitData(e);
-    emit gridStock->itemDelegate()->closeEditor(e);
-  }
+  CerrarEditor();
   std::vector<std::pair<TCeldaStock*, QVariant>> productos;
   try {
     TRelojEspera espera;

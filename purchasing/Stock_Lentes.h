@@ -95,6 +95,8 @@ class TfrmStock_Lentes : public TfrmFicha {
   // Sets the current attribute of a cell and repaints it.
   void PonerValor(int fila, int columna, const std::optional<Money>& v);
   bool LeerValorCaja(std::optional<Money>& v);
+  // A cell being typed is written into the matrix.
+  void CerrarEditor();
   QString Conexion() const;
 
   QHBoxLayout* filaSelecciones;
