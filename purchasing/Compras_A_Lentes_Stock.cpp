@@ -95,9 +95,7 @@ void TfrmCompras_A_Lentes_Stock::LeerCeldas(bool traspuesta) {
 void TfrmCompras_A_Lentes_Stock::ActualitzarCella(const QString&, int esfera, int cilindro, TCeldaStock& celda) {
   // Only the lenses the shop keeps are received here: they have their product.
   if (!EsDisponible(esfera, cilindro) || celda.prd.isNull()) return;
-  QSqlQuery q(QSqlDatabase::database(Conexion()));
-  if (!q.prepare(QStringLiteral("EXECUTE PROCEDURE TMP_ALB_Stock_Actualizar(?, ?, ?, ?, ?, ?, ?, ?)")))
-    throw EDatabaseError(MensajeServidor(q.lastError()));
+  QSqlQuery& q = Sentencia(QStringLiteral("EXECUTE PROCEDURE TMP_ALB_Stock_Actualizar(?, ?, ?, ?, ?, ?, ?, ?)"));
   const auto& u = celda[TAtributoStock::Unidades];
   q.addBindValue(sesion_);
   q.addBindValue(albId_);

@@ -103,9 +103,8 @@ void TfrmProveedor_Marca_Stock::LeerCeldas(bool traspuesta) {
 
 void TfrmProveedor_Marca_Stock::ActualitzarCella(const QString&, int esfera, int cilindro, TCeldaStock& celda) {
   const bool traspuesta = btnTrasponer->isChecked();
-  QSqlQuery q(QSqlDatabase::database(Conexion()));
-  if (!q.prepare(QStringLiteral("EXECUTE PROCEDURE MAR_Cris_Stock_Actualizar(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
-    throw EDatabaseError(MensajeServidor(q.lastError()));
+  QSqlQuery& q =
+      Sentencia(QStringLiteral("EXECUTE PROCEDURE MAR_Cris_Stock_Actualizar(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
   const auto stock = celda[TAtributoStock::Stock];
   const auto leido = celda.leido[size_t(TAtributoStock::Stock)];
   const Money correccion = stock.value_or(Money()) - leido.value_or(Money());

@@ -313,6 +313,19 @@ void TfrmStock_Lentes::btnTrasponerClick() {
   CanviarSeleccio();
 }
 
+QSqlQuery& TfrmStock_Lentes::Sentencia(const QString& sql) {
+  if (!sentencia_ || sqlSentencia_ != sql) {
+    sentencia_ = std::make_unique<QSqlQuery>(QSqlDatabase::database(Conexion()));
+    sqlSentencia_ = sql;
+    if (!sentencia_->prepare(sql)) {
+      const QString error = MensajeServidor(sentencia_->lastError());
+      sentencia_.reset();
+      throw EDatabaseError(error);
+    }
+  }
+  return *sentencia_;
+}
+
 void TfrmStock_Lentes::EnlazarProducto(QSqlQuery& q, const TCeldaStock& celda) const {
   q.addBindValue(celda.prd.isNull() ? QVariant() : celda.prd);
 }
@@ -352,8 +365,10 @@ bool TfrmStock_Lentes::GrabarDatos() {
           celda.prd = antes.prd;  // taken only once committed
         }
       }
+    sentencia_.reset();
     t.Commit();
   } catch (const std::exception& e) {
+    sentencia_.reset();
     MostrarError(_("No se han podido guardar los cambios de la matriz; no se ha guardado ninguna celda.") +
                  SaltosLinea(2) + QString::fromUtf8(e.what()));
     return false;

@@ -82,6 +82,8 @@ class TfrmStock_Lentes : public TfrmFicha {
   // Writes one changed cell (prefix "N050_", sphere and cylinder as shown) inside the save's
   // transaction; throws on failure. The base binds PRD_ID, PVC, PVP and OFERTA_PVP.
   virtual void ActualitzarCella(const QString& prefijo, int esfera, int cilindro, TCeldaStock& celda) = 0;
+  // The update statement of a save, prepared once for all its cells.
+  QSqlQuery& Sentencia(const QString& sql);
   void EnlazarProducto(QSqlQuery& q, const TCeldaStock& celda) const;
   void EnlazarPrecios(QSqlQuery& q, const TCeldaStock& celda) const;
   // The cells of the shown range for the shop, into the matrix (rows of the read procedure).
@@ -112,5 +114,7 @@ class TfrmStock_Lentes : public TfrmFicha {
   void AplicarFila(int fila);
   QButtonGroup* grupo_;
   std::unique_ptr<TdmProductos_Rutinas> rutinas_;
+  std::unique_ptr<QSqlQuery> sentencia_;
+  QString sqlSentencia_;
   std::optional<Money> pvcFijo_, pvpFijo_;
 };
