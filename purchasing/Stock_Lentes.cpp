@@ -18,7 +18,9 @@
 #include "frame/data/Niveles.h"
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
-#include "frame/forms/BarraFicha.h"
+#include "report/DataSource.h"
+#include "report/Preview.h"
+#include "report/Report.h"
 #include "products/Productos_Rutinas.h"
 
 using namespace StockLentes;
@@ -400,25 +402,101 @@ QString TfrmStock_Lentes::TituloImpresion() const {
          QStringLiteral("\n\n");
 }
 
-QString TfrmStock_Lentes::HtmlMatriz() const {
-  QString h = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\"><tr>");
-  for (int c = 0; c < Modelo->columnCount(); ++c)
-    h += QStringLiteral("<th>%1</th>").arg(Modelo->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toHtmlEscaped());
-  h += QStringLiteral("</tr>");
+TfrxPreparedReport TfrmStock_Lentes::PrepararImpresion() {
+  const int columnas = Modelo->columnCount();
+  QStringList campos;
+  for (int c = 0; c < columnas; ++c) campos << QStringLiteral("C%1").arg(c);
+  TfrxMemoryDataSource datos(QStringLiteral("fdsMatriz"), campos);
   for (int f = 0; f < Modelo->rowCount(); ++f) {
-    if (Modelo->EsTitulo(f)) {
-      h += QStringLiteral("<tr><td colspan=\"%1\"><b>%2</b></td></tr>")
-               .arg(Modelo->columnCount())
-               .arg(Modelo->data(Modelo->index(f, 0), Qt::DisplayRole).toString().toHtmlEscaped());
+    QVariantList fila;
+    for (int c = 0; c < columnas; ++c) fila << Modelo->index(f, c).data(Qt::DisplayRole).toString();
+    datos.Agregar(fila);
+  }
+  TfrxReport informe;
+  TfrxTemplate& t = informe.plantilla;
+  t.nombre = QStringLiteral("Stock_Lentes");
+  t.pagina = TfrxPage{};
+  t.pagina.margenIzq = t.pagina.margenDer = t.pagina.margenSup = t.pagina.margenInf = 10;
+  // The sphere column, then the cylinders sharing the rest; landscape past a dozen cylinders.
+  if (columnas > 13) std::swap(t.pagina.ancho, t.pagina.alto);
+  const double ancho = t.pagina.ancho - t.pagina.margenIzq - t.pagina.margenDer;
+  const double anchoEsfera = 18, anchoCelda = columnas > 1 ? (ancho - anchoEsfera) / (columnas - 1) : 0;
+  const double tamano = anchoCelda < 9 ? 6 : 8;
+  auto literal = [](QString s) { return s.replace(QLatin1Char('['), QStringLiteral("[[")); };
+  auto texto = [&](const QString& nombre, const QString& contenido, double x, double y, double w) {
+    TfrxObject o;
+    o.nombre = nombre;
+    o.texto = contenido;
+    o.fuente = QStringLiteral("Arial");
+    o.tamanoFuente = tamano;
+    o.x = x;
+    o.y = y;
+    o.ancho = w;
+    o.alto = 4.5;
+    o.ajusteLinea = false;
+    o.alineacion = Qt::AlignRight | Qt::AlignVCenter;
+    return o;
+  };
+  TfrxBand cabecera;
+  cabecera.tipo = TfrxTipoBanda::PageHeader;
+  cabecera.nombre = QStringLiteral("Cabecera");
+  const QStringList lineas = TituloImpresion().split(QLatin1Char('\n'));
+  double y = 0;
+  for (int i = 0; i < lineas.size(); ++i) {
+    if (lineas[i].isEmpty()) {  // the closing line breaks: space before the grid
+      y += 2.5;
       continue;
     }
-    h += QStringLiteral("<tr>");
-    for (int c = 0; c < Modelo->columnCount(); ++c)
-      h += QStringLiteral("<td align=\"right\">%1</td>")
-               .arg(Modelo->data(Modelo->index(f, c), Qt::DisplayRole).toString().toHtmlEscaped());
-    h += QStringLiteral("</tr>");
+    TfrxObject o = texto(QStringLiteral("Titulo%1").arg(i), literal(lineas[i]), 0, y, ancho);
+    o.alineacion = Qt::AlignLeft | Qt::AlignVCenter;
+    o.negrita = i == 0;
+    o.tamanoFuente = i == 0 ? 14 : 10;
+    o.alto = i == 0 ? 7 : 5;
+    y += o.alto;
+    cabecera.objetos.push_back(o);
   }
-  return h + QStringLiteral("</table>");
+  TfrxObject banda = texto(QStringLiteral("Banda"), literal(lblBanda->text()), anchoEsfera, y, ancho - anchoEsfera);
+  banda.alineacion = Qt::AlignCenter;
+  banda.negrita = true;
+  banda.marcoInf = true;
+  cabecera.objetos.push_back(banda);
+  y += 5;
+  TfrxBand detalle;
+  detalle.tipo = TfrxTipoBanda::MasterData;
+  detalle.nombre = QStringLiteral("Filas");
+  detalle.dataset = QStringLiteral("fdsMatriz");
+  detalle.alto = 4.5;
+  for (int c = 0; c < columnas; ++c) {
+    const double x = c == 0 ? 0 : anchoEsfera + (c - 1) * anchoCelda, w = c == 0 ? anchoEsfera : anchoCelda;
+    TfrxObject h = texto(QStringLiteral("Cab%1").arg(c),
+                         literal(Modelo->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()), x, y, w);
+    h.negrita = true;
+    h.alineacion = Qt::AlignCenter;
+    h.marcoInf = true;
+    cabecera.objetos.push_back(h);
+    TfrxObject d = texto(QStringLiteral("Col%1").arg(c), QStringLiteral("[fdsMatriz.C%1]").arg(c), x, 0, w);
+    d.marcoIzq = d.marcoSup = d.marcoDer = d.marcoInf = c > 0;
+    detalle.objetos.push_back(d);
+  }
+  cabecera.alto = y + 6;
+  t.bandas.push_back(cabecera);
+  t.bandas.push_back(detalle);
+  informe.RegistrarDatos(&datos);
+  return informe.Preparar();
 }
 
-void TfrmStock_Lentes::btnImprimirClick() { ImprimirVentana(this); }
+void TfrmStock_Lentes::btnImprimirClick() {
+  if (!btnImprimir->isVisible() || !btnImprimir->isEnabled() || Matriz.Filas() == 0) return;
+  CerrarEditor();
+  try {
+    TfrxPreparedReport r;
+    {
+      TRelojEspera reloj;
+      r = PrepararImpresion();
+    }
+    TfrxPreview::Mostrar(std::move(r), windowTitle());
+  } catch (const EfrxError& e) {
+    MostrarError(e.Mensaje());
+  }
+}
+

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame/forms/Ficha.h"
+#include "report/Prepared.h"
 #include "purchasing/Stock_Lentes_Modelo.h"
 
 class QButtonGroup;
@@ -61,8 +62,8 @@ class TfrmStock_Lentes : public TfrmFicha {
   void Descartar();
   // The window's caption, the brand and the selection's label, as the print titles them.
   QString TituloImpresion() const;
-  // The grid's current cells as a table for the print.
-  QString HtmlMatriz() const;
+  // The grid as shown, under those titles, for the preview.
+  TfrxPreparedReport PrepararImpresion();
 
   TMatrizStock Matriz;
   TModeloStockLentes* Modelo;

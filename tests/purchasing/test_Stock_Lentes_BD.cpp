@@ -27,6 +27,7 @@
 #include "purchasing/Proveedor_Marca.h"
 #include "purchasing/Proveedor_Marca_Stock.h"
 #include "purchasing/Ventanas_Compras.h"
+#include "report/Preview.h"
 #include "tests/support/Alcanzable.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
@@ -409,6 +410,29 @@ TEST_F(StockLentes, TrasponerMuestraLaMismaLente) {
   Pulsar(f->btnGuardar);
   EXPECT_EQ(r.Textos(), QStringList{});
   EXPECT_EQ(Productos(), (QStringList{"-0.25 -0.25 15.00 40.00", "0.50 -0.50 15.00 44.00"}));
+}
+
+TEST_F(StockLentes, LaImpresionMuestraLaMatrizConSusTitulos) {
+  Lente(7007, "0.50", "-0.25", "30", 1);
+  auto* f = Abrir();
+  ASSERT_NE(f, nullptr);
+  Pulsar(f->btnImprimir);
+  TfrxPreview* vista = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* v = qobject_cast<TfrxPreview*>(w)) vista = v;
+  ASSERT_NE(vista, nullptr);
+  EXPECT_EQ(vista->windowTitle(), "Lentes en Stock");
+  const QStringList t = vista->Informe().Textos(0);
+  // Caption, brand, the selection's label; the band, the columns and the rows as shown.
+  ASSERT_GE(t.size(), 8);
+  EXPECT_EQ(t.mid(0, 4), (QStringList{"Lentes en Stock", "Orma Stock", "Disponibilidad", "Cilindro Negativo"}));
+  EXPECT_EQ(t.mid(4, 4), (QStringList{"Esfera", "+0,00", "-0,25", "-0,50"}));
+  const int fila = int(t.indexOf("+ 0,50"));
+  ASSERT_GE(fila, 0);
+  EXPECT_EQ(t.mid(fila, 4), (QStringList{"+ 0,50", "O", "X", "O"}));
+  EXPECT_TRUE(t.contains("Positiva (+)"));
+  vista->close();
+  vista->deleteLater();
 }
 
 // --- the delivery note's lens entry ------------------------------------------------------------
