@@ -515,6 +515,7 @@ void TfrmCompras_Albaran::ActivarBotones() {
   btnMas->setEnabled(puede && HayFilas());
   btnMenos->setEnabled(puede && HayFilas());
   btnProducto_Eliminar->setEnabled(puede && HayFilas());
+  btnStockLentes->setEnabled(puede);
 }
 
 qint64 TfrmCompras_Albaran::Anadir(qint64 emp, const QVariant& pli, const QVariant& prd, int unidades,
@@ -878,7 +879,7 @@ void TfrmCompras_Albaran::btnDisenadorClick() {
 }
 
 void TfrmCompras_Albaran::btnStockLentesClick() {
-  if (!HayProveedorYGrupo()) return;
+  if (!btnStockLentes->isEnabled() || !HayProveedorYGrupo()) return;
   qint64 marca = 0;
   if (HayFilas()) {
     marca = cdsLineas->FieldByName(QStringLiteral("ALI_MAR_ID"))->AsLargeInt();

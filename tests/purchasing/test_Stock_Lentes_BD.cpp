@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -438,6 +439,54 @@ TEST_F(StockLentes, LaImpresionMuestraLaMatrizConSusTitulos) {
 // --- the delivery note's lens entry ------------------------------------------------------------
 
 class StockLentesAlbaran : public StockLentes {};
+
+TEST_F(StockLentesAlbaran, SinFilasSeEligeEntreLasMarcasConRangoDelProveedor) {
+  auto* alb = TfrmFicha::CreateNueva<TfrmCompras_Albaran>(nullptr);
+  QApplication::setActiveWindow(alb);
+  alb->cdsDatos->FieldByName("ALB_PRV_ID")->SetValue(kProveedor);
+  alb->cdsDatos->FieldByName("ALB_PRG_ID")->SetValue(2);
+  QApplication::processEvents();
+  auto abierta = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* x = qobject_cast<TfrmCompras_A_Lentes_Stock*>(w); x && x->isVisible()) return x;
+    return static_cast<TfrmCompras_A_Lentes_Stock*>(nullptr);
+  };
+  // One brand with its range: it opens at once.
+  Pulsar(alb->btnStockLentes);
+  ASSERT_NE(abierta(), nullptr);
+  EXPECT_EQ(abierta()->lblMarca->text(), "Orma Stock");
+  abierta()->CerrarConfirmando(false, false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // Two: the pick list; a hidden one and one without range are not offered.
+  s.bd.Ejecutar("INSERT INTO PR_MARCAS (ID, MAR_PRV_ID, MAR_PRG_ID, MAR_MARCA, MAR_CRIS_ESF_DESDE, MAR_CRIS_ESF_HASTA, "
+                "MAR_CRIS_CIL_DESDE, MAR_CRIS_CIL_HASTA, MAR_OCULTO) VALUES "
+                "(9501, ?, 2, 'Alfa Stock', 0, 1, -1, 0, 0)", {kProveedor});
+  s.bd.Ejecutar("INSERT INTO PR_MARCAS (ID, MAR_PRV_ID, MAR_PRG_ID, MAR_MARCA, MAR_CRIS_ESF_DESDE, MAR_CRIS_ESF_HASTA, "
+                "MAR_CRIS_CIL_DESDE, MAR_CRIS_CIL_HASTA, MAR_OCULTO) VALUES "
+                "(9502, ?, 2, 'Oculta', 0, 1, -1, 0, 1)", {kProveedor});
+  s.bd.Ejecutar("INSERT INTO PR_MARCAS (ID, MAR_PRV_ID, MAR_PRG_ID, MAR_MARCA) VALUES (9503, ?, 2, 'Sin rango')", {kProveedor});
+  QStringList ofrecidas;
+  r.AlDialogo([&](QDialog* d) {
+    auto* l = d->findChild<QListWidget*>("lstMarcas");
+    EXPECT_NE(l, nullptr);
+    if (!l) return int(QDialog::Rejected);
+    EXPECT_EQ(d->windowTitle(), "Seleccione la Lente a introducir en Stock");
+    for (int i = 0; i < l->count(); ++i) ofrecidas << l->item(i)->text();
+    l->setCurrentRow(0);
+    return int(QDialog::Accepted);
+  });
+  Pulsar(alb->btnStockLentes);
+  EXPECT_EQ(ofrecidas, (QStringList{"Alfa Stock", "Orma Stock"}));
+  ASSERT_NE(abierta(), nullptr);
+  EXPECT_EQ(abierta()->lblMarca->text(), "Alfa Stock");
+  abierta()->CerrarConfirmando(false, false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // None: said so, nothing opens.
+  s.bd.Ejecutar("UPDATE PR_MARCAS SET MAR_CRIS_ESF_DESDE = NULL WHERE ID IN (?, 9501)", {kMarca});
+  Pulsar(alb->btnStockLentes);
+  EXPECT_EQ(r.Textos(), QStringList{"El Proveedor seleccionado no tiene definidos Cristales para guardar en Stock"});
+  EXPECT_EQ(abierta(), nullptr);
+}
 
 TEST_F(StockLentesAlbaran, LasUnidadesEntranEnElAlbaranYSuStock) {
   const qint64 p = Lente(7007, "0", "0", "30", 1);
