@@ -100,6 +100,8 @@ TfrmStock_Lentes::TfrmStock_Lentes(QWidget* owner, qint64 marca) : TfrmFicha(own
   gridStock->setSelectionBehavior(QAbstractItemView::SelectItems);
   l->addWidget(gridStock, 1);
   connect(Modelo, &TModeloStockLentes::Editada, this, [this](int, int) { MarcarCambio(); });
+  // Enter on a cell opens its editor.
+  connect(gridStock, &QAbstractItemView::activated, gridStock, [this](const QModelIndex& i) { gridStock->edit(i); });
 
   auto proteger = [this](QToolButton* b, void (TfrmStock_Lentes::*accion)()) {
     connect(b, &QToolButton::clicked, this, [this, b, accion] {

@@ -22,6 +22,17 @@ CREATE INDEX IX_PRD_MAR_ESFERA ON PR_PRODUCTOS (PRD_MAR_ID, PRD_CRIS_ESFERA);
 
 SET TERM ^ ;
 
+/* A merge of two products (PRD_Fusionar) moves the origin's rows to the destination; where the
+   destination already has its own row for that shop, the destination keeps it and the origin's
+   row stays with the hidden origin, so the key never collides. */
+CREATE TRIGGER PR_CRIS_STOCK_EMPRESA_FUSION FOR PR_CRIS_STOCK_EMPRESA ACTIVE BEFORE UPDATE POSITION 0
+AS
+BEGIN
+  IF (NEW.CSE_PRD_ID IS DISTINCT FROM OLD.CSE_PRD_ID AND EXISTS (SELECT 1 FROM PR_CRIS_STOCK_EMPRESA
+       WHERE CSE_PRD_ID = NEW.CSE_PRD_ID AND CSE_EMP_ID = NEW.CSE_EMP_ID)) THEN
+    NEW.CSE_PRD_ID = OLD.CSE_PRD_ID;
+END^
+
 /* MAR_Cris_Stock_Producto: the product of brand MAR_ID with sphere ESFERA and cylinder CILINDRO
    (the brand's notation): the lowest key among the visible ones of group 2; Null when none. */
 CREATE OR ALTER PROCEDURE MAR_Cris_Stock_Producto (MAR_ID BIGINT, ESFERA NUMERIC(15,2), CILINDRO NUMERIC(15,2))

@@ -436,6 +436,27 @@ TEST_F(StockLentes, LaImpresionMuestraLaMatrizConSusTitulos) {
   vista->deleteLater();
 }
 
+// Merging two stock lenses both kept by the shop: the destination keeps its own row, the merge
+// goes through; a row the destination lacks moves to it.
+TEST_F(StockLentes, FusionarDosLentesDelStockNoChoca) {
+  Lente(7007, "0", "0", "30", 0);
+  Lente(7008, "0", "0", "30", 1);
+  Lente(7009, "0.25", "0", "30", 1);
+  s.bd.Ejecutar("INSERT INTO PR_PRODUCTOS (ID, ID_EMPRESA, PRD_PRG_ID, PRD_MAR_ID, PRD_NOMBRE, PRD_CRIS_ESFERA, PRD_CRIS_CILINDRO) "
+                "VALUES (7017, ?, 2, ?, 'Lente', 0.25, 0)", {optica, kMarca});
+  s.bd.Ejecutar("EXECUTE PROCEDURE PRD_Fusionar(7008, 7007)");
+  s.bd.Ejecutar("EXECUTE PROCEDURE PRD_Fusionar(7009, 7017)");
+  EXPECT_EQ(s.bd.Valor("SELECT CSE_DISPONIBLE FROM PR_CRIS_STOCK_EMPRESA WHERE CSE_PRD_ID = 7007 AND CSE_EMP_ID = ?", {optica})
+                .toInt(), 0);
+  EXPECT_EQ(s.bd.Valor("SELECT CSE_DISPONIBLE FROM PR_CRIS_STOCK_EMPRESA WHERE CSE_PRD_ID = 7017 AND CSE_EMP_ID = ?", {optica})
+                .toInt(), 1);
+  // The matrix reads the visible products only.
+  auto* f = Abrir();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Texto(f, Celda(f, "0", "0")), "O");
+  EXPECT_EQ(Texto(f, Celda(f, "0.25", "0")), "X");
+}
+
 // --- the delivery note's lens entry ------------------------------------------------------------
 
 class StockLentesAlbaran : public StockLentes {};
