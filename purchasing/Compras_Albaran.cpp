@@ -1,5 +1,6 @@
 #include "purchasing/Compras_Albaran.h"
 #include "purchasing/Compras_A_Entradas.h"
+#include "purchasing/Compras_A_Lentes_Stock.h"
 #include "purchasing/Compras_A_Producto.h"
 
 #include <QApplication>
@@ -177,9 +178,9 @@ TfrmCompras_Albaran::TfrmCompras_Albaran(QWidget* owner) : TfrmFicha(owner) {
   btnVerProveedor = boton(botones2, "btnVerProveedor", _("Ver Proveedor"));
   btnVerProveedor->setEnabled(HayFicha(QStringLiteral("TfrmProveedor")));
   botones2->addStretch(1);
-  // The pickers, minimum stock, the lens stock grid,
+  // The pickers, minimum stock,
   // labels belong to windows not built yet; the invoice buttons follow the invoice card's opener.
-  for (QToolButton* b : {btnAnadirPedido, btnStockLentes,
+  for (QToolButton* b : {btnAnadirPedido,
                          btnStockMinimo, btnEtiquetas, btnFacturar, btnVerFactura})
     b->setEnabled(false);
   auto conectar = [this](QToolButton* b, void (TfrmCompras_Albaran::*accion)()) { ConectarBotonCompra(this, b, accion); };
@@ -235,6 +236,7 @@ TfrmCompras_Albaran::TfrmCompras_Albaran(QWidget* owner) : TfrmFicha(owner) {
     }
   });
   conectar(btnEtiquetas, &TfrmCompras_Albaran::btnEtiquetasClick);
+  conectar(btnStockLentes, &TfrmCompras_Albaran::btnStockLentesClick);
   conectar(btnProducto_Existente, &TfrmCompras_Albaran::btnProducto_ExistenteClick);
   conectar(btnProducto_CodigoBarras, &TfrmCompras_Albaran::btnProducto_CodigoBarrasClick);
   conectar(btnMas, &TfrmCompras_Albaran::btnMasClick);
@@ -519,6 +521,7 @@ void TfrmCompras_Albaran::ActivarBotones() {
   btnMas->setEnabled(puede && HayFilas());
   btnMenos->setEnabled(puede && HayFilas());
   btnProducto_Eliminar->setEnabled(puede && HayFilas());
+  btnStockLentes->setEnabled(puede);
 }
 
 qint64 TfrmCompras_Albaran::Anadir(qint64 emp, const QVariant& pli, const QVariant& prd, int unidades,
@@ -907,6 +910,27 @@ void TfrmCompras_Albaran::btnDisenadorClick() {
   } catch (const std::exception& e) {
     MostrarExcepcion(e);
   }
+}
+
+void TfrmCompras_Albaran::btnStockLentesClick() {
+  if (!btnStockLentes->isEnabled() || !HayProveedorYGrupo()) return;
+  qint64 marca = 0;
+  if (HayFilas()) {
+    marca = cdsLineas->FieldByName(QStringLiteral("ALI_MAR_ID"))->AsLargeInt();
+  } else {
+    marca = ElegirMarcaStockLentes(Conexion(), Entero("ALB_PRV_ID"), this);
+  }
+  if (marca <= 0) {
+    if (HayFilas()) MostrarAviso(_("La línea seleccionada no tiene Marca."));
+    return;
+  }
+  PrepararTemporales();
+  QPointer<TfrmCompras_Albaran> yo(this);
+  TfrmCompras_A_Lentes_Stock::CreateAlbaran(this, [yo] {
+    if (!yo) return;
+    yo->PonerEnEdicion();
+    yo->ReabrirLineas();
+  }, marca, Entero("ALB_EMP_ID"), Clave(), tmpLineas->Sessio());
 }
 
 void TfrmCompras_Albaran::btnEtiquetasClick() {

@@ -90,6 +90,8 @@ class TfrmCompras_Albaran : public TfrmFicha {
   void btnBorrarClick() override;
   // The labels of the goods received: saved and closed first, then size, position and shop.
   void btnEtiquetasClick();
+  // The lens stock grid of the current row's brand, or of a lens brand of the supplier.
+  void btnStockLentesClick();
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override;

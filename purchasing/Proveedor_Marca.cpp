@@ -23,6 +23,7 @@
 #include "purchasing/Proveedor_Marca_Reglas.h"
 #include "purchasing/Proveedores.h"
 #include "purchasing/Proveedores_Gestion.h"
+#include "purchasing/Proveedor_Marca_Stock.h"
 #include "purchasing/Tarifas_EditarTarifa.h"
 
 namespace {
@@ -467,8 +468,6 @@ TfrmProveedor_Marca_Lentes::TfrmProveedor_Marca_Lentes(QWidget* owner) : TfrmPro
   btnStock = Boton(p, botones, "btnStock", _("Stock"));
   btnStock->setToolTip(_("Ver Más datos del Stock del Producto"));
   botones->addStretch();
-  // The stock matrix is not part of the program yet.
-  btnStock->setEnabled(false);
   connect(btnTarifa, &QToolButton::clicked, this, [this] {
     try {
       AbrirTarifa();
@@ -476,6 +475,23 @@ TfrmProveedor_Marca_Lentes::TfrmProveedor_Marca_Lentes(QWidget* owner) : TfrmPro
       MostrarExcepcion(e);
     }
   });
+  connect(btnStock, &QToolButton::clicked, this, [this] {
+    try {
+      AbrirStock();
+    } catch (const std::exception& e) {
+      MostrarExcepcion(e);
+    }
+  });
+}
+
+void TfrmProveedor_Marca_Lentes::AbrirStock() {
+  if (!Guardar(true) || Editando(cdsDatos) || Clave() <= 0) return;
+  for (const char* c : {"MAR_CRIS_CIL_DESDE", "MAR_CRIS_CIL_HASTA", "MAR_CRIS_ESF_DESDE", "MAR_CRIS_ESF_HASTA"})
+    if (cdsDatos->FieldByName(S(c))->IsNull()) {
+      MostrarAviso(_("Antes de crear los productos en Stock hay que definir su Rango de potencias"));
+      return;
+    }
+  TfrmProveedor_Marca_Stock::CreateMarca(this, Clave());
 }
 
 void TfrmProveedor_Marca_Lentes::AbrirTarifa() {

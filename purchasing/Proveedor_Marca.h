@@ -83,6 +83,8 @@ class TfrmProveedor_Marca_Lentes : public TfrmProveedor_Marca {
   void cdsDatosAfterOpen() override;
   // Saves (asking) and opens the range's price table.
   void AbrirTarifa();
+  // Saves (asking) and opens the range's stock matrix; warns when the range is not complete.
+  void AbrirStock();
   // A click on a sign radio: both cylinder bounds take it and are put in order.
   void CambiarSignoCilindro();
 

@@ -45,6 +45,7 @@
 #include "products/Productos_Rutinas.h"
 #include "products/Recargo.h"
 #include "products/Recargos_Gestion.h"
+#include "purchasing/Compras_A_Lentes_Stock.h"
 #include "purchasing/Compras_Albaran.h"
 #include "purchasing/Acreedores.h"
 #include "purchasing/Compras_Facturas.h"
@@ -52,6 +53,7 @@
 #include "purchasing/Compras_Pedidos.h"
 #include "purchasing/Proveedor_CristalesSuplemento.h"
 #include "purchasing/Proveedor_Marca.h"
+#include "purchasing/Proveedor_Marca_Stock.h"
 #include "purchasing/Proveedores.h"
 #include "results/CajaEntidades_Transferencias.h"
 #include "results/CajasEntidades_ES.h"
@@ -73,6 +75,7 @@ namespace {
 
 constexpr qint64 kCliente = 800;
 constexpr qint64 kCaja = 601, kVenta = 7001;
+constexpr qint64 kMarcaStock = 9500;
 
 class BarrasFichas : public ::testing::Test {
  protected:
@@ -86,6 +89,9 @@ class BarrasFichas : public ::testing::Test {
     s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, ID_EMPRESA, VTA_CLI_ID, VTA_FECHA, VTA_VENTA, VTA_PRESUPUESTO) "
                   "VALUES (?, ?, ?, CURRENT_DATE, 1, 0)",
                   {kVenta, optica, kCliente});
+    s.bd.Ejecutar("INSERT INTO PR_MARCAS (ID, MAR_PRG_ID, MAR_MARCA, MAR_CRIS_ESF_DESDE, MAR_CRIS_ESF_HASTA, MAR_CRIS_CIL_DESDE, "
+                  "MAR_CRIS_CIL_HASTA) VALUES (?, 2, 'Gama', -1, 1, -1, 0)",
+                  {kMarcaStock});
     ASSERT_TRUE(s.Iniciar());
     // The working copies of the purchase documents and the product routines they call.
     temporales_ = std::make_unique<TdmTMP>(nullptr);
@@ -260,6 +266,12 @@ const std::vector<TCaso>& Casos() {
        false},
       {"TfrmMailings_Clientes", [](qint64) { return TfrmMailings_Clientes::CreateMailing(nullptr, 0, nullptr); }, false, true,
        false, true, true},
+      // The lens stock matrices: save and print only.
+      {"TfrmProveedor_Marca_Stock", [](qint64) { return TfrmProveedor_Marca_Stock::CreateMarca(nullptr, kMarcaStock); },
+       false, true, false, true, false},
+      {"TfrmCompras_A_Lentes_Stock",
+       [](qint64 o) { return TfrmCompras_A_Lentes_Stock::CreateAlbaran(nullptr, nullptr, kMarcaStock, o, 0, 1); }, false,
+       true, false, true, false},
       // The console opens only for the technical-service account.
       {"TfrmSAT_Consultas",
        [](qint64) {

@@ -1,0 +1,271 @@
+/* A lens brand's stock lenses: one product per sphere and cylinder of the brand's stock range
+   (group 2, PRD_MAR_ID the brand, PRD_CRIS_ESFERA / PRD_CRIS_CILINDRO its powers, an empty
+   cylinder counting as 0), available or not per shop. The matrix window builds the grid of the
+   range itself; these procedures read and write its cells.
+
+   Coordinates: a product keeps the powers in the brand's own notation. A matrix shown transposed
+   (TRASPONER / TRASPUESTO = 1) names the cell of sphere S and cylinder C by S + C and -C; the
+   procedures turn one into the other, so a product is the same whichever way it is shown. */
+
+/* Whether a product is one of the stock lenses a shop keeps (1) or not (0). No row: not kept. */
+CREATE TABLE PR_CRIS_STOCK_EMPRESA (
+  CSE_PRD_ID      BIGINT NOT NULL,
+  CSE_EMP_ID      BIGINT NOT NULL,
+  CSE_DISPONIBLE  SMALLINT DEFAULT 0 NOT NULL,
+  CONSTRAINT PK_CSE PRIMARY KEY (CSE_PRD_ID, CSE_EMP_ID),
+  CONSTRAINT FK_CSE_PRD FOREIGN KEY (CSE_PRD_ID) REFERENCES PR_PRODUCTOS (ID) ON DELETE CASCADE,
+  CONSTRAINT FK_CSE_EMP FOREIGN KEY (CSE_EMP_ID) REFERENCES AX_EMPRESAS (ID) ON DELETE CASCADE
+);
+
+/* A cell's product is found by brand and sphere. */
+CREATE INDEX IX_PRD_MAR_ESFERA ON PR_PRODUCTOS (PRD_MAR_ID, PRD_CRIS_ESFERA);
+
+SET TERM ^ ;
+
+/* A merge of two products (PRD_Fusionar) moves the origin's rows to the destination; where the
+   destination already has its own row for that shop, the destination keeps it and the origin's
+   row stays with the hidden origin, so the key never collides. */
+CREATE TRIGGER PR_CRIS_STOCK_EMPRESA_FUSION FOR PR_CRIS_STOCK_EMPRESA ACTIVE BEFORE UPDATE POSITION 0
+AS
+BEGIN
+  IF (NEW.CSE_PRD_ID IS DISTINCT FROM OLD.CSE_PRD_ID AND EXISTS (SELECT 1 FROM PR_CRIS_STOCK_EMPRESA
+       WHERE CSE_PRD_ID = NEW.CSE_PRD_ID AND CSE_EMP_ID = NEW.CSE_EMP_ID)) THEN
+    NEW.CSE_PRD_ID = OLD.CSE_PRD_ID;
+END^
+
+/* MAR_Cris_Stock_Producto: the product of brand MAR_ID with sphere ESFERA and cylinder CILINDRO
+   (the brand's notation): the lowest key among the visible ones of group 2; Null when none. */
+CREATE OR ALTER PROCEDURE MAR_Cris_Stock_Producto (MAR_ID BIGINT, ESFERA NUMERIC(15,2), CILINDRO NUMERIC(15,2))
+RETURNS (PRD_ID BIGINT)
+AS
+BEGIN
+  PRD_ID = NULL;
+  SELECT MIN(P.ID) FROM PR_PRODUCTOS P
+   WHERE P.PRD_MAR_ID = :MAR_ID AND P.PRD_CRIS_ESFERA = :ESFERA AND P.PRD_PRG_ID = 2 AND P.PRD_OCULTO = 0
+     AND COALESCE(P.PRD_CRIS_CILINDRO, 0) = :CILINDRO
+    INTO :PRD_ID;
+  SUSPEND;
+END^
+
+/* MAR_Cris_Stock
+   In:  MAR_ID the brand, EMP_ID the shop, TRASPONER 1 to name the cells transposed.
+   Out: one row per cell that has a product (the one MAR_Cris_Stock_Producto finds): ESFERA and
+        CILINDRO as shown, the product PRD_ID, its PVC, PVP, OFERTA_PVP and STOCK_MINIMO, STOCK
+        its stock at the shop ("PRD_Stock", every movement), DISPONIBILIDAD 1 when the shop
+        keeps it (PR_CRIS_STOCK_EMPRESA), else 0. Cells without a product are not returned.
+        Writes nothing. */
+CREATE OR ALTER PROCEDURE MAR_Cris_Stock (MAR_ID BIGINT, EMP_ID BIGINT, TRASPONER SMALLINT)
+RETURNS (ESFERA NUMERIC(15,2), CILINDRO NUMERIC(15,2), PRD_ID BIGINT, PVC NUMERIC(15,2), PVP NUMERIC(15,2),
+         OFERTA_PVP NUMERIC(15,2), STOCK_MINIMO INTEGER, STOCK INTEGER, DISPONIBILIDAD SMALLINT)
+AS
+DECLARE E NUMERIC(15,2);
+DECLARE C NUMERIC(15,2);
+DECLARE PREVIA_E NUMERIC(15,2);
+DECLARE PREVIA_C NUMERIC(15,2);
+BEGIN
+  PREVIA_E = NULL;
+  PREVIA_C = NULL;
+  FOR SELECT CAST(P.PRD_CRIS_ESFERA AS NUMERIC(15,2)), CAST(COALESCE(P.PRD_CRIS_CILINDRO, 0) AS NUMERIC(15,2)), P.ID,
+             P.PRD_PVC, P.PRD_PVP, P.PRD_OFERTA_PVP, P.PRD_STOCK_MINIMO, COALESCE(D.CSE_DISPONIBLE, 0)
+        FROM PR_PRODUCTOS P
+        LEFT JOIN PR_CRIS_STOCK_EMPRESA D ON D.CSE_PRD_ID = P.ID AND D.CSE_EMP_ID = :EMP_ID
+       WHERE P.PRD_MAR_ID = :MAR_ID AND P.PRD_PRG_ID = 2 AND P.PRD_OCULTO = 0 AND P.PRD_CRIS_ESFERA IS NOT NULL
+       ORDER BY 1, 2, 3
+        INTO :E, :C, :PRD_ID, :PVC, :PVP, :OFERTA_PVP, :STOCK_MINIMO, :DISPONIBILIDAD
+  DO
+  BEGIN
+    IF (PREVIA_E IS DISTINCT FROM E OR PREVIA_C IS DISTINCT FROM C) THEN
+    BEGIN
+      PREVIA_E = E;
+      PREVIA_C = C;
+      IF (TRASPONER = 1) THEN
+      BEGIN
+        ESFERA = E + C;
+        CILINDRO = -C;
+      END
+      ELSE
+      BEGIN
+        ESFERA = E;
+        CILINDRO = C;
+      END
+      SELECT STOCK FROM "PRD_Stock"(:PRD_ID, :EMP_ID, NULL) INTO :STOCK;
+      SUSPEND;
+    END
+  END
+END^
+
+/* MAR_Cris_Stock_Actualizar: writes one cell of brand MAR_ID for shop EMP_ID.
+   In:  TRASPUESTO 1 when ESFERA and CILINDRO are the transposed names of the cell; DISPONIBILIDAD
+        (1 kept by the shop, else not); PRD_ID the cell's product as read (Null: none yet);
+        PVC, PVP, OFERTA_PVP, STOCK_MINIMO the product's new values (Null clears them);
+        STOCK the shop's stock as typed (only reported back); CORRECCION_STOCK the stock typed
+        less the stock read; NOMBRE the product's name (composed by the program, used only for a
+        product created here); EPL_ID the employee who corrects the stock.
+   The product: PRD_ID when given, else the one MAR_Cris_Stock_Producto finds, else one created
+   from the brand (supplier, category, material, index, Abbe, density, the VAT of the category or
+   else of group 2, name NOMBRE, model the brand's name) when the cell is kept or has a price;
+   with none and nothing to keep, nothing is written.
+   Then its prices and minimum are set, the shop's availability is recorded, and a correction
+   other than 0 is written as a manual entry (PR_ENTRADAS, positive) or exit (PR_SALIDAS,
+   negative) of its units at the shop, dated now, so that the stock breakdown explains it and a
+   sale made meanwhile by another workstation still counts.
+   Out: PRD_ID the cell's product (Null when nothing was written). */
+CREATE OR ALTER PROCEDURE MAR_Cris_Stock_Actualizar (TRASPUESTO SMALLINT, EMP_ID BIGINT, MAR_ID BIGINT,
+  ESFERA NUMERIC(15,2), CILINDRO NUMERIC(15,2), DISPONIBILIDAD SMALLINT, PRD_ID BIGINT, PVC NUMERIC(15,2),
+  PVP NUMERIC(15,2), OFERTA_PVP NUMERIC(15,2), STOCK_MINIMO INTEGER, STOCK INTEGER, CORRECCION_STOCK INTEGER,
+  NOMBRE VARCHAR(100), EPL_ID BIGINT)
+RETURNS (PRODUCTO BIGINT)
+AS
+DECLARE E NUMERIC(15,2);
+DECLARE C NUMERIC(15,2);
+DECLARE RUB INTEGER;
+DECLARE MAXU INTEGER;
+DECLARE IVA NUMERIC(15,2);
+DECLARE REC_EQ NUMERIC(15,2);
+BEGIN
+  IF (TRASPUESTO = 1) THEN
+  BEGIN
+    E = ESFERA + CILINDRO;
+    C = -CILINDRO;
+  END
+  ELSE
+  BEGIN
+    E = ESFERA;
+    C = CILINDRO;
+  END
+  DISPONIBILIDAD = IIF(DISPONIBILIDAD = 1, 1, 0);
+  CORRECCION_STOCK = COALESCE(CORRECCION_STOCK, 0);
+  PRODUCTO = PRD_ID;
+  IF (PRODUCTO IS NULL) THEN
+    SELECT PRD_ID FROM MAR_Cris_Stock_Producto(:MAR_ID, :E, :C) INTO :PRODUCTO;
+  SELECT FIRST 1 CFG_RUB_ID, CFG_MAX_UBICACIONS FROM AX_CONFIG INTO :RUB, :MAXU;
+  RUB = COALESCE(RUB, 1);
+  MAXU = COALESCE(MAXU, 100);
+  IF (PRODUCTO IS NULL) THEN
+  BEGIN
+    IF (DISPONIBILIDAD = 0 AND PVC IS NULL AND PVP IS NULL AND OFERTA_PVP IS NULL AND CORRECCION_STOCK = 0) THEN
+      EXIT;
+    SELECT COALESCE(S.PRS_IVA, G.PRG_IVA), COALESCE(S.PRS_REC_EQ, G.PRG_REC_EQ)
+      FROM PR_MARCAS M LEFT JOIN PR_SUBGRUPOS S ON S.ID = M.MAR_PRS_ID LEFT JOIN PR_GRUPOS G ON G.ID = 2
+     WHERE M.ID = :MAR_ID INTO :IVA, :REC_EQ;
+    PRODUCTO = GEN_ID(PR_PRODUCTOS_GEN, 1) * MAXU + RUB;
+    INSERT INTO PR_PRODUCTOS (ID, ID_EMPRESA, PRD_PRG_ID, PRD_PRS_ID, PRD_PRV_ID, PRD_MAR_ID, PRD_NOMBRE, PRD_MODELO,
+           PRD_IVA, PRD_REC_EQ, PRD_MARGEN_COMERCIAL, PRD_DTO1, PRD_DTO2, PRD_DTO3, PRD_CRIS_MAT_ID, PRD_CRIS_INDICE,
+           PRD_CRIS_ABBE, PRD_CRIS_DENSIDAD, PRD_CRIS_ESFERA, PRD_CRIS_CILINDRO, PRD_STOCK, PRD_FECHA_ACTUALIZACION,
+           PRD_OCULTO, PRD_DERECHO, PRD_IZQUIERDO, PRD_LENT_DESHECHABLE)
+    SELECT :PRODUCTO, :EMP_ID, 2, M.MAR_PRS_ID, M.MAR_PRV_ID, M.ID, :NOMBRE, SUBSTRING(M.MAR_MARCA FROM 1 FOR 50),
+           :IVA, :REC_EQ, M.MAR_MARGEN_COMERCIAL, M.MAR_DTO_VTA_1, M.MAR_DTO_VTA_2, M.MAR_DTO_VTA_3, M.MAR_CRIS_PCM_ID,
+           M.MAR_CRIS_INDICE, M.MAR_CRIS_ABBE, M.MAR_CRIS_DENSIDAD, :E, :C, 0, CURRENT_TIMESTAMP, 0, 0, 0, 0
+      FROM PR_MARCAS M WHERE M.ID = :MAR_ID;
+  END
+  UPDATE PR_PRODUCTOS SET PRD_PVC = :PVC, PRD_PVP = :PVP, PRD_OFERTA_PVP = :OFERTA_PVP,
+         PRD_STOCK_MINIMO = :STOCK_MINIMO, PRD_FECHA_ACT_PRECIOS = CURRENT_TIMESTAMP
+   WHERE ID = :PRODUCTO AND (PRD_PVC IS DISTINCT FROM :PVC OR PRD_PVP IS DISTINCT FROM :PVP
+         OR PRD_OFERTA_PVP IS DISTINCT FROM :OFERTA_PVP OR PRD_STOCK_MINIMO IS DISTINCT FROM :STOCK_MINIMO);
+  UPDATE OR INSERT INTO PR_CRIS_STOCK_EMPRESA (CSE_PRD_ID, CSE_EMP_ID, CSE_DISPONIBLE)
+    VALUES (:PRODUCTO, :EMP_ID, :DISPONIBILIDAD) MATCHING (CSE_PRD_ID, CSE_EMP_ID);
+  IF (CORRECCION_STOCK > 0) THEN
+    INSERT INTO PR_ENTRADAS (PEN_ID, ID_EMPRESA, PEN_PRD_ID, PEN_EPL_ID, PEN_FECHA, PEN_UNIDADES, PEN_DESCRIPCION)
+    VALUES (GEN_ID(PR_ENTRADAS_GEN, 1) * :MAXU + :RUB, :EMP_ID, :PRODUCTO, :EPL_ID, CURRENT_TIMESTAMP,
+            :CORRECCION_STOCK, 'Corrección de stock de lentes');
+  ELSE IF (CORRECCION_STOCK < 0) THEN
+    INSERT INTO PR_SALIDAS (PSA_ID, ID_EMPRESA, PSA_PRD_ID, PSA_EPL_ID, PSA_FECHA, PSA_UNIDADES, PSA_DESCRIPCION)
+    VALUES (GEN_ID(PR_SALIDAS_GEN, 1) * :MAXU + :RUB, :EMP_ID, :PRODUCTO, :EPL_ID, CURRENT_TIMESTAMP,
+            -:CORRECCION_STOCK, 'Corrección de stock de lentes');
+END^
+
+/* TMP_ALB_Stock
+   In:  SESION the delivery note's working copies, MAR_ID the brand, TRASPONER as in
+        MAR_Cris_Stock, EMP_ID the note's shop.
+   Out: the rows of MAR_Cris_Stock for that shop, with UNIDADES the units of the session's live
+        working entries of the shop for the cell's product (0 when none) and, when the session
+        holds a working line of that product, that line's PVC, PVP and OFERTA_PVP instead of the
+        product's. Writes nothing. */
+CREATE OR ALTER PROCEDURE TMP_ALB_Stock (SESION BIGINT, MAR_ID BIGINT, TRASPONER SMALLINT, EMP_ID BIGINT)
+RETURNS (ESFERA NUMERIC(15,2), CILINDRO NUMERIC(15,2), PRD_ID BIGINT, PVC NUMERIC(15,2), PVP NUMERIC(15,2),
+         OFERTA_PVP NUMERIC(15,2), STOCK_MINIMO INTEGER, STOCK INTEGER, DISPONIBILIDAD SMALLINT, UNIDADES INTEGER)
+AS
+DECLARE L_PVC NUMERIC(15,2);
+DECLARE L_PVP NUMERIC(15,2);
+DECLARE L_OFERTA NUMERIC(15,2);
+DECLARE LINEAS INTEGER;
+BEGIN
+  FOR SELECT ESFERA, CILINDRO, PRD_ID, PVC, PVP, OFERTA_PVP, STOCK_MINIMO, STOCK, DISPONIBILIDAD
+        FROM MAR_Cris_Stock(:MAR_ID, :EMP_ID, :TRASPONER)
+        INTO :ESFERA, :CILINDRO, :PRD_ID, :PVC, :PVP, :OFERTA_PVP, :STOCK_MINIMO, :STOCK, :DISPONIBILIDAD
+  DO
+  BEGIN
+    SELECT COALESCE(SUM(E.ALE_UNIDADES), 0) FROM TM_ALI_ENTRADAS E
+      JOIN TM_ALB_LINEAS L ON L.TMP_SESION = E.TMP_SESION AND L.ALI_ID = E.ALE_ALI_ID
+     WHERE E.TMP_SESION = :SESION AND L.ALI_PRD_ID = :PRD_ID AND E.ALE_EMP_ID = :EMP_ID AND E.ALE_OCULTO = 0
+      INTO :UNIDADES;
+    LINEAS = 0;
+    SELECT FIRST 1 1, L.ALI_PVC, L.ALI_PVP, L.ALI_OFERTA_PVP FROM TM_ALB_LINEAS L
+     WHERE L.TMP_SESION = :SESION AND L.ALI_PRD_ID = :PRD_ID ORDER BY L.ALI_ID
+      INTO :LINEAS, :L_PVC, :L_PVP, :L_OFERTA;
+    IF (LINEAS = 1) THEN
+    BEGIN
+      PVC = L_PVC;
+      PVP = L_PVP;
+      OFERTA_PVP = L_OFERTA;
+    END
+    SUSPEND;
+  END
+END^
+
+/* TMP_ALB_Stock_Actualizar: the units of product PRD_ID that note ALB_ID (working copies of
+   session SESION) receives for shop EMP_ID become UNIDADES, at the prices given.
+   The session's working lines of the product get PVC, PVP and OFERTA_PVP. The difference
+   between UNIDADES and the units of the shop's live working entries of the product is added
+   to the first of them (an entry left at 0 is taken away as TM_ALE_Borrar does); without one,
+   UNIDADES other than 0 add a working line and entry (TM_ALI_Anadir) with the product's VAT,
+   discounts and margin and the brand's purchase discount. Everything written is marked to be
+   written back by the note's save. */
+CREATE OR ALTER PROCEDURE TMP_ALB_Stock_Actualizar (SESION BIGINT, ALB_ID BIGINT, EMP_ID BIGINT, PRD_ID BIGINT,
+  UNIDADES INTEGER, PVC NUMERIC(15,2), PVP NUMERIC(15,2), OFERTA_PVP NUMERIC(15,2))
+AS
+DECLARE ACTUALES INTEGER;
+DECLARE PRIMERA BIGINT;
+DECLARE PRIMERA_UDS INTEGER;
+DECLARE NUEVA BIGINT;
+DECLARE IVA NUMERIC(15,2);
+DECLARE REC_EQ NUMERIC(15,2);
+DECLARE DTO_COMPRA NUMERIC(15,2);
+DECLARE MARGEN INTEGER;
+DECLARE DTO1 NUMERIC(15,2);
+DECLARE DTO2 NUMERIC(15,2);
+DECLARE DTO3 NUMERIC(15,2);
+BEGIN
+  UNIDADES = COALESCE(UNIDADES, 0);
+  UPDATE TM_ALB_LINEAS SET ALI_PVC = :PVC, ALI_PVP = :PVP, ALI_OFERTA_PVP = :OFERTA_PVP, TMP_MODIFICADO = 1
+   WHERE TMP_SESION = :SESION AND ALI_PRD_ID = :PRD_ID
+     AND (ALI_PVC IS DISTINCT FROM :PVC OR ALI_PVP IS DISTINCT FROM :PVP OR ALI_OFERTA_PVP IS DISTINCT FROM :OFERTA_PVP);
+  SELECT COALESCE(SUM(E.ALE_UNIDADES), 0), MIN(E.TMP_ID) FROM TM_ALI_ENTRADAS E
+    JOIN TM_ALB_LINEAS L ON L.TMP_SESION = E.TMP_SESION AND L.ALI_ID = E.ALE_ALI_ID
+   WHERE E.TMP_SESION = :SESION AND L.ALI_PRD_ID = :PRD_ID AND E.ALE_EMP_ID = :EMP_ID AND E.ALE_OCULTO = 0
+    INTO :ACTUALES, :PRIMERA;
+  IF (ACTUALES = UNIDADES) THEN EXIT;
+  IF (PRIMERA IS NOT NULL) THEN
+  BEGIN
+    SELECT ALE_UNIDADES FROM TM_ALI_ENTRADAS WHERE TMP_ID = :PRIMERA INTO :PRIMERA_UDS;
+    PRIMERA_UDS = PRIMERA_UDS + UNIDADES - ACTUALES;
+    IF (PRIMERA_UDS = 0) THEN
+      EXECUTE PROCEDURE TM_ALE_Borrar(:PRIMERA);
+    ELSE
+      UPDATE TM_ALI_ENTRADAS SET ALE_UNIDADES = :PRIMERA_UDS, TMP_MODIFICADO = 1 WHERE TMP_ID = :PRIMERA;
+    EXIT;
+  END
+  SELECT P.PRD_IVA, P.PRD_REC_EQ, COALESCE(M.MAR_DTO_COMPRA, 0), COALESCE(P.PRD_MARGEN_COMERCIAL, 0), P.PRD_DTO1,
+         P.PRD_DTO2, P.PRD_DTO3
+    FROM PR_PRODUCTOS P LEFT JOIN PR_MARCAS M ON M.ID = P.PRD_MAR_ID WHERE P.ID = :PRD_ID
+    INTO :IVA, :REC_EQ, :DTO_COMPRA, :MARGEN, :DTO1, :DTO2, :DTO3;
+  EXECUTE PROCEDURE TM_ALI_Anadir(:SESION, :EMP_ID, :ALB_ID, NULL, :PRD_ID, :UNIDADES, COALESCE(:PVC, 0),
+          COALESCE(:PVP, 0), :IVA, :REC_EQ, :DTO_COMPRA, :MARGEN, :DTO1, :DTO2, :DTO3)
+    RETURNING_VALUES :NUEVA;
+  UPDATE TM_ALB_LINEAS L SET ALI_OFERTA_PVP = :OFERTA_PVP
+   WHERE L.TMP_SESION = :SESION AND L.ALI_ID = (SELECT E.ALE_ALI_ID FROM TM_ALI_ENTRADAS E WHERE E.TMP_ID = :NUEVA);
+END^
+
+SET TERM ; ^
+
+COMMIT;
