@@ -605,6 +605,10 @@ TEST_F(AsistenteGafas, TheWorkshopSheetSavesTheSaleFirstAndPrintsTheSavedPair) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.caso);
     const int ventas = Valor("SELECT COUNT(*) FROM VT_VENTAS").toInt();
+    if (c.aCuentaSinCuenta) {  // the shop's tills withdrawn: the new sale takes no account
+      s.bd.Ejecutar("UPDATE CX_CUENTAS SET CUE_OCULTO = 1");
+      dmData->Lookup("cdsCuentas")->Refresh();
+    }
     TfrmVentas* v = Venta();
     if (c.aCuentaSinCuenta) Teclear(v->txtACuenta, "50");
     auto* a = Abierta<TfrmVentas_As_Gafas>();
