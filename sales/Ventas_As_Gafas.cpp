@@ -423,7 +423,10 @@ void TfrmVentas_As_Gafas::ConectarLineas(TClientDataSet* ds, bool derecha) {
     TarificarCristal(f);
   };
   ds->BeforePost = [this](TClientDataSet& l) { CalcularLineaLente(l); };
-  ds->AfterScroll = [this, derecha](TClientDataSet&) { AbrirListasMarca(derecha); };
+  ds->AfterScroll = [this, derecha](TClientDataSet&) {
+    if (QLabel* aviso = Panel(derecha).lblSinPrecio) aviso->hide();
+    AbrirListasMarca(derecha);
+  };
 
   TClientDataSet* s = Suplementos(derecha);
   s->AfterInsert = [this](TClientDataSet& d) {
@@ -699,6 +702,12 @@ QWidget* TfrmVentas_As_Gafas::CrearPanelLente(QWidget* padre, bool derecha, TPan
   g->addLayout(potencias, fila++, 1, 1, 3);
   p.txtPVP = control("txt%1_PVP", "VPR_PVP_SIN_SUPLEMENTOS");
   campo(derecha ? _("Precio Lente Derecha") : _("Precio Lente Izquierda"), p.txtPVP);
+  // Said when the price lists give the lens no price, so that a price of 0 is never left unsaid.
+  p.lblSinPrecio = new QLabel(_("La tarifa no tiene precio para esta Lente: escriba su precio."), p.grp);
+  p.lblSinPrecio->setObjectName(QString::fromLatin1(n("lbl%1_SinPrecio")));
+  p.lblSinPrecio->setWordWrap(true);
+  p.lblSinPrecio->hide();
+  g->addWidget(p.lblSinPrecio, fila++, 1, 1, 3);
   p.btnBuscarSuplemento = boton("btn%1_BuscarSuplemento", _("Buscar Suplemento"));
   p.btnNuevoSuplemento = boton("btn%1_NuevoSuplemento", _("Nuevo Suplemento"));
   p.btnEliminarSuplemento = boton("btn%1_EliminarSuplemento", _("Eliminar Suplemento"));
@@ -1267,6 +1276,9 @@ void TfrmVentas_As_Gafas::TarificarCristal(TField& campo) {
   QVariant rango, diametro;
   tarifas->TarificarLent(v("VPR_MAR_ID").toLongLong(), v("VPR_CRIS_DIA_TARIFA").toString(), v("VPR_CRIS_CILINDRO").toDouble(),
                          v("VPR_CRIS_ESFERA").toDouble(), coste, pvp, rango, diametro, ElegirRangoEnVentana(this));
+  if (&l == cdsLentesOD || &l == cdsLentesOI)
+    if (QLabel* aviso = Panel(&l == cdsLentesOD).lblSinPrecio)
+      aviso->setVisible(pvp.IsZero() && v("VPR_MAR_ID").toLongLong() != 0 && v("VPR_PRD_ID").toLongLong() == 0);
   // A catalogue lens the price lists do not price keeps the price and cost of its product.
   if (pvp.IsZero() && v("VPR_PRD_ID").toLongLong() != 0) return;
   // The tariff's price carries the category's VAT; under the invoicing type's it moves there.

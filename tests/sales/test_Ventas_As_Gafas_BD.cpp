@@ -425,6 +425,26 @@ TEST_F(AsistenteGafas, ACatalogueLensTakesThePrescriptionAndKeepsItsPriceAndCost
   EXPECT_EQ(a->OD.txtMarca->text(), QString::fromUtf8("Catálogo"));
 }
 
+TEST_F(AsistenteGafas, ABrandThePriceListsDoNotPriceSaysSoBesideThePrice) {
+  s.bd.Ejecutar("INSERT INTO PR_MARCAS (ID, MAR_PRV_ID, MAR_PRG_ID, MAR_PRS_ID, MAR_MARCA, MAR_PVC_FIJO, MAR_PVP_FIJO) "
+                "VALUES (9003, 100, 2, 20, 'Sin tarifa', 0, 0)");
+  if (dmData) dmData->Lookup("cdsMarcas")->Refresh();
+  Venta();
+  auto* a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr);
+  a->show();
+  LenteTecleada(a, true, 9003);
+  EXPECT_EQ(Dinero(a->cdsLentesOD, "VPR_PVP_SIN_SUPLEMENTOS"), M("0"));
+  EXPECT_TRUE(a->OD.lblSinPrecio->isVisible());
+  EXPECT_EQ(a->OD.lblSinPrecio->text(), QString::fromUtf8("La tarifa no tiene precio para esta Lente: escriba su precio."));
+  // A brand the lists price: the notice goes.
+  ElegirEnBusqueda(a->cdsMarcas, "ID", 9002);
+  QTest::mouseDClick(a->OD.txtMarca, Qt::LeftButton);
+  EXPECT_EQ(Dinero(a->cdsLentesOD, "VPR_PVP_SIN_SUPLEMENTOS"), M("45"));
+  EXPECT_FALSE(a->OD.lblSinPrecio->isVisible());
+  EXPECT_FALSE(a->OI.lblSinPrecio->isVisible());
+}
+
 TEST_F(AsistenteGafas, EveryPowerBoxIsLabelled) {
   Venta();
   auto* a = Abierta<TfrmVentas_As_Gafas>();
