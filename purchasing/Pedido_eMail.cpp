@@ -292,9 +292,17 @@ void TfrmPedido_eMail::LeerConfiguracion(qint64 proveedor) {
   optica_ = q.value(10).toLongLong();
 }
 
-bool TfrmPedido_eMail::AvisoAjustes(const QString& aviso, const std::function<void()>& pagina) {
-  MostrarAviso(aviso);
-  if (pagina) pagina();
+bool TfrmPedido_eMail::FaltanAjustes(const QStringList& delFabricante, const std::function<void()>& pagina,
+                                     bool conEmailOptica) {
+  // Everything missing is said at once, the maker's settings first, then the shop's e-mail; each
+  // place where something is missing opens.
+  const bool sinEmail = conEmailOptica && Config.emailOptica.isEmpty();
+  if (delFabricante.isEmpty() && !sinEmail) return true;
+  QStringList faltan = delFabricante;
+  if (sinEmail) faltan << _("Debe especificar el e-Mail de la Óptica");
+  MostrarAviso(faltan.join(QLatin1Char('\n')));
+  if (!delFabricante.isEmpty() && pagina) pagina();
+  if (sinEmail) AbrirDatosOptica();
   return false;
 }
 
@@ -303,9 +311,10 @@ bool TfrmPedido_eMail::ComprobarIndo() {
   auto pagina = [] {
     if (Servicios().Marco.MostrarPedido) Servicios().Marco.MostrarPedido(TFabricantePedido::Indo);
   };
-  if (Config.cuenta.isEmpty()) return AvisoAjustes(_("Debe especificar el nº de Cuenta de INDO"), pagina);
-  if (Config.emailPedidos.isEmpty()) return AvisoAjustes(_("Debe especificar el e-Mail de Pedidos de INDO"), pagina);
-  return ComprobarEmailOptica();
+  QStringList faltan;
+  if (Config.cuenta.isEmpty()) faltan << _("Debe especificar el nº de Cuenta de INDO");
+  if (Config.emailPedidos.isEmpty()) faltan << _("Debe especificar el e-Mail de Pedidos de INDO");
+  return FaltanAjustes(faltan, pagina);
 }
 
 bool TfrmPedido_eMail::ComprobarCooper() {
@@ -313,10 +322,10 @@ bool TfrmPedido_eMail::ComprobarCooper() {
   auto pagina = [] {
     if (Servicios().Marco.MostrarPedido) Servicios().Marco.MostrarPedido(TFabricantePedido::Cooper);
   };
-  if (Config.cuenta.isEmpty()) return AvisoAjustes(_("Debe especificar el nº de Cuenta de COOPERVISION"), pagina);
-  if (Config.emailPedidos.isEmpty())
-    return AvisoAjustes(_("Debe especificar el e-Mail de Pedidos de COOPERVISION"), pagina);
-  return ComprobarEmailOptica();
+  QStringList faltan;
+  if (Config.cuenta.isEmpty()) faltan << _("Debe especificar el nº de Cuenta de COOPERVISION");
+  if (Config.emailPedidos.isEmpty()) faltan << _("Debe especificar el e-Mail de Pedidos de COOPERVISION");
+  return FaltanAjustes(faltan, pagina);
 }
 
 bool TfrmPedido_eMail::ComprobarCiba() {
@@ -324,12 +333,11 @@ bool TfrmPedido_eMail::ComprobarCiba() {
   auto pagina = [] {
     if (Servicios().Marco.MostrarPedido) Servicios().Marco.MostrarPedido(TFabricantePedido::Ciba);
   };
-  if (Config.cuenta.isEmpty()) return AvisoAjustes(_("Debe especificar el nº de Cuenta de CIBA Visión"), pagina);
-  if (Config.libre1.isEmpty())
-    return AvisoAjustes(_("Debe especificar la Contraseña de Pedidos Electrónicos de CIBA Visión"), pagina);
-  if (Config.emailPedidos.isEmpty())
-    return AvisoAjustes(_("Debe especificar el e-Mail de Pedidos de CIBA Visión"), pagina);
-  return ComprobarEmailOptica();
+  QStringList faltan;
+  if (Config.cuenta.isEmpty()) faltan << _("Debe especificar el nº de Cuenta de CIBA Visión");
+  if (Config.libre1.isEmpty()) faltan << _("Debe especificar la Contraseña de Pedidos Electrónicos de CIBA Visión");
+  if (Config.emailPedidos.isEmpty()) faltan << _("Debe especificar el e-Mail de Pedidos de CIBA Visión");
+  return FaltanAjustes(faltan, pagina);
 }
 
 bool TfrmPedido_eMail::ComprobarEssilor() {
@@ -337,11 +345,12 @@ bool TfrmPedido_eMail::ComprobarEssilor() {
   auto pagina = [] {
     if (Servicios().Marco.MostrarPedido) Servicios().Marco.MostrarPedido(TFabricantePedido::Essilor);
   };
-  if (Config.cuenta.isEmpty()) return AvisoAjustes(_("Debe especificar el nº de Cuenta de ESSILOR"), pagina);
+  QStringList faltan;
+  if (Config.cuenta.isEmpty()) faltan << _("Debe especificar el nº de Cuenta de ESSILOR");
   const QString dir = TLentoraIni().Ini().ReadString(QStringLiteral("OPSYS"), QStringLiteral("Directorio"), QStringLiteral("C:"));
   if (!QFileInfo(EnCarpeta(dir, QStringLiteral("Opsys.exe"))).isFile())
-    return AvisoAjustes(_("No está configurada correctamente la ubicación del programa OPSYS"), pagina);
-  return true;
+    faltan << _("No está configurada correctamente la ubicación del programa OPSYS");
+  return FaltanAjustes(faltan, pagina, false);
 }
 
 bool TfrmPedido_eMail::ComprobarPrats() {
@@ -349,17 +358,18 @@ bool TfrmPedido_eMail::ComprobarPrats() {
   auto pagina = [] {
     if (Servicios().Marco.MostrarPedido) Servicios().Marco.MostrarPedido(TFabricantePedido::Prats);
   };
-  if (Config.cuenta.isEmpty()) return AvisoAjustes(_("Debe especificar el nº de Cuenta de PRATS"), pagina);
+  QStringList faltan;
+  if (Config.cuenta.isEmpty()) faltan << _("Debe especificar el nº de Cuenta de PRATS");
   TLentoraIni lentora;
   TIniFile& ini = lentora.Ini();
   const QString seccion = QStringLiteral("PRATS Online");
   const QString dir = ini.ReadString(seccion, QStringLiteral("Directorio"), QStringLiteral("C:"));
   if (!QFileInfo(EnCarpeta(dir, QStringLiteral("OnLine.exe"))).isFile())
-    return AvisoAjustes(_("No está configurada correctamente la ubicación del programa PRATS Online"), pagina);
+    faltan << _("No está configurada correctamente la ubicación del programa PRATS Online");
   if (ini.ReadString(seccion, QStringLiteral("Fichero_Importacion")).trimmed().isEmpty() ||
       ini.ReadString(seccion, QStringLiteral("Fichero_Exportacion")).trimmed().isEmpty())
-    return AvisoAjustes(_("Debe especificar los Archivos de Importación/Exportación de PRATS Online"), pagina);
-  return true;
+    faltan << _("Debe especificar los Archivos de Importación/Exportación de PRATS Online");
+  return FaltanAjustes(faltan, pagina, false);
 }
 
 bool TfrmPedido_eMail::ComprobarHoya() {
@@ -367,26 +377,22 @@ bool TfrmPedido_eMail::ComprobarHoya() {
   auto pagina = [] {
     if (Servicios().Marco.MostrarPedido) Servicios().Marco.MostrarPedido(TFabricantePedido::Hoya);
   };
-  if (Config.cuenta.isEmpty()) return AvisoAjustes(_("Debe especificar el nº de Cuenta de HOYA"), pagina);
+  QStringList faltan;
+  if (Config.cuenta.isEmpty()) faltan << _("Debe especificar el nº de Cuenta de HOYA");
   const QString dir = TLentoraIni().Texto(ClaveIni::HoyalogDirectorio);
   if (dir.trimmed().isEmpty() || !QFileInfo(TdmPedido_Hoya::FicheroPedidos(dir)).isFile() ||
       !QFileInfo(TdmPedido_Hoya::FicheroLentes(dir)).isFile())
-    return AvisoAjustes(_("No está configurada correctamente la ubicación del programa HOYALOG"), pagina);
-  return true;
+    faltan << _("No está configurada correctamente la ubicación del programa HOYALOG");
+  return FaltanAjustes(faltan, pagina, false);
 }
 
-bool TfrmPedido_eMail::ComprobarEmailOptica() {
-  if (Config.emailOptica.isEmpty()) {
-    MostrarAviso(_("Debe especificar el e-Mail de la Óptica"));
-    // The shop whose address was checked: the installation's, which may not be the session's.
-    try {
-      TfrmFicha::CreateConId<TfrmDatosOptica>(nullptr, optica_ > 0 ? optica_ : IdOptica);
-    } catch (const std::exception& e) {
-      MostrarExcepcion(e);
-    }
-    return false;
+void TfrmPedido_eMail::AbrirDatosOptica() {
+  // The shop whose address was checked: the installation's, which may not be the session's.
+  try {
+    TfrmFicha::CreateConId<TfrmDatosOptica>(nullptr, optica_ > 0 ? optica_ : IdOptica);
+  } catch (const std::exception& e) {
+    MostrarExcepcion(e);
   }
-  return true;
 }
 
 // --- checks of the order window's lines -----------------------------------------------------------

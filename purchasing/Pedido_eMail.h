@@ -128,7 +128,9 @@ class TfrmPedido_eMail : public TfrmFicha {
   };
   bool EnviarFichero(qint64 pedId, const QString& fichero, const TEnvio& envio);
   // The settings warnings: false after the warning and the maker's settings page.
-  bool AvisoAjustes(const QString& aviso, const std::function<void()>& pagina);
-  bool ComprobarEmailOptica();
+  // The maker's missing settings (and the shop's e-mail when the order is mailed) in one warning;
+  // false when any is missing.
+  bool FaltanAjustes(const QStringList& delFabricante, const std::function<void()>& pagina, bool conEmailOptica = true);
+  void AbrirDatosOptica();
   qint64 optica_ = 0;  // CFG_EMP_ID: the shop whose address the mail carries
 };

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <array>
 #include <map>
 #include <set>
 
@@ -48,6 +49,19 @@ namespace {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
 
+// A supplier or brand box shows the name from the data module's list `lista`, never the key
+// (the key is what it writes).
+void MostrarNombre(TWzEditAvancat* e, const char* lista, const char* columnaNombre) {
+  auto nombre = [lista, columnaNombre](const TField& f) {
+    TClientDataSet* p = dmData ? dmData->Lookup(S(lista)) : nullptr;
+    if (!p || !p->Active()) return f.AsString();
+    const int id = p->FieldByName(S("ID"))->Index(), nom = p->FieldByName(S(columnaNombre))->Index();
+    for (int i = 0; i < p->RecordCount(); ++i)
+      if (p->ValueAt(i, id).toLongLong() == f.AsLargeInt()) return p->ValueAt(i, nom).toString();
+    return f.AsString();
+  };
+  e->SetFormato(nombre, nombre);
+}
 
 QVariant V(const TClientDataSet* ds, const char* campo) {
   if (!ds->Active() || (ds->IsEmpty() && !ds->Editing())) return {};
@@ -379,6 +393,7 @@ void TfrmVentas_As_Gafas::ConectarLineas(TClientDataSet* ds, bool derecha) {
       Ventas::AsignarIva(*f.DataSet(), *i);
     const bool adicion = f.AsInteger() != Ventas::kSubgrupoSinAdicion;
     Panel(derecha).txtAdicion->setVisible(adicion);
+    Panel(derecha).lblAdicion->setVisible(adicion);
     f.DataSet()->FieldByName(S("VPR_CRIS_ADICION"))
         ->SetValue(adicion ? Opt(derecha ? S("OPT_OD_ADICION") : S("OPT_OI_ADICION")) : QVariant());
   };
@@ -408,7 +423,10 @@ void TfrmVentas_As_Gafas::ConectarLineas(TClientDataSet* ds, bool derecha) {
     TarificarCristal(f);
   };
   ds->BeforePost = [this](TClientDataSet& l) { CalcularLineaLente(l); };
-  ds->AfterScroll = [this, derecha](TClientDataSet&) { AbrirListasMarca(derecha); };
+  ds->AfterScroll = [this, derecha](TClientDataSet&) {
+    if (QLabel* aviso = Panel(derecha).lblSinPrecio) aviso->hide();
+    AbrirListasMarca(derecha);
+  };
 
   TClientDataSet* s = Suplementos(derecha);
   s->AfterInsert = [this](TClientDataSet& d) {
@@ -524,10 +542,12 @@ void TfrmVentas_As_Gafas::CrearControles() {
   campo(gm, grpMontura, _("Modelo"), txtMontura_Modelo);
   txtMontura_IdProveedor = Control<TWzEditAvancat>(grpMontura, "txtMontura_IdProveedor", dsMonturas, "VPR_PRV_ID");
   txtMontura_IdProveedor->setReadOnly(true);
+  MostrarNombre(txtMontura_IdProveedor, "cdsProveedores", "PRV_NOMBRE_COMERCIAL");
   AlBuscar(txtMontura_IdProveedor, [this] { BuscarProveedorMontura(); });
   campo(gm, grpMontura, _("Proveedor"), txtMontura_IdProveedor);
   txtMontura_IdMarca = Control<TWzEditAvancat>(grpMontura, "txtMontura_IdMarca", dsMonturas, "VPR_MAR_ID");
   txtMontura_IdMarca->setReadOnly(true);
+  MostrarNombre(txtMontura_IdMarca, "cdsMarcas", "MAR_MARCA");
   AlBuscar(txtMontura_IdMarca, [this] { BuscarMarcaMontura(); });
   campo(gm, grpMontura, _("Marca"), txtMontura_IdMarca);
   txtMontura_PVP = Control<TWzEditAvancat>(grpMontura, "txtMontura_PVP", dsMonturas, "VPR_PVP_SIN_SUPLEMENTOS");
@@ -628,10 +648,12 @@ QWidget* TfrmVentas_As_Gafas::CrearPanelLente(QWidget* padre, bool derecha, TPan
   };
   p.txtIdProveedor = control(derecha ? "txtLente%1_IdProveedor" : "txtLente%1_IdProveedor", "VPR_PRV_ID");
   p.txtIdProveedor->setReadOnly(true);
+  MostrarNombre(p.txtIdProveedor, "cdsProveedores", "PRV_NOMBRE_COMERCIAL");
   AlBuscar(p.txtIdProveedor, [this, derecha] { BuscarProveedorLente(derecha); });
   campo(_("Proveedor"), p.txtIdProveedor);
   p.txtMarca = control("txtLente%1_Marca", "VPR_MAR_ID");
   p.txtMarca->setReadOnly(true);
+  MostrarNombre(p.txtMarca, "cdsMarcas", "MAR_MARCA");
   AlBuscar(p.txtMarca, [this, derecha] { BuscarMarcaLente(derecha); });
   campo(_("Marca"), p.txtMarca);
   p.cmbCategoria = Control<TWzLookupComboAvancat>(p.grp, n("cmb%1_Categoria").constData(), ds, "VPR_PRS_ID");
@@ -661,15 +683,31 @@ QWidget* TfrmVentas_As_Gafas::CrearPanelLente(QWidget* padre, bool derecha, TPan
                       std::pair{p.txtAdicion, "VPR_CRIS_ADICION"}})
     e->installEventFilter(new TFiltroDioptrias(e, ds, c));
   auto* potencias = new QHBoxLayout();
+  // Each power box is named, so that a value goes where the person means it to.
+  auto potencia = [&](TWzEditAvancat* e, const QString& texto) {
+    auto* etiqueta = new QLabel(texto, p.grp);
+    etiqueta->setObjectName(e->objectName() + S("_Etiqueta"));
+    etiqueta->setBuddy(e);
+    potencias->addWidget(etiqueta);
+    potencias->addWidget(e);
+    return etiqueta;
+  };
   // The order of the powers follows the setting: axis, cylinder, sphere or the reverse.
   const bool esferaPrimero = dmData && dmData->Config().CFG_FORMATO_ESF_CIL_EJE() == 1;
-  if (esferaPrimero) for (QWidget* w : {p.txtEsfera, p.txtCilindro, p.txtEje}) potencias->addWidget(w);
-  else for (QWidget* w : {p.txtEje, p.txtCilindro, p.txtEsfera}) potencias->addWidget(w);
-  potencias->addWidget(p.txtAdicion);
+  const std::pair<TWzEditAvancat*, QString> eje{p.txtEje, _("Eje")}, cil{p.txtCilindro, _("Cilindro")},
+      esf{p.txtEsfera, _("Esfera")};
+  for (const auto& [e, texto] : esferaPrimero ? std::array{esf, cil, eje} : std::array{eje, cil, esf}) potencia(e, texto);
+  p.lblAdicion = potencia(p.txtAdicion, _("Adición"));
   g->addWidget(new QLabel(_("Potencia"), p.grp), fila, 0);
   g->addLayout(potencias, fila++, 1, 1, 3);
   p.txtPVP = control("txt%1_PVP", "VPR_PVP_SIN_SUPLEMENTOS");
   campo(derecha ? _("Precio Lente Derecha") : _("Precio Lente Izquierda"), p.txtPVP);
+  // Said when the price lists give the lens no price, so that a price of 0 is never left unsaid.
+  p.lblSinPrecio = new QLabel(_("La tarifa no tiene precio para esta Lente: escriba su precio."), p.grp);
+  p.lblSinPrecio->setObjectName(QString::fromLatin1(n("lbl%1_SinPrecio")));
+  p.lblSinPrecio->setWordWrap(true);
+  p.lblSinPrecio->hide();
+  g->addWidget(p.lblSinPrecio, fila++, 1, 1, 3);
   p.btnBuscarSuplemento = boton("btn%1_BuscarSuplemento", _("Buscar Suplemento"));
   p.btnNuevoSuplemento = boton("btn%1_NuevoSuplemento", _("Nuevo Suplemento"));
   p.btnEliminarSuplemento = boton("btn%1_EliminarSuplemento", _("Eliminar Suplemento"));
@@ -1099,7 +1137,23 @@ void TfrmVentas_As_Gafas::AnadirLinea(qint64 idProducto, int unidades, int grupo
   if (!l) return;
   if (!l->Editing()) l->Edit();
   l->FieldByName(S("VPR_GAF_ID"))->SetValue(IdGafas);
-  if (grupo == Ventas::kGrupoCristales) l->FieldByName(S(derecha ? "VPR_DERECHO" : "VPR_IZQUIERDO"))->SetValue(1);
+  if (grupo == Ventas::kGrupoCristales) {
+    l->FieldByName(S(derecha ? "VPR_DERECHO" : "VPR_IZQUIERDO"))->SetValue(1);
+    // A catalogue lens carries the powers it is made with; those it leaves empty (a lens made to
+    // order) are the examination's, as for a lens typed in.
+    const QScopedValueRollback<bool> sinPrecio(Tarificando, true);
+    const QString o = derecha ? S("OD") : S("OI");
+    const bool adicion = l->FieldByName(S("VPR_PRS_ID"))->AsInteger() != Ventas::kSubgrupoSinAdicion;
+    const std::pair<const char*, QString> potencias[] = {
+        {"VPR_CRIS_EJE", S("OPT_") + o + S("_EJE")},
+        {"VPR_CRIS_CILINDRO", S("OPT_") + o + S("_CILINDRO")},
+        {"VPR_CRIS_ESFERA", VentasGafas::ColumnaEsfera(TipoGafas(), o)},
+        {"VPR_CRIS_ADICION", adicion ? S("OPT_") + o + S("_ADICION") : QString()}};
+    for (const auto& [campo, columna] : potencias) {
+      TField* f = l->FieldByName(S(campo));
+      if (f->IsNull() && !columna.isEmpty() && !Opt(columna).isNull()) f->SetValue(Opt(columna));
+    }
+  }
   l->Post();
   for (TClientDataSet* ds : {cdsMonturas, cdsLentesOD, cdsLentesOI}) ds->First();
   RefrescarTotal();
@@ -1222,6 +1276,11 @@ void TfrmVentas_As_Gafas::TarificarCristal(TField& campo) {
   QVariant rango, diametro;
   tarifas->TarificarLent(v("VPR_MAR_ID").toLongLong(), v("VPR_CRIS_DIA_TARIFA").toString(), v("VPR_CRIS_CILINDRO").toDouble(),
                          v("VPR_CRIS_ESFERA").toDouble(), coste, pvp, rango, diametro, ElegirRangoEnVentana(this));
+  if (&l == cdsLentesOD || &l == cdsLentesOI)
+    if (QLabel* aviso = Panel(&l == cdsLentesOD).lblSinPrecio)
+      aviso->setVisible(pvp.IsZero() && v("VPR_MAR_ID").toLongLong() != 0 && v("VPR_PRD_ID").toLongLong() == 0);
+  // A catalogue lens the price lists do not price keeps the price and cost of its product.
+  if (pvp.IsZero() && v("VPR_PRD_ID").toLongLong() != 0) return;
   // The tariff's price carries the category's VAT; under the invoicing type's it moves there.
   if (const std::optional<Ventas::TIva> categoria = Ventas::IvaSubgrupo(v("VPR_PRS_ID")))
     if (const auto i = Ventas::IvaLinea(IvaPorTipoCliente,

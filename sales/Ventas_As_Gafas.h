@@ -139,6 +139,7 @@ class TfrmVentas_As_Gafas : public TfrmFicha {
     TWzEditAvancat *txtIdProveedor, *txtMarca, *txtModelo, *txtEje, *txtCilindro, *txtEsfera, *txtAdicion, *txtPVP;
     TWzLookupComboAvancat* cmbCategoria;
     QComboBox* cmbDiametro;
+    QLabel *lblAdicion, *lblSinPrecio;
     TGridDatos* gridSuplementos;
   } OD{}, OI{};
   // Workshop tab.

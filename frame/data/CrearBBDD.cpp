@@ -190,6 +190,21 @@ bool CrearBaseDatos(const TOpcionesCreacion& o, QString* error) {
       ok = ok && Ejecutar(cn, QStringLiteral("UPDATE AX_CONFIG SET CFG_IDI_ID = (SELECT MIN(IDI_ID) FROM AX_IDIOMAS)"), {}, error);
       ok = ok && Ejecutar(cn, QStringLiteral("UPDATE AX_EMPRESAS SET EMP_TAR_ID = (SELECT MIN(TAR_ID) FROM PR_TARIFAS) WHERE ID = ?"),
                           {idOptica}, error);
+      // The shop's till, so that the first sale can take money on account, and the settings the
+      // first sale meets: the first-day series (when the scripts brought them), a sale (not a
+      // quotation) from an examination, and lines without stock marked to be ordered.
+      const qint64 idCaja = 101;
+      ok = ok && Ejecutar(cn, QStringLiteral("select gen_id(CX_CUENTAS_GEN, 1) from rdb$database"), {}, error);
+      ok = ok && Ejecutar(cn,
+                          QStringLiteral("INSERT INTO CX_CUENTAS (CUE_ID, CUE_EMP_ID, CUE_CAJA, CUE_ALIAS, CUE_OCULTO) "
+                                         "VALUES (?, ?, 1, 'Caja Principal', 0)"),
+                          {idCaja, idOptica}, error);
+      ok = ok && Ejecutar(cn,
+                          QStringLiteral("UPDATE AX_CONFIG SET CFG_VTA_OPTOMETRIA_ALTA_VENTA = 1, CFG_PEDIR_PRODUCTOS_NO_STOCK = 1, "
+                                         "CFG_FSE_ID_FACTURACION = (SELECT FSE_ID FROM VT_FAC_SERIES WHERE FSE_ID = 5001), "
+                                         "CFG_FSE_ID_VENTAS_DIRECTAS = (SELECT FSE_ID FROM VT_FAC_SERIES WHERE FSE_ID = 5001), "
+                                         "CFG_FSE_ID_ABONOS = (SELECT FSE_ID FROM VT_FAC_SERIES WHERE FSE_ID = 5101)"),
+                          {}, error);
       if (ok) ok = cn.commit();
       else cn.rollback();
     }

@@ -1,5 +1,5 @@
 /* The rows a shop needs on its first day: provinces, forms of address, languages, kinship
-   types, billing type and price list. Ordinary rows the shop may edit; this
+   types, billing type, price list, invoice series and payment forms. Ordinary rows the shop may edit; this
    script runs only when a database is created. Keys follow the cards' rule (sequence × 100 +
    site 1) and each sequence is moved past them, so new rows never collide. The per-language
    scripts in locale/scripts translate these rows by key. */
@@ -111,5 +111,20 @@ SET GENERATOR CO_FORMAS_PAGO_GEN TO 14;
    the table). */
 INSERT INTO CO_FAC_ESTADOS (FES_ID, FES_ESTADO) VALUES (4, 'No Vencida');
 SET GENERATOR CO_FAC_ESTADOS_GEN TO 4;
+
+/* Invoice series: one for invoices and one for credit notes, both numbered afresh each year
+   with the year in the number ("F2027/00001"). The creation names them in the settings. Keys
+   of sequences 50 and 51; the sequence is moved past them. */
+INSERT INTO VT_FAC_SERIES_TIPOS (FST_ID, FST_FORMATO_FECHA, FST_ANUAL, FST_MENSUAL) VALUES (5001, 'yyyy/', 1, 0);
+SET GENERATOR VT_FAC_SERIES_TIPOS_GEN TO 50;
+INSERT INTO VT_FAC_SERIES (FSE_ID, FSE_RUB_ID, FSE_FST_ID, FSE_NUMERACION, FSE_SERIE, FSE_SERIE_DIGITOS, FSE_DESCRIPCION, FSE_OCULTO)
+  VALUES (5001, 1, 5001, '', 'F', 5, 'Facturas de Venta', 0);
+INSERT INTO VT_FAC_SERIES (FSE_ID, FSE_RUB_ID, FSE_FST_ID, FSE_NUMERACION, FSE_SERIE, FSE_SERIE_DIGITOS, FSE_DESCRIPCION, FSE_OCULTO)
+  VALUES (5101, 1, 5001, '', 'R', 5, 'Facturas Rectificativas', 0);
+SET GENERATOR VT_FAC_SERIES_GEN TO 51;
+
+/* Card payments beside cash and cheque (which come with the table). */
+INSERT INTO AX_FORMAS_PAGO (ID, FPA_FORMA_PAGO) VALUES (301, 'Tarjeta');
+SET GENERATOR AX_FORMAS_PAGO_GEN TO 3;
 
 COMMIT;

@@ -345,7 +345,7 @@ TEST_F(CCFactura, UnPagoSinCuentaSeRechazaEnElEditorYAlGuardar) {
   for (int i = 0; i < e->cmbCuenta->count(); ++i)
     if (!e->cmbCuenta->itemText(i).isEmpty()) cuentas << e->cmbCuenta->itemText(i);
   cuentas.sort();
-  EXPECT_EQ(cuentas, (QStringList{"Banco Otra", "Caja A"}));
+  EXPECT_EQ(cuentas, (QStringList{"Banco Otra", "Caja A", "Caja Principal"})) << "with the till of a new database";
 
   QApplication::setActiveWindow(e);
   e->datPago->setFocus();

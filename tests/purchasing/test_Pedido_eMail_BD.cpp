@@ -468,6 +468,12 @@ TEST_F(PedidoElectronico, AjustesQueFaltanAvisanYNoEnvian) {
        false},
       {"UPDATE AX_EMPRESAS SET EMP_E_MAIL = '' WHERE ID = (SELECT FIRST 1 CFG_EMP_ID FROM AX_CONFIG)",
        "Debe especificar el e-Mail de la Óptica", 0, true},
+      // A new shop lacks all three: one warning names them all and both places open.
+      {"EXECUTE BLOCK AS BEGIN UPDATE PR_PROVEEDORES SET PRV_CUENTA = NULL, PRV_E_MAIL_PEDIDOS = NULL WHERE ID = 100; "
+       "UPDATE AX_EMPRESAS SET EMP_E_MAIL = NULL WHERE ID = (SELECT FIRST 1 CFG_EMP_ID FROM AX_CONFIG); END",
+       "Debe especificar el nº de Cuenta de INDO\nDebe especificar el e-Mail de Pedidos de INDO\n"
+       "Debe especificar el e-Mail de la Óptica",
+       1, true},
   };
   TServidorSmtp servidor;
   EntornoPedidoElectronico().puertoSmtp = servidor.Puerto();

@@ -59,6 +59,8 @@ class Movimientos : public ::testing::Test {
     s.bd.Ejecutar("INSERT INTO AX_EMPRESAS (ID, EMP_NOMBRE_COMERCIAL) VALUES (?, 'Otra')", {kOtra});
     s.bd.Ejecutar("INSERT INTO AX_EMPLEADOS (ID, ID_EMPRESA, EPL_NOMBRE, EPL_APELLIDOS, EPL_OCULTO) VALUES (2001, ?, 'Ana', 'Cuadra', 0)",
                   {optica});
+    // The accounts of these cases, instead of the till a new database comes with.
+    s.bd.Ejecutar("UPDATE CX_CUENTAS SET CUE_OCULTO = 1");
     Cuenta(kCaja, optica, 1, "Caja A", 0);
     Cuenta(kCajaVieja, optica, 1, "Caja Vieja", 1);
     Cuenta(kCajaOtra, kOtra, 1, "Caja Otra", 0);
@@ -246,7 +248,7 @@ TEST_F(Movimientos, EachOpenerGivesItsCaptionModeKindAndAccounts) {
     QStringList ofrecidas;
     const char* cuenta;
   };
-  const QStringList todas = {"Caja A", "Caja Otra", "Caja Vieja", "Banco Norte", "Banco Sur", "Banco Viejo"};
+  const QStringList todas = {"Caja A", "Caja Otra", "Caja Principal", "Caja Vieja", "Banco Norte", "Banco Sur", "Banco Viejo"};
   const Caso casos[] = {
       {"CreateEntradaCaja without preset", [] { return ES::CreateEntradaCaja(nullptr, QVariant(), {}, nullptr); },
        "Caja - Entradas", M::Caja, true, {"Caja A"}, ""},

@@ -38,8 +38,10 @@ TEST_F(CuentasEsquema, DeletingATillAnAccountOrABankIsRefusedWithTheReason) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.sql);
+    const int antes = bd.Valor(c.cuenta).toInt();
+    EXPECT_GE(antes, 2);
     EXPECT_TRUE(Rechazo(c.sql).contains(QString::fromUtf8(c.motivo))) << Rechazo(c.sql).toStdString();
-    EXPECT_EQ(bd.Valor(c.cuenta).toInt(), 2);
+    EXPECT_EQ(bd.Valor(c.cuenta).toInt(), antes);
   }
 }
 

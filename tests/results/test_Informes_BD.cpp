@@ -75,6 +75,8 @@ class Informes : public ::testing::Test {
     Sql("INSERT INTO AX_EMPRESAS (ID, EMP_NOMBRE_COMERCIAL, EMP_RAZON_SOCIAL) VALUES (7002, 'Óptica Sur', 'Óptica Sur')");
     Sql("INSERT INTO AX_EMPLEADOS (ID, ID_EMPRESA, EPL_NOMBRE, EPL_APELLIDOS, EPL_OCULTO) VALUES (9101, ?, 'Ana', 'Arce', 0)", {optica});
     Sql("INSERT INTO AX_FORMAS_PAGO (ID, FPA_FORMA_PAGO) VALUES (3, 'Tarjeta')");
+    // These cases' own tills: the one a new database comes with is taken out of the shop.
+    Sql("UPDATE CX_CUENTAS SET CUE_EMP_ID = NULL, CUE_OCULTO = 1 WHERE CUE_EMP_ID = ?", {optica});
     Sql("INSERT INTO CX_CUENTAS (CUE_ID, CUE_EMP_ID, CUE_CAJA, CUE_ALIAS) VALUES (601, ?, 1, 'Caja A')", {optica});
     Sql("INSERT INTO CX_CUENTAS (CUE_ID, CUE_EMP_ID, CUE_CAJA, CUE_ALIAS) VALUES (801, ?, 0, 'Banco A')", {optica});
     Sql("INSERT INTO CX_CUENTAS (CUE_ID, CUE_EMP_ID, CUE_CAJA, CUE_ALIAS) VALUES (701, 7002, 1, 'Caja B')");

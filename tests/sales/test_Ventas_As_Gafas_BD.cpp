@@ -374,10 +374,101 @@ TEST_F(AsistenteGafas, CategoryFourHidesAndClearsTheAddition) {
   EXPECT_EQ(od->FieldByName("VPR_PRS_ID")->AsInteger(), 4);
   EXPECT_TRUE(od->FieldByName("VPR_CRIS_ADICION")->IsNull());
   EXPECT_TRUE(a->OD.txtAdicion->isHidden());
+  EXPECT_TRUE(a->OD.lblAdicion->isHidden()) << "its label goes with it";
   a->OD.cmbCategoria->setCurrentIndex(a->OD.cmbCategoria->findText("Monofocal"));
   QApplication::processEvents();
   EXPECT_EQ(od->FieldByName("VPR_CRIS_ADICION")->AsFloat(), 2) << "refilled from the examination";
   EXPECT_FALSE(a->OD.txtAdicion->isHidden());
+  EXPECT_FALSE(a->OD.lblAdicion->isHidden());
+}
+
+TEST_F(AsistenteGafas, ACatalogueLensTakesThePrescriptionAndKeepsItsPriceAndCostWhenNoListPricesIt) {
+  // A lens made to order: no powers of its own, and a brand without price-list rows.
+  s.bd.Ejecutar("INSERT INTO PR_MARCAS (ID, MAR_PRV_ID, MAR_PRG_ID, MAR_PRS_ID, MAR_MARCA, MAR_PVC_FIJO, MAR_PVP_FIJO) "
+                "VALUES (9003, 100, 2, 20, 'Catálogo', 0, 0)");
+  s.bd.Ejecutar("INSERT INTO PR_PRODUCTOS (ID, ID_EMPRESA, PRD_PRG_ID, PRD_PRS_ID, PRD_PRV_ID, PRD_MAR_ID, PRD_NOMBRE, "
+                "PRD_MODELO, PRD_PVP, PRD_PVC, PRD_IVA) VALUES (3101, ?, 2, 20, 100, 9003, 'Lente Pedido', 'L-CAT', 55, 25, 21)",
+                {optica});
+  if (dmData) dmData->Lookup("cdsMarcas")->Refresh();
+  Venta();
+  auto* a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr);
+  QTest::mouseClick(a->OD.btnAnadir, Qt::LeftButton);
+  auto* l = Abierta<TfrmProductos_Gestion>();
+  ASSERT_NE(l, nullptr);
+  // The lens has neither stock nor powers: the optician clears those filters.
+  if (l->chkStock->isChecked()) l->chkStock->click();
+  for (QLineEdit* e : {l->txtCilDesde, l->txtCilHasta, l->txtEsfDesde, l->txtEsfHasta}) {
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(e, Qt::Key_Delete);
+  }
+  ElegirEnLista(l, l->txtModelo, "L-CAT", 3101);
+  TClientDataSet* od = a->cdsLentesOD;
+  ASSERT_EQ(od->RecordCount(), 1) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(od->FieldByName("VPR_PRD_ID")->AsLargeInt(), 3101);
+  // The examination's far prescription of the right eye.
+  EXPECT_EQ(od->FieldByName("VPR_CRIS_EJE")->AsInteger(), 90);
+  EXPECT_EQ(od->FieldByName("VPR_CRIS_CILINDRO")->AsFloat(), -1);
+  EXPECT_EQ(od->FieldByName("VPR_CRIS_ESFERA")->AsFloat(), 0.5);
+  EXPECT_EQ(od->FieldByName("VPR_CRIS_ADICION")->AsFloat(), 2);
+  EXPECT_EQ(Dinero(od, "VPR_PVP_SIN_SUPLEMENTOS"), M("55"));
+  EXPECT_EQ(Dinero(od, "VPR_PVO"), M("25"));
+  // A power typed reprices the lens; no list holds it, so it keeps the catalogue's figures.
+  Teclear(a->OD.txtCilindro, "-3");
+  EXPECT_EQ(od->FieldByName("VPR_CRIS_CILINDRO")->AsFloat(), -3);
+  EXPECT_EQ(Dinero(od, "VPR_PVP_SIN_SUPLEMENTOS"), M("55"));
+  EXPECT_EQ(Dinero(od, "VPR_PVO"), M("25"));
+  EXPECT_EQ(Dinero(a->cdsGafas, "GAF_PVP"), M("55"));
+  // Names, not keys.
+  EXPECT_EQ(a->OD.txtIdProveedor->text(), "Indo");
+  EXPECT_EQ(a->OD.txtMarca->text(), QString::fromUtf8("Catálogo"));
+}
+
+TEST_F(AsistenteGafas, ABrandThePriceListsDoNotPriceSaysSoBesideThePrice) {
+  s.bd.Ejecutar("INSERT INTO PR_MARCAS (ID, MAR_PRV_ID, MAR_PRG_ID, MAR_PRS_ID, MAR_MARCA, MAR_PVC_FIJO, MAR_PVP_FIJO) "
+                "VALUES (9003, 100, 2, 20, 'Sin tarifa', 0, 0)");
+  if (dmData) dmData->Lookup("cdsMarcas")->Refresh();
+  Venta();
+  auto* a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr);
+  a->show();
+  LenteTecleada(a, true, 9003);
+  EXPECT_EQ(Dinero(a->cdsLentesOD, "VPR_PVP_SIN_SUPLEMENTOS"), M("0"));
+  EXPECT_TRUE(a->OD.lblSinPrecio->isVisible());
+  EXPECT_EQ(a->OD.lblSinPrecio->text(), QString::fromUtf8("La tarifa no tiene precio para esta Lente: escriba su precio."));
+  // A brand the lists price: the notice goes.
+  ElegirEnBusqueda(a->cdsMarcas, "ID", 9002);
+  QTest::mouseDClick(a->OD.txtMarca, Qt::LeftButton);
+  EXPECT_EQ(Dinero(a->cdsLentesOD, "VPR_PVP_SIN_SUPLEMENTOS"), M("45"));
+  EXPECT_FALSE(a->OD.lblSinPrecio->isVisible());
+  EXPECT_FALSE(a->OI.lblSinPrecio->isVisible());
+}
+
+TEST_F(AsistenteGafas, EveryPowerBoxIsLabelled) {
+  Venta();
+  auto* a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr);
+  a->show();
+  QApplication::processEvents();
+  for (TfrmVentas_As_Gafas::TPanelLente* p : {&a->OD, &a->OI}) {
+    const std::pair<QLineEdit*, QString> casos[] = {{p->txtEje, "Eje"},
+                                                    {p->txtCilindro, "Cilindro"},
+                                                    {p->txtEsfera, "Esfera"},
+                                                    {p->txtAdicion, QString::fromUtf8("Adición")}};
+    for (const auto& [caja, texto] : casos) {
+      QLabel* etiqueta = nullptr;
+      for (QLabel* e : p->grp->findChildren<QLabel*>())
+        if (e->buddy() == caja) etiqueta = e;
+      ASSERT_NE(etiqueta, nullptr) << caja->objectName().toStdString();
+      EXPECT_EQ(etiqueta->text(), texto);
+      EXPECT_TRUE(etiqueta->isVisible()) << texto.toStdString();
+    }
+  }
+  // Supplier and brand chosen by the optician read by name.
+  LenteTecleada(a, false, 9002);
+  EXPECT_EQ(a->OI.txtIdProveedor->text(), "Indo");
+  EXPECT_EQ(a->OI.txtMarca->text(), "Fabricante");
 }
 
 TEST_F(AsistenteGafas, FinishingWithYesNoAndCancel) {
@@ -605,6 +696,10 @@ TEST_F(AsistenteGafas, TheWorkshopSheetSavesTheSaleFirstAndPrintsTheSavedPair) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.caso);
     const int ventas = Valor("SELECT COUNT(*) FROM VT_VENTAS").toInt();
+    if (c.aCuentaSinCuenta) {  // the shop's tills withdrawn: the new sale takes no account
+      s.bd.Ejecutar("UPDATE CX_CUENTAS SET CUE_OCULTO = 1");
+      dmData->Lookup("cdsCuentas")->Refresh();
+    }
     TfrmVentas* v = Venta();
     if (c.aCuentaSinCuenta) Teclear(v->txtACuenta, "50");
     auto* a = Abierta<TfrmVentas_As_Gafas>();

@@ -569,6 +569,9 @@ TEST_F(AsistenteLentillas, TwoOrdersOfOneSupplierAskOnceAndYesSavesTheSaleAndFil
 
 TEST_F(AsistenteLentillas, ARefusedSaveOfTheSaleOrdersNothing) {
   RegistrarVentanasCompras();
+  // The shop's tills withdrawn: the new sale takes no account.
+  s.bd.Ejecutar("UPDATE CX_CUENTAS SET CUE_OCULTO = 1");
+  dmData->Lookup("cdsCuentas")->Refresh();
   TfrmVentas* v = Venta();
   // An amount on account without an account: the sale refuses to save.
   Teclear(v->txtACuenta, "50");

@@ -213,6 +213,9 @@ TEST_F(Ventas, EachCallerOpensItsDocumentAndTheSaveKeepsIt) {
 // The customer card's sale and quotation buttons and its examination's "Realizar Venta de
 // Gafas" come alive with the sales document and open it for that customer.
 TEST_F(Ventas, TheCustomerWindowsOpenTheDocumentOfTheirCustomer) {
+  // The examination's button opens a quotation under this setting.
+  QString error;
+  ASSERT_TRUE(dmData->Config().Escribir("CFG_VTA_OPTOMETRIA_ALTA_VENTA", 0, &error)) << error.toStdString();
   s.bd.Ejecutar("INSERT INTO CL_OPTOMETRIAS (ID, ID_EMPRESA, OPT_CLI_ID, OPT_EPL_ID, OPT_FECHA) VALUES (7001, ?, ?, ?, ?)",
                 {optica, kCliente, kEmpleado, QDateTime(QDate::currentDate(), QTime(10, 0))});
   auto* c = TfrmFicha::CreateConId<TfrmClientes>(nullptr, kCliente);

@@ -146,7 +146,7 @@ TEST_F(Cobro, TheDefaultAccountIsTheShopsFirstTillAndOnlyItsTillsAreListed) {
     QStringList lista;
   };
   const qint64 actual = IdOptica;
-  for (const Caso& c : {Caso{optica, "Caja A", {"Caja A", "Caja B", "Banco Este", "Banco Norte"}},
+  for (const Caso& c : {Caso{optica, "Caja A", {"Caja A", "Caja B", "Caja Principal", "Banco Este", "Banco Norte"}},
                         Caso{otra, "AAA Caja Otra", {"AAA Caja Otra", "Banco Este", "Banco Norte"}},
                         Caso{sinCajas, "Banco Este", {"Banco Este", "Banco Norte"}}}) {
     SCOPED_TRACE(c.defecto);

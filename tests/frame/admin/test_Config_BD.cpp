@@ -337,7 +337,7 @@ TEST_F(Config, EachControlStoresItsValueInTheRowInItsForm) {
     QVariant guardado;
   };
   const Caso casos[] = {
-      {"General", "chkPedirNoStock", nullptr, "CFG_PEDIR_PRODUCTOS_NO_STOCK", 1},
+      {"General", "chkPedirNoStock", nullptr, "CFG_PEDIR_PRODUCTOS_NO_STOCK", 0},  // on in a new database
       {"General", "txtInformesDiarios_MargenDias", "3", "CFG_INFORMES_DIARIO_MARGEN", 3},
       {"General", "txtInformesDiarios_MargenDias", "", "CFG_INFORMES_DIARIO_MARGEN", QVariant()},
       {"Tarifas", "txtMargen", "150", "CFG_MARGEN_POR_DEFECTO", 150},
