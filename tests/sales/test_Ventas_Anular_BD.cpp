@@ -8,15 +8,20 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlError>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
 #include "dataset/ClientDataSet.h"
 #include "frame/data/Aperturas.h"
+#include "customers/Clientes.h"
+#include "frame/forms/Ficha.h"
 #include "frame/forms/Grid.h"
 #include "products/Entrada_CodiBarres_AmbUnitats.h"
 #include "products/Productos_Rutinas.h"
 #include "report/Prepared.h"
+#include "report/Preview.h"
 #include "sales/Vale_Data.h"
 #include "sales/Ventanas_Ventas.h"
 #include "sales/Ventas.h"
@@ -90,6 +95,24 @@ class VentasAnular : public TVentaPrueba {
     Pulsar(f->btnCodigoBarras);
   }
   QString Texto(const QString& sql, const QVariantList& v = {}) { return Valor(sql, v).toString(); }
+  // Brings forward the page of every tab holding `w`, as a click on its tab would.
+  static void MostrarPagina(QWidget* w) {
+    for (QWidget* h = w; h && h->parentWidget(); h = h->parentWidget())
+      if (auto* pila = qobject_cast<QStackedWidget*>(h->parentWidget())) {
+        if (auto* pestanas = qobject_cast<QTabWidget*>(pila->parentWidget())) pestanas->setCurrentWidget(h);
+        else pila->setCurrentWidget(h);
+      }
+  }
+  static void Elegir(TGridDatos* g, TClientDataSet* ds, qint64 id) {
+    for (int i = 0; i < ds->RecordCount(); ++i)
+      if (ds->ValueAt(i, ds->FieldByName("ID")->Index()).toLongLong() == id) g->SeleccionarFila(i);
+    ASSERT_EQ(ds->FieldByName("ID")->AsLargeInt(), id);
+  }
+  template <class T> static T* Ventana() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
+    return nullptr;
+  }
   QString Caja() {
     return Texto("SELECT LIST(M, ' ') FROM (SELECT MTP_ID || ':' || COBRO || ':' || PAGO AS M FROM "
                  "CX_MOVIMIENTOS_BASE(NULL, ?, NULL, CURRENT_DATE, CURRENT_DATE) ORDER BY MTP_ID)",
@@ -302,6 +325,45 @@ TEST_F(VentasAnular, TheVoucherTicketShowsItsCustomerOriginValidityAndAmount) {
     EXPECT_TRUE(textos.contains(t)) << t.toStdString() << " in " << textos.join('|').toStdString();
   // Only credit vouchers print as such.
   EXPECT_EQ(dmVale_Data().PrepararVale(kEstuche).NumPaginas(), 0);
+}
+
+// The customer card cancels the selected sale through the sales room's service and reprints
+// the credit voucher from its list; both previews show the same ticket.
+TEST_F(VentasAnular, TheCustomerCardCancelsASaleAndReprintsItsVoucher) {
+  RegistrarVentanasVentas();  // the real ticket this time
+  QPointer<TfrmClientes> c = TfrmFicha::CreateConId<TfrmClientes>(nullptr, kCliente);
+  ASSERT_NE(c, nullptr);
+  MostrarPagina(c->btnAnularVenta);
+  Elegir(c->grdVentas, c->cdsVentas, kVenta);
+  Pulsar(c->btnAnularVenta);
+  TfrmVentas_Anular* f = Ventana<TfrmVentas_Anular>();
+  ASSERT_NE(f, nullptr) << r.Textos().join("|").toStdString();
+  Pulsar(f->chkCrearVale);  // the whole 150 as a voucher
+  Pulsar(f->btnConfirmar);
+  QApplication::processEvents();
+  EXPECT_GT(Abono(), 0) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(Caja(), "4:150.00:0.00");
+  TfrxPreview* previa = Ventana<TfrxPreview>();
+  ASSERT_NE(previa, nullptr) << r.Textos().join("|").toStdString();
+  EXPECT_TRUE(previa->Informe().Textos(0).contains(QString::fromUtf8("150,00 €"))) << previa->Informe().Textos(0).join('|').toStdString();
+  delete previa;
+  // The card's sales list was refreshed by the dialog: the cancelled sale and its credit sale.
+  EXPECT_EQ(c->cdsVentas->RecordCount(), 2);
+
+  const qint64 vale = Valor("SELECT ID FROM PR_PRODUCTOS WHERE PRD_PRS_ID = 64").toLongLong();
+  delete c;
+  c = TfrmFicha::CreateConId<TfrmClientes>(nullptr, kCliente);
+  ASSERT_NE(c, nullptr);
+  MostrarPagina(c->btnImprimirPromocion);
+  Elegir(c->grdPromociones, c->cdsPromociones, vale);
+  Pulsar(c->btnImprimirPromocion);
+  previa = Ventana<TfrxPreview>();
+  ASSERT_NE(previa, nullptr) << r.Textos().join("|").toStdString();
+  const QStringList textos = previa->Informe().Textos(0);
+  EXPECT_TRUE(textos.contains(QStringLiteral("Cliente: Marta Soler"))) << textos.join('|').toStdString();
+  EXPECT_TRUE(textos.contains(QString::fromUtf8("150,00 €"))) << textos.join('|').toStdString();
+  delete previa;
+  delete c;
 }
 
 }  // namespace
