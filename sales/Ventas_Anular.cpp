@@ -386,11 +386,16 @@ void TfrmVentas_Anular::AnadirProducto(qint64 idProducto, int unidades) {
     cdsACambio->Post();
     return;
   }
-  QSqlQuery q = Consulta(S("SELECT PRD_NOMBRE, PRD_PVC, PRD_PVP, PRD_IVA, PRD_REC_EQ FROM PR_PRODUCTOS "
+  QSqlQuery q = Consulta(S("SELECT PRD_NOMBRE, PRD_PVC, PRD_PVP, PRD_IVA, PRD_REC_EQ, PRD_PRG_ID FROM PR_PRODUCTOS "
                            "WHERE ID = ? AND PRD_OCULTO = 0"),
                          {idProducto});
   if (!q.next()) {
     MostrarAviso(_("El producto no existe."));
+    return;
+  }
+  // A voucher is money, not a product to take away: the credit itself is the voucher.
+  if (q.value(5).toInt() == Ventas::kGrupoVales) {
+    MostrarAviso(_("Un Vale no se puede llevar a cambio."));
     return;
   }
   cdsACambio->Append();
