@@ -217,6 +217,23 @@ TEST_F(VentasAnular, ACancellationWithExchangeAndVoucherIsWrittenAsChosen) {
   EXPECT_EQ(Caja(), "4:150.00:0.00 8:0.00:39.50");
 }
 
+// An invoiced sale is credited by an invoice of the credit sale: −150, its two lines.
+TEST_F(VentasAnular, AnInvoicedSaleGetsAnInvoicedCreditSale) {
+  s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_FSE_ID_ABONOS = ?", {kSerie});
+  ASSERT_GT(Valor("SELECT FAC_ID FROM \"VTA_Facturar\"(?, NULL, NULL)", {kVenta}).toLongLong(), 0);
+  QPointer<TfrmVentas_Anular> f = Abrir();
+  ASSERT_NE(f, nullptr);
+  Pulsar(f->btnConfirmar);
+  QApplication::processEvents();
+  ASSERT_TRUE(f.isNull()) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(Texto("SELECT LIST(F.FAC_IMPORTE_TOTAL || '/' || (SELECT COUNT(*) FROM VT_FAC_LINEA L WHERE L.FLI_FAC_ID = F.FAC_ID)) "
+                  "FROM VT_FACTURA F WHERE EXISTS (SELECT 1 FROM VT_FAC_LINEA L JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.FLI_VPR_ID "
+                  "WHERE L.FLI_FAC_ID = F.FAC_ID AND P.VPR_VTA_ID = ?)",
+                  {Abono()}),
+            "-150.00/2");
+  EXPECT_EQ(Caja(), "4:150.00:0.00 8:0.00:150.00");
+}
+
 // A failure at the exchange sale, the third step, leaves nothing written and the dialog open
 // with what was chosen; "Anular Venta" again then goes through, once.
 TEST_F(VentasAnular, AFailureMidwayKeepsTheDialogAndItsChoices) {
