@@ -2,10 +2,13 @@
 
 #include "frame/data/Aperturas.h"
 #include "frame/data/Rutines.h"
+#include "frame/data/Seguridad.h"
 #include "frame/forms/Gestion.h"
 #include "sales/Encargos_Gestion.h"
 #include "sales/Factura.h"
+#include "sales/Vale_Data.h"
 #include "sales/Ventas.h"
+#include "sales/Ventas_Anular.h"
 #include "sales/Ventas_Cobro.h"
 #include "sales/Ventas_MotivosDescuento.h"
 
@@ -48,6 +51,15 @@ void RegistrarVentanasVentas() {
     EjecutarProtegido([f] { f->ImprimirTicketVenta(false, true); });
     f->CerrarConfirmando(false, false);
   };
+  // The cancellation of a sale from the customer cards: confirming needs, at that moment, the
+  // delete right of their sales list (the sales document passes its own right instead).
+  Servicios().Ventas.CreateAnulacion = [](const QVariant& idVenta, std::function<void()> alTerminar) {
+    TfrmVentas_Anular::CreateAnulacion(idVenta, std::move(alTerminar), [] {
+      return TieneDerechoEliminar(QStringLiteral("actClientes_Gestion#Ventas"), true);
+    });
+  };
+  // The credit voucher's ticket: after a cancellation and the customer card's reprint.
+  Servicios().Ventas.ImprimirVale = [](const QVariant& idVale, bool disenar) { dmVale_Data().ImprimirVale(idVale, disenar); };
   // Job board: one at a time.
   RegistrarApertura("actVentas_SeguimientoEncargos",
                     [] { TfrmGestion::MostrarGestion<TfrmEncargos_Gestion>(nullptr); });

@@ -1,4 +1,5 @@
 #include "sales/Ventas.h"
+#include "sales/Ventas_Anular.h"
 #include "sales/Ventas_TipoProducto.h"
 #include "sales/fiscal/ventanas/MenuFiscal.h"
 
@@ -311,6 +312,24 @@ void TfrmVentas::CrearControles() {
   // Their dialogs and procedures come with the document's actions.
   for (QToolButton* b : {btnAnular, btnPasarAVenta, btnEntregar, btnAsistente}) b->setEnabled(false);
   btnAsistente->setEnabled(true);  // glasses assistant
+  // Cancelling the sale: saved first (asking), then the dialog, whose confirmation needs this
+  // card's delete right at that moment.
+  btnAnular->setEnabled(true);
+  connect(btnAnular, &QToolButton::clicked, this, [this] {
+    EjecutarProtegido([this] {
+      if (!cdsDatos->Active() || Valor("VTA_VENTA").toInt() != 1 || Valor("VTA_ANULADA").toInt() != 0) return;
+      if (!Guardar(true) || Clave() == -1) return;
+      QPointer<TfrmVentas> v(this);
+      const bool eliminar = Derechos.Eliminar;
+      TfrmVentas_Anular::CreateAnulacion(
+          QVariant(Clave()), [v] { if (v) v->RecargarVenta(); },
+          [v, eliminar] {
+            if (v ? v->Derechos.Eliminar : eliminar) return true;
+            MostrarAviso(_("No tiene Derechos para acceder a esta Opción"));
+            return false;
+          });
+    });
+  });
   for (QToolButton* b : {btnCerrarVenta, btnAnular, btnPasarAVenta, btnEntregar, btnAsistente}) titulo->addWidget(b);
   raiz->addLayout(titulo);
 
