@@ -21,11 +21,12 @@ TfrmProductos_Comprados::TfrmProductos_Comprados(QWidget* owner) : TfrmProductos
   setWindowTitle(_("Relación de Productos Comprados"));
   // Below the cost level the cost columns are not read at all: no layout, column chooser or
   // export can bring them back.
-  QString columnas = S("ID, PROVEEDOR, PRODUCTO, COMPRADOS, ");
+  QString columnas = S("PROVEEDOR, PRODUCTO, COMPRADOS, ");
   if (verCostes_) columnas += S("PVO, PVO_REAL, ");
   columnas += S("PVP, PVP_REAL, STOCK, VENDIDOS, ULTIMA_COMPRA, ULTIMA_VENTA, ");
   if (verCostes_) columnas += S("TOTAL_PVO, TOTAL_PVO_REAL, ");
-  columnas += S("TOTAL_PVP, TOTAL_PVP_REAL");
+  // The hidden columns go last: a reread lays the shown columns out again from the first.
+  columnas += S("TOTAL_PVP, TOTAL_PVP_REAL, ID");
   cdsDatos->SetCommandText(S("SELECT ") + columnas + S(" FROM ") + S(kLlamada));
   mnuImprimir = new QMenu(btnImprimir);
   mnuImprimir->setObjectName(S("mnuImprimir"));

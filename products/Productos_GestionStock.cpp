@@ -80,12 +80,13 @@ TfrmProductos_GestionStock::TfrmProductos_GestionStock(QWidget* owner) : TfrmGes
   const StockConsulta::TParametros nombres = *StockConsulta::ParametrosStock({});
   for (const auto& [nombre, valor] : nombres) marcas << QLatin1Char(':') + nombre;
   const QString llamada = S("\"PRD_Stocks\"(") + marcas.join(S(", ")) + S(")");
-  cdsDatos->SetCommandText(S("SELECT TMP_ID, MAR_ID, PRV_ID, PROVEEDOR, MARCA, STOCK, PVP") +
-                           (verCostes_ ? S(", PVC") : QString()) + S(" FROM ") + llamada);
+  // The hidden keys go last: a reread lays the shown columns out again from the first.
+  cdsDatos->SetCommandText(S("SELECT PROVEEDOR, MARCA, STOCK, PVP") + (verCostes_ ? S(", PVC") : QString()) +
+                           S(", TMP_ID, MAR_ID, PRV_ID FROM ") + llamada);
   cdsDetalle = new TClientDataSet(this);
   cdsDetalle->setObjectName(S("cdsDetalle"));
   cdsDetalle->SetConnectionName(cdsDatos->ConnectionName());
-  cdsDetalle->SetCommandText(S("SELECT PRD_ID, NOMBRE, STOCK, PVP FROM \"PRD_StocksDetallados\"(:A_FECHA, :MAR_ID, :PRV_ID, ") +
+  cdsDetalle->SetCommandText(S("SELECT NOMBRE, STOCK, PVP, PRD_ID FROM \"PRD_StocksDetallados\"(:A_FECHA, :MAR_ID, :PRV_ID, ") +
                              marcas.mid(1).join(S(", ")) + S(")"));
   // The rows open the detail list, not a card.
   ClaseFicha = [](const TAperturaFicha&) -> QWidget* { return nullptr; };
@@ -236,6 +237,7 @@ void TfrmProductos_GestionStock::FormCreate() {
     TfrmGestion::FormCreate();
     ++lecturas_;
   }
+  suprimir_ = false;
   const std::pair<const char*, const char*> titulos[] = {
       {"PROVEEDOR", "Proveedor"}, {"MARCA", "Marca"}, {"STOCK", "Stock"}, {"PVP", "Importe Venta"}, {"PVC", "Importe Compra"}};
   for (const auto& [c, t] : titulos)
@@ -244,7 +246,10 @@ void TfrmProductos_GestionStock::FormCreate() {
     if (TField* f = cdsDatos->FindField(S(c))) f->SetVisible(false);
   for (const char* c : {"PVP", "PVC"})
     if (TField* f = cdsDatos->FindField(S(c))) f->SetDisplayFormat(S(",0.00"));
-  gridResultats->AnadirCuenta(S("MARCA"), _("%1 Marcas"));
+  // Rows are counted, brandless ones too.
+  gridResultats->AnadirResumenPropio(S("MARCA"), [this] {
+    return _("%1 Marcas").arg(cdsDatos->Active() ? cdsDatos->RecordCount() : 0);
+  });
   gridResultats->AnadirResumen(S("STOCK"), TTipoResumen::Suma);
   gridResultats->AnadirResumen(S("PVP"), TTipoResumen::Suma);
   if (verCostes_) gridResultats->AnadirResumen(S("PVC"), TTipoResumen::Suma);
@@ -278,13 +283,15 @@ void TfrmProductos_GestionStock::Refrescar() {
   // The same filters read nothing new: a typed key that the field refused, a pause after no change.
   if (cdsDatos->Active() && *p == ultimos_) return;
   ultimos_ = *p;
-  cdsDatos->Close();
+  // The window paints what changed before the procedure runs.
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   for (const auto& [nombre, valor] : *p) cdsDatos->ParamByName(nombre).SetValue(valor);
   {
     TRelojEspera reloj;
     ++lecturas_;
-    cdsDatos->Open();
+    // A reread keeps the columns as the grid set them up (captions, hidden keys, footers).
+    if (cdsDatos->Active()) cdsDatos->Refresh();
+    else cdsDatos->Open();
   }
   AplicarFiltros();
   ActualizarBotones();

@@ -129,6 +129,7 @@ void TfrmProductos_Relacion::FormCreate() {
     AplicarGrupo(grupo_);
     TfrmGestion::FormCreate();
   }
+  suprimir_ = false;
   FiltrarDades();
 }
 
@@ -166,7 +167,7 @@ QString TfrmProductos_Relacion::NombreGrupo() const { return _(kGrupos[grupo_ - 
 
 void TfrmProductos_Relacion::FiltrarDades() {
   if (suprimir_) return;
-  cdsDatos->Close();
+  // The window paints what changed before the procedure runs.
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   const auto clave = [](QComboBox* c) { return c->currentData(); };
   cdsDatos->ParamByName(S("PRG_ID")).SetValue(grupo_);
@@ -180,7 +181,9 @@ void TfrmProductos_Relacion::FiltrarDades() {
   {
     TRelojEspera reloj;
     ++lecturas_;
-    cdsDatos->Open();
+    // A reread keeps the columns as the grid set them up (captions, hidden keys, footers).
+    if (cdsDatos->Active()) cdsDatos->Refresh();
+    else cdsDatos->Open();
   }
   AplicarFiltros();
   ActualizarBotones();

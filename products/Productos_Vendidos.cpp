@@ -18,11 +18,12 @@ TfrmProductos_Vendidos::TfrmProductos_Vendidos(QWidget* owner) : TfrmProductos_R
   setWindowTitle(_("Relación de Productos Vendidos"));
   // Below the cost level the cost columns are not read at all: no layout, column chooser or
   // export can bring them back. The totals are each row's units × its price, unrounded.
-  QString columnas = S("ID, PROVEEDOR, PRODUCTO, STOCK, VENDIDOS, OTRAS_SALIDAS, ");
+  QString columnas = S("PROVEEDOR, PRODUCTO, STOCK, VENDIDOS, OTRAS_SALIDAS, ");
   if (verCostes_) columnas += S("PVO, PVO_REAL, ");
   columnas += S("PVP, PVP_REAL, ULTIMA_VENTA, ULTIMA_ENTRADA, ");
   if (verCostes_) columnas += S("BENEFICIO, VENDIDOS * PVO AS TOTAL_COSTE, ");
-  columnas += S("VENDIDOS * PVP AS TOTAL_PVP, VENDIDOS * PVP_REAL AS TOTAL_PVP_REAL");
+  // The hidden columns go last: a reread lays the shown columns out again from the first.
+  columnas += S("VENDIDOS * PVP AS TOTAL_PVP, VENDIDOS * PVP_REAL AS TOTAL_PVP_REAL, ID");
   cdsDatos->SetCommandText(S("SELECT ") + columnas +
                            S(" FROM \"PRD_RelacionVendidos\"(:PRG_ID, :EMP_ID, :PRS_ID, :PRV_ID, :MAR_ID, :DESDE, :HASTA, "
                              ":INCLUIR_STOCK)"));
