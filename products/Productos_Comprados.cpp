@@ -53,6 +53,8 @@ void TfrmProductos_Comprados::FormCreate() {
     if (TField* f = cdsDatos->FindField(S(c))) f->SetVisible(false);
   for (const char* c : {"PVO", "PVO_REAL", "PVP", "PVP_REAL"})
     if (TField* f = cdsDatos->FindField(S(c))) f->SetDisplayFormat(S(",0.00"));
+  for (const char* c : {"ULTIMA_COMPRA", "ULTIMA_VENTA"})
+    if (TField* f = cdsDatos->FindField(S(c))) f->SetDisplayFormat(S("dd/MM/yyyy"));
   gridResultats->AnadirCuenta(S("PRODUCTO"), _("%1 Productos"));
   for (const char* c : {"COMPRADOS", "STOCK", "VENDIDOS"}) gridResultats->AnadirResumen(S(c), TTipoResumen::Suma);
   const std::pair<const char*, const char*> pies[] = {

@@ -51,6 +51,8 @@ void TfrmProductos_Vendidos::FormCreate() {
     if (TField* f = cdsDatos->FindField(S(c))) f->SetVisible(false);
   for (const char* c : {"PVO", "PVO_REAL", "PVP", "PVP_REAL", "BENEFICIO"})
     if (TField* f = cdsDatos->FindField(S(c))) f->SetDisplayFormat(S(",0.00"));
+  for (const char* c : {"ULTIMA_VENTA", "ULTIMA_ENTRADA"})
+    if (TField* f = cdsDatos->FindField(S(c))) f->SetDisplayFormat(S("dd/MM/yyyy"));
   gridResultats->AnadirCuenta(S("PRODUCTO"), _("%1 Productos"));
   for (const char* c : {"STOCK", "VENDIDOS", "OTRAS_SALIDAS"}) gridResultats->AnadirResumen(S(c), TTipoResumen::Suma);
   if (cdsDatos->FindField(S("BENEFICIO"))) gridResultats->AnadirResumen(S("BENEFICIO"), TTipoResumen::Suma);

@@ -318,11 +318,13 @@ BEGIN
 END^
 
 /* "PRD_RelacionVendidos": the products of group PRG_ID (filters as in "PRD_RelacionComprados")
-   with a sale movement at shop EMP_ID in the days DESDE to HASTA, and with INCLUIR_STOCK = 1 also
-   those unsold whose stock at the end of HASTA is above 0; one row each, by supplier and product.
+   whose sale movements at shop EMP_ID in the days DESDE to HASTA do not add up to 0 (a sale given
+   back in the period is no sale), and with INCLUIR_STOCK = 1 also the others whose stock at the
+   end of HASTA is above 0; one row each, by supplier and product.
    STOCK, VENDIDOS, PVO, PVP, ULTIMA_VENTA  as in "PRD_RelacionComprados".
    OTRAS_SALIDAS  units taken out by manual exits in the period.
-   ULTIMA_ENTRADA the latest movement into stock (purchase, manual entry, transfer in) up to HASTA.
+   ULTIMA_ENTRADA the latest movement into stock up to HASTA (a purchase, a manual entry, a transfer
+                  in, a sale given back).
    PVO_REAL       the period's average delivery-note cost after the purchase discount, to the cent;
                   the card's cost PVO when the period holds no purchase of it.
    PVP_REAL       the period's average sale price with VAT, net of the discounts, to the cent
@@ -359,7 +361,7 @@ BEGIN
       FROM "PRD_RelacionFiguras"(:ID, :EMP_ID, :DESDE, :HASTA)
       INTO :STOCK, :COMPRADOS, :COSTE_CENTIMOS, :VENDIDOS, :VENTAS_TOTAL, :VENTAS_BASE, :OTRAS_SALIDAS,
            :EN_COMPRAS, :EN_VENTAS, :ULTIMA_COMPRA, :ULTIMA_VENTA, :ULTIMA_ENTRADA;
-    IF (EN_VENTAS = 1 OR (INCLUIR_STOCK = 1 AND STOCK > 0)) THEN
+    IF (VENDIDOS <> 0 OR (INCLUIR_STOCK = 1 AND STOCK > 0)) THEN
     BEGIN
       PVO_REAL = PVO;
       IF (EN_COMPRAS = 1 AND COMPRADOS <> 0) THEN
