@@ -28,6 +28,11 @@ TfrmProductos_Comprados::TfrmProductos_Comprados(QWidget* owner) : TfrmProductos
   // The hidden columns go last: a reread lays the shown columns out again from the first.
   columnas += S("TOTAL_PVP, TOTAL_PVP_REAL, ID");
   cdsDatos->SetCommandText(S("SELECT ") + columnas + S(" FROM ") + S(kLlamada));
+  const QString coste = verCostes_ ? QString() : S("CAST(NULL AS NUMERIC(15,2)) AS ");
+  consultaImpresion_ = S("SELECT PROVEEDOR, PRODUCTO, COMPRADOS, %1PVO, %1PVO_REAL, PVP, PVP_REAL, STOCK, VENDIDOS, "
+                         "ULTIMA_COMPRA, ULTIMA_VENTA, %1TOTAL_PVO, %1TOTAL_PVO_REAL, TOTAL_PVP, TOTAL_PVP_REAL FROM ")
+                           .arg(coste) +
+                       S(kLlamada);
   mnuImprimir = new QMenu(btnImprimir);
   mnuImprimir->setObjectName(S("mnuImprimir"));
   mnuImprimirRelacion = mnuImprimir->addAction(_("Relación de Productos Comprados"));
@@ -37,7 +42,7 @@ TfrmProductos_Comprados::TfrmProductos_Comprados(QWidget* owner) : TfrmProductos
   btnImprimir->setMenu(mnuImprimir);
   btnImprimir->setPopupMode(QToolButton::InstantPopup);
   connect(mnuImprimirRelacion, &QAction::triggered, this,
-          [this] { EjecutarProtegido([this] { ImprimirRelacion(S("Productos_Comprados.frf")); }); });
+          [this] { EjecutarProtegido([this] { ImprimirRelacion(S("Productos_Comprados.frf"), consultaImpresion_); }); });
   connect(mnuEtiquetas, &QAction::triggered, this, [this] { EjecutarProtegido([this] { Etiquetas(); }); });
 }
 

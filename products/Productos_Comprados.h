@@ -23,4 +23,7 @@ class TfrmProductos_Comprados : public TfrmProductos_Relacion {
 
   QMenu* mnuImprimir;
   QAction *mnuImprimirRelacion, *mnuEtiquetas;
+
+ private:
+  QString consultaImpresion_;
 };

@@ -221,20 +221,28 @@ QVariantMap TfrmProductos_Relacion::VariablesInforme() const {
           {S("HASTA"), datHasta->Vacia() ? QString() : datHasta->date().toString(S("dd/MM/yyyy"))}};
 }
 
-void TfrmProductos_Relacion::ImprimirRelacion(const QString& plantilla) {
-  if (!cdsDatos->Active()) return;
+TfrxPreview* TfrmProductos_Relacion::ImprimirRelacion(const QString& plantilla, const QString& consulta) {
+  if (!cdsDatos->Active()) return nullptr;
   try {
-    TClientDataSet copia;
-    copia.CloneCursor(cdsDatos);
-    copia.SetIndexFieldNames(S("PROVEEDOR;VENDIDOS DESC"));
+    TClientDataSet filas;
+    filas.SetConnectionName(cdsDatos->ConnectionName());
+    filas.SetCommandText(consulta + S(" ORDER BY PROVEEDOR, VENDIDOS DESC, PRODUCTO"));
+    for (int i = 0; i < cdsDatos->ParamCount(); ++i)
+      filas.ParamByName(cdsDatos->Params(i).Name()).SetValue(cdsDatos->Params(i).Value());
     TfrxReport informe;
-    informe.CargarPlantilla(QDir(CarpetaInformes()).filePath(plantilla));
-    TfrxClientDataSetSource fuente(S("cdsDatos"), &copia);
+    {
+      TRelojEspera reloj;
+      filas.Open();
+      informe.CargarPlantilla(QDir(CarpetaInformes()).filePath(plantilla));
+    }
+    TfrxClientDataSetSource fuente(S("cdsDatos"), &filas);
     informe.RegistrarDatos(&fuente);
     const QVariantMap variables = VariablesInforme();
     for (auto it = variables.begin(); it != variables.end(); ++it) informe.SetVariable(it.key(), it.value());
-    TfrxPreview::Mostrar(informe.Preparar(), windowTitle(), this);
+    Vista = TfrxPreview::Mostrar(informe.Preparar(), windowTitle(), this);
+    return Vista;
   } catch (const EfrxError& e) {
     MostrarError(e.Mensaje());
+    return nullptr;
   }
 }

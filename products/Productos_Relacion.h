@@ -2,6 +2,7 @@
 // What the bought and the sold products' lists share: one product group at a time (its button
 // pressed), category, supplier and brand from the cached lists, a period, the rows of a
 // procedure read again at each change, and a product card opened by edit.
+#include <QPointer>
 #include <QVariantMap>
 
 #include "frame/forms/Gestion.h"
@@ -10,6 +11,7 @@ class QButtonGroup;
 class QComboBox;
 class QToolButton;
 class TWzDataAvancat;
+class TfrxPreview;
 
 class TfrmProductos_Relacion : public TfrmGestion {
   Q_OBJECT
@@ -41,8 +43,15 @@ class TfrmProductos_Relacion : public TfrmGestion {
   virtual void ParametrosPropios() {}
   // The print's variables.
   QVariantMap VariablesInforme() const;
-  // Previews `plantilla` over the rows ordered by supplier and units sold.
-  void ImprimirRelacion(const QString& plantilla);
+  // Previews `plantilla` over the list's rows read again by `consulta` (the template's columns,
+  // the costs empty below the cost level) with the list's parameters, ordered by supplier and
+  // units sold. The preview shown, nullptr when the template failed (said to the user).
+  TfrxPreview* ImprimirRelacion(const QString& plantilla, const QString& consulta);
+ public:
+  // The last preview shown.
+  QPointer<TfrxPreview> Vista;
+
+ protected:
   // A sum over every row of a column, as money in the footer's format.
   QString SumaColumna(const QString& campo) const;
   QWidget* pnlFiltros;

@@ -27,6 +27,12 @@ TfrmProductos_Vendidos::TfrmProductos_Vendidos(QWidget* owner) : TfrmProductos_R
   cdsDatos->SetCommandText(S("SELECT ") + columnas +
                            S(" FROM \"PRD_RelacionVendidos\"(:PRG_ID, :EMP_ID, :PRS_ID, :PRV_ID, :MAR_ID, :DESDE, :HASTA, "
                              ":INCLUIR_STOCK)"));
+  const QString coste = verCostes_ ? QString() : S("CAST(NULL AS NUMERIC(15,2)) AS ");
+  consultaImpresion_ =
+      S("SELECT PROVEEDOR, PRODUCTO, STOCK, VENDIDOS, OTRAS_SALIDAS, %1PVO, %1PVO_REAL, PVP, PVP_REAL, ULTIMA_VENTA, "
+        "ULTIMA_ENTRADA, %1BENEFICIO, %2 AS TOTAL_COSTE, VENDIDOS * PVP AS TOTAL_PVP, VENDIDOS * PVP_REAL AS TOTAL_PVP_REAL "
+        "FROM \"PRD_RelacionVendidos\"(:PRG_ID, :EMP_ID, :PRS_ID, :PRV_ID, :MAR_ID, :DESDE, :HASTA, :INCLUIR_STOCK)")
+          .arg(coste, verCostes_ ? S("VENDIDOS * PVO") : S("CAST(NULL AS NUMERIC(15,2))"));
   chkIncluirStock = new QCheckBox(_("Incluir Relación de Productos con Stock"), pnlFiltros);
   chkIncluirStock->setObjectName(S("chkIncluirStock"));
   static_cast<QBoxLayout*>(pnlFiltros->layout())->addWidget(chkIncluirStock);
@@ -65,5 +71,5 @@ void TfrmProductos_Vendidos::FormCreate() {
 }
 
 void TfrmProductos_Vendidos::btnImprimirClick() {
-  if (Disponible(btnImprimir)) ImprimirRelacion(S("Productos_Vendidos.frf"));
+  if (Disponible(btnImprimir)) ImprimirRelacion(S("Productos_Vendidos.frf"), consultaImpresion_);
 }

@@ -17,4 +17,7 @@ class TfrmProductos_Vendidos : public TfrmProductos_Relacion {
 
  protected:
   void ParametrosPropios() override;
+
+ private:
+  QString consultaImpresion_;
 };

@@ -15,6 +15,7 @@
 #include <QMdiArea>
 #include <QTest>
 #include <QToolButton>
+#include "report/Preview.h"
 
 #include "dataset/Field.h"
 #include "frame/data/Globales.h"
@@ -313,6 +314,49 @@ TEST_F(Relacion, BelowTheCostLevelNoCostColumnInEitherList) {
   c->PrepararEtiquetas(etiquetas, true);
   ASSERT_FALSE(etiquetas.IsEmpty());
   EXPECT_TRUE(etiquetas.FieldByName(S("COSTE"))->IsNull());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Relacion, BothListsPrintTheirTemplateWithTheChoicesAndTheTotals) {
+  Arrancar();
+  auto* c = TfrmGestion::MostrarGestion<TfrmProductos_Comprados>(nullptr);
+  Marzo(c);
+  Elegir(c->cmbProveedor, S("Alfa"));
+  ASSERT_ALCANZABLE(c->mnuImprimirRelacion);
+  c->mnuImprimirRelacion->trigger();
+  ASSERT_FALSE(c->Vista.isNull()) << r.Textos().join('|').toStdString();
+  const QString comprados = c->Vista->Informe().Textos(0).join('|');
+  for (const char* t : {"Relación de Productos Comprados", "Grupo: Monturas", "Proveedor: Alfa", "Marca: ",
+                        "Desde 01/03/2026 hasta 31/03/2026", "Montura 1", "Montura 2", "2 Productos", "25/03/2026"})
+    EXPECT_TRUE(comprados.contains(S(t))) << t << " in " << comprados.toStdString();
+  // The real cost of the two: 198 + 120.
+  EXPECT_TRUE(comprados.contains(S("318,00"))) << comprados.toStdString();
+
+  auto* v = TfrmGestion::MostrarGestion<TfrmProductos_Vendidos>(nullptr);
+  Marzo(v);
+  ASSERT_ALCANZABLE(v->btnImprimir);
+  QTest::mouseClick(v->btnImprimir, Qt::LeftButton);
+  ASSERT_FALSE(v->Vista.isNull()) << r.Textos().join('|').toStdString();
+  const QString vendidos = v->Vista->Informe().Textos(0).join('|');
+  for (const char* t : {"Relación de Productos Vendidos", "Grupo: Monturas", "Montura 1", "Montura 3", "149,06", "335,01"})
+    EXPECT_TRUE(vendidos.contains(S(t))) << t << " in " << vendidos.toStdString();
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+}
+
+TEST_F(Relacion, BelowTheCostLevelThePrintsShowNoCost) {
+  s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_PRECIOS_COSTE_NIV_ID_ACCES = 5");
+  Arrancar();
+  NivelSeguridad = 2;
+  auto* v = TfrmGestion::MostrarGestion<TfrmProductos_Vendidos>(nullptr);
+  Marzo(v);
+  QTest::mouseClick(v->btnImprimir, Qt::LeftButton);
+  ASSERT_FALSE(v->Vista.isNull()) << r.Textos().join('|').toStdString();
+  const QString vendidos = v->Vista->Informe().Textos(0).join('|');
+  EXPECT_TRUE(vendidos.contains(S("335,01"))) << vendidos.toStdString();
+  for (const char* t : {"39,60", "120,87", "149,06", "140,00"}) EXPECT_FALSE(vendidos.contains(S(t))) << t;
 }
 
 }  // namespace
