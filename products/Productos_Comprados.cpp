@@ -25,7 +25,8 @@ TfrmProductos_Comprados::TfrmProductos_Comprados(QWidget* owner) : TfrmProductos
   if (verCostes_) columnas += S("PVO, PVO_REAL, ");
   columnas += S("PVP, PVP_REAL, STOCK, VENDIDOS, ULTIMA_COMPRA, ULTIMA_VENTA, ");
   if (verCostes_) columnas += S("TOTAL_PVO, TOTAL_PVO_REAL, ");
-  // The hidden columns go last: a reread lays the shown columns out again from the first.
+  // The hidden columns go last: a reread leaves hidden fields out of the grid's columns, which
+  // would move every later column away from its footer.
   columnas += S("TOTAL_PVP, TOTAL_PVP_REAL, ID");
   cdsDatos->SetCommandText(S("SELECT ") + columnas + S(" FROM ") + S(kLlamada));
   const QString coste = verCostes_ ? QString() : S("CAST(NULL AS NUMERIC(15,2)) AS ");

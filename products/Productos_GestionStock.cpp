@@ -80,7 +80,8 @@ TfrmProductos_GestionStock::TfrmProductos_GestionStock(QWidget* owner) : TfrmGes
   const StockConsulta::TParametros nombres = *StockConsulta::ParametrosStock({});
   for (const auto& [nombre, valor] : nombres) marcas << QLatin1Char(':') + nombre;
   const QString llamada = S("\"PRD_Stocks\"(") + marcas.join(S(", ")) + S(")");
-  // The hidden keys go last: a reread lays the shown columns out again from the first.
+  // The hidden keys go last: a reread leaves hidden fields out of the grid's columns, which would
+  // move every later column away from its footer.
   cdsDatos->SetCommandText(S("SELECT PROVEEDOR, MARCA, STOCK, PVP") + (verCostes_ ? S(", PVC") : QString()) +
                            S(", TMP_ID, MAR_ID, PRV_ID FROM ") + llamada);
   cdsDetalle = new TClientDataSet(this);
@@ -289,7 +290,7 @@ void TfrmProductos_GestionStock::Refrescar() {
   {
     TRelojEspera reloj;
     ++lecturas_;
-    // A reread keeps the columns as the grid set them up (captions, hidden keys, footers).
+    // A reread of the open rows keeps the fields' captions and formats.
     if (cdsDatos->Active()) cdsDatos->Refresh();
     else cdsDatos->Open();
   }

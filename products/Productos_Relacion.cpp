@@ -181,7 +181,7 @@ void TfrmProductos_Relacion::FiltrarDades() {
   {
     TRelojEspera reloj;
     ++lecturas_;
-    // A reread keeps the columns as the grid set them up (captions, hidden keys, footers).
+    // A reread of the open rows keeps the fields' captions and formats.
     if (cdsDatos->Active()) cdsDatos->Refresh();
     else cdsDatos->Open();
   }

@@ -22,7 +22,8 @@ TfrmProductos_Vendidos::TfrmProductos_Vendidos(QWidget* owner) : TfrmProductos_R
   if (verCostes_) columnas += S("PVO, PVO_REAL, ");
   columnas += S("PVP, PVP_REAL, ULTIMA_VENTA, ULTIMA_ENTRADA, ");
   if (verCostes_) columnas += S("BENEFICIO, VENDIDOS * PVO AS TOTAL_COSTE, ");
-  // The hidden columns go last: a reread lays the shown columns out again from the first.
+  // The hidden columns go last: a reread leaves hidden fields out of the grid's columns, which
+  // would move every later column away from its footer.
   columnas += S("VENDIDOS * PVP AS TOTAL_PVP, VENDIDOS * PVP_REAL AS TOTAL_PVP_REAL, ID");
   cdsDatos->SetCommandText(S("SELECT ") + columnas +
                            S(" FROM \"PRD_RelacionVendidos\"(:PRG_ID, :EMP_ID, :PRS_ID, :PRV_ID, :MAR_ID, :DESDE, :HASTA, "

@@ -26,6 +26,7 @@
 #include "frame/forms/WzControles.h"
 #include "products/Productos_GestionStock.h"
 #include "products/Productos_GestionStock_Detallado.h"
+#include "report/Preview.h"
 #include "tests/support/Alcanzable.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
@@ -102,6 +103,8 @@ class GestionStock : public ::testing::Test {
   }
   void TearDown() override {
     QLocale::setDefault(previo_);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<TfrxPreview*>(w)) w->deleteLater();
     for (TfrmGestion* l : TfrmGestion::ListasAbiertas()) l->Cerrar();
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* f = qobject_cast<TfrmFicha*>(w)) f->CerrarConfirmando(false, false);
@@ -262,6 +265,12 @@ TEST_F(GestionStock, ABrandRowOpensItsProductsWhoseStockAddsUpToIt) {
   auto* l = TfrmGestion::MostrarGestion<TfrmProductos_GestionStock>(nullptr);
   Optica(l->cmbOptica, QVariant());
   ASSERT_EQ(Filas(l).value(0), S("Alfa|A1|5|550,00|220,00"));
+  // The print is titled with the group and the date.
+  ASSERT_ALCANZABLE(l->btnImprimir);
+  QTest::mouseClick(l->btnImprimir, Qt::LeftButton);
+  EXPECT_EQ(l->TituloImpresion, S("Stock Monturas a ") + QDate::currentDate().toString(S("dd/MM/yyyy")));
+  const QStringList impreso = l->PrepararListado().Textos(0);
+  EXPECT_TRUE(impreso.contains(l->TituloImpresion)) << impreso.join('|').toStdString();
   Editar(l);
   auto* d = Detalle(l);
   ASSERT_NE(d, nullptr);

@@ -108,6 +108,8 @@ class Relacion : public ::testing::Test {
   }
   void TearDown() override {
     QLocale::setDefault(previo_);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<TfrxPreview*>(w)) w->deleteLater();
     for (TfrmGestion* l : TfrmGestion::ListasAbiertas()) l->Cerrar();
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* f = qobject_cast<TfrmFicha*>(w)) f->CerrarConfirmando(false, false);
