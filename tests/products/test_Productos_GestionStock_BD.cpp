@@ -27,6 +27,7 @@
 #include "products/Productos_GestionStock.h"
 #include "products/Productos_GestionStock_Detallado.h"
 #include "report/Preview.h"
+#include "products/Productos_T.h"
 #include "tests/support/Alcanzable.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
@@ -282,6 +283,13 @@ TEST_F(GestionStock, ABrandRowOpensItsProductsWhoseStockAddsUpToIt) {
   // The brand's 5 = the detail's rows = "PRD_Stock" over its products.
   EXPECT_EQ(d->gridResultats->TextoPie(S("STOCK")), S("5"));
   EXPECT_EQ(StockProducto(1, {}) + StockProducto(2, {}), 5);
+  // A product of the detail opens its card.
+  Editar(d);
+  TfrmProductos_T_Monturas* ficha = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* f = qobject_cast<TfrmProductos_T_Monturas*>(w)) ficha = f;
+  ASSERT_NE(ficha, nullptr);
+  EXPECT_EQ(ficha->Clave(), 1);
 
   // The brandless row: an empty "Marca" and Beta's frame without brand.
   QTreeView* vista = l->gridResultats->Vista();

@@ -24,6 +24,8 @@
 #include "products/Productos_Comprados.h"
 #include "products/Productos_Vendidos.h"
 #include "products/Imprimir_Etiquetas_Hoja.h"
+#include "products/Productos_T.h"
+#include <QTreeView>
 #include "tests/support/Alcanzable.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
@@ -359,6 +361,26 @@ TEST_F(Relacion, BelowTheCostLevelThePrintsShowNoCost) {
   const QString vendidos = v->Vista->Informe().Textos(0).join('|');
   EXPECT_TRUE(vendidos.contains(S("335,01"))) << vendidos.toStdString();
   for (const char* t : {"39,60", "120,87", "149,06", "140,00"}) EXPECT_FALSE(vendidos.contains(S(t))) << t;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Relacion, EditOpensTheProductsCardOfItsGroup) {
+  Arrancar();
+  auto* v = TfrmGestion::MostrarGestion<TfrmProductos_Vendidos>(nullptr);
+  Marzo(v);
+  QTreeView* vista = v->gridResultats->Vista();
+  QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, vista->visualRect(v->gridResultats->Modelo()->IndiceDeFila(1)).center());
+  ASSERT_EQ(v->cdsDatos->FieldByName(S("PRODUCTO"))->AsString(), S("Montura 3"));
+  ASSERT_ALCANZABLE(v->btnEditar);
+  QTest::mouseClick(v->btnEditar, Qt::LeftButton);
+  TfrmProductos_T_Monturas* ficha = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* f = qobject_cast<TfrmProductos_T_Monturas*>(w)) ficha = f;
+  ASSERT_NE(ficha, nullptr);
+  EXPECT_EQ(ficha->Clave(), 3);
 }
 
 }  // namespace
