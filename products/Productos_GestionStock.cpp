@@ -283,7 +283,6 @@ void TfrmProductos_GestionStock::Refrescar() {
   if (!p) return;  // the fields take only numbers; a text they hold that is none waits for the next change
   // The same filters read nothing new: a typed key that the field refused, a pause after no change.
   if (cdsDatos->Active() && *p == ultimos_) return;
-  ultimos_ = *p;
   // The window paints what changed before the procedure runs.
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   for (const auto& [nombre, valor] : *p) cdsDatos->ParamByName(nombre).SetValue(valor);
@@ -294,6 +293,7 @@ void TfrmProductos_GestionStock::Refrescar() {
     if (cdsDatos->Active()) cdsDatos->Refresh();
     else cdsDatos->Open();
   }
+  ultimos_ = *p;  // only once read: a failed read is tried again at the next change
   AplicarFiltros();
   ActualizarBotones();
 }

@@ -127,10 +127,14 @@ void TfrmProductos_Relacion::FormCreate() {
     datDesde->setDate(inicio);
     datHasta->setDate(QDate(inicio.year(), inicio.month(), inicio.daysInMonth()));
     AplicarGrupo(grupo_);
+    // The base opens the rows once, for the filters as they stand, on the shop its filter starts on.
+    AsignarParametros();
+    if (IdOptica != 0) cdsDatos->ParamByName(S("EMP_ID")).SetValue(QVariant(qint64(IdOptica)));
     TfrmGestion::FormCreate();
+    ++lecturas_;
   }
   suprimir_ = false;
-  FiltrarDades();
+  if (cdsDatos->ParamByName(S("EMP_ID")).Value() != cmbOptica->currentData()) FiltrarDades();
 }
 
 void TfrmProductos_Relacion::AplicarGrupo(int grupo) {
@@ -169,15 +173,7 @@ void TfrmProductos_Relacion::FiltrarDades() {
   if (suprimir_) return;
   // The window paints what changed before the procedure runs.
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  const auto clave = [](QComboBox* c) { return c->currentData(); };
-  cdsDatos->ParamByName(S("PRG_ID")).SetValue(grupo_);
-  cdsDatos->ParamByName(S("EMP_ID")).SetValue(cmbOptica->currentData());
-  cdsDatos->ParamByName(S("PRS_ID")).SetValue(clave(cmbCategoria));
-  cdsDatos->ParamByName(S("PRV_ID")).SetValue(clave(cmbProveedor));
-  cdsDatos->ParamByName(S("MAR_ID")).SetValue(clave(cmbMarca));
-  cdsDatos->ParamByName(S("DESDE")).SetValue(datDesde->Vacia() ? QVariant() : QVariant(datDesde->date().startOfDay()));
-  cdsDatos->ParamByName(S("HASTA")).SetValue(datHasta->Vacia() ? QVariant() : QVariant(datHasta->date().startOfDay()));
-  ParametrosPropios();
+  AsignarParametros();
   {
     TRelojEspera reloj;
     ++lecturas_;
@@ -187,6 +183,18 @@ void TfrmProductos_Relacion::FiltrarDades() {
   }
   AplicarFiltros();
   ActualizarBotones();
+}
+
+void TfrmProductos_Relacion::AsignarParametros() {
+  const auto clave = [](QComboBox* c) { return c->currentData(); };
+  cdsDatos->ParamByName(S("PRG_ID")).SetValue(grupo_);
+  cdsDatos->ParamByName(S("EMP_ID")).SetValue(cmbOptica->currentData());
+  cdsDatos->ParamByName(S("PRS_ID")).SetValue(clave(cmbCategoria));
+  cdsDatos->ParamByName(S("PRV_ID")).SetValue(clave(cmbProveedor));
+  cdsDatos->ParamByName(S("MAR_ID")).SetValue(clave(cmbMarca));
+  cdsDatos->ParamByName(S("DESDE")).SetValue(datDesde->Vacia() ? QVariant() : QVariant(datDesde->date().startOfDay()));
+  cdsDatos->ParamByName(S("HASTA")).SetValue(datHasta->Vacia() ? QVariant() : QVariant(datHasta->date().startOfDay()));
+  ParametrosPropios();
 }
 
 void TfrmProductos_Relacion::btnEditarClick() {

@@ -59,6 +59,7 @@ class TfrmProductos_Relacion : public TfrmGestion {
   bool verCostes_ = false;
 
  private:
+  void AsignarParametros();
   void LlenarProveedores();
   void LlenarMarcas();
   void AbrirProducto();

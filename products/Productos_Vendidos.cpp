@@ -45,7 +45,6 @@ void TfrmProductos_Vendidos::ParametrosPropios() {
 }
 
 void TfrmProductos_Vendidos::FormCreate() {
-  cdsDatos->ParamByName(S("INCLUIR_STOCK")).SetValue(0);
   TfrmProductos_Relacion::FormCreate();
   const std::pair<const char*, const char*> titulos[] = {
       {"PROVEEDOR", "Proveedor"},   {"PRODUCTO", "Producto"},  {"STOCK", "Stock"},       {"VENDIDOS", "Ventas"},

@@ -40,7 +40,7 @@ namespace {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
 
-class GestionStock : public ::testing::Test {
+class ProductosGestionStock : public ::testing::Test {
  protected:
   void SetUp() override {
     // The number formats the main window sets at start (decimal comma).
@@ -192,7 +192,7 @@ class GestionStock : public ::testing::Test {
   qint64 a = 0, b = 0;
 };
 
-TEST_F(GestionStock, RangesTypedIntoEachPageGiveTheRowsAndFootersWorkedByHand) {
+TEST_F(ProductosGestionStock, RangesTypedIntoEachPageGiveTheRowsAndFootersWorkedByHand) {
   Arrancar();
   auto* l = TfrmGestion::MostrarGestion<TfrmProductos_GestionStock>(nullptr);
   ASSERT_NE(l, nullptr);
@@ -261,7 +261,7 @@ TEST_F(GestionStock, RangesTypedIntoEachPageGiveTheRowsAndFootersWorkedByHand) {
   EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
 }
 
-TEST_F(GestionStock, ABrandRowOpensItsProductsWhoseStockAddsUpToIt) {
+TEST_F(ProductosGestionStock, ABrandRowOpensItsProductsWhoseStockAddsUpToIt) {
   Arrancar();
   auto* l = TfrmGestion::MostrarGestion<TfrmProductos_GestionStock>(nullptr);
   Optica(l->cmbOptica, QVariant());
@@ -313,7 +313,7 @@ TEST_F(GestionStock, ABrandRowOpensItsProductsWhoseStockAddsUpToIt) {
   EXPECT_TRUE(p2.isNull());
 }
 
-TEST_F(GestionStock, AnEmptyResultOpensNothing) {
+TEST_F(ProductosGestionStock, AnEmptyResultOpensNothing) {
   Arrancar();
   auto* l = TfrmGestion::MostrarGestion<TfrmProductos_GestionStock>(nullptr);
   Teclear(l, "MONT_PUENTE_DESDE", S("99"));
@@ -326,7 +326,7 @@ TEST_F(GestionStock, AnEmptyResultOpensNothing) {
   EXPECT_EQ(Detalle(l), nullptr);
 }
 
-TEST_F(GestionStock, BelowTheCostLevelNoPurchaseValueAndNoCostRange) {
+TEST_F(ProductosGestionStock, BelowTheCostLevelNoPurchaseValueAndNoCostRange) {
   s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_PRECIOS_COSTE_NIV_ID_ACCES = 5");
   Arrancar();
   NivelSeguridad = 2;

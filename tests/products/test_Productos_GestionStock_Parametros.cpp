@@ -25,7 +25,7 @@ struct Caso {
   QMap<QString, QVariant> esperado;
 };
 
-TEST(ParametrosStock, EachPageGivesItsGroupAndOnlyItsOwnControls) {
+TEST(ProductosParametrosStock, EachPageGivesItsGroupAndOnlyItsOwnControls) {
   // Every page's controls hold something; only the shown page's reach the procedure.
   const auto todo = [](TFiltroStock& f) {
     for (int p = 0; p < 5; ++p) f.categoria[size_t(p)] = 100 + p;
@@ -136,7 +136,7 @@ TEST(ParametrosStock, EachPageGivesItsGroupAndOnlyItsOwnControls) {
   }
 }
 
-TEST(ParametrosStock, TheParametersComeInTheProcedureOrder) {
+TEST(ProductosParametrosStock, TheParametersComeInTheProcedureOrder) {
   const auto p = ParametrosStock({});
   ASSERT_TRUE(p);
   QStringList nombres;
@@ -147,7 +147,7 @@ TEST(ParametrosStock, TheParametersComeInTheProcedureOrder) {
   EXPECT_EQ(nombres.last(), "AUDI_POT_HASTA");
 }
 
-TEST(ParametrosStock, ATextNoKindReadsStopsTheMapping) {
+TEST(ProductosParametrosStock, ATextNoKindReadsStopsTheMapping) {
   const std::pair<const char*, const char*> casos[] = {
       {"MONT_FRENTE_DESDE", "4a"}, {"MONT_FRENTE_DESDE", "-3"}, {"MONT_FRENTE_DESDE", "1,5"},
       {"MONT_PRECIO_DESDE", "1,2,3"}, {"MONT_PRECIO_DESDE", "--1"}, {"MONT_PRECIO_DESDE", "1-"}};

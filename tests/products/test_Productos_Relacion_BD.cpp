@@ -38,7 +38,7 @@ namespace {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
 
-class Relacion : public ::testing::Test {
+class ProductosRelacion : public ::testing::Test {
  protected:
   void SetUp() override {
     previo_ = QLocale();
@@ -174,7 +174,7 @@ const QStringList kComprados = {"PROVEEDOR", "PRODUCTO",  "COMPRADOS", "PVO",   
                                 "PVP_REAL",  "STOCK",     "VENDIDOS",  "ULTIMA_COMPRA", "ULTIMA_VENTA"};
 const QStringList kTotalesComprados = {"TOTAL_PVO", "TOTAL_PVO_REAL", "TOTAL_PVP", "TOTAL_PVP_REAL"};
 
-TEST_F(Relacion, TheBoughtListOfMarchAgainstTheFiguresWorkedByHand) {
+TEST_F(ProductosRelacion, TheBoughtListOfMarchAgainstTheFiguresWorkedByHand) {
   Arrancar();
   auto* l = TfrmGestion::MostrarGestion<TfrmProductos_Comprados>(nullptr);
   ASSERT_NE(l, nullptr);
@@ -187,7 +187,10 @@ TEST_F(Relacion, TheBoughtListOfMarchAgainstTheFiguresWorkedByHand) {
   EXPECT_FALSE(l->btnAlta->isVisible());
   EXPECT_FALSE(l->btnEliminar->isVisible());
   EXPECT_TRUE(l->btnExcel->isVisible());
+  EXPECT_EQ(l->Lecturas(), 1) << "opening reads once";
+  // Each date typed reads once.
   Marzo(l);
+  EXPECT_EQ(l->Lecturas(), 3);
   // 1: notes +4 at 40 less 10 % (36), +2 at 45, the return −1 at 36: 5 bought for 144 + 90 − 36 = 198,
   //    39,60 each; sold 2 for 200 and 1 for 100 less 10 % (90): 290 / 3 = 96,67; stock 4 + 2 − 1 − 3 − 1 = 1.
   // 2: 2 bought at 60; its sale was cancelled by its return, so none sold and no real sale price.
@@ -211,7 +214,7 @@ TEST_F(Relacion, TheBoughtListOfMarchAgainstTheFiguresWorkedByHand) {
   EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
 }
 
-TEST_F(Relacion, TheBoughtListsLabelsAreOnePerUnitOrOnePerProduct) {
+TEST_F(ProductosRelacion, TheBoughtListsLabelsAreOnePerUnitOrOnePerProduct) {
   Arrancar();
   auto* l = TfrmGestion::MostrarGestion<TfrmProductos_Comprados>(nullptr);
   Marzo(l);
@@ -237,7 +240,7 @@ TEST_F(Relacion, TheBoughtListsLabelsAreOnePerUnitOrOnePerProduct) {
 const QStringList kVendidos = {"PROVEEDOR", "PRODUCTO", "STOCK",    "VENDIDOS",     "OTRAS_SALIDAS", "PVO",
                                "PVO_REAL",  "PVP",      "PVP_REAL", "ULTIMA_VENTA", "ULTIMA_ENTRADA", "BENEFICIO"};
 
-TEST_F(Relacion, TheSoldListOfMarchAgainstTheFiguresWorkedByHand) {
+TEST_F(ProductosRelacion, TheSoldListOfMarchAgainstTheFiguresWorkedByHand) {
   Arrancar();
   auto* l = TfrmGestion::MostrarGestion<TfrmProductos_Vendidos>(nullptr);
   ASSERT_NE(l, nullptr);
@@ -271,7 +274,7 @@ TEST_F(Relacion, TheSoldListOfMarchAgainstTheFiguresWorkedByHand) {
   EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
 }
 
-TEST_F(Relacion, ChangingTheGroupEmptiesTheThreeCombosAndReadsOnce) {
+TEST_F(ProductosRelacion, ChangingTheGroupEmptiesTheThreeCombosAndReadsOnce) {
   Arrancar();
   auto* l = TfrmGestion::MostrarGestion<TfrmProductos_Vendidos>(nullptr);
   Marzo(l);
@@ -293,7 +296,7 @@ TEST_F(Relacion, ChangingTheGroupEmptiesTheThreeCombosAndReadsOnce) {
   EXPECT_EQ(l->NombreGrupo(), S("Cristales"));
 }
 
-TEST_F(Relacion, BelowTheCostLevelNoCostColumnInEitherList) {
+TEST_F(ProductosRelacion, BelowTheCostLevelNoCostColumnInEitherList) {
   s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_PRECIOS_COSTE_NIV_ID_ACCES = 5");
   Arrancar();
   NivelSeguridad = 2;
@@ -324,7 +327,7 @@ TEST_F(Relacion, BelowTheCostLevelNoCostColumnInEitherList) {
 
 namespace {
 
-TEST_F(Relacion, BothListsPrintTheirTemplateWithTheChoicesAndTheTotals) {
+TEST_F(ProductosRelacion, BothListsPrintTheirTemplateWithTheChoicesAndTheTotals) {
   Arrancar();
   auto* c = TfrmGestion::MostrarGestion<TfrmProductos_Comprados>(nullptr);
   Marzo(c);
@@ -350,7 +353,7 @@ TEST_F(Relacion, BothListsPrintTheirTemplateWithTheChoicesAndTheTotals) {
   EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
 }
 
-TEST_F(Relacion, BelowTheCostLevelThePrintsShowNoCost) {
+TEST_F(ProductosRelacion, BelowTheCostLevelThePrintsShowNoCost) {
   s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_PRECIOS_COSTE_NIV_ID_ACCES = 5");
   Arrancar();
   NivelSeguridad = 2;
@@ -367,7 +370,7 @@ TEST_F(Relacion, BelowTheCostLevelThePrintsShowNoCost) {
 
 namespace {
 
-TEST_F(Relacion, EditOpensTheProductsCardOfItsGroup) {
+TEST_F(ProductosRelacion, EditOpensTheProductsCardOfItsGroup) {
   Arrancar();
   auto* v = TfrmGestion::MostrarGestion<TfrmProductos_Vendidos>(nullptr);
   Marzo(v);
