@@ -24,6 +24,9 @@
 #include "products/Productos_Comprados.h"
 #include "products/Productos_Vendidos.h"
 #include "products/Imprimir_Etiquetas_Hoja.h"
+#include "products/Imprimir_Etiquetas.h"
+#include <QLineEdit>
+#include <QRadioButton>
 #include "products/Productos_T.h"
 #include <QTreeView>
 #include "tests/support/Alcanzable.h"
@@ -384,6 +387,49 @@ TEST_F(ProductosRelacion, EditOpensTheProductsCardOfItsGroup) {
     if (auto* f = qobject_cast<TfrmProductos_T_Monturas*>(w)) ficha = f;
   ASSERT_NE(ficha, nullptr);
   EXPECT_EQ(ficha->Clave(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProductosRelacion, TheLabelsMenuPrintsOneLabelPerUnitBoughtAfterTheSkippedPositions) {
+  Arrancar();
+  auto* c = TfrmGestion::MostrarGestion<TfrmProductos_Comprados>(nullptr);
+  Marzo(c);
+  bool cerrado = false;
+  r.AlDialogo([&cerrado](QDialog* d) {
+    auto* dlg = qobject_cast<TfrmImprimir_Etiquetas_AmbTamany*>(d);
+    EXPECT_NE(dlg, nullptr);
+    if (!dlg) return int(QDialog::Rejected);
+    QObject::connect(dlg, &QDialog::finished, [&cerrado] { cerrado = true; });
+    dlg->show();
+    QApplication::setActiveWindow(dlg);
+    // Start at the second position of the first row: one position skipped.
+    dlg->txtColumna->setFocus();
+    QTest::keyClick(dlg->txtColumna, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dlg->txtColumna, S("2"));
+    QTest::mouseClick(dlg->rbMiniA, Qt::LeftButton, {}, QPoint(5, dlg->rbMiniA->height() / 2));
+    auto* b = dlg->findChild<QToolButton*>(S("btnImprimir"));
+    EXPECT_NE(b, nullptr);
+    if (!b) return int(QDialog::Rejected);
+    EXPECT_ALCANZABLE(b);
+    QTest::mouseClick(b, Qt::LeftButton);
+    return cerrado ? dlg->result() : int(QDialog::Rejected);
+  });
+  ASSERT_ALCANZABLE(c->mnuEtiquetas);
+  c->mnuEtiquetas->trigger();
+  ASSERT_TRUE(cerrado);
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  TfrxPreview* vista = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* v = qobject_cast<TfrxPreview*>(w); v && v->isVisible()) vista = v;
+  ASSERT_NE(vista, nullptr);
+  QStringList textos;
+  for (int p = 0; p < int(vista->Informe().paginas.size()); ++p) textos += vista->Informe().Textos(p);
+  // The small label prints price and model: one blank position, then 5 of 1, 2 of 2, 2 of 3.
+  EXPECT_EQ(textos, QStringList({"", "", "100,00", "M1", "100,00", "M1", "100,00", "M1", "100,00", "M1", "100,00", "M1",
+                                 "150,00", "M2", "150,00", "M2", "50,00", "M3", "50,00", "M3"}));
 }
 
 }  // namespace
