@@ -14,6 +14,9 @@
 #include "products/Productos_Transferencias.h"
 #include "products/Productos_Transferencias_Gestion.h"
 #include "products/Web_Tienda.h"
+#include "products/Productos_GestionStock.h"
+#include "products/Productos_Comprados.h"
+#include "products/Productos_Vendidos.h"
 
 void RegistrarVentanasProductos() {
   RegistrarApertura(QStringLiteral("actProductos_Gestion"),
@@ -34,6 +37,12 @@ void RegistrarVentanasProductos() {
   RegistrarFicha(QStringLiteral("TfrmProductos_Inventario"), TfrmFicha::Apertura<TfrmProductos_Inventario>());
   RegistrarApertura(QStringLiteral("actProductos_Inventario"),
                     [] { TfrmGestion::MostrarGestion<TfrmProductos_Inventario_Gestion>(nullptr); });
+  RegistrarApertura(QStringLiteral("actProductos_Stocks"),
+                    [] { TfrmGestion::MostrarGestion<TfrmProductos_GestionStock>(nullptr); });
+  RegistrarApertura(QStringLiteral("actProductos_Comprados"),
+                    [] { TfrmGestion::MostrarGestion<TfrmProductos_Comprados>(nullptr); });
+  RegistrarApertura(QStringLiteral("actProductos_Vendidos"),
+                    [] { TfrmGestion::MostrarGestion<TfrmProductos_Vendidos>(nullptr); });
   RegistrarApertura(QStringLiteral("actProductos_ImpresionEtiquetas"), [] {
     TfrmFicha::CreateNueva<TfrmProductos_Inventario>(nullptr)->ActivarModoEtiquetas();
   });

@@ -1,6 +1,9 @@
 // The product windows as the rest of the program reaches them: by action and by card key.
 #include "frame/data/Aperturas.h"
+#include "products/Productos_Comprados.h"
 #include "products/Productos_Gestion.h"
+#include "products/Productos_GestionStock.h"
+#include "products/Productos_Vendidos.h"
 #include "products/Productos_Solicitudes.h"
 #include "products/Productos_T.h"
 #include "products/Productos_Transferencias.h"
@@ -56,6 +59,28 @@ TEST_F(VentanasProductos, TransfersOpenByActionAndByKeyAndTheJobBoardHasItsServi
   EXPECT_TRUE(HayFicha("TfrmSolicitudes"));
   VaciarAperturas();
   Servicios() = TServicios{};
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VentanasProductos, TheStockQueryAndTheBoughtAndSoldListsOpenByTheirActionsOnceEach) {
+  Arrancar();
+  VaciarAperturas();
+  RegistrarVentanasProductos();
+  const auto cuenta = [](auto* tipo) {
+    int n = 0;
+    for (TfrmGestion* l : TfrmGestion::ListasAbiertas()) n += dynamic_cast<decltype(tipo)>(l) != nullptr;
+    return n;
+  };
+  for (int vez = 0; vez < 2; ++vez) {
+    for (const char* a : {"actProductos_Stocks", "actProductos_Comprados", "actProductos_Vendidos"}) ASSERT_TRUE(AbrirVentana(a)) << a;
+    EXPECT_EQ(cuenta(static_cast<TfrmProductos_GestionStock*>(nullptr)), 1);
+    EXPECT_EQ(cuenta(static_cast<TfrmProductos_Comprados*>(nullptr)), 1);
+    EXPECT_EQ(cuenta(static_cast<TfrmProductos_Vendidos*>(nullptr)), 1);
+  }
+  VaciarAperturas();
 }
 
 }  // namespace
