@@ -37,7 +37,7 @@ TfrmFactura_Gestion::TfrmFactura_Gestion(QWidget* owner) : TfrmGestion(owner) {
   cdsDatos->SetUpdateTableName(S("VT_FACTURA"));
   ClaseFicha = FichaRegistrada(S("TfrmFactura"));
   CampoDescripcion = S("FAC_NOMBRE");
-  filtros.Crear(ToolBar1, "txtFactura", _("Núm. Factura"), AnosListaFacturas(), false);
+  filtros.Crear(ToolBar1, "txtFactura", _("Núm. Factura"), AnosListaFacturas(), false, true);
   filtros.ElegirHoy();
   Parametros();
   for (QComboBox* c : {cmbMes, cmbAno, cmbEmpleado})

@@ -38,7 +38,7 @@ TfrmVentas_Ges_Presupuestos::TfrmVentas_Ges_Presupuestos(QWidget* owner) : TfrmG
   ClaseFicha = FichaRegistrada(S("TfrmVentas"));
   CampoDescripcion = S("CLI_NOMBRE_COMPLETO");
   TablaHistorico = 51;
-  filtros.Crear(ToolBar1, "txtVenta", _("Núm. Presup."), AnosListasVentas(), true);
+  filtros.Crear(ToolBar1, "txtVenta", _("Núm. Presup."), AnosListasVentas(), true, false);
   filtros.ElegirHoy();
   Parametros();
   for (QComboBox* c : {cmbMes, cmbAno, cmbEmpleado})
@@ -66,7 +66,7 @@ void TfrmVentas_Ges_Presupuestos::FormCreate() {
   for (const char* c : {"ID_EMPRESA", "VTA_EPL_ID", "MES", "ANO", "VTA_OCULTO"}) gridResultats->MostrarColumna(S(c), false);
   gridResultats->AnadirCuenta(S("ID"), _("Presupuestos: %1"));
   for (const char* c : {"VTA_IMPORTE_PENDIENTE", "VTA_IMPORTE_TOTAL"})
-    gridResultats->AnadirResumen(S(c), TTipoResumen::Suma, S("%1 €"), QString());
+    gridResultats->AnadirResumen(S(c), TTipoResumen::Suma, QStringLiteral("%1 €"), QString());
   creando_ = false;
   Leer();
 }

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QSqlQuery>
@@ -31,7 +30,7 @@ QList<int> AnosListasVentas() {
 }
 
 void TBarraPeriodo::Crear(QWidget* barra, const char* nombreNumero, const QString& etiquetaNumero,
-                          const QList<int>& anos, bool numeroEntero) {
+                          const QList<int>& anos, bool numeroEntero, bool agruparAnos) {
   auto* capa = static_cast<QHBoxLayout*>(barra->layout());
   auto combo = [&](const char* nombre, const QString& etiqueta) {
     auto* c = new QComboBox(barra);
@@ -62,8 +61,10 @@ void TBarraPeriodo::Crear(QWidget* barra, const char* nombreNumero, const QStrin
   cmbMes->addItem(_("(Todos)"), 0);
   for (int m = 0; m < 12; ++m) cmbMes->addItem(meses[m], m + 1);
   cmbAno->addItem(_("(Todos)"), 0);
-  const QLocale es(QLocale::Spanish, QLocale::Spain);
-  for (int a : anos) cmbAno->addItem(a >= 10000 || a < 1000 ? QString::number(a) : es.toString(a), a);
+  for (int a : anos)
+    cmbAno->addItem(agruparAnos ? QStringLiteral("%1.%2").arg(a / 1000).arg(a % 1000, 3, 10, QLatin1Char('0'))
+                                : QString::number(a),
+                    a);
   cmbEmpleado->addItem(_("(Todos)"), QVariant());
   QSqlQuery q(dmData ? dmData->Cn() : QSqlDatabase());
   if (q.exec(S("select ID, EPL_NOMBRE_COMPLETO from AX_EMPLEADOS where coalesce(EPL_OCULTO, 0) = 0 "
@@ -107,7 +108,7 @@ TfrmVentas_Gest_Ventas::TfrmVentas_Gest_Ventas(QWidget* owner) : TfrmGestion(own
   ClaseFicha = FichaRegistrada(S("TfrmVentas"));
   CampoDescripcion = S("CLI_NOMBRE_COMPLETO");
   TablaHistorico = 51;
-  filtros.Crear(ToolBar1, "txtVenta", _("Núm. Venta"), AnosListasVentas(), true);
+  filtros.Crear(ToolBar1, "txtVenta", _("Núm. Venta"), AnosListasVentas(), true, false);
   filtros.ElegirHoy();
   Parametros();
   for (QComboBox* c : {cmbMes, cmbAno, cmbEmpleado})
@@ -138,7 +139,7 @@ void TfrmVentas_Gest_Ventas::FormCreate() {
   // The amounts of the period only for the levels the settings allow.
   if (NivelConfig("CFG_VER_TOTALES_VENTAS_NIV_ID"))
     for (const char* c : {"VTA_IMPORTE_PENDIENTE", "VTA_IMPORTE_TOTAL"})
-      gridResultats->AnadirResumen(S(c), TTipoResumen::Suma, S("%1 €"), QString());
+      gridResultats->AnadirResumen(S(c), TTipoResumen::Suma, QStringLiteral("%1 €"), QString());
   creando_ = false;
   Leer();
 }

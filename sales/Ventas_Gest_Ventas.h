@@ -17,9 +17,10 @@ struct TBarraPeriodo {
   QComboBox *cmbMes = nullptr, *cmbAno = nullptr, *cmbEmpleado = nullptr;
   QLineEdit *txtCliente = nullptr, *txtNumero = nullptr;
 
-  // anos: the years offered after "(Todos)", in order, shown as `textoAno` gives them.
+  // anos: the years offered after "(Todos)", in order ("2.100" with agruparAnos). numeroEntero:
+  // the number box takes digits only.
   void Crear(QWidget* barra, const char* nombreNumero, const QString& etiquetaNumero, const QList<int>& anos,
-             bool numeroEntero);
+             bool numeroEntero, bool agruparAnos);
   Ventas::TPeriodoLista Periodo() const;
   // The month and year of today chosen, without a reading.
   void ElegirHoy();
