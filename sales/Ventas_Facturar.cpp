@@ -109,6 +109,7 @@ TfrmVentas_Facturar::TfrmVentas_Facturar(QWidget* owner) : TfrmFicha(owner) {
   chkPorAbajo->setChecked(true);
   hMaximo->addWidget(chkPorAbajo);
   hMaximo->addWidget(chkPorArriba);
+  hMaximo->addStretch();
   chkDescartarPendientes = casilla("chkDescartarPendientes", _("Descartar las Ventas con Pagos Pendientes"), false);
   chkDescartarImportesCero = casilla("chkDescartarImportesCero", _("Descartar Ventas con Importe a 0"), true);
   chkTickets = casilla("chkTickets", _("Ventas Directas (Ticket)"), true);

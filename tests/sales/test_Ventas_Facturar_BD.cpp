@@ -18,6 +18,7 @@
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <ostream>
 
 #include "dataset/Field.h"
@@ -126,9 +127,11 @@ class Facturar : public TVentaPrueba {
     QApplication::processEvents();
     ASSERT_EQ(c->currentIndex(), i);
   }
+  // On its caption, where a person clicks a box or an option.
   static void Clic(QAbstractButton* b) {
     ASSERT_ALCANZABLE(b);
-    QTest::mouseClick(b, Qt::LeftButton);
+    const QSize t = b->sizeHint().boundedTo(b->size());
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(t.width() / 2, t.height() / 2));
     QApplication::processEvents();
   }
   // The tick of the row of sale `id`, clicked on its box.
@@ -334,6 +337,65 @@ TEST_F(Facturar, InvoicingNeedsTheRightToAddInvoicesAtTheClick) {
   Clic(f->btnFacturarVenta);
   EXPECT_TRUE(r.Contiene("¿ Está seguro que desea Facturar esta Venta ?"));
   EXPECT_EQ(Facturas(), QStringList({"901 F-001 10/01 100.00"}));
+}
+
+TEST_F(Facturar, EachFilterOfTheListSelectsItsSales) {
+  // The first sale paid on account in cash (nothing left to collect); the others unpaid.
+  s.bd.Ejecutar("UPDATE VT_VENTAS SET VTA_A_CTA_IMPORTE = 100, VTA_A_CTA_FPA_ID = 1, VTA_A_CTA_CUE_ID = 11 WHERE ID = 901");
+  s.bd.Ejecutar("UPDATE VT_VENTAS SET VTA_CLI_ID = NULL WHERE ID = 905");  // a ticket
+  TfrmVentas_Facturar* f = Abrir();
+  ASSERT_TRUE(f);
+  const QList<qint64> todas = {901, 902, 904, 905};
+  ASSERT_EQ(Filas(f), todas);
+  struct Caso {
+    const char* paso;
+    std::function<void()> hacer, deshacer;
+    QList<qint64> filas;
+  };
+  auto importe = [f](const char* t, QAbstractButton* opcion) {
+    return [f, t, opcion] {
+      Clic(opcion);
+      f->txtImporte->setFocus();
+      QTest::keyClick(f->txtImporte, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(f->txtImporte, Qt::Key_Delete);
+      QTest::keyClicks(f->txtImporte, t);
+      QTest::keyClick(f->txtImporte, Qt::Key_Return);
+      QApplication::processEvents();
+    };
+  };
+  auto nombre = [f](const char* t, Qt::Key salida) {
+    return [f, t, salida] {
+      f->txtCliente->setFocus();
+      QTest::keyClick(f->txtCliente, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(f->txtCliente, Qt::Key_Delete);
+      QTest::keyClicks(f->txtCliente, t);
+      QTest::keyClick(f->txtCliente, salida);
+      QApplication::processEvents();
+    };
+  };
+  const Caso casos[] = {
+      {"sin tickets", [f] { Clic(f->chkTickets); }, [f] { Clic(f->chkTickets); }, {901, 902, 904}},
+      {"sin clientes", [f] { Clic(f->chkVentas); }, [f] { Clic(f->chkVentas); }, {905}},
+      {"sin pendientes", [f] { Clic(f->chkDescartarPendientes); }, [f] { Clic(f->chkDescartarPendientes); }, {901}},
+      {"forma de pago", [f] { Elegir(f->cmbFormaPago, "Efectivo"); }, [f] { Elegir(f->cmbFormaPago, "(Todas)"); }, {901}},
+      // In date order: 100 passes 90 at once; "Por arriba" takes the sale that passes it.
+      {"90 por abajo", importe("90", f->chkPorAbajo), importe("", f->chkPorAbajo), {}},
+      {"90 por arriba", importe("90", f->chkPorArriba), importe("", f->chkPorAbajo), {901}},
+      // 100, 60, 120: the fourth (145,50) would pass 120.
+      {"120 por abajo", importe("120", f->chkPorAbajo), importe("", f->chkPorAbajo), {901, 902, 904}},
+      {"120,01 por arriba", importe("120,01", f->chkPorArriba), importe("", f->chkPorAbajo), todas},
+      // The name box reads on Enter and when it is left.
+      {"nombre con Intro", nombre("soler", Qt::Key_Return), nombre("", Qt::Key_Return), {901, 902, 904}},
+      {"nombre al salir", nombre("puig", Qt::Key_Tab), nombre("", Qt::Key_Tab), {}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.paso);
+    c.hacer();
+    EXPECT_EQ(Filas(f), c.filas);
+    c.deshacer();
+    EXPECT_EQ(Filas(f), todas);
+  }
+  EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join("|").toStdString();
 }
 
 }  // namespace
