@@ -29,6 +29,7 @@
 #include "frame/forms/Grid.h"
 #include "frame/forms/WzControles.h"
 #include "sales/Ventanas_Ventas.h"
+#include "sales/Ventas.h"
 #include "sales/Ventas_Facturar.h"
 #include "tests/sales/core/VentaPrueba.h"
 #include "tests/support/Alcanzable.h"
@@ -396,6 +397,25 @@ TEST_F(Facturar, EachFilterOfTheListSelectsItsSales) {
     EXPECT_EQ(Filas(f), todas);
   }
   EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join("|").toStdString();
+}
+
+TEST_F(Facturar, VerVentaOpensTheCurrentSaleAndItsSaveReadsTheListAgain) {
+  TfrmVentas_Facturar* f = Abrir();
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(f->cdsPendientes->Locate("ID", 904));
+  Clic(f->btnVerVenta);
+  TfrmVentas* v = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* c = qobject_cast<TfrmVentas*>(w)) v = c;
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->cdsDatos->FieldByName("ID")->Value().toLongLong(), 904);
+  // Invoiced meanwhile elsewhere: the sale's save reads the list again.
+  ASSERT_TRUE(Valor("SELECT FAC_ID FROM \"VTA_Facturar\"(904, NULL, NULL)").isValid());
+  v->cdsDatos->Edit();
+  v->cdsDatos->FieldByName("VTA_CONCEPTO")->SetValue("Revisada");
+  ASSERT_TRUE(v->Guardar(false));
+  QApplication::processEvents();
+  EXPECT_EQ(Filas(f), QList<qint64>({901, 902, 905}));
 }
 
 }  // namespace
