@@ -30,7 +30,7 @@ QT_END_NAMESPACE
 
 namespace {
 
-class Gestiones : public TVentaPrueba {
+class VentasGestiones : public TVentaPrueba {
  protected:
   // The keys the database gives come after the fixture's.
   void AntesDeIniciar() override {
@@ -118,7 +118,7 @@ class Gestiones : public TVentaPrueba {
   QLocale previo_;
 };
 
-TEST_F(Gestiones, MonthAndYearBoxesGiveEachListTheDatesOfTheTable) {
+TEST_F(VentasGestiones, MonthAndYearBoxesGiveEachListTheDatesOfTheTable) {
   // Sales and invoices on the edges of the periods.
   Venta(1, QDate(2023, 12, 31));
   Venta(2, QDate(2024, 1, 1));
@@ -163,7 +163,7 @@ TEST_F(Gestiones, MonthAndYearBoxesGiveEachListTheDatesOfTheTable) {
   }
 }
 
-TEST_F(Gestiones, YearBoxesListTheirYearsAndStartOnTodaysMonth) {
+TEST_F(VentasGestiones, YearBoxesListTheirYearsAndStartOnTodaysMonth) {
   auto* ventas = Abrir<TfrmVentas_Gest_Ventas>("actVentas_Ventas");
   auto* facturas = Abrir<TfrmFactura_Gestion>("act_Ventas_GestionFacturas");
   ASSERT_TRUE(ventas && facturas);
@@ -178,7 +178,7 @@ TEST_F(Gestiones, YearBoxesListTheirYearsAndStartOnTodaysMonth) {
   EXPECT_EQ(facturas->cmbMes->currentIndex(), hoy.month());
 }
 
-TEST_F(Gestiones, ANumberTypedFindsThatDocumentWhateverTheOtherFiltersAndTakesDigitsOnly) {
+TEST_F(VentasGestiones, ANumberTypedFindsThatDocumentWhateverTheOtherFiltersAndTakesDigitsOnly) {
   Venta(1, QDate(2020, 5, 5), "VTA_VENTA = 0, VTA_PRESUPUESTO = 1");
   Venta(2, QDate::currentDate());
   auto* l = Abrir<TfrmVentas_Gest_Ventas>("actVentas_Ventas");
@@ -196,7 +196,7 @@ TEST_F(Gestiones, ANumberTypedFindsThatDocumentWhateverTheOtherFiltersAndTakesDi
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM VT_VENTAS").toInt(), 2);
 }
 
-TEST_F(Gestiones, F4AsksThenCancelsTheSaleRefundingWhatWasPaidAndReadsTheListAgain) {
+TEST_F(VentasGestiones, F4AsksThenCancelsTheSaleRefundingWhatWasPaidAndReadsTheListAgain) {
   Venta(1, QDate::currentDate(), "VTA_A_CTA_IMPORTE = 30, VTA_A_CTA_FPA_ID = 1, VTA_A_CTA_CUE_ID = 11");
   auto* l = Abrir<TfrmVentas_Gest_Ventas>("actVentas_Ventas");
   ASSERT_TRUE(l);
@@ -227,7 +227,7 @@ TEST_F(Gestiones, F4AsksThenCancelsTheSaleRefundingWhatWasPaidAndReadsTheListAga
   EXPECT_EQ(r.Mensajes().size(), 2u) << r.Textos().join("|").toStdString();
 }
 
-TEST_F(Gestiones, AnAlreadyCancelledSaleIsToldAndNothingRuns) {
+TEST_F(VentasGestiones, AnAlreadyCancelledSaleIsToldAndNothingRuns) {
   Venta(1, QDate::currentDate(), "VTA_ANULADA = 1");
   auto* l = Abrir<TfrmVentas_Gest_Ventas>("actVentas_Ventas");
   ASSERT_TRUE(l);
@@ -238,7 +238,7 @@ TEST_F(Gestiones, AnAlreadyCancelledSaleIsToldAndNothingRuns) {
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM VT_VENTAS").toInt(), 1);
 }
 
-TEST_F(Gestiones, TheCancellationRefusesUnderTheRowLockWhatIsNoSaleHiddenOrCancelled) {
+TEST_F(VentasGestiones, TheCancellationRefusesUnderTheRowLockWhatIsNoSaleHiddenOrCancelled) {
   Venta(1, QDate::currentDate(), "VTA_VENTA = 0, VTA_PRESUPUESTO = 1");
   Venta(2, QDate::currentDate(), "VTA_OCULTO = 1");
   Venta(3, QDate::currentDate(), "VTA_ANULADA = 1");
@@ -258,7 +258,7 @@ TEST_F(Gestiones, TheCancellationRefusesUnderTheRowLockWhatIsNoSaleHiddenOrCance
   EXPECT_EQ(Valor("SELECT SUM(VTA_ANULADA) FROM VT_VENTAS").toInt(), 1);
 }
 
-TEST_F(Gestiones, AnInvoicedSaleCancelledGivesAnInvoicedCreditSale) {
+TEST_F(VentasGestiones, AnInvoicedSaleCancelledGivesAnInvoicedCreditSale) {
   Venta(1, QDate::currentDate());
   s.bd.Ejecutar("INSERT INTO VT_FAC_SERIES (FSE_ID, FSE_RUB_ID, FSE_FST_ID, FSE_NUMERACION, FSE_SERIE, FSE_SERIE_DIGITOS, "
                 "FSE_DESCRIPCION) VALUES (12, (SELECT CFG_RUB_ID FROM AX_CONFIG), 1, 'A-', '', 3, 'Abonos')");
@@ -279,7 +279,7 @@ TEST_F(Gestiones, AnInvoicedSaleCancelledGivesAnInvoicedCreditSale) {
             "-100.00 A-001");
 }
 
-TEST_F(Gestiones, TheQuotationListFiltersOnEachChangeOfTheCustomerText) {
+TEST_F(VentasGestiones, TheQuotationListFiltersOnEachChangeOfTheCustomerText) {
   Venta(1, QDate::currentDate(), "VTA_VENTA = 0, VTA_PRESUPUESTO = 1");
   Venta(2, QDate::currentDate(), "VTA_VENTA = 0, VTA_PRESUPUESTO = 1");
   Venta(3, QDate::currentDate());  // a sale, never listed here
@@ -306,7 +306,7 @@ TEST_F(Gestiones, TheQuotationListFiltersOnEachChangeOfTheCustomerText) {
   EXPECT_EQ(Claves(l), QList<qint64>({1, 2}));
 }
 
-TEST_F(Gestiones, F2InTheQuotationListOpensANewQuotationWithoutCustomer) {
+TEST_F(VentasGestiones, F2InTheQuotationListOpensANewQuotationWithoutCustomer) {
   auto* l = Abrir<TfrmVentas_Ges_Presupuestos>("actVentas_Presupuestos");
   ASSERT_TRUE(l);
   EXPECT_FALSE(l->btnAlta->isVisibleTo(l));
@@ -322,7 +322,7 @@ TEST_F(Gestiones, F2InTheQuotationListOpensANewQuotationWithoutCustomer) {
   EXPECT_TRUE(v->cdsDatos->FieldByName("VTA_CLI_ID")->IsNull() || v->cdsDatos->FieldByName("VTA_CLI_ID")->Value().toInt() <= 0);
 }
 
-TEST_F(Gestiones, ALockedInvoiceRefusesDeletionAnOpenOneIsDeleted) {
+TEST_F(VentasGestiones, ALockedInvoiceRefusesDeletionAnOpenOneIsDeleted) {
   Factura(71, QDate::currentDate(), "", 1);
   Factura(72, QDate::currentDate(), "", 0);
   auto* l = Abrir<TfrmFactura_Gestion>("act_Ventas_GestionFacturas");
@@ -338,7 +338,7 @@ TEST_F(Gestiones, ALockedInvoiceRefusesDeletionAnOpenOneIsDeleted) {
   EXPECT_EQ(Valor("SELECT LIST(FAC_ID) FROM VT_FACTURA").toString(), "71");
 }
 
-TEST_F(Gestiones, TheSaleListTotalsOnlyFromTheLevelOfTheSettings) {
+TEST_F(VentasGestiones, TheSaleListTotalsOnlyFromTheLevelOfTheSettings) {
   Venta(1, QDate::currentDate());
   s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_VER_TOTALES_VENTAS_NIV_ID = 3");
   ASSERT_TRUE(dmData);

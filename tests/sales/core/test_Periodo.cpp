@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(PeriodoMesAno, EachChoiceOfYearAndMonthGivesItsDates) {
+TEST(VentasPeriodo, EachChoiceOfYearAndMonthGivesItsDates) {
   struct Caso {
     int ano, mes;
     QDate desde, hasta;
