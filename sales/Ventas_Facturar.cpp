@@ -207,6 +207,10 @@ TfrmVentas_Facturar::TfrmVentas_Facturar(QWidget* owner) : TfrmFicha(owner) {
     if (!leyendo_) EjecutarProtegido([this] { Leer(); });
   };
   for (QComboBox* b : {cmbEmpresa, cmbFormaPago}) connect(b, &QComboBox::currentIndexChanged, this, leer);
+  // "Facturado" is the chosen shop's.
+  connect(cmbEmpresa, &QComboBox::currentIndexChanged, this, [this] {
+    if (!leyendo_) EjecutarProtegido([this] { CalcularFacturado(); });
+  });
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{chkDescartarPendientes, chkDescartarImportesCero,
                                                                     chkTickets, chkVentas})
     connect(b, &QAbstractButton::toggled, this, leer);
