@@ -125,6 +125,8 @@ TEST_F(VentasGestiones, MonthAndYearBoxesGiveEachListTheDatesOfTheTable) {
   Venta(3, QDate(2024, 2, 29));
   Venta(4, QDate(2024, 3, 1));
   Venta(5, QDate(2024, 12, 31));
+  const QDate fechas[] = {QDate(2023, 12, 31), QDate(2024, 1, 1), QDate(2024, 2, 29), QDate(2024, 3, 1), QDate(2024, 12, 31)};
+  for (int i = 0; i < 5; ++i) Venta(11 + i, fechas[i], "VTA_VENTA = 0, VTA_PRESUPUESTO = 1");
   Factura(71, QDate(2023, 12, 31), "F-1");
   Factura(72, QDate(2024, 1, 1), "F-2");
   Factura(73, QDate(2024, 2, 29), "F-3");
@@ -145,11 +147,12 @@ TEST_F(VentasGestiones, MonthAndYearBoxesGiveEachListTheDatesOfTheTable) {
       {"(Todos)", "(Todos)", {1, 2, 3, 4, 5}, false},
   };
   auto* ventas = Abrir<TfrmVentas_Gest_Ventas>("actVentas_Ventas");
+  auto* presupuestos = Abrir<TfrmVentas_Ges_Presupuestos>("actVentas_Presupuestos");
   auto* facturas = Abrir<TfrmFactura_Gestion>("act_Ventas_GestionFacturas");
-  ASSERT_TRUE(ventas && facturas);
+  ASSERT_TRUE(ventas && presupuestos && facturas);
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::string(c.ano) + " " + c.mes);
-    for (TBarraPeriodo* b : {&ventas->filtros, &facturas->filtros}) {
+    for (TBarraPeriodo* b : {&ventas->filtros, &presupuestos->filtros, &facturas->filtros}) {
       QApplication::setActiveWindow(b->cmbAno->window());
       Elegir(b->cmbAno, QString(c.ano).replace("2024", b == &facturas->filtros ? "2.024" : "2024")
                             .replace("2023", b == &facturas->filtros ? "2.023" : "2023"));
@@ -157,8 +160,10 @@ TEST_F(VentasGestiones, MonthAndYearBoxesGiveEachListTheDatesOfTheTable) {
       EXPECT_EQ(b->cmbMes->isEnabled(), c.mesActivo);
     }
     EXPECT_EQ(Claves(ventas), c.ventas);
-    QList<qint64> esperadas;
+    QList<qint64> presupuestosEsperados, esperadas;
+    for (qint64 v : c.ventas) presupuestosEsperados << v + 10;
     for (qint64 v : c.ventas) esperadas << v + 70;
+    EXPECT_EQ(Claves(presupuestos), presupuestosEsperados);
     EXPECT_EQ(Claves(facturas, "FAC_ID"), esperadas);
   }
 }
@@ -357,6 +362,24 @@ TEST_F(VentasGestiones, TheSaleListTotalsOnlyFromTheLevelOfTheSettings) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   NivelSeguridad = 5;
+}
+
+TEST_F(VentasGestiones, TheInvoiceListFiltersByNumberAndCustomerWhenTheBoxIsLeft) {
+  Factura(71, QDate::currentDate(), "F-1");
+  Factura(72, QDate::currentDate(), "F-2");
+  s.bd.Ejecutar("UPDATE VT_FACTURA SET FAC_CLI_ID = ? WHERE FAC_ID = 72", {kOtroCliente});
+  auto* l = Abrir<TfrmFactura_Gestion>("act_Ventas_GestionFacturas");
+  ASSERT_TRUE(l);
+  ASSERT_EQ(Claves(l, "FAC_ID"), QList<qint64>({71, 72}));
+  Teclear(l->txtFactura, "F-2", false);
+  EXPECT_EQ(Claves(l, "FAC_ID"), QList<qint64>({71, 72})) << "not while typing";
+  QTest::keyClick(l->txtFactura, Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_EQ(Claves(l, "FAC_ID"), QList<qint64>({72}));
+  Teclear(l->txtFactura, "");
+  Teclear(l->txtCliente, "soler");
+  EXPECT_EQ(Claves(l, "FAC_ID"), QList<qint64>({71}));
+  EXPECT_EQ(l->gridResultats->TextoPie("FAC_NUMERO"), "1 Facturas");
 }
 
 }  // namespace
