@@ -240,7 +240,7 @@ TfrmVentas_Facturar::TfrmVentas_Facturar(QWidget* owner) : TfrmFicha(owner) {
   connect(gridDatos, &TGridDatos::Activada, this, [this] { EjecutarProtegido([this] { btnVerVentaClick(); }); });
   connect(btnExcel, &QPushButton::clicked, this, [this] { EjecutarProtegido([this] { btnExcelClick(); }); });
   gridDatos->AlOrdenar = [this](const QString& campo, bool descendente) {
-    if (campo.compare(S("FACTURAR"), Qt::CaseInsensitive) == 0) CambiarTodas();
+    if (campo.compare(S("FACTURAR"), Qt::CaseInsensitive) == 0) EjecutarProtegido([this] { CambiarTodas(); });
     else gridDatos->Ordenar(campo, descendente);
   };
 }
@@ -296,8 +296,10 @@ void TfrmVentas_Facturar::Leer() {
   // A tick is posted at once: it lives in this window's copy of the rows only.
   marca->OnChange = [this](TField&) {
     QTimer::singleShot(0, this, [this] {
-      if (cdsPendientes->Active() && cdsPendientes->State() == TDataSetState::dsEdit) cdsPendientes->Post();
-      RepintarPie();
+      EjecutarProtegido([this] {
+        if (cdsPendientes->Active() && cdsPendientes->State() == TDataSetState::dsEdit) cdsPendientes->Post();
+        RepintarPie();
+      });
     });
   };
   if (primera) {
