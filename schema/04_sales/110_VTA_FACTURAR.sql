@@ -1,14 +1,8 @@
 /* The sales still to invoice, for the batch invoicing window, and the cancellation of a sale
    from the sale list. */
 
-CREATE EXCEPTION VTA_ANULAR_NO_ES_VENTA
-  'Sólo se pueden anular Ventas: este documento es un Presupuesto.';
 CREATE EXCEPTION VTA_ANULAR_OCULTA
   'La Venta está eliminada: no se puede anular.';
-CREATE EXCEPTION VTA_ANULAR_ANULADA
-  'Esta Venta ya está anulada';
-CREATE EXCEPTION VTA_ANULAR_CAJA
-  'La Óptica no tiene Caja en la que devolver el importe pagado.';
 
 SET TERM ^ ;
 
@@ -93,19 +87,16 @@ BEGIN
   END
 END^
 
-/* The whole cancellation of a sale (VTA_ID) by shop EMP_ID and employee EPL_ID: every line
-   returned and everything paid refunded in cash, in the caller's transaction.
+/* The whole cancellation of a sale (VTA_ID) by shop EMP_ID and employee EPL_ID, as the
+   cancellation dialog confirmed with every line returned, no voucher and nothing taken in
+   exchange: everything paid refunded in cash, in the caller's transaction.
    Under a lock of the sale's row it refuses a row that is not a sale (VTA_NO_EXISTE,
-   VTA_ANULAR_NO_ES_VENTA), a hidden one (VTA_ANULAR_OCULTA) and one already cancelled
-   (VTA_ANULAR_ANULADA). Then:
-     - the credit sale: a new sale of type 7 (return) dated now, of the same customer and
-       discount, with one line per line of the sale, its units and amounts negated, and the
-       sale's totals negated;
-     - the sale is marked cancelled and its lines returned;
-     - what was paid on it (total - pending) is refunded: a cash payment of minus that amount
-       on the credit sale, in the shop's till;
-     - when the sale was invoiced and its total is not 0, the credit sale is invoiced too
-       ("VTA_Facturar" with the series and date it chooses).
+   VTA_ANULAR_NO_VENTA), a hidden one (VTA_ANULAR_OCULTA) and one already cancelled
+   (VTA_YA_ANULADA); the cancellation's own procedures refuse the rest. Then VTA_Anular_Abono
+   with the amount to credit A = what was paid (total - pending), between 0 and the sale's
+   total, and no voucher; VTA_Anular_Abono_Producto for each line not returned yet; and, when
+   the sale was invoiced and its total is not 0, the credit sale's invoice ("VTA_Facturar" with
+   the series and date it chooses).
    Out: VTA_ID_ABONO, the credit sale. */
 CREATE OR ALTER PROCEDURE VTA_Anular (VTA_ID BIGINT, EMP_ID BIGINT, EPL_ID BIGINT)
 RETURNS (VTA_ID_ABONO BIGINT)
@@ -116,11 +107,9 @@ DECLARE ANULADA SMALLINT;
 DECLARE TOTAL NUMERIC(15,2);
 DECLARE PENDIENTE NUMERIC(15,2);
 DECLARE FACTURADA VARCHAR(100);
-DECLARE PAGADO NUMERIC(15,2);
-DECLARE CAJA BIGINT;
+DECLARE A NUMERIC(15,2);
+DECLARE VALE BIGINT;
 DECLARE LINEA BIGINT;
-DECLARE LINEA_GEN BIGINT;
-DECLARE PAGO BIGINT;
 DECLARE FAC_ID BIGINT;
 BEGIN
   SELECT VTA_VENTA, VTA_OCULTO, VTA_ANULADA, COALESCE(VTA_IMPORTE_TOTAL, 0), COALESCE(VTA_IMPORTE_PENDIENTE, 0),
@@ -129,61 +118,15 @@ BEGIN
     WITH LOCK
     INTO :VENTA, :OCULTO, :ANULADA, :TOTAL, :PENDIENTE, :FACTURADA;
   IF (ROW_COUNT = 0) THEN EXCEPTION VTA_NO_EXISTE;
-  IF (VENTA <> 1) THEN EXCEPTION VTA_ANULAR_NO_ES_VENTA;
+  IF (VENTA <> 1) THEN EXCEPTION VTA_ANULAR_NO_VENTA;
   IF (OCULTO <> 0) THEN EXCEPTION VTA_ANULAR_OCULTA;
-  IF (ANULADA <> 0) THEN EXCEPTION VTA_ANULAR_ANULADA;
-  PAGADO = TOTAL - PENDIENTE;
-  IF (PAGADO <> 0) THEN
-  BEGIN
-    SELECT FIRST 1 CUE_ID FROM CX_CUENTAS WHERE CUE_EMP_ID = :EMP_ID AND CUE_CAJA = 1 AND COALESCE(CUE_OCULTO, 0) = 0
-     ORDER BY CUE_ID INTO :CAJA;
-    IF (CAJA IS NULL) THEN EXCEPTION VTA_ANULAR_CAJA;
-  END
-
-  EXECUTE PROCEDURE VT_VENTAS_AutoInc RETURNING_VALUES :VTA_ID_ABONO;
-  INSERT INTO VT_VENTAS (ID, ID_EMPRESA, VTA_CLI_ID, VTA_CCC_ID, VTA_VTP_ID, VTA_EPL_ID, VTA_OFT_ID, VTA_TAR_ID,
-                         VTA_CONCEPTO, VTA_FECHA, VTA_HORA, VTA_ENTREGA, VTA_FAC_FSE_ID, VTA_FAC_CC_ID,
-                         VTA_FAC_FTP_ID, VTA_FAC_NOMBRE, VTA_FAC_DIRECCION, VTA_FAC_POBLACION, VTA_FAC_PROVINCIA,
-                         VTA_FAC_PAIS, VTA_FAC_NIF, VTA_FAC_CP, VTA_A_CTA_IMPORTE, VTA_DTO, VTA_DTO_IMPORTE,
-                         VTA_DTO_MDE_ID, VTA_IMPORTE_BASE, VTA_IMPORTE_IVA, VTA_IMPORTE_TOTAL, VTA_PRESUPUESTO,
-                         VTA_VENTA, VTA_ANULADA, VTA_CERRADA, VTA_ENCARGO_NO_SEGUIMIENTO, VTA_DESC_GENERICA,
-                         VTA_DESC_OPTICO, VTA_OCULTO)
-  SELECT :VTA_ID_ABONO, :EMP_ID, VTA_CLI_ID, VTA_CCC_ID, 7, :EPL_ID, VTA_OFT_ID, VTA_TAR_ID,
-         SUBSTRING('Anulación Venta nº ' || ID FROM 1 FOR 50), CURRENT_DATE, CURRENT_TIME, CURRENT_DATE,
-         VTA_FAC_FSE_ID, VTA_FAC_CC_ID, VTA_FAC_FTP_ID, VTA_FAC_NOMBRE, VTA_FAC_DIRECCION, VTA_FAC_POBLACION,
-         VTA_FAC_PROVINCIA, VTA_FAC_PAIS, VTA_FAC_NIF, VTA_FAC_CP, 0, VTA_DTO, -COALESCE(VTA_DTO_IMPORTE, 0),
-         VTA_DTO_MDE_ID, -COALESCE(VTA_IMPORTE_BASE, 0), -COALESCE(VTA_IMPORTE_IVA, 0), -:TOTAL, 0,
-         1, 0, 0, 1, VTA_DESC_GENERICA, VTA_DESC_OPTICO, 0
-    FROM VT_VENTAS WHERE ID = :VTA_ID;
-
-  FOR SELECT ID_LINEA FROM VT_PRODUCTOS WHERE VPR_VTA_ID = :VTA_ID ORDER BY ID_LINEA INTO :LINEA
+  IF (ANULADA <> 0) THEN EXCEPTION VTA_YA_ANULADA;
+  A = MAXVALUE(MINVALUE(TOTAL - PENDIENTE, TOTAL), 0);
+  EXECUTE PROCEDURE VTA_Anular_Abono(:VTA_ID, :EMP_ID, :EPL_ID, :A, 0) RETURNING_VALUES :VTA_ID_ABONO, :VALE;
+  FOR SELECT ID_LINEA FROM VT_PRODUCTOS WHERE VPR_VTA_ID = :VTA_ID AND COALESCE(VPR_DEVUELTO, 0) = 0
+       ORDER BY ID_LINEA INTO :LINEA
   DO
-  BEGIN
-    EXECUTE PROCEDURE VT_PRODUCTOS_AutoInc RETURNING_VALUES :LINEA_GEN;
-    INSERT INTO VT_PRODUCTOS (ID_LINEA, ID_EMPRESA, VPR_VTA_ID, VPR_PRD_ID, VPR_UNIDADES, VPR_PVO,
-        VPR_PVP_SIN_SUPLEMENTOS, VPR_SUPLEMENTO_IMPORTE, VPR_PVP, VPR_IVA, VPR_REC_EQ, VPR_DTO, VPR_IMPORTE_TOTAL,
-        VPR_IMPORTE_BASE, VPR_PEDIR, VPR_PRG_ID, VPR_PRS_ID, VPR_PRV_ID, VPR_MAR_ID, VPR_NOMBRE, VPR_NOMBRE_GENERICO,
-        VPR_MODELO, VPR_DESCRIPCION, VPR_REF_FABRICANTE, VPR_SUPLEMENTO, VPR_DERECHO, VPR_IZQUIERDO, VPR_DEVUELTO,
-        VPR_VENTA)
-    SELECT :LINEA_GEN, :EMP_ID, :VTA_ID_ABONO, VPR_PRD_ID, -VPR_UNIDADES, VPR_PVO,
-        VPR_PVP_SIN_SUPLEMENTOS, VPR_SUPLEMENTO_IMPORTE, VPR_PVP, VPR_IVA, VPR_REC_EQ, VPR_DTO, -VPR_IMPORTE_TOTAL,
-        -VPR_IMPORTE_BASE, 0, VPR_PRG_ID, VPR_PRS_ID, VPR_PRV_ID, VPR_MAR_ID, VPR_NOMBRE, VPR_NOMBRE_GENERICO,
-        VPR_MODELO, VPR_DESCRIPCION, VPR_REF_FABRICANTE, VPR_SUPLEMENTO, VPR_DERECHO, VPR_IZQUIERDO, 0,
-        VPR_VENTA
-      FROM VT_PRODUCTOS WHERE ID_LINEA = :LINEA;
-  END
-  UPDATE VT_PRODUCTOS SET VPR_DEVUELTO = 1, VPR_PEDIR = 0 WHERE VPR_VTA_ID = :VTA_ID;
-  UPDATE VT_VENTAS SET VTA_ANULADA = 1 WHERE ID = :VTA_ID;
-
-  IF (PAGADO <> 0) THEN
-  BEGIN
-    EXECUTE PROCEDURE VT_PAGOS_AutoInc RETURNING_VALUES :PAGO;
-    INSERT INTO VT_PAGOS (ID, ID_EMPRESA, VPA_VTA_ID, VPA_CUE_ID, VPA_EPL_ID, VPA_FPA_ID, VPA_FECHA, VPA_HORA,
-                          VPA_IMPORTE, VPA_CONCEPTO)
-    VALUES (:PAGO, :EMP_ID, :VTA_ID_ABONO, :CAJA, :EPL_ID, 1, CAST(CURRENT_DATE AS TIMESTAMP), CURRENT_TIMESTAMP,
-            -:PAGADO, SUBSTRING('Devolución Venta nº ' || :VTA_ID FROM 1 FOR 50));
-  END
-
+    EXECUTE PROCEDURE VTA_Anular_Abono_Producto(:VTA_ID_ABONO, :LINEA);
   IF (COALESCE(TRIM(FACTURADA), '') <> '' AND TOTAL <> 0) THEN
     SELECT FAC_ID FROM "VTA_Facturar"(:VTA_ID_ABONO, NULL, NULL) INTO :FAC_ID;
   SUSPEND;

@@ -108,7 +108,7 @@ TEST_F(VentasAnularConcurrencia, TheSecondCancellationWaitsOnTheSaleAndIsRefused
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM VT_VENTAS WHERE VTA_VTP_ID = 7"), "1");
   EXPECT_EQ(Valor("SELECT CAST(SUM(VTA_IMPORTE_TOTAL) AS VARCHAR(20)) FROM VT_VENTAS"), "0.00");
   // Once committed, a third attempt is refused by the mark.
-  EXPECT_TRUE(Anular(kA).contains("Esta Venta ya está anulada")) << Anular(kA).toStdString();
+  EXPECT_TRUE(Anular(kA).contains("VTA_YA_ANULADA")) << Anular(kA).toStdString();
 }
 
 }  // namespace

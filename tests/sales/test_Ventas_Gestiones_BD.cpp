@@ -251,7 +251,7 @@ TEST_F(VentasGestiones, TheCancellationRefusesUnderTheRowLockWhatIsNoSaleHiddenO
     qint64 venta;
     const char* excepcion;
   };
-  for (const Caso& c : {Caso{1, "VTA_ANULAR_NO_ES_VENTA"}, Caso{2, "VTA_ANULAR_OCULTA"}, Caso{3, "VTA_ANULAR_ANULADA"},
+  for (const Caso& c : {Caso{1, "VTA_ANULAR_NO_VENTA"}, Caso{2, "VTA_ANULAR_OCULTA"}, Caso{3, "VTA_YA_ANULADA"},
                         Caso{99, "VTA_NO_EXISTE"}}) {
     QSqlQuery q(s.bd.Conexion());
     EXPECT_FALSE(q.exec(QString("SELECT VTA_ID_ABONO FROM VTA_Anular(%1, %2, %3)").arg(c.venta).arg(optica).arg(kEmpleado)) &&
