@@ -6,10 +6,14 @@
 #include "frame/forms/Gestion.h"
 #include "sales/Encargos_Gestion.h"
 #include "sales/Factura.h"
+#include "sales/Factura_Gestion.h"
 #include "sales/Vale_Data.h"
 #include "sales/Ventas.h"
 #include "sales/Ventas_Anular.h"
 #include "sales/Ventas_Cobro.h"
+#include "sales/Ventas_Facturar.h"
+#include "sales/Ventas_Ges_Presupuestos.h"
+#include "sales/Ventas_Gest_Ventas.h"
 #include "sales/Ventas_MotivosDescuento.h"
 
 void RegistrarVentanasVentas() {
@@ -63,4 +67,9 @@ void RegistrarVentanasVentas() {
   // Job board: one at a time.
   RegistrarApertura("actVentas_SeguimientoEncargos",
                     [] { TfrmGestion::MostrarGestion<TfrmEncargos_Gestion>(nullptr); });
+  // The sale, quotation and invoice lists, one of each at a time, and the batch invoicing.
+  RegistrarApertura("actVentas_Ventas", [] { TfrmGestion::MostrarGestion<TfrmVentas_Gest_Ventas>(nullptr); });
+  RegistrarApertura("actVentas_Presupuestos", [] { TfrmGestion::MostrarGestion<TfrmVentas_Ges_Presupuestos>(nullptr); });
+  RegistrarApertura("act_Ventas_GestionFacturas", [] { TfrmGestion::MostrarGestion<TfrmFactura_Gestion>(nullptr); });
+  RegistrarApertura("act_Ventas_FacturarVentas", [] { TfrmFicha::Create<TfrmVentas_Facturar>(nullptr); });
 }

@@ -67,6 +67,7 @@
 #include "sales/Factura.h"
 #include "sales/Ventas.h"
 #include "sales/Ventas_Cobro.h"
+#include "sales/Ventas_Facturar.h"
 #include "tests/support/Alcanzable.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
@@ -240,6 +241,8 @@ const std::vector<TCaso>& Casos() {
       {"TfrmRecargos_Gestion", [](qint64) { return TfrmFicha::Create<TfrmRecargos_Gestion>(nullptr); }, false, false,
        false, false, false},
       {"TfrmRecargo", [](qint64) { return TfrmFicha::Create<TfrmRecargo>(nullptr); }, false, false, false, false, false},
+      {"TfrmVentas_Facturar", [](qint64) { return TfrmFicha::Create<TfrmVentas_Facturar>(nullptr); }, false, false, false,
+       false, false},
       {"TfrmEMails_Nuevo", [](qint64) { return TfrmEMails_Nuevo::CreateNuevo(nullptr); }, false, false, false, false,
        false},
       // The statistics print their grid and chart; the journal prints and designs its template;

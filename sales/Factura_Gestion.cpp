@@ -1,0 +1,101 @@
+#include "sales/Factura_Gestion.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+#include "dataset/Field.h"
+#include "frame/data/Aperturas.h"
+#include "frame/data/Rutines.h"
+#include "frame/data/Traduccion.h"
+
+namespace {
+QString S(const char* t) { return QString::fromLatin1(t); }
+QVariant TextoONulo(const QString& t) { return t.trimmed().isEmpty() ? QVariant() : QVariant(t.trimmed()); }
+}  // namespace
+
+QList<int> AnosListaFacturas() {
+  QList<int> anos;
+  for (int a = 2100; a >= 1900; --a) anos << a;
+  return anos;
+}
+
+TfrmFactura_Gestion::TfrmFactura_Gestion(QWidget* owner) : TfrmGestion(owner) {
+  setWindowTitle(_("Gestión de Facturas"));
+  cdsDatos->SetCommandText(S(
+      "select F.FAC_ID, F.FAC_NUMERO, F.FAC_FECHA, F.FAC_CONCEPTO, F.FAC_NOMBRE, C.CLI_NOMBRE_COMPLETO, "
+      "E.EPL_NOMBRE_COMPLETO, O.EMP_NOMBRE_COMERCIAL, F.FAC_IMPORTE_TOTAL, F.FAC_CERRADA "
+      "from VT_FACTURA F left join CL_CLIENTES C on C.ID = F.FAC_CLI_ID "
+      "left join AX_EMPLEADOS E on E.ID = F.FAC_EPL_ID left join AX_EMPRESAS O on O.ID = F.FAC_EMP_ID "
+      "where (cast(:EMP_ID as bigint) is null or F.FAC_EMP_ID = :EMP_ID) "
+      "and (cast(:EPL_ID as bigint) is null or F.FAC_EPL_ID = :EPL_ID) "
+      "and (cast(:DESDE as timestamp) is null or F.FAC_FECHA >= :DESDE) "
+      "and (cast(:HASTA as timestamp) is null or F.FAC_FECHA < :HASTA) "
+      "and (cast(:FACTURA as varchar(20)) is null or F.FAC_NUMERO = :FACTURA) "
+      "and (cast(:CLIENTE as varchar(151)) is null or C.CLI_NOMBRE_COMPLETO containing :CLIENTE) "
+      "order by F.FAC_FECHA desc, F.FAC_NUMERO desc"));
+  cdsDatos->SetUpdateTableName(S("VT_FACTURA"));
+  ClaseFicha = FichaRegistrada(S("TfrmFactura"));
+  CampoDescripcion = S("FAC_NOMBRE");
+  filtros.Crear(ToolBar1, "txtFactura", _("Núm. Factura"), AnosListaFacturas(), false, true);
+  filtros.ElegirHoy();
+  Parametros();
+  for (QComboBox* c : {cmbMes, cmbAno, cmbEmpleado})
+    connect(c, &QComboBox::currentIndexChanged, this, [this] { EjecutarProtegido([this] { Leer(); }); });
+  for (QLineEdit* e : {txtFactura, txtCliente})
+    connect(e, &QLineEdit::editingFinished, this, [this] { EjecutarProtegido([this] { Leer(); }); });
+}
+
+void TfrmFactura_Gestion::FormCreate() {
+  TfrmGestion::FormCreate();
+  CampoOptica.clear();
+  auto etiqueta = [this](const char* campo, const QString& texto) {
+    if (TField* f = cdsDatos->FindField(S(campo))) f->SetDisplayLabel(texto);
+  };
+  etiqueta("FAC_NUMERO", _("Núm. Factura"));
+  etiqueta("FAC_FECHA", _("Fecha"));
+  etiqueta("FAC_CONCEPTO", _("Concepto"));
+  etiqueta("FAC_NOMBRE", _("Nombre Factura"));
+  etiqueta("CLI_NOMBRE_COMPLETO", _("Cliente"));
+  etiqueta("EPL_NOMBRE_COMPLETO", _("Empleado"));
+  etiqueta("EMP_NOMBRE_COMERCIAL", _("Óptica"));
+  etiqueta("FAC_IMPORTE_TOTAL", _("Total"));
+  for (const char* c : {"FAC_ID", "FAC_CERRADA"}) gridResultats->MostrarColumna(S(c), false);
+  gridResultats->AnadirCuenta(S("FAC_NUMERO"), _("%1 Facturas"));
+  gridResultats->AnadirResumen(S("FAC_IMPORTE_TOTAL"), TTipoResumen::Suma, QString(), QString());
+  creando_ = false;
+  Leer();
+}
+
+void TfrmFactura_Gestion::cmbOpticaChange() {
+  if (!creando_) Leer();
+}
+
+void TfrmFactura_Gestion::Parametros() {
+  const Ventas::TPeriodoLista p = filtros.Periodo();
+  cdsDatos->ParamByName(S("EMP_ID")).SetValue(cmbOptica->currentData());
+  cdsDatos->ParamByName(S("EPL_ID")).SetValue(cmbEmpleado->currentData());
+  cdsDatos->ParamByName(S("DESDE")).SetValue(QDateTime(p.desde, QTime(0, 0)));
+  // The whole last day: up to the start of the next.
+  cdsDatos->ParamByName(S("HASTA")).SetValue(QDateTime(p.hasta.addDays(1), QTime(0, 0)));
+  cdsDatos->ParamByName(S("FACTURA")).SetValue(TextoONulo(txtFactura->text()));
+  cdsDatos->ParamByName(S("CLIENTE")).SetValue(TextoONulo(txtCliente->text()));
+}
+
+void TfrmFactura_Gestion::Leer() {
+  if (creando_) return;
+  TRelojEspera reloj;
+  Parametros();
+  if (cdsDatos->Active()) cdsDatos->Close();
+  cdsDatos->Open();
+  AplicarFiltros();
+}
+
+void TfrmFactura_Gestion::btnEliminarClick() {
+  if (!Disponible(btnEliminar) || ClaveActual().isNull()) return;
+  if (cdsDatos->FieldByName(S("FAC_CERRADA"))->AsInteger() == 1) {
+    MostrarAviso(_("Esta factura se encuentra bloqueada. Debe desbloquearla para poder borrarla."));
+    return;
+  }
+  TfrmGestion::btnEliminarClick();
+}
