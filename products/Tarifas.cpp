@@ -69,6 +69,9 @@ TdmTarifas::TdmTarifas(QObject* owner) : QObject(owner), carpeta_(Plataforma::Ca
   cdsTarifasCristales->setObjectName(QStringLiteral("cdsTarifasCristales"));
   cdsTarifasCristales->SetConnectionName(TdmData::NombreConexion);
   cdsTarifasCristales->SetCommandText(QString::fromLatin1(kTarifasCristales));
+  // Opened once per lens priced: kept prepared, each read in a transaction of its own, so a
+  // price costs no prepare nor catalogue read and still sees what others committed.
+  cdsTarifasCristales->SetKeepPrepared(true);
   // A connection left open by someone else at creation is a developer's mistake.
   if (CnTarifas().isOpen()) MostrarAviso(_("Versión interna de desarrollo !!! (CnTarifas en dmTarifas)"));
 }
