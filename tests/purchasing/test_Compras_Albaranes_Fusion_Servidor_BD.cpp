@@ -29,12 +29,8 @@ class FusionPuestos : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(carpeta_.isValid());
     QString error;
-    ASSERT_TRUE(servidor_.Iniciar(&error)) << error.toStdString();
-    const QString fichero = carpeta_.filePath(QStringLiteral("Optica.fdb"));
-    ASSERT_TRUE(QFile::copy(TBaseDatosPrueba::RutaPlantilla(), fichero));
-    QFile::setPermissions(fichero, QFile::ReadOwner | QFile::WriteOwner);
-    ASSERT_TRUE(AbrirConexion(QStringLiteral("admin"), servidor_.Administrador(fichero), &error)) << error.toStdString();
-    ASSERT_TRUE(servidor_.PrepararPuesto(fichero, &puesto_, &error)) << error.toStdString();
+    const QString fichero = TBaseDatosPrueba::EnServidor(servidor_, carpeta_, QStringLiteral("admin"), &puesto_, &error);
+    ASSERT_FALSE(fichero.isEmpty()) << error.toStdString();
     Ejecutar("INSERT INTO PR_PROVEEDORES (ID, ID_EMPRESA, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL) "
              "VALUES (?, 0, 'Lentes Sur', 'Lentes Sur SL')", {kSur});
     const qint64 optica = Valor("SELECT MIN(ID) FROM AX_EMPRESAS").toLongLong();

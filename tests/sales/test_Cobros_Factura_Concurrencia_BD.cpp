@@ -28,12 +28,8 @@ class CobrosFactura : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(carpeta_.isValid());
     QString error;
-    ASSERT_TRUE(servidor_.Iniciar(&error)) << error.toStdString();
-    const QString fichero = carpeta_.filePath(QStringLiteral("Optica.fdb"));
-    ASSERT_TRUE(QFile::copy(TBaseDatosPrueba::RutaPlantilla(), fichero));
-    QFile::setPermissions(fichero, QFile::ReadOwner | QFile::WriteOwner);
-    ASSERT_TRUE(AbrirConexion(kAdmin, servidor_.Administrador(fichero), &error)) << error.toStdString();
-    ASSERT_TRUE(servidor_.PrepararPuesto(fichero, &puesto_, &error)) << error.toStdString();
+    const QString fichero = TBaseDatosPrueba::EnServidor(servidor_, carpeta_, kAdmin, &puesto_, &error);
+    ASSERT_FALSE(fichero.isEmpty()) << error.toStdString();
     ASSERT_EQ(Ejecutar(kAdmin, "INSERT INTO VT_FACTURA (FAC_ID, FAC_EMP_ID, FAC_FECHA, FAC_NUMERO, FAC_IMPORTE_TOTAL) "
                                "VALUES (7, 1, '2026-03-02', 'F-007', 774.25)"),
               QString());

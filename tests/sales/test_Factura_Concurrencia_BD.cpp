@@ -36,13 +36,9 @@ class FacturaConcurrencia : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(carpeta_.isValid());
     QString error;
-    ASSERT_TRUE(servidor_.Iniciar(&error)) << error.toStdString();
-    const QString fichero = carpeta_.filePath(QStringLiteral("Optica.fdb"));
-    ASSERT_TRUE(QFile::copy(TBaseDatosPrueba::RutaPlantilla(), fichero));
-    QFile::setPermissions(fichero, QFile::ReadOwner | QFile::WriteOwner);
     // The administrator fills the series and documents; the workstations number as the program does.
-    ASSERT_TRUE(AbrirConexion(QStringLiteral("admin"), servidor_.Administrador(fichero), &error)) << error.toStdString();
-    ASSERT_TRUE(servidor_.PrepararPuesto(fichero, &parametros_, &error)) << error.toStdString();
+    const QString fichero = TBaseDatosPrueba::EnServidor(servidor_, carpeta_, QStringLiteral("admin"), &parametros_, &error);
+    ASSERT_FALSE(fichero.isEmpty()) << error.toStdString();
   }
   void TearDown() override {
     for (const QString& n : QSqlDatabase::connectionNames()) {

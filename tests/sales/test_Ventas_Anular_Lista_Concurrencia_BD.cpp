@@ -26,12 +26,8 @@ class VentasAnularConcurrencia : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(carpeta_.isValid());
     QString error;
-    ASSERT_TRUE(servidor_.Iniciar(&error)) << error.toStdString();
-    const QString fichero = carpeta_.filePath(QStringLiteral("Optica.fdb"));
-    ASSERT_TRUE(QFile::copy(TBaseDatosPrueba::RutaPlantilla(), fichero));
-    QFile::setPermissions(fichero, QFile::ReadOwner | QFile::WriteOwner);
-    ASSERT_TRUE(AbrirConexion(kAdmin, servidor_.Administrador(fichero), &error)) << error.toStdString();
-    ASSERT_TRUE(servidor_.PrepararPuesto(fichero, &puesto_, &error)) << error.toStdString();
+    const QString fichero = TBaseDatosPrueba::EnServidor(servidor_, carpeta_, kAdmin, &puesto_, &error);
+    ASSERT_FALSE(fichero.isEmpty()) << error.toStdString();
     ASSERT_EQ(Ejecutar(kAdmin, "INSERT INTO VT_VENTAS (ID, ID_EMPRESA, VTA_VENTA, VTA_VTP_ID, VTA_FECHA, VTA_IMPORTE_TOTAL) "
                                "VALUES (7, 1, 1, 4, ?, 50)", {QDate(2026, 3, 2)}),
               QString());

@@ -11,8 +11,27 @@
 #include "frame/data/Data.h"
 #include "frame/data/IniFile.h"
 #include "frame/data/Privilegios.h"
+#include "tests/support/ServidorFirebird.h"
 
 QString TBaseDatosPrueba::RutaPlantilla() { return QStringLiteral(LENTORA_PLANTILLA_BD); }
+
+QString TBaseDatosPrueba::EnServidor(TServidorFirebird& servidor, const QTemporaryDir& carpeta, const QString& administrador,
+                                     TParametrosConexion* puesto, QString* error) {
+  if (!carpeta.isValid()) {
+    *error = QStringLiteral("No hay carpeta temporal");
+    return {};
+  }
+  if (!servidor.Iniciar(error)) return {};
+  const QString fichero = carpeta.filePath(QStringLiteral("Optica.fdb"));
+  if (!QFile::copy(RutaPlantilla(), fichero)) {
+    *error = QStringLiteral("No se encuentra la plantilla ") + RutaPlantilla();
+    return {};
+  }
+  QFile::setPermissions(fichero, QFile::ReadOwner | QFile::WriteOwner);
+  if (!administrador.isEmpty() && !AbrirConexion(administrador, servidor.Administrador(fichero), error)) return {};
+  if (!servidor.PrepararPuesto(fichero, puesto, error)) return {};
+  return fichero;
+}
 
 TBaseDatosPrueba::TBaseDatosPrueba() {
   ruta_ = dir_.filePath(QStringLiteral("Optica.fdb"));

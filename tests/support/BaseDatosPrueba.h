@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+class TServidorFirebird;
+struct TParametrosConexion;
+
 class TBaseDatosPrueba {
  public:
   TBaseDatosPrueba();
@@ -40,6 +43,12 @@ class TBaseDatosPrueba {
   void Definir(const QString& sql) const;
 
   static QString RutaPlantilla();
+  // The template copied into `carpeta` as Optica.fdb and served by `servidor` (started here),
+  // with the workstations' account: `puesto` gets what a workstation connects with, and
+  // `administrador` (when not empty) is opened as the SYSDBA connection the fixture fills the
+  // database through. The file's path, or empty with the reason in *error.
+  static QString EnServidor(TServidorFirebird& servidor, const QTemporaryDir& carpeta, const QString& administrador,
+                            TParametrosConexion* puesto, QString* error);
   static constexpr const char* PasswordAdministrador = "admin";
   static constexpr const char* LoginAdministrador = "admin";
 

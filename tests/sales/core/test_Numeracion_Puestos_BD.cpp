@@ -31,12 +31,8 @@ class NumeracionPuestos : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(carpeta_.isValid());
     QString error;
-    ASSERT_TRUE(servidor_.Iniciar(&error)) << error.toStdString();
-    const QString fichero = carpeta_.filePath(QStringLiteral("Optica.fdb"));
-    ASSERT_TRUE(QFile::copy(TBaseDatosPrueba::RutaPlantilla(), fichero));
-    QFile::setPermissions(fichero, QFile::ReadOwner | QFile::WriteOwner);
-    ASSERT_TRUE(AbrirConexion(QStringLiteral("admin"), servidor_.Administrador(fichero), &error)) << error.toStdString();
-    ASSERT_TRUE(servidor_.PrepararPuesto(fichero, &puesto_, &error)) << error.toStdString();
+    const QString fichero = TBaseDatosPrueba::EnServidor(servidor_, carpeta_, QStringLiteral("admin"), &puesto_, &error);
+    ASSERT_FALSE(fichero.isEmpty()) << error.toStdString();
     Ejecutar("INSERT INTO VT_FAC_SERIES_TIPOS (FST_ID, FST_FORMATO_FECHA, FST_ANUAL, FST_MENSUAL) VALUES (1, '', 0, 0)");
     Ejecutar("INSERT INTO VT_FAC_SERIES (FSE_ID, FSE_RUB_ID, FSE_FST_ID, FSE_NUMERACION, FSE_SERIE_DIGITOS) "
              "VALUES (1, 1, 1, 'C-', 5)");
