@@ -301,6 +301,7 @@ void TfrmClientes::CrearCabecera(QWidget* padre) {
 
   g->addWidget(etiqueta("Nombre"), 1, 0);
   g->addWidget(edit(txtNombre, "txtNombre", "CLI_NOMBRE"), 1, 1);
+  CampoInicial = txtNombre;  // a new customer is typed from the name
   g->addWidget(etiqueta("Apellidos"), 1, 2);
   g->addWidget(edit(txtApellidos, "txtApellidos", "CLI_APELLIDOS"), 1, 3, 1, 3);
   g->addWidget(etiqueta("Nacimiento"), 1, 6);

@@ -504,3 +504,23 @@ TEST_F(Clientes, ListsShowTheirColumnsInTheirOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new customer is typed from the name: the focus is there at once and the code stays whole.
+TEST_F(Clientes, ANewCardTakesTheNameFirstAndKeepsTheCode) {
+  QPointer<TfrmClientes> f = TfrmFicha::CreateNueva<TfrmClientes>(nullptr);
+  QApplication::setActiveWindow(f);
+  QApplication::processEvents();
+  const qint64 id = f->Clave();
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), f->txtNombre) << QApplication::focusWidget()->objectName().toStdString();
+  QTest::keyClicks(QApplication::focusWidget(), "Ana");
+  EXPECT_EQ(f->txtCodigo->text(), QString::number(id));
+  EXPECT_EQ(f->txtNombre->text(), "Ana");
+  EXPECT_EQ(f->Clave(), id);
+  f->CerrarConfirmando(false, false);
+  Liberados();
+}
+
+}  // namespace
