@@ -567,7 +567,7 @@ void TVistaGrid::keyboardSearch(const QString& search) {
 }
 
 void TVistaGrid::keyPressEvent(QKeyEvent* e) {
-  if (auto* m = qobject_cast<TModeloGrid*>(model()); m && m->Editable() && !(e->modifiers() & Qt::ControlModifier)) {
+  if (auto* m = dynamic_cast<TModeloGrid*>(model()); m && m->Editable() && !(e->modifiers() & Qt::ControlModifier)) {
     TClientDataSet* ds = m->Origen()->DataSet();
     const bool cambiando = ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) {
@@ -589,7 +589,7 @@ void TVistaGrid::keyPressEvent(QKeyEvent* e) {
     }
   }
   if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-    auto* m = qobject_cast<TModeloGrid*>(model());
+    auto* m = dynamic_cast<TModeloGrid*>(model());
     const QModelIndex c = currentIndex();
     if (m && m->EsGrupo(c)) setExpanded(c, !isExpanded(c));
     else if (c.isValid()) emit Activada();
@@ -610,7 +610,7 @@ void TVistaGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint
 }
 
 void TVistaGrid::mouseDoubleClickEvent(QMouseEvent* e) {
-  auto* m = qobject_cast<TModeloGrid*>(model());
+  auto* m = dynamic_cast<TModeloGrid*>(model());
   if (m && m->Editable() && (m->flags(indexAt(e->position().toPoint())) & Qt::ItemIsEditable)) {
     QTreeView::mouseDoubleClickEvent(e);  // a double click edits the cell
     return;
@@ -622,6 +622,15 @@ void TVistaGrid::mouseDoubleClickEvent(QMouseEvent* e) {
     return;
   }
   QTreeView::mouseDoubleClickEvent(e);
+}
+
+int TVistaGrid::sizeHintForColumn(int column) const {
+  int ancho = QTreeView::sizeHintForColumn(column);
+  auto* m = dynamic_cast<TModeloGrid*>(model());
+  if (!m) return ancho;
+  for (const auto& r : m->Resumenes())
+    if (r.columna == column) ancho = std::max(ancho, fontMetrics().horizontalAdvance(m->TextoResumen(r, nullptr)) + 8);
+  return ancho;
 }
 
 // ---- footer --------------------------------------------------------------------------------

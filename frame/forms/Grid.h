@@ -123,6 +123,8 @@ class TVistaGrid : public QTreeView {
  public:
   using QTreeView::QTreeView;
   void keyboardSearch(const QString& search) override;
+  // A fitted column is as wide as its footer's text too.
+  int sizeHintForColumn(int column) const override;
   bool Editando() const { return state() == EditingState; }
  signals:
   void Activada();                        // Enter or double click on a data row
