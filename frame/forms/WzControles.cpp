@@ -275,6 +275,8 @@ QString TextoCampo(TField* f) {
     const QDateTime d = f->AsDateTime();
     return d.toString(d.time() == QTime(0, 0) ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("dd/MM/yyyy HH:mm"));
   }
+  // An hour to the second: the milliseconds the clock stored are nobody's business.
+  if (f->DataType() == TFieldType::ftTime) return f->Value().toTime().toString(QStringLiteral("HH:mm:ss"));
   // Decimals with the program's decimal separator, in the field's format when it has one.
   if (f->DataType() == TFieldType::ftFloat || f->DataType() == TFieldType::ftMoney) {
     if (!f->DisplayFormat().isEmpty()) return f->DisplayText();
