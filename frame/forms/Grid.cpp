@@ -862,6 +862,7 @@ void TGridDatos::Conectar() {
     ordenSeleccion_.clear();
     if (!estado->isEmpty()) vista_->header()->restoreState(*estado);
     vista_->setRootIsDecorated(!modelo_->Agrupacion().empty());
+    OcultarCamposInvisibles();
     ExpandirPrimerGrupo();
     if (TClientDataSet* ds = DataSet()) SeguirCursor(datos_->InsertRowShown() ? ds->RecordCount() : ds->RecNo() - 1);
     ActualizarPie();
@@ -932,6 +933,19 @@ int TGridDatos::Columna(const QString& campo) const { return datos_ ? datos_->Co
 QString TGridDatos::CampoDeColumna(int columna) const {
   TField* f = datos_ ? datos_->FieldOfColumn(columna) : nullptr;
   return f ? f->FieldName() : QString();
+}
+
+void TGridDatos::showEvent(QShowEvent* e) {
+  OcultarCamposInvisibles();
+  // Windows hide their fields once they are built, which is after the grid is shown.
+  QTimer::singleShot(0, this, [this] { OcultarCamposInvisibles(); });
+  QWidget::showEvent(e);
+}
+
+void TGridDatos::OcultarCamposInvisibles() {
+  if (!datos_) return;
+  for (int c = 0; c < modelo_->columnCount(); ++c)
+    if (TField* f = datos_->FieldOfColumn(c); f && !f->Visible()) vista_->setColumnHidden(c, true);
 }
 
 void TGridDatos::MostrarColumna(const QString& campo, bool visible) {
@@ -1222,6 +1236,7 @@ bool TGridDatos::CargarLayout(QSettings& s, const QString& grupo) {
       if (k < anchos.size() && anchos[k].toInt() > 0) SetAnchoColumna(orden[k], anchos[k].toInt());
       MostrarColumna(orden[k], !ocultas.contains(orden[k], Qt::CaseInsensitive));
     }
+    OcultarCamposInvisibles();  // a stored layout never brings back what the window hides
     const QStringList grupos = s.value(QStringLiteral("Agrupar")).toStringList();
     const QString campo = s.value(QStringLiteral("OrdenarPor")).toString();
     const bool desc = s.value(QStringLiteral("Descendente")).toBool();
@@ -1235,6 +1250,7 @@ bool TGridDatos::CargarLayout(QSettings& s, const QString& grupo) {
     return true;
   }
   s.endGroup();
+  OcultarCamposInvisibles();
   return false;
 }
 

@@ -244,7 +244,12 @@ class TGridDatos : public QWidget {
   void Activada();
   void FilaCambiada(int filaDatos);
 
+ protected:
+  void showEvent(QShowEvent* e) override;
+
  private:
+  // A field its window made invisible (a key, a soft-delete flag) has no column to show.
+  void OcultarCamposInvisibles();
   void Conectar();
   void ActualizarPanel();
   void ActualizarPie();
