@@ -524,3 +524,24 @@ TEST_F(Clientes, ANewCardTakesTheNameFirstAndKeepsTheCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a new database no town is on file: the postal code fills the seeded province, and the card says
+// once that the town list is empty and where it is filled.
+TEST_F(Clientes, WithNoTownsOnFileTheCardSaysWhereToAddThem) {
+  ASSERT_EQ(Valor("SELECT COUNT(*) FROM AX_CP_POBLACIONES").toInt(), 0);  // as a new database has it
+  QPointer<TfrmClientes> f = TfrmFicha::CreateNueva<TfrmClientes>(nullptr);
+  Teclear(f->txtCP, "17800");
+  EXPECT_EQ(f->txtProvincia->text(), "Girona");
+  EXPECT_TRUE(f->txtPoblacion->text().isEmpty());
+  ASSERT_EQ(r.Mensajes().size(), 1u);
+  EXPECT_TRUE(r.Mensajes().back().texto.contains(QString::fromUtf8("La lista de poblaciones está vacía")));
+  EXPECT_TRUE(r.Mensajes().back().texto.contains(QString::fromUtf8("Auxiliares > Códigos Postales > Poblaciones")));
+  Teclear(f->txtCP, "17001");
+  EXPECT_EQ(r.Mensajes().size(), 1u);  // once is enough
+  f->CerrarConfirmando(false, false);
+  Liberados();
+}
+
+}  // namespace
