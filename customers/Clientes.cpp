@@ -301,6 +301,7 @@ void TfrmClientes::CrearCabecera(QWidget* padre) {
 
   g->addWidget(etiqueta("Nombre"), 1, 0);
   g->addWidget(edit(txtNombre, "txtNombre", "CLI_NOMBRE"), 1, 1);
+  CampoInicial = txtNombre;  // a new customer is typed from the name
   g->addWidget(etiqueta("Apellidos"), 1, 2);
   g->addWidget(edit(txtApellidos, "txtApellidos", "CLI_APELLIDOS"), 1, 3, 1, 3);
   g->addWidget(etiqueta("Nacimiento"), 1, 6);
@@ -1284,7 +1285,16 @@ void TfrmClientes::BuscarCodigoPostal() {
   if (direccionesCP_.size() == 1) return CopiarDireccion(direccionesCP_.front(), true);
   if (direccionesCP_.size() > 1) return AbrirBuscarCP(_("Buscar Calle"), true);
   // No town or street on file for the code: its province is still known, and a town already
-  // typed is kept.
+  // typed is kept. With no town on file at all, the card says so once, and where towns are added.
+  if (!avisadoSinPoblaciones_) {
+    QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName(), false));
+    if (q.exec(QStringLiteral("SELECT FIRST 1 1 FROM AX_CP_POBLACIONES")) && !q.next()) {
+      avisadoSinPoblaciones_ = true;
+      MostrarAviso(_("La lista de poblaciones está vacía: el código postal sólo completa la provincia.") +
+                   SaltosLinea(1) +
+                   _("Puede añadir las poblaciones en Auxiliares > Códigos Postales > Poblaciones."));
+    }
+  }
   if (const auto p = ProvinciaPorCP(cp)) {
     const QScopedValueRollback<bool> buscando(buscandoCP_, true);
     PonerEnEdicion();

@@ -236,6 +236,7 @@ class TfrmClientes : public TfrmFicha {
   TResumenCliente resumen_;
   QString ultimaBusqueda_;   // names last searched for duplicates
   bool buscandoCP_ = false;  // the look-up's own writes do not search again
+  bool avisadoSinPoblaciones_ = false;  // the empty town list is told once per card
   bool cargando_ = false;
   QList<TDireccionCP> direccionesCP_;
   TClientDataSet* cdsCP_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QDateTime>
 #include <QGridLayout>
+#include <QScrollArea>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -137,11 +138,20 @@ TfrmClientes_Queratometria::TfrmClientes_Queratometria(QWidget* owner) : TfrmFic
   pgcQueratometria = new QTabWidget(Cuerpo());
   pgcQueratometria->setObjectName(S("pgcQueratometria"));
   pgcQueratometria->setDocumentMode(true);  // button-style tabs
-  pgcQueratometria->addTab(PaginaGeneral(), _("General"));
-  pgcQueratometria->addTab(PaginaAdaptaciones(), _("Adaptaciones"));
-  pgcQueratometria->addTab(PaginaContactologia(), _("Control Contactología"));
-  pgcQueratometria->addTab(PaginaMantenimiento(), _("Mantenimiento / Venta"));
-  pgcQueratometria->addTab(PaginaComentarios(), _("Comentarios"));
+  // A page taller than the window scrolls instead of squeezing its boxes and labels.
+  auto desplazable = [this](QWidget* pagina) {
+    auto* d = new QScrollArea(pgcQueratometria);
+    d->setObjectName(pagina->objectName() + S("_Desplazable"));
+    d->setFrameShape(QFrame::NoFrame);
+    d->setWidgetResizable(true);
+    d->setWidget(pagina);
+    return d;
+  };
+  pgcQueratometria->addTab(desplazable(PaginaGeneral()), _("General"));
+  pgcQueratometria->addTab(desplazable(PaginaAdaptaciones()), _("Adaptaciones"));
+  pgcQueratometria->addTab(desplazable(PaginaContactologia()), _("Control Contactología"));
+  pgcQueratometria->addTab(desplazable(PaginaMantenimiento()), _("Mantenimiento / Venta"));
+  pgcQueratometria->addTab(desplazable(PaginaComentarios()), _("Comentarios"));
   pgcQueratometria->setCurrentIndex(General);
   auto* l = new QVBoxLayout(Cuerpo());
   l->setContentsMargins(4, 4, 4, 4);

@@ -55,8 +55,10 @@ void TfrmProductos_Comprados::FormCreate() {
       {"VENDIDOS", "Ventas"},     {"ULTIMA_COMPRA", "Última Compra"}, {"ULTIMA_VENTA", "Última Venta"}};
   for (const auto& [c, t] : titulos)
     if (TField* f = cdsDatos->FindField(S(c))) f->SetDisplayLabel(_(t));
-  for (const char* c : {"ID", "TOTAL_PVO", "TOTAL_PVO_REAL", "TOTAL_PVP", "TOTAL_PVP_REAL"})
+  for (const char* c : {"ID", "TOTAL_PVO", "TOTAL_PVO_REAL", "TOTAL_PVP", "TOTAL_PVP_REAL"}) {
     if (TField* f = cdsDatos->FindField(S(c))) f->SetVisible(false);
+    gridResultats->MostrarColumna(S(c), false);
+  }
   for (const char* c : {"PVO", "PVO_REAL", "PVP", "PVP_REAL"})
     if (TField* f = cdsDatos->FindField(S(c))) f->SetDisplayFormat(S(",0.00"));
   for (const char* c : {"ULTIMA_COMPRA", "ULTIMA_VENTA"})

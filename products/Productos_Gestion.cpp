@@ -609,6 +609,16 @@ void TfrmProductos_Gestion::AltaFicha() {
   TfrmGestion::AltaFicha();
 }
 
+void TfrmProductos_Gestion::FichaGuardada(const QVariant& id) {
+  TfrmGestion::FichaGuardada(id);
+  // A product just made has no stock yet: with only the stock shown it would vanish from the
+  // list that made it, so the stock filter goes off (the box says so) and the product is shown.
+  if (id.isNull() || !chkStock->isChecked() || !cdsDatos->Active()) return;
+  if (cdsDatos->Locate(QStringLiteral("PRD_ID"), id)) return;
+  chkStock->setChecked(false);
+  if (cdsDatos->Active()) cdsDatos->Locate(QStringLiteral("PRD_ID"), id);
+}
+
 void TfrmProductos_Gestion::btnEliminarClick() {
   if (!Disponible(btnEliminar) || !ObtenerDerechos().Eliminar) return;
   const QVariant id = ClaveActual();

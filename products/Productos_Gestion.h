@@ -90,6 +90,7 @@ class TfrmProductos_Gestion : public TfrmGestion {
 
   void FormCreate() override;
   void AltaFicha() override;
+  void FichaGuardada(const QVariant& id) override;
   void btnEliminarClick() override;
   void cmbOpticaChange() override;
   void btnFusionarClick();

@@ -243,8 +243,10 @@ void TfrmProductos_GestionStock::FormCreate() {
       {"PROVEEDOR", "Proveedor"}, {"MARCA", "Marca"}, {"STOCK", "Stock"}, {"PVP", "Importe Venta"}, {"PVC", "Importe Compra"}};
   for (const auto& [c, t] : titulos)
     if (TField* f = cdsDatos->FindField(S(c))) f->SetDisplayLabel(_(t));
-  for (const char* c : {"TMP_ID", "MAR_ID", "PRV_ID"})
+  for (const char* c : {"TMP_ID", "MAR_ID", "PRV_ID"}) {
     if (TField* f = cdsDatos->FindField(S(c))) f->SetVisible(false);
+    gridResultats->MostrarColumna(S(c), false);
+  }
   for (const char* c : {"PVP", "PVC"})
     if (TField* f = cdsDatos->FindField(S(c))) f->SetDisplayFormat(S(",0.00"));
   // Rows are counted, brandless ones too.

@@ -437,8 +437,10 @@ void TfrmProductos_Inventario_Gestion::FormCreate() {
       {"INV_CONCEPTO", "Descripción"}, {"INV_FECHA", "Fecha Inventario"}, {"UNIDADES", "Unidades"}};
   for (const auto& [c, t] : titulos)
     if (TField* f = cdsDatos->FindField(S(c))) f->SetDisplayLabel(_(t));
-  for (const char* c : {"INV_ID", "INV_OCULTO"})
+  for (const char* c : {"INV_ID", "INV_OCULTO"}) {
     if (TField* f = cdsDatos->FindField(S(c))) f->SetVisible(false);
+    gridResultats->MostrarColumna(S(c), false);
+  }
   if (TField* f = cdsDatos->FindField(S("UNIDADES"))) f->SetReadOnly(true);
 }
 

@@ -36,6 +36,7 @@ void TfrmProductos_Transferencias_Gestion::FormCreate() {
   for (const auto& [c, t] : titulos)
     if (TField* f = cdsDatos->FindField(QString::fromLatin1(c))) f->SetDisplayLabel(_(t));
   if (TField* f = cdsDatos->FindField(QStringLiteral("TRA_ID"))) f->SetVisible(false);
+  gridResultats->MostrarColumna(QStringLiteral("TRA_ID"), false);
 }
 
 void TfrmProductos_Transferencias_Gestion::cmbOpticaChange() { Recargar(); }

@@ -53,8 +53,10 @@ void TfrmProductos_Vendidos::FormCreate() {
       {"BENEFICIO", "Beneficio"}};
   for (const auto& [c, t] : titulos)
     if (TField* f = cdsDatos->FindField(S(c))) f->SetDisplayLabel(_(t));
-  for (const char* c : {"ID", "TOTAL_COSTE", "TOTAL_PVP", "TOTAL_PVP_REAL"})
+  for (const char* c : {"ID", "TOTAL_COSTE", "TOTAL_PVP", "TOTAL_PVP_REAL"}) {
     if (TField* f = cdsDatos->FindField(S(c))) f->SetVisible(false);
+    gridResultats->MostrarColumna(S(c), false);
+  }
   for (const char* c : {"PVO", "PVO_REAL", "PVP", "PVP_REAL", "BENEFICIO"})
     if (TField* f = cdsDatos->FindField(S(c))) f->SetDisplayFormat(S(",0.00"));
   for (const char* c : {"ULTIMA_VENTA", "ULTIMA_ENTRADA"})

@@ -211,13 +211,27 @@ void TfrmEncargos_Gestion::Cargar() {
     TRelojEspera reloj;
     ds->Open();
   }
+  // The columns by their captions.
+  static const std::pair<const char*, const char*> rotulos[] = {
+      {"VTA_ID", "Nº Venta"},          {"VTA_FECHA", "Fecha"},
+      {"PRV_NOMBRE_COMERCIAL", "Proveedor"}, {"CLI_NOMBRE_COMPLETO", "Cliente"},
+      {"EPL_NOMBRE_COMPLETO", "Empleado"},   {"VTA_IMPORTE_PENDIENTE", "Pendiente"},
+      {"VTA_IMPORTE_TOTAL", "Total"},        {"PED_NUMERO", "Nº Pedido"},
+      {"PED_FECHA", "Fecha Pedido"},         {"CLI_EMAIL", "e-Mail"},
+      {"CLI_MOVIL", "Móvil"},                {"CLI_TELF1", "Teléfono"},
+      {"VTA_NUM_TALON", "Nº Talón"},         {"VTA_ENCARGO_FECHA_PROCESADO", "Procesado"},
+      {"VTA_ENTREGA", "Entrega"},            {"VTP_TIPO", "Tipo de Venta"}};
+  for (const auto& [campo, rotulo] : rotulos)
+    if (TField* f = ds->FindField(QString::fromLatin1(campo))) f->SetDisplayLabel(_(rotulo));
+  // The keys are never shown, whatever layout was stored.
+  for (const char* c : {"ID", "VPR_PRG_ID", "TRA_ID", "ID_EMPRESA", "VTA_CLI_ID", "VPR_PRV_ID", "PED_ID"})
+    if (TField* f = ds->FindField(QString::fromLatin1(c))) f->SetVisible(false);
   if (!layoutCargado_[size_t(activa)]) {
-    // Footer: the number of jobs and the sums of the amounts; the keys stay out of sight.
-    grid->AnadirCuenta(QStringLiteral("VTA_ID"), _("Encargos %1"));
+    // Footer: the number of jobs (under the customer, wide enough for it) and the sums of the
+    // amounts.
+    grid->AnadirCuenta(QStringLiteral("CLI_NOMBRE_COMPLETO"), _("Encargos %1"));
     for (const char* c : {"VTA_IMPORTE_PENDIENTE", "VTA_IMPORTE_TOTAL"})
       if (grid->Columna(QString::fromLatin1(c)) >= 0) grid->AnadirResumen(QString::fromLatin1(c), TTipoResumen::Suma);
-    for (const char* c : {"ID", "VPR_PRG_ID", "TRA_ID", "ID_EMPRESA"})
-      if (grid->Columna(QString::fromLatin1(c)) >= 0) grid->MostrarColumna(QString::fromLatin1(c), false);
     layoutCargado_[size_t(activa)] = true;
   }
   grid->CargarLayout(s, QString::fromLatin1(kPestanas[activa].layout));

@@ -31,7 +31,7 @@ class TfrmEncargos_Gestion : public TfrmGestion {
   TClientDataSet* DatosActivos() const { return Datos(PestanaActiva()); }
   int PestanaActiva() const;
   // The footer's count of a tab's grid ("Encargos N").
-  QString Cuenta(int pestana) const { return Grid(pestana)->TextoPie(QStringLiteral("VTA_ID")); }
+  QString Cuenta(int pestana) const { return Grid(pestana)->TextoPie(QStringLiteral("CLI_NOMBRE_COMPLETO")); }
   // Reads the active tab's list again with the shop of the filter (-1: all shops).
   void Cargar();
 

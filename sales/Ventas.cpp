@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QScopedValueRollback>
 #include <algorithm>
+#include <tuple>
 #include <cmath>
 #include <QDateTime>
 #include <QFormLayout>
@@ -440,7 +441,6 @@ void TfrmVentas::CrearControles() {
 
   panelInferior = new QWidget(splitter);
   panelInferior->setObjectName(S("panelInferior"));
-  panelInferior->setMinimumHeight(120);
   auto* li = new QVBoxLayout(panelInferior);
   li->setContentsMargins(0, 0, 0, 0);
   pgcInferior = new QTabWidget(panelInferior);
@@ -711,8 +711,11 @@ void TfrmVentas::resizeEvent(QResizeEvent* e) {
   TfrmFicha::resizeEvent(e);
   const int total = splitter->height() - splitter->handleWidth();
   if (ProporcionPanel <= 0 || total <= 0 || splitter->sizes().value(0) <= 0) return;
-  const int alto = std::min(total / 2, std::max(panelInferior->minimumHeight(),
-                                                int(std::lround(ProporcionPanel * Cuerpo()->height()))));
+  // The lower panel is never shorter than its pages need (the totals and the amount on account
+  // are read whole); the lines keep what is left, at least their own minimum.
+  const int minimo = std::max(120, pgcInferior->minimumSizeHint().height());
+  const int maximo = std::max(minimo, total - splitter->widget(0)->minimumHeight());
+  const int alto = std::clamp(int(std::lround(ProporcionPanel * Cuerpo()->height())), minimo, maximo);
   splitter->setSizes({total - alto, alto});
 }
 
@@ -751,6 +754,33 @@ void TfrmVentas::AbrirRelacionados() {
   }
   txtCliente_Nombre->setText(qryCliente->IsEmpty() ? QString() : qryCliente->FieldByName(S("NOMBRE"))->AsString());
   FiltrarCuentas();
+  ConfigurarPagos();
+}
+
+void TfrmVentas::ConfigurarPagos() {
+  // The payments by their captions, in this order; the keys stay out of sight.
+  using TColumnas = std::vector<std::pair<const char*, const char*>>;
+  const TColumnas venta = {{"VPA_FECHA", "Fecha"},
+                           {"EPL_NOMBRE_COMPLETO", "Empleado"},
+                           {"FPA_FORMA_PAGO", "Forma de Pago"},
+                           {"CUE_ALIAS", "Caja"},
+                           {"VPA_IMPORTE", "Importe"}};
+  const TColumnas factura = {{"VPA_FECHA", "Fecha"},        {"FAC_NUMERO", "nº Factura"},
+                             {"EPL_NOMBRE_COMPLETO", "Empleado"}, {"FPA_FORMA_PAGO", "Forma de Pago"},
+                             {"CUE_ALIAS", "Caja"},         {"VPA_IMPORTE", "Total"},
+                             {"IMPORTE_SOBRE_VENTA", "Pago Venta"}};
+  for (const auto& [grid, ds, columnas] : {std::tuple{gridPagosVenta, cdsCobros, &venta},
+                                           std::tuple{gridPagosFactura, cdsPagosFactura, &factura}}) {
+    if (!ds->Active()) continue;
+    QStringList mostradas;
+    int pos = 0;
+    for (const auto& [campo, titulo] : *columnas) {
+      if (TField* f = ds->FindField(S(campo))) f->SetDisplayLabel(_(titulo));
+      grid->MoverColumna(S(campo), pos++);
+      mostradas << S(campo);
+    }
+    for (const QString& n : ds->FieldNames()) grid->MostrarColumna(n, mostradas.contains(n));
+  }
 }
 
 void TfrmVentas::FiltrarCuentas() {

@@ -82,6 +82,8 @@ class TfrmVentas : public TfrmFicha {
   bool PuedeModificar = false;
   bool RefrescandoFacturacion = false;
   double ProporcionPanel = 0;
+  // Captions, order and shown columns of the two payment grids.
+  void ConfigurarPagos();
   bool Recalculando = false;
   bool EditandoACuenta = false;
 

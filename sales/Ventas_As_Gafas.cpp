@@ -269,6 +269,22 @@ void TfrmVentas_As_Gafas::Preparar(TfrmVentas* venta, qint64 id) {
   cdsSuplementosOI->CloneCursor(venta->cdsSuplementos, true);
   cdsSuplementosOI->SetMasterSource(cdsLentesOI, S("ID_LINEA"), S("VSP_VPR_ID"));
   for (TClientDataSet* s : {cdsSuplementosOD, cdsSuplementosOI}) s->AddAggregate(S("Total"), S("SUM(VSP_PVP)"));
+  // The supplements by their captions, the type by its name; keys and cost out of sight.
+  for (const bool derecha : {true, false}) {
+    TClientDataSet* s = Suplementos(derecha);
+    TGridDatos* g = Panel(derecha).gridSuplementos;
+    if (!g || !s->Active()) continue;
+    const std::pair<const char*, const char*> rotulos[] = {
+        {"VSP_SUT_ID", "Tipo"}, {"VSP_SUPLEMENTO", "Suplementos"}, {"VSP_PVP", "Importe"}};
+    QStringList mostradas;
+    for (const auto& [campo, rotulo] : rotulos) {
+      if (TField* f = s->FindField(S(campo))) f->SetDisplayLabel(_(rotulo));
+      mostradas << S(campo);
+    }
+    for (const QString& n : s->FieldNames()) g->MostrarColumna(n, mostradas.contains(n));
+    if (TClientDataSet* tipos = dmData ? dmData->Lookup(S("cdsProd_Cristales_Suplementos_Tipos")) : nullptr)
+      g->SetLookup(S("VSP_SUT_ID"), tipos, S("SUT_ID"), S("SUT_TIPO"));
+  }
 
   Clonar(cdsCategorias_Monturas, "cdsProductosSubgrupos", S("PRS_OCULTO = 0 and PRS_PRG_ID = 1"));
   Clonar(cdsCategorias_Cristales, "cdsProductosSubgrupos", S("PRS_OCULTO = 0 and PRS_PRG_ID = 2"));

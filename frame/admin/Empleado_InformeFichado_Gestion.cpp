@@ -83,6 +83,7 @@ void TfrmInformeFichado::FormCreate() {
 void TfrmInformeFichado::Etiquetas() {
   if (!cdsDatos->Active()) return;
   cdsDatos->FieldByName(QStringLiteral("EPF_ID"))->SetVisible(false);
+  gridResultats->MostrarColumna(QStringLiteral("EPF_ID"), false);
   cdsDatos->FieldByName(QStringLiteral("EPF_FECHA_HORA"))->SetDisplayLabel(_("Fecha - Hora"));
   cdsDatos->FieldByName(QStringLiteral("EPF_EPL_NOMBRE_COMPLETO"))->SetDisplayLabel(_("Empleado"));
   cdsDatos->FieldByName(QStringLiteral("EPF_TIPO"))->SetDisplayLabel(_("Entrada/Salida"));

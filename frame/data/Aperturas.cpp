@@ -32,6 +32,12 @@ void QuitarApertura(const QString& accion) { RegistrarApertura(accion, {}); }
 
 bool HayApertura(const QString& accion) { return Aperturas().contains(accion); }
 
+QStringList AperturasRegistradas() {
+  QStringList l = Aperturas().keys();
+  l.sort();
+  return l;
+}
+
 bool AbrirVentana(const QString& accion) {
   // A copy: the opener may register or remove openers while it runs.
   const TApertura a = Aperturas().value(accion);
@@ -63,6 +69,12 @@ void RegistrarFicha(const QString& clase, TAbrirFicha apertura) {
 }
 
 bool HayFicha(const QString& clase) { return Fichas().contains(clase); }
+
+QStringList FichasRegistradas() {
+  QStringList l = Fichas().keys();
+  l.sort();
+  return l;
+}
 
 QWidget* AbrirFicha(const QString& clase, const TAperturaFicha& apertura) {
   const TAbrirFicha f = Fichas().value(clase);

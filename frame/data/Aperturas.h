@@ -14,6 +14,7 @@
 // Windows of the frame that other units provide (history viewers, pickers) are service slots.
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <optional>
@@ -33,6 +34,8 @@ using TApertura = std::function<void()>;
 void RegistrarApertura(const QString& accion, TApertura apertura);
 void QuitarApertura(const QString& accion);
 bool HayApertura(const QString& accion);
+// The names of the actions that have an opener, in order.
+QStringList AperturasRegistradas();
 // Runs the opener; false when none is registered (nothing is opened then). What the opener
 // throws (a refused right, a failed open) is shown here and goes no further.
 bool AbrirVentana(const QString& accion);
@@ -60,6 +63,8 @@ using TAbrirFicha = std::function<QWidget*(const TAperturaFicha&)>;
 // By window class ("TfrmVentas", "TfrmCompras_Albaran", ...).
 void RegistrarFicha(const QString& clase, TAbrirFicha apertura);
 bool HayFicha(const QString& clase);
+// The card classes that have an opener, in order.
+QStringList FichasRegistradas();
 // The card opened, nullptr when the class has no opener or the card refused.
 QWidget* AbrirFicha(const QString& clase, const TAperturaFicha& apertura);
 // An opener that opens the class registered under that name when it runs (nothing while none is).

@@ -1,6 +1,7 @@
 #include "frame/forms/BarraFicha.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -66,5 +67,10 @@ void ImprimirVentana(QWidget* ventana) {
 
 bool EscapeDelControl(QWidget* foco) {
   auto* edit = qobject_cast<QLineEdit*>(foco);
+  // A combo box typed into is a text edit too; its open list takes Esc for itself.
+  if (auto* combo = qobject_cast<QComboBox*>(foco)) {
+    if (combo->view() && combo->view()->isVisible()) return true;
+    edit = combo->lineEdit();
+  }
   return (edit && edit->isModified()) || qobject_cast<QAbstractItemView*>(foco);
 }

@@ -43,8 +43,8 @@ void ConectarBarraFicha(T* f) {
 // The print dialog, then the window as it is shown, scaled to the page.
 void ImprimirVentana(QWidget* ventana);
 
-// Whether Esc stays with the focused control (an edit holding typed text, a grid) instead of
-// closing the window.
+// Whether Esc stays with the focused control (an edit or combo box holding typed text, an open
+// list, a grid) instead of closing the window.
 bool EscapeDelControl(QWidget* foco);
 
 // CrearBarraFicha on the window, its toolbar and buttons in the window's members of the same

@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSettings>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "dataset/Field.h"
@@ -52,6 +53,19 @@ void TWzBuscarFitxa::SeleccionarRegistre(const QVariant& valor) {
 }
 
 // ---- TfrmBuscarFitxa -------------------------------------------------------------------------
+
+namespace {
+// The window a pick returns to: the owner's own window in the main area (its sub-window), the
+// owner's top-level window otherwise; an owner that is the main window itself means the window
+// in front of the area when the pick began.
+QWidget* VentanaDeOrigen(QWidget* owner, QMdiArea* area) {
+  if (!owner) return nullptr;
+  for (QWidget* w = owner; w; w = w->parentWidget())
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return sub;
+  if (area && owner->window() == area->window() && area->activeSubWindow()) return area->activeSubWindow();
+  return owner->window();
+}
+}  // namespace
 
 QString TfrmBuscarFitxa::EtiquetaDeColumna(const QString& columna) {
   // "CLI_FECHA_NAC" -> "Fecha nac": the table prefix off, words in lower case, first capital.
@@ -119,6 +133,11 @@ TfrmBuscarFitxa* TfrmBuscarFitxa::Obrir(QWidget* owner, TClientDataSet* dades, c
   auto* frm = new TfrmBuscarFitxa(owner, dades);
   QMdiSubWindow* sub = nullptr;
   QMdiArea* area = AreaMDIPrincipal();
+  frm->origen_ = VentanaDeOrigen(owner, area);
+  if (QWidget* foco = QApplication::focusWidget(); foco && frm->origen_ && frm->origen_->isAncestorOf(foco))
+    frm->focoOrigen_ = foco;
+  else if (frm->origen_)
+    frm->focoOrigen_ = frm->origen_->focusWidget();
   // Non-modal, it sits among the other windows of the main area whoever opened it; it does not
   // outlive a card that opened it.
   if (!modal && area) {
@@ -258,16 +277,30 @@ void TfrmBuscarFitxa::Tancar() {
   }
   gridDatos->SetDataSet(nullptr);
   RestaurarDataSet();
-  if (owner_) {
-    QWidget* w = owner_->window();
-    w->raise();
-    w->activateWindow();
-    if (QWidget* foco = w->focusWidget()) foco->setFocus();
-  }
   if (!modal_) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
     else close();
   }
+  // Closing a window of the main area puts the one before it in front, which need not be the
+  // one that asked: that one comes back, now and once the close has settled.
+  auto volver = [origen = origen_, foco = focoOrigen_] {
+    if (!origen) return;
+    try {
+      if (auto* sub = qobject_cast<QMdiSubWindow*>(origen.data())) {
+        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+        if (QWidget* w = sub->window()) w->activateWindow();
+      } else {
+        origen->raise();
+        origen->activateWindow();
+      }
+      if (foco && foco->isVisible() && foco->isEnabled()) foco->setFocus(Qt::OtherFocusReason);
+      else if (QWidget* f = origen->focusWidget()) f->setFocus(Qt::OtherFocusReason);
+    } catch (...) {
+      // Bringing a window forward is a courtesy: nothing to tell when it fails.
+    }
+  };
+  volver();
+  if (origen_) QTimer::singleShot(0, origen_.data(), volver);
 }
 
 void TfrmBuscarFitxa::keyPressEvent(QKeyEvent* e) {

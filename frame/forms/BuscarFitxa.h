@@ -81,6 +81,9 @@ class TfrmBuscarFitxa : public QDialog {
 
   QPointer<TClientDataSet> dades_;
   QPointer<QWidget> owner_;
+  // The window that asked for the pick, brought back to the front with its focus when it ends.
+  QPointer<QWidget> origen_;
+  QPointer<QWidget> focoOrigen_;
   QString campId_;
   bool modal_ = false;
   bool tancat_ = false;

@@ -211,13 +211,29 @@ void TfrmFicha::Mostrar() {
 }
 
 void TfrmFicha::EnfocarPrimerCampo() {
-  // A new card is typed into at once: the first bound control that takes the focus.
+  // A new card is typed into at once, where a person starts: the card's own first field when it
+  // names one, else the first bound control that takes typing and whose field is still empty
+  // (never the key or a value the card filled in, which typing would overwrite), else the
+  // first bound control that takes typing.
+  auto puedeEntrar = [this](QWidget* w) {
+    return w && isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+  };
+  if (puedeEntrar(CampoInicial)) {
+    CampoInicial->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  QWidget* primero = nullptr;
   for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-    if (!isAncestorOf(w) || !w->isVisibleTo(this) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
-    if (!w->findChild<TWzEnlaceCampo*>(QString(), Qt::FindDirectChildrenOnly)) continue;
+    if (!puedeEntrar(w)) continue;
+    auto* enlace = w->findChild<TWzEnlaceCampo*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!enlace || !enlace->Editable()) continue;
+    if (!primero) primero = w;
+    const TField* f = enlace->Campo();
+    if (enlace->NombreCampo().compare(CampoClave, Qt::CaseInsensitive) == 0 || !f || !f->IsNull()) continue;
     w->setFocus(Qt::OtherFocusReason);
     return;
   }
+  if (primero) primero->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmFicha::BuscarCamposEspeciales() {

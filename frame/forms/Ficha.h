@@ -186,6 +186,8 @@ class TfrmFicha : public QWidget, public TConDerechos {
   int TablaHistorico = 0;
   TAlGuardar AlGuardar;
   TAlGuardarClave AlGuardarClave;
+  // Where a new row is typed first, when the card knows better than the first empty field.
+  QPointer<QWidget> CampoInicial;
 
   // --- components ------------------------------------------------------------------------------
   QFrame* ToolBar1;

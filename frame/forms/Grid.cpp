@@ -567,7 +567,7 @@ void TVistaGrid::keyboardSearch(const QString& search) {
 }
 
 void TVistaGrid::keyPressEvent(QKeyEvent* e) {
-  if (auto* m = qobject_cast<TModeloGrid*>(model()); m && m->Editable() && !(e->modifiers() & Qt::ControlModifier)) {
+  if (auto* m = dynamic_cast<TModeloGrid*>(model()); m && m->Editable() && !(e->modifiers() & Qt::ControlModifier)) {
     TClientDataSet* ds = m->Origen()->DataSet();
     const bool cambiando = ds && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) {
@@ -589,7 +589,7 @@ void TVistaGrid::keyPressEvent(QKeyEvent* e) {
     }
   }
   if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-    auto* m = qobject_cast<TModeloGrid*>(model());
+    auto* m = dynamic_cast<TModeloGrid*>(model());
     const QModelIndex c = currentIndex();
     if (m && m->EsGrupo(c)) setExpanded(c, !isExpanded(c));
     else if (c.isValid()) emit Activada();
@@ -610,7 +610,7 @@ void TVistaGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint
 }
 
 void TVistaGrid::mouseDoubleClickEvent(QMouseEvent* e) {
-  auto* m = qobject_cast<TModeloGrid*>(model());
+  auto* m = dynamic_cast<TModeloGrid*>(model());
   if (m && m->Editable() && (m->flags(indexAt(e->position().toPoint())) & Qt::ItemIsEditable)) {
     QTreeView::mouseDoubleClickEvent(e);  // a double click edits the cell
     return;
@@ -622,6 +622,15 @@ void TVistaGrid::mouseDoubleClickEvent(QMouseEvent* e) {
     return;
   }
   QTreeView::mouseDoubleClickEvent(e);
+}
+
+int TVistaGrid::sizeHintForColumn(int column) const {
+  int ancho = QTreeView::sizeHintForColumn(column);
+  auto* m = dynamic_cast<TModeloGrid*>(model());
+  if (!m) return ancho;
+  for (const auto& r : m->Resumenes())
+    if (r.columna == column) ancho = std::max(ancho, fontMetrics().horizontalAdvance(m->TextoResumen(r, nullptr)) + 8);
+  return ancho;
 }
 
 // ---- footer --------------------------------------------------------------------------------
@@ -853,6 +862,7 @@ void TGridDatos::Conectar() {
     ordenSeleccion_.clear();
     if (!estado->isEmpty()) vista_->header()->restoreState(*estado);
     vista_->setRootIsDecorated(!modelo_->Agrupacion().empty());
+    OcultarCamposInvisibles();
     ExpandirPrimerGrupo();
     if (TClientDataSet* ds = DataSet()) SeguirCursor(datos_->InsertRowShown() ? ds->RecordCount() : ds->RecNo() - 1);
     ActualizarPie();
@@ -923,6 +933,19 @@ int TGridDatos::Columna(const QString& campo) const { return datos_ ? datos_->Co
 QString TGridDatos::CampoDeColumna(int columna) const {
   TField* f = datos_ ? datos_->FieldOfColumn(columna) : nullptr;
   return f ? f->FieldName() : QString();
+}
+
+void TGridDatos::showEvent(QShowEvent* e) {
+  OcultarCamposInvisibles();
+  // Windows hide their fields once they are built, which is after the grid is shown.
+  QTimer::singleShot(0, this, [this] { OcultarCamposInvisibles(); });
+  QWidget::showEvent(e);
+}
+
+void TGridDatos::OcultarCamposInvisibles() {
+  if (!datos_) return;
+  for (int c = 0; c < modelo_->columnCount(); ++c)
+    if (TField* f = datos_->FieldOfColumn(c); f && !f->Visible()) vista_->setColumnHidden(c, true);
 }
 
 void TGridDatos::MostrarColumna(const QString& campo, bool visible) {
@@ -1213,6 +1236,7 @@ bool TGridDatos::CargarLayout(QSettings& s, const QString& grupo) {
       if (k < anchos.size() && anchos[k].toInt() > 0) SetAnchoColumna(orden[k], anchos[k].toInt());
       MostrarColumna(orden[k], !ocultas.contains(orden[k], Qt::CaseInsensitive));
     }
+    OcultarCamposInvisibles();  // a stored layout never brings back what the window hides
     const QStringList grupos = s.value(QStringLiteral("Agrupar")).toStringList();
     const QString campo = s.value(QStringLiteral("OrdenarPor")).toString();
     const bool desc = s.value(QStringLiteral("Descendente")).toBool();
@@ -1226,6 +1250,7 @@ bool TGridDatos::CargarLayout(QSettings& s, const QString& grupo) {
     return true;
   }
   s.endGroup();
+  OcultarCamposInvisibles();
   return false;
 }
 

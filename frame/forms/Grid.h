@@ -123,6 +123,8 @@ class TVistaGrid : public QTreeView {
  public:
   using QTreeView::QTreeView;
   void keyboardSearch(const QString& search) override;
+  // A fitted column is as wide as its footer's text too.
+  int sizeHintForColumn(int column) const override;
   bool Editando() const { return state() == EditingState; }
  signals:
   void Activada();                        // Enter or double click on a data row
@@ -242,7 +244,12 @@ class TGridDatos : public QWidget {
   void Activada();
   void FilaCambiada(int filaDatos);
 
+ protected:
+  void showEvent(QShowEvent* e) override;
+
  private:
+  // A field its window made invisible (a key, a soft-delete flag) has no column to show.
+  void OcultarCamposInvisibles();
   void Conectar();
   void ActualizarPanel();
   void ActualizarPie();

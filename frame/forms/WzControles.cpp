@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QBoxLayout>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -109,6 +111,45 @@ void TWzEnlaceCampo::Enlazar(TDataSource* origen, const QString& campo) {
   FijarFoco();
 }
 
+namespace {
+// The label laid out just before `control` (to its left in a grid, before it in a row), looked
+// for through the nested layouts of `capa`.
+QString RotuloVecino(QLayout* capa, QWidget* control) {
+  if (!capa) return {};
+  for (int i = 0; i < capa->count(); ++i) {
+    QLayoutItem* item = capa->itemAt(i);
+    if (item->widget() == control) {
+      if (auto* g = qobject_cast<QGridLayout*>(capa)) {
+        int fila, columna, filas, columnas;
+        g->getItemPosition(i, &fila, &columna, &filas, &columnas);
+        if (columna > 0)
+          if (QLayoutItem* izq = g->itemAtPosition(fila, columna - 1))
+            if (auto* l = qobject_cast<QLabel*>(izq->widget())) return l->text();
+        return {};
+      }
+      if (qobject_cast<QBoxLayout*>(capa) && i > 0)
+        if (auto* l = qobject_cast<QLabel*>(capa->itemAt(i - 1)->widget())) return l->text();
+      return {};
+    }
+    if (QLayout* hija = item->layout()) {
+      const QString t = RotuloVecino(hija, control);
+      if (!t.isEmpty()) return t;
+    }
+  }
+  return {};
+}
+}  // namespace
+
+QString RotuloDeColumna(const QString& columna) {
+  // "OPT_MEDIA_DISTANCIA" -> "Media distancia": the table prefix off, words in lower case.
+  QString t = columna;
+  const int guion = t.indexOf(QLatin1Char('_'));
+  if (guion > 0 && guion <= 4 && guion < t.size() - 1) t = t.mid(guion + 1);
+  t = t.replace(QLatin1Char('_'), QLatin1Char(' ')).toLower();
+  if (!t.isEmpty()) t[0] = t[0].toUpper();
+  return t;
+}
+
 void TWzEnlaceCampo::Etiquetar() {
   // A field nobody labelled is named in messages by the caption the user reads beside it.
   TField* f = Campo();
@@ -122,9 +163,13 @@ void TWzEnlaceCampo::Etiquetar() {
     if (texto.isEmpty())
       for (QLabel* l : p->findChildren<QLabel*>())
         if (l->buddy() == control_) texto = l->text();
+    if (texto.isEmpty()) texto = RotuloVecino(p->layout(), control_);
   }
   texto.remove(QLatin1Char('&'));
-  while (texto.endsWith(QLatin1Char(':')) || texto.endsWith(QLatin1Char(' '))) texto.chop(1);
+  while (texto.endsWith(QLatin1Char(':')) || texto.endsWith(QLatin1Char(' ')) || texto.endsWith(QLatin1Char('.')))
+    texto.chop(1);
+  // With no caption beside it, the column's name in words, never the bare name.
+  if (texto.isEmpty()) texto = RotuloDeColumna(f->FieldName());
   if (!texto.isEmpty()) f->SetDisplayLabel(texto);
 }
 
@@ -275,6 +320,8 @@ QString TextoCampo(TField* f) {
     const QDateTime d = f->AsDateTime();
     return d.toString(d.time() == QTime(0, 0) ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("dd/MM/yyyy HH:mm"));
   }
+  // An hour to the second: the milliseconds the clock stored are nobody's business.
+  if (f->DataType() == TFieldType::ftTime) return f->Value().toTime().toString(QStringLiteral("HH:mm:ss"));
   // Decimals with the program's decimal separator, in the field's format when it has one.
   if (f->DataType() == TFieldType::ftFloat || f->DataType() == TFieldType::ftMoney) {
     if (!f->DisplayFormat().isEmpty()) return f->DisplayText();

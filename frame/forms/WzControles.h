@@ -104,6 +104,10 @@ class TWzEnlaceCampo : public QObject {
   std::optional<Qt::FocusPolicy> focoOriginal_;
 };
 
+// A column's name in words ("OPT_MEDIA_DISTANCIA" -> "Media distancia"), for a field nobody
+// gave a caption.
+QString RotuloDeColumna(const QString& columna);
+
 // Focus colour and key handling shared by the edit family.
 struct TWzComportamiento {
   QColor ColorAlSeleccionar = QColor(83, 165, 255);

@@ -504,3 +504,44 @@ TEST_F(Clientes, ListsShowTheirColumnsInTheirOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new customer is typed from the name: the focus is there at once and the code stays whole.
+TEST_F(Clientes, ANewCardTakesTheNameFirstAndKeepsTheCode) {
+  QPointer<TfrmClientes> f = TfrmFicha::CreateNueva<TfrmClientes>(nullptr);
+  QApplication::setActiveWindow(f);
+  QApplication::processEvents();
+  const qint64 id = f->Clave();
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), f->txtNombre) << QApplication::focusWidget()->objectName().toStdString();
+  QTest::keyClicks(QApplication::focusWidget(), "Ana");
+  EXPECT_EQ(f->txtCodigo->text(), QString::number(id));
+  EXPECT_EQ(f->txtNombre->text(), "Ana");
+  EXPECT_EQ(f->Clave(), id);
+  f->CerrarConfirmando(false, false);
+  Liberados();
+}
+
+}  // namespace
+
+namespace {
+
+// On a new database no town is on file: the postal code fills the seeded province, and the card says
+// once that the town list is empty and where it is filled.
+TEST_F(Clientes, WithNoTownsOnFileTheCardSaysWhereToAddThem) {
+  ASSERT_EQ(Valor("SELECT COUNT(*) FROM AX_CP_POBLACIONES").toInt(), 0);  // as a new database has it
+  QPointer<TfrmClientes> f = TfrmFicha::CreateNueva<TfrmClientes>(nullptr);
+  Teclear(f->txtCP, "17800");
+  EXPECT_EQ(f->txtProvincia->text(), "Girona");
+  EXPECT_TRUE(f->txtPoblacion->text().isEmpty());
+  ASSERT_EQ(r.Mensajes().size(), 1u);
+  EXPECT_TRUE(r.Mensajes().back().texto.contains(QString::fromUtf8("La lista de poblaciones está vacía")));
+  EXPECT_TRUE(r.Mensajes().back().texto.contains(QString::fromUtf8("Auxiliares > Códigos Postales > Poblaciones")));
+  Teclear(f->txtCP, "17001");
+  EXPECT_EQ(r.Mensajes().size(), 1u);  // once is enough
+  f->CerrarConfirmando(false, false);
+  Liberados();
+}
+
+}  // namespace

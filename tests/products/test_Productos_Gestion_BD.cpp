@@ -13,6 +13,7 @@
 #include "frame/forms/WzControles.h"
 #include "products/Productos_Gestion.h"
 #include "products/Productos_T.h"
+#include "tests/support/Alcanzable.h"
 #include "tests/products/ProductosPrueba.h"
 
 namespace {
@@ -286,6 +287,39 @@ TEST_F(ProductosGestion, HidingAndMergingNeedTheDeleteRightAndNewProductsTheirLe
     if (auto* f = dynamic_cast<TfrmProductos_T_Monturas*>(w)) nueva = f;
   ASSERT_NE(nueva, nullptr);  // the card of the selected group
   EXPECT_EQ(nueva->cdsDatos->FieldByName("PRD_PRG_ID")->AsInteger(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The list opens showing only stock; a product made from it has none yet and is still shown,
+// current, with the stock box cleared to say why the list changed.
+TEST_F(ProductosGestion, AProductMadeFromTheStockListIsShownThere) {
+  Producto(5001, 1);
+  Arrancar();
+  auto* l = TfrmGestion::Create<TfrmProductos_Gestion>(nullptr);
+  l->show();
+  QApplication::setActiveWindow(l);
+  ASSERT_TRUE(l->chkStock->isChecked());
+  EXPECT_FALSE(Listados(l).contains(5001));  // no stock
+  ASSERT_ALCANZABLE(l->btnAlta);
+  QTest::mouseClick(l->btnAlta, Qt::LeftButton);
+  TfrmProductos_T_Monturas* nueva = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* f = dynamic_cast<TfrmProductos_T_Monturas*>(w); f && f->isVisible()) nueva = f;
+  ASSERT_NE(nueva, nullptr);
+  const qint64 id = nueva->Clave();
+  Teclear(nueva->txtModelo, "Aviador");
+  ASSERT_ALCANZABLE(nueva->btnGuardar);
+  QTest::mouseClick(nueva->btnGuardar, Qt::LeftButton);
+  ASSERT_EQ(Valor("SELECT COUNT(*) FROM PR_PRODUCTOS WHERE ID = ?", {id}).toInt(), 1) << r.Textos().join("|").toStdString();
+  EXPECT_TRUE(Listados(l).contains(id));
+  EXPECT_FALSE(l->chkStock->isChecked());
+  EXPECT_EQ(l->cdsDatos->FieldByName("PRD_ID")->AsLargeInt(), id);
+  nueva->CerrarConfirmando(false, false);
+  l->Cerrar();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

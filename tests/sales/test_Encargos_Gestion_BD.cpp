@@ -634,3 +634,40 @@ TEST_F(Encargos, ExportWritesTheActiveListAsCsv) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every tab names its columns in words, keeps the keys out of sight, and its footer's count is
+// read whole (the column it stands under is as wide as it).
+TEST_F(Encargos, EachTabShowsCaptionsAndAWholeCount) {
+  Cadena();
+  TfrmEncargos_Gestion* e = Abrir();
+  ASSERT_NE(e, nullptr);
+  const QRegularExpression columna(QStringLiteral("^[A-Z][A-Z0-9]*(_[A-Z0-9]+)+$"));
+  const struct {
+    int pestana;
+    QStringList rotulos;  // some of what the tab shows
+  } casos[] = {{0, {"Nº Venta", "Fecha", "Proveedor", "Cliente", "Pendiente", "Total"}},
+               {1, {"Nº Pedido", "Fecha Pedido", "Proveedor"}},
+               {2, {"Cliente", "e-Mail", "Móvil"}},
+               {3, {"Nº Talón", "Procesado", "Entrega"}},
+               {4, {"Tipo de Venta", "Teléfono", "Empleado"}}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.pestana);
+    Pestana(e, c.pestana);
+    TGridDatos* g = e->Grid(c.pestana);
+    QHeaderView* h = g->Vista()->header();
+    QStringList vistos;
+    for (int i = 0; i < h->count(); ++i)
+      if (!h->isSectionHidden(i)) vistos << h->model()->headerData(i, Qt::Horizontal).toString();
+    for (const QString& v : vistos) EXPECT_FALSE(columna.match(v).hasMatch()) << v.toStdString();
+    for (const QString& r : c.rotulos) EXPECT_TRUE(vistos.contains(r)) << r.toStdString();
+    const QString cuenta = e->Cuenta(c.pestana);
+    EXPECT_TRUE(cuenta.startsWith("Encargos ")) << cuenta.toStdString();
+    const int col = g->Columna("CLI_NOMBRE_COMPLETO");
+    ASSERT_GE(col, 0);
+    EXPECT_GE(h->sectionSize(col) - 4, g->fontMetrics().horizontalAdvance(cuenta));
+  }
+}
+
+}  // namespace

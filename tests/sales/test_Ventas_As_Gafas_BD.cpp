@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -924,6 +925,34 @@ TEST_F(AsistenteGafasStock, ALensFromTheCatalogueIsSoughtByTheExaminationsPowers
   EXPECT_EQ(a->cdsLentesOI->FieldByName("VPR_IZQUIERDO")->AsInteger(), 1);
   EXPECT_EQ(a->cdsLentesOD->RecordCount(), 0);
   EXPECT_EQ(Dinero(a->cdsGafas, "GAF_PVP"), M("30"));
+}
+
+}  // namespace
+
+namespace {
+
+// A chosen supplement reads by its captions and its type's name; keys and cost are not shown.
+TEST_F(AsistenteGafas, TheSupplementsGridShowsItsCaptionsAndTheTypesName) {
+  s.bd.Ejecutar("INSERT INTO PR_CRIS_SUP_TIPOS (SUT_ID, SUT_TIPO) VALUES (5, 'Coloración')");
+  s.bd.Ejecutar("UPDATE PR_CRIS_SUPLEMENTOS SET SUP_SUT_ID = 5 WHERE SUP_ID = 32");
+  dmData->Lookup("cdsProd_Cristales_Suplementos_Tipos")->Refresh();
+  Venta();
+  auto* a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr);
+  LenteTecleada(a, true, 9002);
+  ElegirEnBusqueda(a->cdsOD_Suplementos_Marca, "SUP_ID", 32);
+  QTest::mouseClick(a->OD.btnBuscarSuplemento, Qt::LeftButton);
+  ASSERT_EQ(a->cdsSuplementosOD->RecordCount(), 1) << r.Textos().join("|").toStdString();
+  TGridDatos* g = a->OD.gridSuplementos;
+  QHeaderView* h = g->Vista()->header();
+  QStringList vistos;
+  for (int v = 0; v < h->count(); ++v) {
+    const int i = h->logicalIndex(v);
+    if (!h->isSectionHidden(i)) vistos << h->model()->headerData(i, Qt::Horizontal).toString();
+  }
+  EXPECT_EQ(vistos, (QStringList{"Tipo", "Suplementos", "Importe"}));
+  const QModelIndex tipo = g->Modelo()->IndiceDeFila(0, g->Columna("VSP_SUT_ID"));
+  EXPECT_EQ(tipo.data().toString(), "Coloración");
 }
 
 }  // namespace

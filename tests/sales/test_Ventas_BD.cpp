@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QVBoxLayout>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -928,6 +931,55 @@ TEST_F(VentasLineas, TheInvoiceOfADiscountedSaleBillsWhatTheSaleChargesAndOwesNo
   s.bd.Ejecutar("DELETE FROM VT_PAGOS WHERE ID = 7101");
   EXPECT_EQ(Valor("SELECT CAST(FAC_IMPORTE_PENDIENTE AS VARCHAR(20)) FROM VT_FACTURA WHERE FAC_ID = ?", {factura}).toString(),
             "107.90");
+}
+
+}  // namespace
+
+namespace {
+
+// A stored sale in a main area of 1280x800: the hour reads to the second, the payments are named
+// by their captions with the keys out of sight, and the amount on account is read whole.
+TEST_F(Ventas, AtTheCounterSizeTheSaleShowsItsCaptionsAndTheAmountOnAccountWhole) {
+  QWidget principal;
+  principal.resize(1280, 800);
+  auto* area = new QMdiArea(&principal);
+  (new QVBoxLayout(&principal))->addWidget(area);
+  principal.show();
+  AreaMDIFichas() = [area] { return area; };
+  Documento(7001, 4, 1, 0, 0, 1);
+  s.bd.Ejecutar("UPDATE VT_VENTAS SET VTA_HORA = '10:15:30.456' WHERE ID = 7001");
+  s.bd.Ejecutar("INSERT INTO VT_PAGOS (ID, ID_EMPRESA, VPA_VTA_ID, VPA_CUE_ID, VPA_EPL_ID, VPA_FECHA, VPA_IMPORTE) "
+                "VALUES (78, ?, 7001, 11, ?, CURRENT_DATE, 30)",
+                {optica, kEmpleado});
+  TfrmVentas* f = AbrirPorClave(7001);
+  ASSERT_NE(f, nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(f->txtHora->text(), "10:15:30");
+
+  f->pgcInferior->setCurrentWidget(f->tabTotales);
+  QApplication::processEvents();
+  ASSERT_TRUE(f->grpACuenta->isVisible());
+  for (QLabel* l : f->grpACuenta->findChildren<QLabel*>()) {
+    if (!l->isVisible()) continue;
+    SCOPED_TRACE(l->text().toStdString());
+    EXPECT_GE(l->height(), l->sizeHint().height());
+    EXPECT_GE(l->width(), l->sizeHint().width());
+  }
+  for (QWidget* w : {static_cast<QWidget*>(f->txtACuenta), static_cast<QWidget*>(f->cmbCuenta)})
+    EXPECT_GE(w->height(), w->minimumSizeHint().height());
+
+  f->pgcInferior->setCurrentWidget(f->tabPagosVenta);
+  QApplication::processEvents();
+  QHeaderView* h = f->gridPagosVenta->Vista()->header();
+  QStringList vistos;
+  for (int v = 0; v < h->count(); ++v) {
+    const int i = h->logicalIndex(v);
+    if (!h->isSectionHidden(i)) vistos << h->model()->headerData(i, Qt::Horizontal).toString();
+  }
+  EXPECT_EQ(vistos, (QStringList{"Fecha", "Empleado", "Forma de Pago", "Caja", "Importe"}));
+  f->CerrarConfirmando(false, false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
 }
 
 }  // namespace

@@ -2,13 +2,19 @@
 // of the dataset's own filter, locating by a partial value, non-modal events, remembered layout.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Grid.h"
+#include "frame/forms/Marco.h"
 #include "tests/support/Respondedor.h"
 
 namespace {
@@ -217,6 +223,64 @@ TEST_F(BuscarFitxa, ElDisenoSeRecuerdaPorNombreDelDataSetYElOrdenDelDataSetSeRes
   EXPECT_EQ(columnas, QStringList{"CLI_APELLIDOS"});
   QSettings s("Brivo", TfrmBuscarFitxa::NombrePrograma());
   EXPECT_TRUE(s.contains("gridsBuscar/cdsClientes/Columnas"));
+}
+
+}  // namespace
+
+namespace {
+
+// Two cards among the main window's windows: the one that asked for the pick is in front again
+// afterwards, whichever was opened first and whether the pick was modal or not.
+TEST_F(BuscarFitxa, AfterThePickTheWindowThatAskedIsInFrontAgain) {
+  QWidget principal;
+  auto* capas = new QVBoxLayout(&principal);
+  auto* area = new QMdiArea(&principal);
+  capas->addWidget(area);
+  principal.resize(1000, 700);
+  principal.show();
+  EstablecerVentanaPrincipal(&principal, area);
+  QApplication::setActiveWindow(&principal);
+  auto* cliente = new QLineEdit;
+  cliente->setObjectName("cliente");
+  auto* venta = new QWidget;
+  auto* campoVenta = new QLineEdit(venta);
+  (new QVBoxLayout(venta))->addWidget(campoVenta);
+  QMdiSubWindow* subCliente = area->addSubWindow(cliente);
+  subCliente->show();
+  QMdiSubWindow* subVenta = area->addSubWindow(venta);
+  subVenta->show();
+  area->setActiveSubWindow(subVenta);
+  campoVenta->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(area->activeSubWindow(), subVenta);
+
+  TWzBuscarFitxa buscar(campoVenta);  // dropped on the sale
+  buscar.Dades = &ds_;
+  QList<QVariant> elegidos;
+  buscar.OnSeleccionarRegistre = [&](QObject*, const QVariant& v) { elegidos << v; };
+  for (const bool modal : {false, true}) {
+    SCOPED_TRACE(modal ? "modal" : "no modal");
+    if (modal) {
+      r_.AlDialogo([&](QDialog* d) { return Elegir(d, 20); });
+      QVariant v;
+      buscar.BuscarModal(v);
+      EXPECT_EQ(v.toLongLong(), 20);
+    } else {
+      TfrmBuscarFitxa* frm = buscar.Buscar();
+      ASSERT_NE(frm, nullptr);
+      QApplication::processEvents();
+      EXPECT_NE(area->activeSubWindow(), subVenta);  // the picker is in front while it is open
+      frm->gridDatos->SeleccionarFila(Fila(frm, 60));
+      QTest::keyClick(frm->gridDatos->Vista(), Qt::Key_Return);
+      EXPECT_EQ(elegidos, QList<QVariant>{QVariant(qint64(60))});
+    }
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(area->activeSubWindow(), subVenta);
+    EXPECT_EQ(QApplication::focusWidget(), campoVenta);
+  }
+  EstablecerVentanaPrincipal(nullptr, nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QTest>
@@ -383,6 +385,55 @@ TEST(Controles, ExpandsOneVariableOfAPath) {
   EXPECT_FALSE(paths.Personal().endsWith('/'));
   EXPECT_FALSE(paths.Temp().isEmpty());
   EXPECT_EQ(TWzPathsSistema::ComponentVersion(), "4.00.00.00");
+}
+
+}  // namespace
+
+namespace {
+
+// A refused value is told naming the field as the label beside the box reads (in a row, in a
+// grid), or by the column's name in words when nothing labels it; never by the bare column.
+TEST(Controles, ARefusedValueNamesTheFieldByTheCaptionBesideIt) {
+  enum Colocacion { Fila, Rejilla, Sola };
+  const struct {
+    Colocacion colocacion;
+    const char* mensaje;
+  } casos[] = {{Fila, "'AR-100' no es un valor válido para el campo 'Media'."},
+               {Rejilla, "'AR-100' no es un valor válido para el campo 'Distancia media'."},
+               {Sola, "'AR-100' no es un valor válido para el campo 'Media distancia'."}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.colocacion);
+    TClientDataSet cds;
+    cds.AddField("OPT_MEDIA_DISTANCIA", TFieldType::ftFloat);
+    cds.CreateDataSet();
+    cds.Append();
+    cds.Post();
+    TDataSource ds(&cds);
+    QWidget w;
+    auto* caja = new TWzEditAvancat(&w);
+    if (c.colocacion == Fila) {
+      auto* l = new QHBoxLayout(&w);
+      l->addWidget(new QLabel("Cerca", &w));
+      l->addWidget(new TWzEditAvancat(&w));
+      l->addWidget(new QLabel("Media", &w));
+      l->addWidget(caja);
+    } else if (c.colocacion == Rejilla) {
+      auto* g = new QGridLayout(&w);
+      g->addWidget(new QLabel("Prescripción", &w), 0, 0, 1, 2);
+      g->addWidget(new QLabel("Distancia media:", &w), 1, 0);
+      g->addWidget(caja, 1, 1);
+    } else {
+      (new QVBoxLayout(&w))->addWidget(caja);
+    }
+    caja->SetDataSource(&ds, "OPT_MEDIA_DISTANCIA");
+    w.show();
+    TRespondedorPrueba r;
+    caja->setFocus();
+    QTest::keyClicks(caja, "AR-100");
+    QTest::keyClick(caja, Qt::Key_Return);
+    ASSERT_FALSE(r.Mensajes().empty());
+    EXPECT_EQ(r.Mensajes().back().texto, QString::fromUtf8(c.mensaje));
+  }
 }
 
 }  // namespace

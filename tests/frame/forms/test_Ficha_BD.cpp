@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,6 +22,7 @@
 #include "frame/data/Seguridad.h"
 #include "frame/forms/Ficha.h"
 #include "frame/forms/WzControles.h"
+#include "tests/support/Alcanzable.h"
 #include "tests/support/BaseDatosPrueba.h"
 #include "tests/support/Respondedor.h"
 #include "Version.h"
@@ -613,3 +616,133 @@ TEST_F(Ficha, RightsComeFromPendingThenTheOpeningCardThenTheLastAction) {
   EXPECT_EQ(siguiente->ObtenerDerechos(), derechos) << "pending rights are used once";
   for (TfrmFicha* f : {forzada, siguiente, hija, abridor}) f->CerrarConfirmando(false, false);
 }
+
+namespace {
+
+// A card whose fields are combo boxes: one typed into, one chosen from.
+class TfrmComboPrueba : public TfrmFicha {
+ public:
+  explicit TfrmComboPrueba(QWidget* owner) : TfrmFicha(owner) {
+    setWindowTitle(QStringLiteral("Ficha con listas"));
+    cdsDatos->SetCommandText(QStringLiteral("SELECT * FROM TS_FICHAS WHERE ID = :ID"));
+    spGeneraID.StoredProcName = QStringLiteral("TS_FICHAS_AutoInc");
+    auto* l = new QVBoxLayout(Cuerpo());
+    cmbNombre = new TWzComboAvancat(Cuerpo());
+    cmbNombre->setObjectName(QStringLiteral("cmbNombre"));
+    cmbNombre->addItems({QStringLiteral("Primera"), QStringLiteral("Otra")});
+    cmbNombre->SetDataSource(dsDatos, QStringLiteral("FIC_NOMBRE"));
+    cmbImporte = new TWzComboAvancat(Cuerpo());
+    cmbImporte->setObjectName(QStringLiteral("cmbImporte"));
+    cmbImporte->setEditable(false);
+    cmbImporte->addItems({QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30")});
+    cmbImporte->SetDataSource(dsDatos, QStringLiteral("FIC_IMPORTE"));
+    l->addWidget(cmbNombre);
+    l->addWidget(cmbImporte);
+  }
+  TWzComboAvancat* cmbNombre;
+  TWzComboAvancat* cmbImporte;
+};
+
+// Esc in a combo box: typed text belongs to the box (as in an edit), so the card stays and asks
+// nothing; a choice made from the list is a change like any other, so closing asks first and
+// Cancelar keeps it. With the list open, Esc only closes the list.
+TEST_F(Ficha, EscInAComboBoxKeepsTypedTextAndAsksBeforeClosingOverAChoice) {
+  struct Caso {
+    const char* combo;
+    bool teclear;  // type a text, else choose the next entry with the arrow key
+    bool pregunta;
+    const char* nombre;
+    const char* importe;
+  };
+  const Caso casos[] = {{"cmbNombre", true, false, "PrimeraX", "10"}, {"cmbImporte", false, true, "Primera", "20"}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.combo);
+    QPointer<TfrmComboPrueba> f = TfrmFicha::CreateConId<TfrmComboPrueba>(nullptr, 101);
+    QApplication::setActiveWindow(f);
+    auto* combo = f->findChild<QComboBox*>(c.combo);
+    ASSERT_ALCANZABLE(combo);
+    combo->setFocus();
+    QApplication::processEvents();
+    if (c.teclear) {
+      combo->lineEdit()->end(false);
+      QTest::keyClicks(QApplication::focusWidget(), "X");
+    } else {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    }
+    const size_t antes = r.Mensajes().size();
+    if (c.pregunta) r.Respuestas({Respuesta::Cancelar});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    Liberados();
+    ASSERT_FALSE(f.isNull());
+    ASSERT_EQ(r.Mensajes().size(), antes + (c.pregunta ? 1 : 0));
+    if (c.pregunta) {
+      EXPECT_EQ(r.Mensajes().back().texto, "¿ Desea guardar los cambios ?");
+    }
+    EXPECT_EQ(f->cmbNombre->currentText(), c.nombre);
+    EXPECT_EQ(f->cmbImporte->currentText(), c.importe);
+    EXPECT_TRUE(f->HayCambios());
+    EXPECT_EQ(Nombre(101).toString(), "Primera");
+
+    // With its list open, Esc belongs to the list.
+    combo->showPopup();
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    QWidget* lista = QApplication::activePopupWidget();
+    QTest::keyClick(lista->focusWidget() ? lista->focusWidget() : lista, Qt::Key_Escape);
+    QApplication::processEvents();
+    Liberados();
+    ASSERT_FALSE(f.isNull());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(r.Mensajes().size(), antes + (c.pregunta ? 1 : 0));
+
+    // Leaving the box and pressing Esc on the card asks, and No drops the change.
+    r.Respuestas({Respuesta::No});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), combo);
+    ASSERT_TRUE(f->isAncestorOf(QApplication::focusWidget())) << QApplication::focusWidget()->metaObject()->className();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    Liberados();
+    EXPECT_TRUE(f.isNull());
+    EXPECT_EQ(r.Mensajes().back().texto, "¿ Desea guardar los cambios ?");
+    EXPECT_EQ(Nombre(101).toString(), "Primera");
+    if (f) {
+      f->CerrarConfirmando(false, false);
+      Liberados();
+    }
+  }
+}
+
+// A new card starts where a person types: not on the key shown at the top of the card (it
+// holds the generated code), but on the first empty field.
+TEST_F(Ficha, ANewCardStartsOnTheFirstEmptyFieldNotOnTheKey) {
+  struct TfrmConCodigo : TfrmFichaPrueba {
+    explicit TfrmConCodigo(QWidget* o) : TfrmFichaPrueba(o) {
+      txtCodigo = new TWzEditAvancat(Cuerpo());
+      txtCodigo->setObjectName(QStringLiteral("txtCodigo"));
+      txtCodigo->SetDataSource(dsDatos, QStringLiteral("ID"));
+      static_cast<QVBoxLayout*>(Cuerpo()->layout())->insertWidget(0, txtCodigo);
+      setTabOrder(txtCodigo, txtNombre);
+      setTabOrder(txtNombre, txtImporte);
+    }
+    TWzEditAvancat* txtCodigo;
+  };
+  QPointer<TfrmConCodigo> f = TfrmFicha::CreateNueva<TfrmConCodigo>(nullptr);
+  QApplication::setActiveWindow(f);
+  QApplication::processEvents();
+  const qint64 id = f->Clave();
+  bool codigoAntes = false;  // the code comes before the name in tab order
+  for (QWidget* w = f->nextInFocusChain(); w != f->txtNombre && w != f; w = w->nextInFocusChain())
+    codigoAntes = codigoAntes || w == f->txtCodigo;
+  ASSERT_TRUE(codigoAntes);
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "txtNombre");
+  QTest::keyClicks(QApplication::focusWidget(), "Ana");
+  EXPECT_EQ(f->txtCodigo->text(), QString::number(id));
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(Nombre(id).toString(), "Ana");
+  f->CerrarConfirmando(false, false);
+  Liberados();
+}
+
+}  // namespace

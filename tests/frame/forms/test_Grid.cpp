@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLibrary>
 #include <QListWidget>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <zlib.h>
@@ -302,6 +303,29 @@ TEST_F(Grid, LasFilasLaCabeceraYLasColumnasAjustadasMidenComoLasDeUnaVistaCorrie
     }
     anterior = vista->visualRect(a).height();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A field the window makes invisible once the grid is on screen has no column, and a stored
+// layout that showed it does not bring it back; a fitted column is as wide as its footer.
+TEST_F(Grid, AnInvisibleFieldHasNoColumnWhateverTheStoredLayoutAndTheFooterFits) {
+  QSettings s(Ruta("layout.ini"), QSettings::IniFormat);
+  grid_.GuardarLayout(s, "Articulos");  // every column shown
+  ds_.FieldByName("ID")->SetVisible(false);
+  QApplication::processEvents();
+  EXPECT_FALSE(grid_.ColumnaVisible("ID"));
+  grid_.CargarLayout(s, "Articulos");
+  EXPECT_FALSE(grid_.ColumnaVisible("ID"));
+  EXPECT_TRUE(grid_.ColumnaVisible("ART_NOMBRE"));
+
+  grid_.AnadirCuenta("ART_GRUPO", "Artículos contados %1");
+  const int c = grid_.Columna("ART_GRUPO");
+  grid_.Vista()->resizeColumnToContents(c);
+  EXPECT_GE(grid_.Vista()->header()->sectionSize(c) - 4,
+            grid_.fontMetrics().horizontalAdvance(grid_.TextoPie("ART_GRUPO")));
 }
 
 }  // namespace
