@@ -48,10 +48,6 @@ namespace {
 
 QString S(const char* c) { return QString::fromLatin1(c); }
 
-bool EnEdicion(const TClientDataSet* ds) {
-  return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
-}
-
 // Runs a handler of a click or a field change: nothing may leave the event loop.
 template <class F>
 void Seguro(F&& f) {
@@ -404,7 +400,7 @@ QPushButton* TfrmClientes_Optometria::BotonCopia(QWidget* padre, const char* nom
   connect(b, &QPushButton::clicked, this, [this, pares = std::move(pares)] {
     Seguro([&] {
       PonerEnEdicion();
-      if (!EnEdicion(cdsDatos)) return;
+      if (!cdsDatos->Editing()) return;
       for (const auto& [de, a] : pares) Asignar(a, cdsDatos->FieldByName(de)->Value());
     });
   });
@@ -459,7 +455,7 @@ QWidget* TfrmClientes_Optometria::PaginaGeneral() {
   connect(btnFormaGraduacion, &QPushButton::clicked, this, [this] {
     Seguro([this] {
       PonerEnEdicion();
-      if (!EnEdicion(cdsDatos)) return;
+      if (!cdsDatos->Editing()) return;
       for (const TAsignacion& a : ::btnFormaGraduacionClick(Lector())) Asignar(a.campo, a.valor);
     });
   });
@@ -1335,7 +1331,7 @@ bool TfrmClientes_Optometria::GrabarDatos() {
 // --- field rules ----------------------------------------------------------------------------------
 
 void TfrmClientes_Optometria::PonerEnEdicion() {
-  if (EnEdicion(cdsDatos))
+  if (cdsDatos->Editing())
     dsDatos->UpdateRecord();
   else
     cdsDatos->Edit();
@@ -1411,7 +1407,7 @@ QWidget* AbrirVentaGafas(QWidget* propietario, qint64 idCliente, qint64 idOptome
 void TfrmClientes_Optometria::btnRefraccionClick() {
   Seguro([this] {
     PonerEnEdicion();
-    if (!EnEdicion(cdsDatos)) return;
+    if (!cdsDatos->Editing()) return;
     for (const TAsignacion& a : ::btnRefraccionClick(Lector())) Asignar(a.campo, a.valor);
     TfrmClientes_V_Retinoscopia::Mostrar(this, dsDatos);
   });
@@ -1464,7 +1460,7 @@ void TfrmClientes_Optometria::ReglasCampo(const QString& columna) {
 }
 
 void TfrmClientes_Optometria::AplicarResultado(const TResultadoReglas& r) {
-  if (!r.asignaciones.isEmpty() && !EnEdicion(cdsDatos)) cdsDatos->Edit();
+  if (!r.asignaciones.isEmpty() && !cdsDatos->Editing()) cdsDatos->Edit();
   // Each assignment runs its own field's rules through the field's change handler.
   for (const TAsignacion& a : r.asignaciones) Asignar(a.campo, a.valor);
   for (const QString& aviso : r.avisos) MostrarAviso(aviso);
@@ -1473,7 +1469,7 @@ void TfrmClientes_Optometria::AplicarResultado(const TResultadoReglas& r) {
   // One question per proposal and change, however many of its inputs the change touched.
   preguntadas_.insert(r.propuesta->campo);
   if (!Confirmar(r.propuesta->pregunta)) return;
-  if (!EnEdicion(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   for (const TAsignacion& a : r.propuesta->alAceptar) Asignar(a.campo, a.valor);
 }
 
@@ -1486,7 +1482,7 @@ void TfrmClientes_Optometria::AplicarDistancias(const TAsignaciones& a) {
   if (a.empty()) return;
   enCascada_ = true;
   try {
-    if (!EnEdicion(cdsDatos)) cdsDatos->Edit();
+    if (!cdsDatos->Editing()) cdsDatos->Edit();
     for (const auto& [c, v] : a) Asignar(c, v);
   } catch (...) {
     enCascada_ = false;
@@ -1572,10 +1568,10 @@ void TfrmClientes_Optometria::AnadirTonometria() {
   if (!q.exec(S("EXECUTE PROCEDURE CL_OPT_TONOMETRIA_AutoInc")) || !q.next())
     throw EDatabaseError(MensajeServidor(q.lastError()));
   const qint64 id = q.value(0).toLongLong() * MaxUbicaciones + IdUbicacion;
-  if (!EnEdicion(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   QDateTime ahora = QDateTime::currentDateTime();
   ahora.setTime(QTime(ahora.time().hour(), ahora.time().minute()));
-  if (EnEdicion(cdsTonometrias)) cdsTonometrias->Post();
+  if (cdsTonometrias->Editing()) cdsTonometrias->Post();
   cdsTonometrias->Append();
   cdsTonometrias->FieldByName(S("OTO_ID"))->SetValue(id);
   cdsTonometrias->FieldByName(S("OTO_OPT_ID"))->SetValue(cdsDatos->FieldByName(S("ID"))->Value());
@@ -1583,10 +1579,10 @@ void TfrmClientes_Optometria::AnadirTonometria() {
 }
 
 void TfrmClientes_Optometria::EliminarTonometria() {
-  if (!cdsTonometrias->Active() || (cdsTonometrias->IsEmpty() && !EnEdicion(cdsTonometrias))) return;
+  if (!cdsTonometrias->Active() || (cdsTonometrias->IsEmpty() && !cdsTonometrias->Editing())) return;
   if (VariantAEntero(cdsTonometrias->FieldByName(S("OTO_ID"))->Value(), 0) == 0) return;
   if (!Confirmar(_("¿ Desea eliminar esta Tonometría ?"))) return;
-  if (!EnEdicion(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   cdsTonometrias->Delete();
 }
 
@@ -1608,7 +1604,7 @@ void TfrmClientes_Optometria::GuardarAnamnesis() {
     for (const auto& [c, v] : ValoresAnamnesis(grupos[g], m)) {
       TField* f = cdsDatos->FieldByName(c);
       if (!CampoDifiere(*f, v)) continue;
-      if (!EnEdicion(cdsDatos)) cdsDatos->Edit();
+      if (!cdsDatos->Editing()) cdsDatos->Edit();
       AsignarCampoSiCambia(*f, v);
     }
   }
