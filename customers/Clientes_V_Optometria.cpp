@@ -130,20 +130,13 @@ QStringList Ojo(const char* ojo, const QStringList& plantillas) {
 
 // --- creation -------------------------------------------------------------------------------------
 
-namespace {
-// The customer of the examination being created: the base form inserts the new row while it
-// is built, before the factory could set IdCliente.
-qint64 clienteNuevo = 0;
-}  // namespace
-
 TfrmClientes_Optometria* TfrmClientes_Optometria::CreateNuevaOptometria(QWidget* owner, qint64 idCliente,
                                                                         TAlGuardar alGuardar,
                                                                         TClientDataSet* datosNavegacion) {
-  clienteNuevo = idCliente;
-  struct TRestaurar {
-    ~TRestaurar() { clienteNuevo = 0; }
-  } restaurar;
-  return CreateNuevaAlGuardar<TfrmClientes_Optometria>(owner, std::move(alGuardar), datosNavegacion);
+  // The customer goes in through the constructor: the base form inserts the new row while it
+  // is built, before the factory could set IdCliente.
+  return CreateCompletoCon<TfrmClientes_Optometria>(owner, -1, std::move(alGuardar), nullptr, datosNavegacion,
+                                                     idCliente);
 }
 
 TfrmClientes_Optometria* TfrmClientes_Optometria::CreateOptometria(QWidget* owner, qint64 id, TAlGuardar alGuardar,
@@ -152,9 +145,9 @@ TfrmClientes_Optometria* TfrmClientes_Optometria::CreateOptometria(QWidget* owne
   return CreateConIdAlGuardar<TfrmClientes_Optometria>(owner, id, std::move(alGuardar), datosNavegacion);
 }
 
-TfrmClientes_Optometria::TfrmClientes_Optometria(QWidget* owner) : TfrmFicha(owner) {
+TfrmClientes_Optometria::TfrmClientes_Optometria(QWidget* owner, qint64 idCliente) : TfrmFicha(owner) {
   setObjectName(S("frmClientes_Optometria"));
-  IdCliente = clienteNuevo;
+  IdCliente = idCliente;
   TituloFicha = _("Optometría");
   setWindowTitle(TituloFicha);
   TablaHistorico = 14;
