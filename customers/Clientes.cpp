@@ -65,10 +65,6 @@ std::optional<QByteArray> LeerFichero(const QString& fichero) {
   return f.readAll();
 }
 
-bool EnEdicion(const TClientDataSet* ds) {
-  return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
-}
-
 // Standard colours of the colour box, by the names stored in CLI_COLOR.
 const std::pair<const char*, QColor>* Colores(int* n) {
   static const std::pair<const char*, QColor> c[] = {
@@ -901,7 +897,7 @@ void TfrmClientes::cdsDatosAfterOpen() {
       // A returned mailing: no more mailings to that address.
       if (f.AsInteger() != 1) return;
       PonerEnEdicion();
-      if (EnEdicion(cdsDatos)) cdsDatos->FieldByName(QStringLiteral("CLI_MAILINGS"))->SetAsInteger(1);
+      if (cdsDatos->Editing()) cdsDatos->FieldByName(QStringLiteral("CLI_MAILINGS"))->SetAsInteger(1);
     };
   TfrmFicha::cdsDatosAfterOpen();
 }
@@ -1132,7 +1128,7 @@ void TfrmClientes::RefrescarVentas() {
 
 bool TfrmClientes::Validar() {
   if (!TfrmFicha::Validar()) return false;
-  if (IvaPorTipoCliente && cdsDatos->Active() && EnEdicion(cdsDatos) &&
+  if (IvaPorTipoCliente && cdsDatos->Active() && cdsDatos->Editing() &&
       cdsDatos->FieldByName(QStringLiteral("CLI_FACTURACION_TIPO_FTP_ID"))->AsLargeInt() == 0) {
     MostrarAviso(_("Por favor, especifique su Tipo de Facturación por defecto"));
     pgcClientes->setCurrentWidget(Pagina(_("Datos Secundarios")));
@@ -1146,7 +1142,7 @@ bool TfrmClientes::GrabarDatos() {
   // Documents, relatives and follow-up rows go with the customer row in one apply: a refused
   // customer leaves none of them written.
   for (TClientDataSet* d : {cdsDocumentos, cdsParientes, cdsSeguimiento})
-    if (EnEdicion(d)) d->Post();
+    if (d->Editing()) d->Post();
   // Merged into another customer since the card read it: the row is hidden and its documents
   // and relatives went to the kept customer. The database refuses the row itself; the rows of
   // the card's lists are refused here with it, and the typed values stay in the card.
@@ -1229,7 +1225,7 @@ void TfrmClientes::BuscarExistente() {
 void TfrmClientes::CopiarDireccion(const TDireccionCP& d, bool conCalle) {
   const QScopedValueRollback<bool> buscando(buscandoCP_, true);
   PonerEnEdicion();
-  if (EnEdicion(cdsDatos)) {
+  if (cdsDatos->Editing()) {
     cdsDatos->FieldByName(QStringLiteral("CLI_POBLACION"))->SetAsString(d.poblacion);
     cdsDatos->FieldByName(QStringLiteral("CLI_PROVINCIA"))->SetAsString(d.provincia);
     cdsDatos->FieldByName(QStringLiteral("CLI_PAIS"))->SetAsString(d.pais);
@@ -1298,7 +1294,7 @@ void TfrmClientes::BuscarCodigoPostal() {
   if (const auto p = ProvinciaPorCP(cp)) {
     const QScopedValueRollback<bool> buscando(buscandoCP_, true);
     PonerEnEdicion();
-    if (EnEdicion(cdsDatos)) {
+    if (cdsDatos->Editing()) {
       cdsDatos->FieldByName(QStringLiteral("CLI_PROVINCIA"))->SetAsString(p->provincia);
       cdsDatos->FieldByName(QStringLiteral("CLI_PAIS"))->SetAsString(p->pais);
     }
@@ -1332,7 +1328,7 @@ void TfrmClientes::ParienteSeleccionado(const QVariant& id, const QString& texto
   }
   try {
     PonerEnEdicion();
-    if (!EnEdicion(cdsDatos)) return;
+    if (!cdsDatos->Editing()) return;
     cdsParientes->Append();
     cdsParientes->FieldByName(QStringLiteral("PAR_ID"))->SetValue(dmData->NuevoId(QStringLiteral("CL_RELACIONES_PARENTALES_GEN")));
     cdsParientes->FieldByName(QStringLiteral("PAR_CLI_ID_A"))->SetValue(Clave());
@@ -1343,7 +1339,7 @@ void TfrmClientes::ParienteSeleccionado(const QVariant& id, const QString& texto
     cdsParientes->FieldByName(QStringLiteral("CLI_TRATAMIENTO"))->SetValue(tratamiento);
     cdsParientes->Post();
   } catch (const std::exception& e) {
-    if (EnEdicion(cdsParientes)) cdsParientes->Cancel();
+    if (cdsParientes->Editing()) cdsParientes->Cancel();
     MostrarExcepcion(e);
   }
   ResaltarPaginas();
@@ -1366,7 +1362,7 @@ void TfrmClientes::EliminarPariente() {
   if (!cdsParientes->Active() || cdsParientes->IsEmpty()) return;
   if (!Confirmar(_("¿ Está seguro que desea eliminar este Pariente ?"))) return;
   PonerEnEdicion();
-  if (!EnEdicion(cdsDatos)) return;
+  if (!cdsDatos->Editing()) return;
   cdsParientes->Delete();
   ResaltarPaginas();
 }
@@ -1376,7 +1372,7 @@ bool TfrmClientes::AdjuntarDocumento(const QString& fichero) {
   if (!leido) return false;
   const QByteArray& bytes = *leido;
   PonerEnEdicion();
-  if (!EnEdicion(cdsDatos)) return false;
+  if (!cdsDatos->Editing()) return false;
   NombreDocumentoFijo(false);
   try {
     cdsDocumentos->Append();
@@ -1386,7 +1382,7 @@ bool TfrmClientes::AdjuntarDocumento(const QString& fichero) {
     cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->SetValue(bytes);
     cdsDocumentos->Post();
   } catch (const std::exception& e) {
-    if (EnEdicion(cdsDocumentos)) cdsDocumentos->Cancel();
+    if (cdsDocumentos->Editing()) cdsDocumentos->Cancel();
     NombreDocumentoFijo(true);
     MostrarExcepcion(e);
     return false;
@@ -1405,7 +1401,7 @@ void TfrmClientes::EliminarDocumento() {
   if (!cdsDocumentos->Active() || cdsDocumentos->IsEmpty()) return;
   if (!Confirmar(_("¿ Desea eliminar este Documento del Cliente ?"))) return;
   PonerEnEdicion();
-  if (!EnEdicion(cdsDatos)) return;
+  if (!cdsDatos->Editing()) return;
   cdsDocumentos->Delete();
   ResaltarPaginas();
 }
@@ -1417,7 +1413,7 @@ void TfrmClientes::VerDocumento() {
       cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->Value().toByteArray());
   if (!nuevos) return;
   PonerEnEdicion();
-  if (EnEdicion(cdsDatos)) {
+  if (cdsDatos->Editing()) {
     cdsDocumentos->Edit();
     cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->SetValue(*nuevos);
     cdsDocumentos->Post();
@@ -1456,7 +1452,7 @@ bool TfrmClientes::CargarFoto(const QString& fichero) {
   if (!leido) return false;
   const QByteArray& bytes = *leido;
   PonerEnEdicion();
-  if (!EnEdicion(cdsDatos)) return false;
+  if (!cdsDatos->Editing()) return false;
   cdsDatos->FieldByName(QStringLiteral("CLI_FOTO"))->SetValue(bytes);
   ActualizarFoto();
   ResaltarPaginas();
@@ -1469,7 +1465,7 @@ void TfrmClientes::FotoCapturada(const QImage& imagen) {
   b.open(QIODevice::WriteOnly);
   if (!imagen.save(&b, "JPG")) return;
   PonerEnEdicion();
-  if (!EnEdicion(cdsDatos)) return;
+  if (!cdsDatos->Editing()) return;
   cdsDatos->FieldByName(QStringLiteral("CLI_FOTO"))->SetValue(bytes);
   ActualizarFoto();
 }
@@ -1489,7 +1485,7 @@ void TfrmClientes::SeleccionarFoto() {
 void TfrmClientes::QuitarFoto() {
   if (!Confirmar(_("¿ Desea eliminar la Foto ?"))) return;
   PonerEnEdicion();
-  if (!EnEdicion(cdsDatos)) return;
+  if (!cdsDatos->Editing()) return;
   cdsDatos->FieldByName(QStringLiteral("CLI_FOTO"))->SetValue(QVariant());
   ActualizarFoto();
 }
@@ -1500,7 +1496,7 @@ void TfrmClientes::AdjuntarLOPD() {
   const auto leido = LeerFichero(fichero);
   if (!leido) return;
   PonerEnEdicion();
-  if (!EnEdicion(cdsDatos)) return;
+  if (!cdsDatos->Editing()) return;
   cdsDatos->FieldByName(QStringLiteral("CLI_LOPD_ARCHIVO_CONF_NOMBRE"))->SetAsString(QFileInfo(fichero).fileName().left(50));
   cdsDatos->FieldByName(QStringLiteral("CLI_LOPD_ARCHIVO_CONF_BINARIO"))->SetValue(*leido);
   ActualizarBotonesLOPD();
@@ -1519,7 +1515,7 @@ void TfrmClientes::ExportarLOPD() {
 void TfrmClientes::EliminarLOPD() {
   if (!Confirmar(_("¿ Desea eliminar el Archivo de Conformidad LOPD adjunto ?"))) return;
   PonerEnEdicion();
-  if (!EnEdicion(cdsDatos)) return;
+  if (!cdsDatos->Editing()) return;
   cdsDatos->FieldByName(QStringLiteral("CLI_LOPD_ARCHIVO_CONF_NOMBRE"))->SetValue(QVariant());
   cdsDatos->FieldByName(QStringLiteral("CLI_LOPD_ARCHIVO_CONF_BINARIO"))->SetValue(QVariant());
   ActualizarBotonesLOPD();
@@ -1529,7 +1525,7 @@ void TfrmClientes::ColorElegido(int indice) {
   const QString nombre = cmbColor->itemData(indice).toString();
   if (nombre == cdsDatos->FieldByName(QStringLiteral("CLI_COLOR"))->AsString()) return;
   PonerEnEdicion();
-  if (EnEdicion(cdsDatos)) cdsDatos->FieldByName(QStringLiteral("CLI_COLOR"))->SetAsString(nombre);
+  if (cdsDatos->Editing()) cdsDatos->FieldByName(QStringLiteral("CLI_COLOR"))->SetAsString(nombre);
 }
 
 void TfrmClientes::ActualizarBotonFirma() {

@@ -48,10 +48,6 @@ namespace {
 
 QString S(const char* c) { return QString::fromLatin1(c); }
 
-bool EnEdicion(const TClientDataSet* ds) {
-  return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
-}
-
 // Runs a handler of a click or a field change: nothing may leave the event loop.
 template <class F>
 void Seguro(F&& f) {
@@ -134,20 +130,13 @@ QStringList Ojo(const char* ojo, const QStringList& plantillas) {
 
 // --- creation -------------------------------------------------------------------------------------
 
-namespace {
-// The customer of the examination being created: the base form inserts the new row while it
-// is built, before the factory could set IdCliente.
-qint64 clienteNuevo = 0;
-}  // namespace
-
 TfrmClientes_Optometria* TfrmClientes_Optometria::CreateNuevaOptometria(QWidget* owner, qint64 idCliente,
                                                                         TAlGuardar alGuardar,
                                                                         TClientDataSet* datosNavegacion) {
-  clienteNuevo = idCliente;
-  struct TRestaurar {
-    ~TRestaurar() { clienteNuevo = 0; }
-  } restaurar;
-  return CreateNuevaAlGuardar<TfrmClientes_Optometria>(owner, std::move(alGuardar), datosNavegacion);
+  // The customer goes in through the constructor: the base form inserts the new row while it
+  // is built, before the factory could set IdCliente.
+  return CreateCompletoCon<TfrmClientes_Optometria>(owner, -1, std::move(alGuardar), nullptr, datosNavegacion,
+                                                     idCliente);
 }
 
 TfrmClientes_Optometria* TfrmClientes_Optometria::CreateOptometria(QWidget* owner, qint64 id, TAlGuardar alGuardar,
@@ -156,9 +145,9 @@ TfrmClientes_Optometria* TfrmClientes_Optometria::CreateOptometria(QWidget* owne
   return CreateConIdAlGuardar<TfrmClientes_Optometria>(owner, id, std::move(alGuardar), datosNavegacion);
 }
 
-TfrmClientes_Optometria::TfrmClientes_Optometria(QWidget* owner) : TfrmFicha(owner) {
+TfrmClientes_Optometria::TfrmClientes_Optometria(QWidget* owner, qint64 idCliente) : TfrmFicha(owner) {
   setObjectName(S("frmClientes_Optometria"));
-  IdCliente = clienteNuevo;
+  IdCliente = idCliente;
   TituloFicha = _("Optometría");
   setWindowTitle(TituloFicha);
   TablaHistorico = 14;
@@ -404,7 +393,7 @@ QPushButton* TfrmClientes_Optometria::BotonCopia(QWidget* padre, const char* nom
   connect(b, &QPushButton::clicked, this, [this, pares = std::move(pares)] {
     Seguro([&] {
       PonerEnEdicion();
-      if (!EnEdicion(cdsDatos)) return;
+      if (!cdsDatos->Editing()) return;
       for (const auto& [de, a] : pares) Asignar(a, cdsDatos->FieldByName(de)->Value());
     });
   });
@@ -459,7 +448,7 @@ QWidget* TfrmClientes_Optometria::PaginaGeneral() {
   connect(btnFormaGraduacion, &QPushButton::clicked, this, [this] {
     Seguro([this] {
       PonerEnEdicion();
-      if (!EnEdicion(cdsDatos)) return;
+      if (!cdsDatos->Editing()) return;
       for (const TAsignacion& a : ::btnFormaGraduacionClick(Lector())) Asignar(a.campo, a.valor);
     });
   });
@@ -1335,7 +1324,7 @@ bool TfrmClientes_Optometria::GrabarDatos() {
 // --- field rules ----------------------------------------------------------------------------------
 
 void TfrmClientes_Optometria::PonerEnEdicion() {
-  if (EnEdicion(cdsDatos))
+  if (cdsDatos->Editing())
     dsDatos->UpdateRecord();
   else
     cdsDatos->Edit();
@@ -1411,7 +1400,7 @@ QWidget* AbrirVentaGafas(QWidget* propietario, qint64 idCliente, qint64 idOptome
 void TfrmClientes_Optometria::btnRefraccionClick() {
   Seguro([this] {
     PonerEnEdicion();
-    if (!EnEdicion(cdsDatos)) return;
+    if (!cdsDatos->Editing()) return;
     for (const TAsignacion& a : ::btnRefraccionClick(Lector())) Asignar(a.campo, a.valor);
     TfrmClientes_V_Retinoscopia::Mostrar(this, dsDatos);
   });
@@ -1464,7 +1453,7 @@ void TfrmClientes_Optometria::ReglasCampo(const QString& columna) {
 }
 
 void TfrmClientes_Optometria::AplicarResultado(const TResultadoReglas& r) {
-  if (!r.asignaciones.isEmpty() && !EnEdicion(cdsDatos)) cdsDatos->Edit();
+  if (!r.asignaciones.isEmpty() && !cdsDatos->Editing()) cdsDatos->Edit();
   // Each assignment runs its own field's rules through the field's change handler.
   for (const TAsignacion& a : r.asignaciones) Asignar(a.campo, a.valor);
   for (const QString& aviso : r.avisos) MostrarAviso(aviso);
@@ -1473,7 +1462,7 @@ void TfrmClientes_Optometria::AplicarResultado(const TResultadoReglas& r) {
   // One question per proposal and change, however many of its inputs the change touched.
   preguntadas_.insert(r.propuesta->campo);
   if (!Confirmar(r.propuesta->pregunta)) return;
-  if (!EnEdicion(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   for (const TAsignacion& a : r.propuesta->alAceptar) Asignar(a.campo, a.valor);
 }
 
@@ -1486,7 +1475,7 @@ void TfrmClientes_Optometria::AplicarDistancias(const TAsignaciones& a) {
   if (a.empty()) return;
   enCascada_ = true;
   try {
-    if (!EnEdicion(cdsDatos)) cdsDatos->Edit();
+    if (!cdsDatos->Editing()) cdsDatos->Edit();
     for (const auto& [c, v] : a) Asignar(c, v);
   } catch (...) {
     enCascada_ = false;
@@ -1572,10 +1561,10 @@ void TfrmClientes_Optometria::AnadirTonometria() {
   if (!q.exec(S("EXECUTE PROCEDURE CL_OPT_TONOMETRIA_AutoInc")) || !q.next())
     throw EDatabaseError(MensajeServidor(q.lastError()));
   const qint64 id = q.value(0).toLongLong() * MaxUbicaciones + IdUbicacion;
-  if (!EnEdicion(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   QDateTime ahora = QDateTime::currentDateTime();
   ahora.setTime(QTime(ahora.time().hour(), ahora.time().minute()));
-  if (EnEdicion(cdsTonometrias)) cdsTonometrias->Post();
+  if (cdsTonometrias->Editing()) cdsTonometrias->Post();
   cdsTonometrias->Append();
   cdsTonometrias->FieldByName(S("OTO_ID"))->SetValue(id);
   cdsTonometrias->FieldByName(S("OTO_OPT_ID"))->SetValue(cdsDatos->FieldByName(S("ID"))->Value());
@@ -1583,10 +1572,10 @@ void TfrmClientes_Optometria::AnadirTonometria() {
 }
 
 void TfrmClientes_Optometria::EliminarTonometria() {
-  if (!cdsTonometrias->Active() || (cdsTonometrias->IsEmpty() && !EnEdicion(cdsTonometrias))) return;
+  if (!cdsTonometrias->Active() || (cdsTonometrias->IsEmpty() && !cdsTonometrias->Editing())) return;
   if (VariantAEntero(cdsTonometrias->FieldByName(S("OTO_ID"))->Value(), 0) == 0) return;
   if (!Confirmar(_("¿ Desea eliminar esta Tonometría ?"))) return;
-  if (!EnEdicion(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   cdsTonometrias->Delete();
 }
 
@@ -1608,7 +1597,7 @@ void TfrmClientes_Optometria::GuardarAnamnesis() {
     for (const auto& [c, v] : ValoresAnamnesis(grupos[g], m)) {
       TField* f = cdsDatos->FieldByName(c);
       if (!CampoDifiere(*f, v)) continue;
-      if (!EnEdicion(cdsDatos)) cdsDatos->Edit();
+      if (!cdsDatos->Editing()) cdsDatos->Edit();
       AsignarCampoSiCambia(*f, v);
     }
   }

@@ -134,7 +134,8 @@ class TfrmClientes_Optometria : public TfrmFicha {
   QWidget* Control(const QString& columna) const { return controles_.value(columna); }
 
  protected:
-  explicit TfrmClientes_Optometria(QWidget* owner);
+  // idCliente: the customer of a new examination (0 when the row gives it).
+  explicit TfrmClientes_Optometria(QWidget* owner, qint64 idCliente = 0);
   bool eventFilter(QObject* o, QEvent* e) override;
   // Brought to the front: the card the user works in.
   void changeEvent(QEvent* e) override;

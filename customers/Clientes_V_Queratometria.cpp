@@ -83,10 +83,6 @@ QString SqlRegistro(const QString& parametro) {
          parametro;
 }
 
-// The customer of the record being created: the base form inserts the new row while it is
-// built, before the factory could set IdCliente.
-qint64 clienteNuevo = 0;
-
 }  // namespace
 
 // --- creation -------------------------------------------------------------------------------------
@@ -94,11 +90,10 @@ qint64 clienteNuevo = 0;
 TfrmClientes_Queratometria* TfrmClientes_Queratometria::CreateNuevaParaCliente(QWidget* owner, qint64 idCliente,
                                                                               TAlGuardar alGuardar,
                                                                               TClientDataSet* datosNavegacion) {
-  clienteNuevo = idCliente;
-  struct TRestaurar {
-    ~TRestaurar() { clienteNuevo = 0; }
-  } restaurar;
-  return CreateNuevaAlGuardar<TfrmClientes_Queratometria>(owner, std::move(alGuardar), datosNavegacion);
+  // The customer goes in through the constructor: the base form inserts the new row while it
+  // is built, before the factory could set IdCliente.
+  return CreateCompletoCon<TfrmClientes_Queratometria>(owner, -1, std::move(alGuardar), nullptr, datosNavegacion,
+                                                        idCliente);
 }
 
 TfrmClientes_Queratometria* TfrmClientes_Queratometria::CreateExistente(QWidget* owner, qint64 id, TAlGuardar alGuardar,
@@ -107,9 +102,9 @@ TfrmClientes_Queratometria* TfrmClientes_Queratometria::CreateExistente(QWidget*
   return CreateConIdAlGuardar<TfrmClientes_Queratometria>(owner, id, std::move(alGuardar), datosNavegacion);
 }
 
-TfrmClientes_Queratometria::TfrmClientes_Queratometria(QWidget* owner) : TfrmFicha(owner) {
+TfrmClientes_Queratometria::TfrmClientes_Queratometria(QWidget* owner, qint64 idCliente) : TfrmFicha(owner) {
   setObjectName(S("frmClientes_Queratometria"));
-  IdCliente = clienteNuevo;
+  IdCliente = idCliente;
   TituloFicha = _("Lentes de Contacto ");
   setWindowTitle(TituloFicha);
   TablaHistorico = 15;

@@ -125,7 +125,8 @@ class TfrmClientes_Queratometria : public TfrmFicha {
   QWidget* Control(const QString& columna) const { return controles_.value(columna); }
 
  protected:
-  explicit TfrmClientes_Queratometria(QWidget* owner);
+  // idCliente: the customer of a new record (0 when the row gives it).
+  explicit TfrmClientes_Queratometria(QWidget* owner, qint64 idCliente = 0);
 
  private:
   enum class TTipoEdit { Texto, Dioptria, Eje, Radio };

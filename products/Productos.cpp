@@ -43,10 +43,6 @@
 
 namespace {
 
-bool EnEdicion(const TClientDataSet* ds) {
-  return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
-}
-
 std::optional<Money> Importe(const TField* f) {
   if (!f || f->IsNull()) return std::nullopt;
   return VariantAMoneda(f->Value());
@@ -610,7 +606,7 @@ void TfrmProductos::ProveedorCambiado() { FiltrarMarcas(); }
 
 void TfrmProductos::MarcaCambiada() {
   const QVariant marca = Valor("PRD_MAR_ID");
-  if (cdsCostes->ChangeCount() == 0 && !EnEdicion(cdsCostes)) {
+  if (cdsCostes->ChangeCount() == 0 && !cdsCostes->Editing()) {
     try {
       ReabrirCostes();
     } catch (const std::exception& e) {
@@ -656,7 +652,7 @@ void TfrmProductos::CalcularImports() {
 }
 
 void TfrmProductos::CalcularImportsAlternatius() {
-  if (calculando_ || !EnEdicion(cdsCostes)) return;
+  if (calculando_ || !cdsCostes->Editing()) return;
   CalcularTriangulo(cdsCostes, QStringLiteral("PPA"), false);
 }
 
@@ -698,7 +694,7 @@ QString TfrmProductos::ComposarNom() const {
 }
 
 void TfrmProductos::RecomponerNombre() {
-  if (cargando_ || !EnEdicion(cdsDatos)) return;
+  if (cargando_ || !cdsDatos->Editing()) return;
   TField* n = cdsDatos->FieldByName(QStringLiteral("PRD_NOMBRE"));
   const QString nombre = ComposarNom();
   if (n->AsString() != nombre) n->SetAsString(nombre);
@@ -708,8 +704,8 @@ void TfrmProductos::RecomponerNombre() {
 
 bool TfrmProductos::GrabarDatos() {
   for (TClientDataSet* ds : {cdsPrecios, cdsCostes})
-    if (ds->Active() && EnEdicion(ds)) ds->Post();
-  if (EnEdicion(cdsDatos)) cdsDatos->Post();
+    if (ds->Active() && ds->Editing()) ds->Post();
+  if (cdsDatos->Editing()) cdsDatos->Post();
   if (cdsDatos->ChangeCount() == 0 && cdsPrecios->ChangeCount() == 0 && cdsCostes->ChangeCount() == 0) return true;
   const qint64 id = cdsDatos->FieldByName(QStringLiteral("ID"))->AsLargeInt();
 
@@ -834,7 +830,7 @@ void TfrmProductos::BuscarClave(TWzLookupComboAvancat* combo) {
   }
   if (elegido.isNull()) return;
   PonerEnEdicion();
-  if (!EnEdicion(cdsDatos)) return;
+  if (!cdsDatos->Editing()) return;
   cdsDatos->FieldByName(combo->Enlace()->NombreCampo())->SetValue(elegido);
 }
 
@@ -890,7 +886,7 @@ void TfrmProductos::btnEtiquetasClick() {
 void TfrmProductos::QuitarFoto() {
   if (soloLectura_ || !Confirmar(_("¿ Desea eliminar la Foto ?"))) return;
   PonerEnEdicion();
-  if (!EnEdicion(cdsDatos)) return;
+  if (!cdsDatos->Editing()) return;
   cdsDatos->FieldByName(QStringLiteral("PRD_FOTO"))->Clear();
   ActualizarFoto();
 }
@@ -903,7 +899,7 @@ bool TfrmProductos::CargarFoto(const QString& fichero) {
   }
   const QByteArray bytes = f.readAll();
   PonerEnEdicion();
-  if (!EnEdicion(cdsDatos)) return false;
+  if (!cdsDatos->Editing()) return false;
   cdsDatos->FieldByName(QStringLiteral("PRD_FOTO"))->SetValue(bytes);
   ActualizarFoto();
   return true;

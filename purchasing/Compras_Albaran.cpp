@@ -44,10 +44,6 @@
 
 namespace {
 
-bool EnEdicion(const TClientDataSet* ds) {
-  return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
-}
-
 QDateTime Hoy() { return QDateTime(QDate::currentDate(), QTime(0, 0)); }
 
 QVariant Nulo() { return QVariant(); }
@@ -810,7 +806,7 @@ void TfrmCompras_Albaran::btnBorrarClick() {
     Ejecutar(Conexion(), QStringLiteral("EXECUTE PROCEDURE ALB_Borrar(?)"), {Clave()});
   // The deleted note is not offered for saving again.
   borrado_ = true;
-  if (EnEdicion(cdsDatos)) cdsDatos->Cancel();
+  if (cdsDatos->Editing()) cdsDatos->Cancel();
   cdsDatos->CancelUpdates();
   if (AlGuardar) {
     try {

@@ -40,10 +40,6 @@
 
 namespace {
 
-bool EnEdicion(const TClientDataSet* ds) {
-  return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
-}
-
 std::optional<Money> Importe(const TField* f) {
   if (!f || f->IsNull()) return std::nullopt;
   return VariantAMoneda(f->Value());
@@ -294,7 +290,7 @@ void TfrmCompras_Pedidos::NuevaLinea() {
 }
 
 void TfrmCompras_Pedidos::Calcular_PVP() {
-  if (Cargando || calculando_ || !EnEdicion(cdsLineas)) return;
+  if (Cargando || calculando_ || !cdsLineas->Editing()) return;
   QScopedValueRollback<bool> enCalculo(calculando_, true);
   TField* fPvc = cdsLineas->FieldByName(QStringLiteral("PLI_PVC"));
   TField* fPvp = cdsLineas->FieldByName(QStringLiteral("PLI_PVP"));
@@ -498,7 +494,7 @@ void TfrmCompras_Pedidos::btnProducto_CodigoBarrasClick() {
 void TfrmCompras_Pedidos::btnProducto_EliminarClick() {
   if (soloLectura_ || !cdsLineas->Active() || cdsLineas->IsEmpty()) return;
   if (!Confirmar(_("¿ Está seguro que desea eliminar esta línea de Pedido ?"))) return;
-  if (EnEdicion(cdsLineas)) cdsLineas->Cancel();
+  if (cdsLineas->Editing()) cdsLineas->Cancel();
   if (cdsLineas->IsEmpty()) return;
   cdsLineas->Delete();
   PonerEnEdicion();

@@ -97,13 +97,9 @@ QString SqlInformeFactura() {
       "WHERE F.FAC_ID = :FAC_ID ORDER BY CV.CLI_NOMBRE_COMPLETO, V.VTA_FECHA, L.FLI_ID");
 }
 
-qint64 TfrmFactura::clientePendiente_ = 0;
-
-TfrmFactura::TfrmFactura(QWidget* owner) : TfrmFicha(owner) {
+TfrmFactura::TfrmFactura(QWidget* owner, qint64 idCliente) : TfrmFicha(owner), clienteNuevo_(idCliente) {
   setWindowTitle(_("Factura de Venta"));
   derechosIniciales_ = Derechos;
-  clienteNuevo_ = clientePendiente_;
-  clientePendiente_ = 0;
   cdsDatos->SetCommandText(S("SELECT * FROM VT_FACTURA WHERE FAC_ID = :ID"));
   cdsDatos->SetUpdateTableName(S("VT_FACTURA"));
   cdsDatos->SetKeyFields(S("FAC_ID"));
@@ -352,13 +348,8 @@ TfrmFactura::~TfrmFactura() {
 
 TfrmFactura* TfrmFactura::CreateFacturaCliente(QWidget* owner, qint64 idCliente, TAlGuardar alGuardar,
                                                TClientDataSet* navegacion) {
-  clientePendiente_ = idCliente;
-  try {
-    return CreateNuevaAlGuardar<TfrmFactura>(owner, std::move(alGuardar), navegacion);
-  } catch (...) {
-    clientePendiente_ = 0;
-    throw;
-  }
+  // Through the constructor: the new row is inserted while the card is built.
+  return CreateCompletoCon<TfrmFactura>(owner, -1, std::move(alGuardar), nullptr, navegacion, idCliente);
 }
 
 // --- rows -----------------------------------------------------------------------------------------

@@ -25,7 +25,8 @@ class TfrmFactura : public TfrmFicha {
   friend class TfrmFicha;
 
  public:
-  explicit TfrmFactura(QWidget* owner);
+  // idCliente: the customer of a new invoice (0: none).
+  explicit TfrmFactura(QWidget* owner, qint64 idCliente = 0);
   ~TfrmFactura() override;
 
   // A new invoice for a customer (0: none).
@@ -116,7 +117,6 @@ class TfrmFactura : public TfrmFicha {
   bool numeroRepetido_ = false;
   bool ajustando_ = false;
   qint64 clienteNuevo_ = 0;
-  static qint64 clientePendiente_;
 };
 
 // The picker of sales whose lines are still to invoice.
