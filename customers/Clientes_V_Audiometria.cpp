@@ -43,10 +43,6 @@ namespace {
 
 QString S(const char* c) { return QString::fromLatin1(c); }
 
-bool EnEdicion(const TClientDataSet* ds) {
-  return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
-}
-
 // Runs a handler of a field change or a cell: nothing may leave the event loop.
 template <class F>
 bool Seguro(F&& f) {
@@ -178,9 +174,6 @@ QByteArray Png(const QPixmap& p) {
   return bytes;
 }
 
-// The card's factory sets the customer before the base form inserts the new row.
-qint64 clienteNuevo = 0;
-
 }  // namespace
 
 // --- creation -------------------------------------------------------------------------------------
@@ -188,11 +181,10 @@ qint64 clienteNuevo = 0;
 TfrmClientes_Audiometria* TfrmClientes_Audiometria::CreateNuevaParaCliente(QWidget* owner, qint64 idCliente,
                                                                            TAlGuardar alGuardar,
                                                                            TClientDataSet* datosNavegacion) {
-  clienteNuevo = idCliente;
-  struct TRestaurar {
-    ~TRestaurar() { clienteNuevo = 0; }
-  } restaurar;
-  return CreateNuevaAlGuardar<TfrmClientes_Audiometria>(owner, std::move(alGuardar), datosNavegacion);
+  // The customer goes in through the constructor: the base form inserts the new row while it
+  // is built, before the factory could set IdCliente.
+  return CreateCompletoCon<TfrmClientes_Audiometria>(owner, -1, std::move(alGuardar), nullptr, datosNavegacion,
+                                                      idCliente);
 }
 
 TfrmClientes_Audiometria* TfrmClientes_Audiometria::CreateExistente(QWidget* owner, qint64 id, TAlGuardar alGuardar,
@@ -201,9 +193,9 @@ TfrmClientes_Audiometria* TfrmClientes_Audiometria::CreateExistente(QWidget* own
   return CreateConIdAlGuardar<TfrmClientes_Audiometria>(owner, id, std::move(alGuardar), datosNavegacion);
 }
 
-TfrmClientes_Audiometria::TfrmClientes_Audiometria(QWidget* owner) : TfrmFicha(owner) {
+TfrmClientes_Audiometria::TfrmClientes_Audiometria(QWidget* owner, qint64 idCliente) : TfrmFicha(owner) {
   setObjectName(S("frmClientes_Audiometria"));
-  IdCliente = clienteNuevo;
+  IdCliente = idCliente;
   TituloFicha = _("Audiometría");
   setWindowTitle(TituloFicha);
   TablaHistorico = 11;
@@ -423,7 +415,7 @@ bool TfrmClientes_Audiometria::EscribirUmbral(const QString& columna, const QStr
     }
     TField* f = cdsDatos->FieldByName(columna);
     if (f->IsNull() == valor.isNull() && (valor.isNull() || f->AsInteger() == valor.toInt())) return;
-    if (!EnEdicion(cdsDatos)) cdsDatos->Edit();
+    if (!cdsDatos->Editing()) cdsDatos->Edit();
     f->SetValue(valor);
   });
 }
@@ -466,7 +458,7 @@ void TfrmClientes_Audiometria::ProximaVisitaSegunFecha() {
 // An empty threshold draws no point: a point at 0 dB would read as normal hearing.
 void TfrmClientes_Audiometria::DibujarCurva(TOido oido, TVia via) {
   QList<QPointF> puntos;
-  if (cdsDatos->Active() && (!cdsDatos->IsEmpty() || EnEdicion(cdsDatos)))
+  if (cdsDatos->Active() && (!cdsDatos->IsEmpty() || cdsDatos->Editing()))
     for (int i = 0; i < kFrecuenciasAudiometria; ++i) {
       TField* f = cdsDatos->FindField(ColumnaUmbral(oido, via, FrecuenciasAudiometria()[size_t(i)]));
       if (f && !f->IsNull()) puntos << QPointF(i, f->AsInteger());

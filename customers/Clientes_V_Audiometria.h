@@ -80,7 +80,8 @@ class TfrmClientes_Audiometria : public TfrmFicha {
   QMenu* mnuDisenadores = nullptr;
 
  protected:
-  explicit TfrmClientes_Audiometria(QWidget* owner);
+  // idCliente: the customer of a new audiometry (0 when the row gives it).
+  explicit TfrmClientes_Audiometria(QWidget* owner, qint64 idCliente = 0);
 
  private:
   TAudiograma CrearAudiograma(QWidget* padre, TOido oido);

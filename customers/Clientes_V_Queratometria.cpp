@@ -33,10 +33,6 @@ namespace {
 
 QString S(const char* c) { return QString::fromLatin1(c); }
 
-bool EnEdicion(const TClientDataSet* ds) {
-  return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
-}
-
 // Runs a handler of a click or a field change: nothing may leave the event loop.
 template <class F>
 void Seguro(F&& f) {
@@ -524,12 +520,12 @@ TfrmClientes_Queratometria::TFila TfrmClientes_Queratometria::LeerFila(const QSt
 }
 
 void TfrmClientes_Queratometria::CopiarUltimaQueratometria(const TFila& anterior) {
-  if (!EnEdicion(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   for (const QString& c : ColumnasCopiaQueratometria()) Asignar(c, anterior.value(c));
 }
 
 void TfrmClientes_Queratometria::CopiarUltimaOptometria(const TFila& optometria) {
-  if (!EnEdicion(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
   for (const auto& [destino, origen] : ParesOptometria()) Asignar(destino, optometria.value(origen));
 }
 
@@ -579,7 +575,7 @@ void TfrmClientes_Queratometria::CampoCambiado(TField& f) {
       TField* campo = cdsDatos->FindField(n);
       return campo ? campo->Value() : QVariant();
     });
-    if (!lista.isEmpty() && !EnEdicion(cdsDatos)) cdsDatos->Edit();
+    if (!lista.isEmpty() && !cdsDatos->Editing()) cdsDatos->Edit();
     // Each assignment runs its own column's rules through its change handler.
     for (const TAsignacion& a : lista) Asignar(a.campo, a.valor);
   });

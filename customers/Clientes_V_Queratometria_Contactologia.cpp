@@ -34,10 +34,6 @@ namespace {
 QString S(const char* c) { return QString::fromLatin1(c); }
 QString U(const char* c) { return QString::fromUtf8(c); }
 
-bool EnEdicion(const TClientDataSet* ds) {
-  return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
-}
-
 template <class F>
 void Seguro(F&& f) {
   try {
@@ -553,7 +549,7 @@ void TfrmClientes_Queratometria::ActualizarOtros() {
       if (!e) continue;
       TClientDataSet* ds = prefijo[0] == 'Q' ? cdsDatos : prefijo[0] == 'A' ? cdsAdaptaciones : cdsContactologia;
       TField* tipo = ds->Active() ? ds->FindField(QStringLiteral("%1_%2_TIPO").arg(S(prefijo), S(o))) : nullptr;
-      const bool hayFila = ds->Active() && (!ds->IsEmpty() || EnEdicion(ds));
+      const bool hayFila = ds->Active() && (!ds->IsEmpty() || ds->Editing());
       const bool editable = hayFila && (tipo && VariantAEntero(tipo->Value(), 0) == kAdaptacionOtros);
       e->setReadOnly(!editable);
       QPalette pal = e->palette();
@@ -576,7 +572,7 @@ void TfrmClientes_Queratometria::ActualizarHintMarcas() {
 }
 
 void TfrmClientes_Queratometria::EditarRegistro() {
-  if (!EnEdicion(cdsDatos)) cdsDatos->Edit();
+  if (!cdsDatos->Editing()) cdsDatos->Edit();
 }
 
 // --- commands -------------------------------------------------------------------------------------
@@ -588,7 +584,7 @@ void TfrmClientes_Queratometria::CopiarLenteIzquierda() {
 
 void TfrmClientes_Queratometria::CopiarAdaptacionIzquierda() {
   if (!cdsAdaptaciones->Active() || VariantAEntero(cdsAdaptaciones->FieldByName(S("ADA_ID"))->Value(), 0) == 0) return;
-  if (!EnEdicion(cdsAdaptaciones)) cdsAdaptaciones->Edit();
+  if (!cdsAdaptaciones->Editing()) cdsAdaptaciones->Edit();
   for (const char* s : kCopiaLente)
     cdsAdaptaciones->FieldByName(ColLente(S("ADA"), "OI", s))->SetValue(cdsAdaptaciones->FieldByName(ColLente(S("ADA"), "OD", s))->Value());
   EditarRegistro();
@@ -619,7 +615,7 @@ void TfrmClientes_Queratometria::AnadirAdaptacion() {
   if (!GuardarNuevo()) return;
   const qint64 id = NuevaClaveDetalle("CL_ADAPTACIONES_AutoInc");
   EditarRegistro();
-  if (EnEdicion(cdsAdaptaciones)) cdsAdaptaciones->Post();
+  if (cdsAdaptaciones->Editing()) cdsAdaptaciones->Post();
   cdsAdaptaciones->Append();
   auto set = [this](const char* c, const QVariant& v) { cdsAdaptaciones->FieldByName(S(c))->SetValue(v); };
   set("ADA_ID", id);
@@ -633,7 +629,7 @@ void TfrmClientes_Queratometria::AnadirAdaptacion() {
 }
 
 void TfrmClientes_Queratometria::EliminarAdaptacion() {
-  if (!cdsAdaptaciones->Active() || (cdsAdaptaciones->IsEmpty() && !EnEdicion(cdsAdaptaciones))) return;
+  if (!cdsAdaptaciones->Active() || (cdsAdaptaciones->IsEmpty() && !cdsAdaptaciones->Editing())) return;
   if (VariantAEntero(cdsAdaptaciones->FieldByName(S("ADA_ID"))->Value(), 0) == 0) return;
   if (!Confirmar(_("¿ Desea eliminar la Adpatación seleccionada ?"))) return;
   EditarRegistro();
@@ -645,7 +641,7 @@ void TfrmClientes_Queratometria::EliminarAdaptacion() {
 void TfrmClientes_Queratometria::NuevoControl() {
   const qint64 id = NuevaClaveDetalle("CC_CON_CONTACTOLOGIA_AutoInc");
   EditarRegistro();
-  if (EnEdicion(cdsContactologia)) cdsContactologia->Post();
+  if (cdsContactologia->Editing()) cdsContactologia->Post();
   cdsContactologia->Append();
   auto set = [this](const char* c, const QVariant& v) { cdsContactologia->FieldByName(S(c))->SetValue(v); };
   set("CON_ID", id);
@@ -663,7 +659,7 @@ void TfrmClientes_Queratometria::AnadirControl() {
 }
 
 void TfrmClientes_Queratometria::EliminarControl() {
-  if (!cdsContactologia->Active() || (cdsContactologia->IsEmpty() && !EnEdicion(cdsContactologia))) return;
+  if (!cdsContactologia->Active() || (cdsContactologia->IsEmpty() && !cdsContactologia->Editing())) return;
   if (VariantAEntero(cdsContactologia->FieldByName(S("CON_ID"))->Value(), 0) == 0) return;
   if (!Confirmar(_("¿ Desea eliminar el Control Contactológico seleccionada ?"))) return;
   EditarRegistro();
@@ -682,14 +678,14 @@ void TfrmClientes_Queratometria::AnadirAnomalia(int ojo) {
 void TfrmClientes_Queratometria::AnadirAnomaliaElegida(int ojo, qint64 idAnomalia) {
   if (!GuardarNuevo()) return;
   if (!cdsContactologia->Active()) return;
-  const bool hayControl = !(cdsContactologia->IsEmpty() && !EnEdicion(cdsContactologia)) &&
+  const bool hayControl = !(cdsContactologia->IsEmpty() && !cdsContactologia->Editing()) &&
                           VariantAEntero(cdsContactologia->FieldByName(S("CON_ID"))->Value(), 0) != 0;
   if (!hayControl) NuevoControl();
-  if (EnEdicion(cdsContactologia)) cdsContactologia->Post();
+  if (cdsContactologia->Editing()) cdsContactologia->Post();
   TClientDataSet* ds = ojo == 0 ? cdsAnomaliasOD : cdsAnomaliasOI;
   const qint64 id = NuevaClaveDetalle("CC_CON_ANOMALIAS_AutoInc");
   EditarRegistro();
-  if (EnEdicion(ds)) ds->Post();
+  if (ds->Editing()) ds->Post();
   ds->Append();
   auto set = [ds](const char* c, const QVariant& v) { ds->FieldByName(S(c))->SetValue(v); };
   set("CAN_ID", id);
