@@ -135,7 +135,10 @@ bool TdmTarifas::ComprovarActualitzacioTarifes(const QVariant& fechaInstalacion)
 
 QSqlQuery& TdmTarifas::Consulta(std::unique_ptr<QSqlQuery>& q, const char* sql) {
   if (!dmData) throw std::runtime_error("TdmTarifas: no data module");
-  if (!q) {
+  // Prepared anew for each lens: a statement the driver keeps reads the snapshot of its first
+  // read, so a price or surcharge changed since would not be charged.
+  q.reset();
+  {
     q = std::make_unique<QSqlQuery>(dmData->Cn());
     q->setForwardOnly(true);
     q->setNumericalPrecisionPolicy(QSql::HighPrecision);

@@ -182,6 +182,26 @@ TEST_F(TarifasPrecio, RecargoConDecimalesSeAplicaConSusDecimales) {
   EXPECT_EQ(coste, M("18"));
 }
 
+// The module keeps its reads between lenses: a price list row, a surcharge or a brand's own price
+// changed and committed after the first pricing is what the next one charges.
+TEST_F(TarifasPrecio, LoCambiadoTrasElPrimerPrecioSeVeEnElSiguiente) {
+  Ajustes(1, 1);
+  TdmTarifas tarifas;
+  Money coste, pvp;
+  QVariant rango, diametro;
+  tarifas.TarificarLent(9002, "65", -1, 0, coste, pvp, rango, diametro, {});
+  EXPECT_EQ(pvp, M("52"));  // 45 + 10 % + 2.50
+  tarifas.TarificarLent(9001, "65", -1, 0, coste, pvp, rango, diametro, {});
+  EXPECT_EQ(pvp, M("68.5"));  // its own 60 + 10 % + 2.50
+  s.bd.Ejecutar("update PR_CRIS_TARIFA set TAR_PVP = 50 where TAR_ID = 1");
+  s.bd.Ejecutar("update PR_PROVEEDORES_REC_DTOS set RDT_REC_PORCENTAJE = 20, RDT_REC_FIJO = 0");
+  s.bd.Ejecutar("update PR_MARCAS set MAR_PVP_FIJO = 70 where ID = 9001");
+  tarifas.TarificarLent(9002, "65", -1, 0, coste, pvp, rango, diametro, {});
+  EXPECT_EQ(pvp, M("60"));  // 50 + 20 %
+  tarifas.TarificarLent(9001, "65", -1, 0, coste, pvp, rango, diametro, {});
+  EXPECT_EQ(pvp, M("84"));  // 70 + 20 %
+}
+
 TEST(TarifasRecargo, RedondeoUnicoACentimos) {
   struct { const char *pvp, *porcentaje, *fijo, *esperado; } casos[] = {
       {"45", "10", "2.5", "52"},        {"10.35", "10", "0", "11.38"},  // 11.385: half to even
