@@ -8,7 +8,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
-#include "purchasing/Pedido_Lentillas.h"
+#include "purchasing/fabricantes/cooper/Pedido_Cooper.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "purchasing/Pedido_Registro.h"
+#include "purchasing/fabricantes/Pedido_Registro.h"
 
 struct TPedidoEssilor_Cabecera {
   QString Identificador1 = QStringLiteral("XXXXXXXXXXXXXX");

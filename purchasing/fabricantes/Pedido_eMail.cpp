@@ -1,4 +1,4 @@
-#include "purchasing/Pedido_eMail.h"
+#include "purchasing/fabricantes/Pedido_eMail.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,12 +34,12 @@
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 #include "platform/Ficheros.h"
-#include "purchasing/Pedido_Essilor.h"
-#include "purchasing/Pedido_Hispano.h"
-#include "purchasing/Pedido_Hoya.h"
-#include "purchasing/Pedido_Indo.h"
-#include "purchasing/Pedido_Lentillas.h"
-#include "purchasing/Pedido_Prats.h"
+#include "purchasing/fabricantes/essilor/Pedido_Essilor.h"
+#include "purchasing/fabricantes/hispano/Pedido_Hispano.h"
+#include "purchasing/fabricantes/hoya/Pedido_Hoya.h"
+#include "purchasing/fabricantes/indo/Pedido_Indo.h"
+#include "purchasing/fabricantes/cooper/Pedido_Cooper.h"
+#include "purchasing/fabricantes/prats/Pedido_Prats.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "purchasing/Pedido_Registro.h"
+#include "purchasing/fabricantes/Pedido_Registro.h"
 
 // A CooperVision line: an ordered contact-lens line of a sale with a customer.
 struct TLineaPedidoCooper {

@@ -1,4 +1,4 @@
-#include "purchasing/Pedido_Lentillas.h"
+#include "purchasing/fabricantes/cooper/Pedido_Cooper.h"
 
 #include <QLocale>
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "frame/forms/Ficha.h"
-#include "purchasing/Pedido_Registro.h"
+#include "purchasing/fabricantes/Pedido_Registro.h"
 
 class QLabel;
 class TClientDataSet;
