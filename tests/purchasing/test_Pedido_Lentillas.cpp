@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include "purchasing/fabricantes/ciba/Pedido_Ciba.h"
 #include "purchasing/fabricantes/cooper/Pedido_Cooper.h"
 
 namespace {

@@ -1,7 +1,6 @@
 #pragma once
-// The contact-lens makers' order files: CooperVision's fixed-width lines and Ciba Vision's
-// ";"-separated lines, both ending in carriage return and line feed, in a single-byte code
-// page. Plain writers: the mail around them is the order channel's.
+// CooperVision's order file: fixed-width lines ending in carriage return and line feed, in a
+// single-byte code page. A plain writer: the mail around it is the order channel's.
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -29,30 +28,6 @@ qint64 UnidadesCooper(const TLineaPedidoCooper& l);
 std::vector<QByteArray> RegistrosCooper(const QString& cuenta, const std::vector<TLineaPedidoCooper>& lineas,
                                         const TPaginaCodigos& pagina);
 
-// A Ciba Vision line: an ordered lens of a sale, with its brand.
-struct TLineaPedidoCiba {
-  qint64 id = 0;                        // PLI_ID
-  qint64 venta = 0;                     // VPR_VTA_ID
-  std::optional<qint64> unidades;       // PLI_UNIDADES
-  QString refFabricante;                // MAR_REF_FABRICANTE
-  QString modelo;                       // PLI_MODELO
-  std::optional<double> curvaBase, esfera, diametro;  // PLI_LENT_CURVA_BASE, _ESFERA, _DIAMETRO
-  QString color;                        // PLI_LENT_COLOR
-  std::optional<double> cilindro;       // PLI_LENT_CILINDRO
-  std::optional<qint64> eje;            // PLI_LENT_EJE
-};
-
-// A decimal as Ciba Vision reads it: its shortest form (no trailing zeros, no separator when
-// whole) with "," whatever the regional settings; empty when unset.
-QString DecimalCiba(std::optional<double> valor);
-
-// The ten fields of each line joined by ";", none after the last. Throws EFicheroPedido naming
-// the sale and the field when a text holds ";" or a line break, or a character the code page
-// lacks.
-std::vector<QByteArray> RegistrosCiba(const std::vector<TLineaPedidoCiba>& lineas, const TPaginaCodigos& pagina);
-
 // "P" + now as "yyyymmdd-HHmm" + "-" + account + "(" + PED_ID + ").txt". Throws EFicheroPedido
 // when the account cannot be part of a file name ("/", "\", ":" or "..").
 QString NombreFicheroCooper(const QDateTime& ahora, const QString& cuenta, qint64 pedId);
-// "P" + now as "yyyymmdd-HHmm" + " (" + PED_ID + ").txt".
-QString NombreFicheroCiba(const QDateTime& ahora, qint64 pedId);
