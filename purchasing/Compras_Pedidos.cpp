@@ -32,7 +32,7 @@
 #include "products/Productos_Gestion.h"
 #include "products/Productos_Rutinas.h"
 #include "purchasing/Compras_Cabecera.h"
-#include "purchasing/Pedido_eMail.h"
+#include "purchasing/fabricantes/Pedido_eMail.h"
 #include "report/ClientDataSetSource.h"
 #include "report/Export.h"
 #include "report/Preview.h"

@@ -9,7 +9,7 @@
 #include "purchasing/Compras_Facturas_Gastos.h"
 #include "purchasing/Compras_Pedidos.h"
 #include "purchasing/Compras_Pedidos_Gestion.h"
-#include "purchasing/Pedido_eMail.h"
+#include "purchasing/fabricantes/Fabricantes.h"
 #include "purchasing/Proveedor_CristalesSuplemento.h"
 #include "purchasing/Proveedor_Marca.h"
 #include "purchasing/Proveedor_Marca_Gestion.h"

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "frame/data/Aperturas.h"
 #include "frame/forms/Ficha.h"
 
 class QButtonGroup;
@@ -39,7 +40,7 @@ class TfrmConfig : public TfrmFicha {
   explicit TfrmConfig(QWidget* owner);
   ~TfrmConfig() override;
 
-  enum class Fabricante { Indo, Prats, Essilor, Hoya, Hispano, Cooper, Ciba };
+  using Fabricante = TFabricantePedido;
   // Opens the window on the page "Pedido electrónico" and there on the maker's page. A refusal is
   // shown and gives nullptr.
   static TfrmConfig* MostrarPedido(Fabricante fabricante);

@@ -92,16 +92,5 @@ void RegistrarVentanasMarco() {
 
   RegistrarApertura(QStringLiteral("actUtiles_Configuracion"), [] { TfrmFicha::Create<TfrmConfig>(nullptr); });
   auto& marco = Servicios().Marco;
-  marco.MostrarPedido = [](TFabricantePedido f) {
-    using F = TfrmConfig::Fabricante;
-    switch (f) {
-      case TFabricantePedido::Indo: TfrmConfig::MostrarPedido(F::Indo); break;
-      case TFabricantePedido::Prats: TfrmConfig::MostrarPedido(F::Prats); break;
-      case TFabricantePedido::Essilor: TfrmConfig::MostrarPedido(F::Essilor); break;
-      case TFabricantePedido::Hoya: TfrmConfig::MostrarPedido(F::Hoya); break;
-      case TFabricantePedido::Hispano: TfrmConfig::MostrarPedido(F::Hispano); break;
-      case TFabricantePedido::Cooper: TfrmConfig::MostrarPedido(F::Cooper); break;
-      case TFabricantePedido::Ciba: TfrmConfig::MostrarPedido(F::Ciba); break;
-    }
-  };
+  marco.MostrarPedido = [](TFabricantePedido f) { TfrmConfig::MostrarPedido(f); };
 }

@@ -273,12 +273,12 @@ void TfrmPrincipal::PrepararAcciones() {
   };
   servicio("actResCajas_AbrirCajon", [&marco] { return bool(marco.AbrirCajon); },
            conDerecho("actResCajas_AbrirCajon", [&marco] { if (marco.AbrirCajon) marco.AbrirCajon(); }));
-  servicio("actUtiles_PE_PratsOnLine", [&c] { return bool(c.AbrirPratsOnLine); },
-           conDerecho("actUtiles_PE_PratsOnLine", [&c] { if (c.AbrirPratsOnLine) c.AbrirPratsOnLine(); }));
-  servicio("actUtiles_PE_HOYALOG", [&c] { return bool(c.AbrirHoyalog); },
-           conDerecho("actUtiles_PE_HOYALOG", [&c] { if (c.AbrirHoyalog) c.AbrirHoyalog(); }));
-  servicio("actUtiles_PE_HispanoLab", [&c] { return bool(c.AbrirHispanoLab); },
-           conDerecho("actUtiles_PE_HispanoLab", [&c] { if (c.AbrirHispanoLab) c.AbrirHispanoLab(); }));
+  // The makers' ordering programs: one service, told which maker.
+  for (const auto& [accion, fabricante] : {std::pair{"actUtiles_PE_PratsOnLine", TFabricantePedido::Prats},
+                                           std::pair{"actUtiles_PE_HOYALOG", TFabricantePedido::Hoya},
+                                           std::pair{"actUtiles_PE_HispanoLab", TFabricantePedido::Hispano}})
+    servicio(accion, [&c] { return bool(c.AbrirProgramaFabricante); },
+             conDerecho(accion, [&c, f = fabricante] { if (c.AbrirProgramaFabricante) c.AbrirProgramaFabricante(f); }));
   servicio("actUtilesSistema_Backup", [&marco] { return bool(marco.CopiaSeguridad); },
            conDerecho("actUtilesSistema_Backup", [this, &marco] {
              if (!Confirmar(SaltosLinea({_("Este proceso puede durar varios minutos."),

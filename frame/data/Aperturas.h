@@ -119,13 +119,16 @@ struct TServiciosVentas {
 // with these slots; their buttons stay disabled while a slot is unset.
 using TElegirTexto = void(QWidget* propietario, std::function<void(qint64 id, const QString& texto)> alElegir);
 
+// The lens makers the program orders from electronically: each has its ordering page in the
+// settings window and its code in a folder of its own under purchasing/fabricantes/.
+enum class TFabricantePedido { Indo, Prats, Essilor, Hoya, Hispano, Cooper, Ciba };
+
 struct TServiciosCompras {
   TServicio<TElegirTexto> ElegirProveedor;  // text: the trade name
   TServicio<TElegirTexto> ElegirMarca;      // text: the brand
-  TServicio<void()> AbrirPratsOnLine;
-  TServicio<void()> AbrirHoyalog;
-  // Creates the HispanoLab ordering module, runs its launcher and frees it.
-  TServicio<void()> AbrirHispanoLab;
+  // Starts a lens maker's ordering program on this workstation (Prats Online, Hoyalog,
+  // HispanoLab) without waiting; a maker with no program of its own starts nothing.
+  TServicio<void(TFabricantePedido fabricante)> AbrirProgramaFabricante;
   // A new purchase order, shown unsaved, filled from the lines still to order of one sale
   // (idVenta; -1: every pending sale of the shop) for a supplier and a product group; the
   // user saves it, then alGuardar runs. The order card, or nullptr when it could not open.
@@ -196,9 +199,6 @@ struct TServiciosProductos {
   // AbrirFicha("TfrmProductos_Transferencias").
   TServicio<QWidget*(QWidget* propietario, qint64 idVenta, std::function<void()> alGuardar)> TransferirEncargo;
 };
-
-// The lens makers with an electronic ordering page in the settings window.
-enum class TFabricantePedido { Indo, Prats, Essilor, Hoya, Hispano, Cooper, Ciba };
 
 // Services of the frame's own units (some not built yet: counter devices, backup, history).
 struct TServiciosMarco {

@@ -8,8 +8,8 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
-#include "purchasing/Pedido_Essilor.h"
-#include "purchasing/Pedido_Prats.h"
+#include "purchasing/fabricantes/essilor/Pedido_Essilor.h"
+#include "purchasing/fabricantes/prats/Pedido_Prats.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "frame/data/Globales.h"
 #include "frame/data/IniFile.h"
 #include "purchasing/Compras_Pedidos.h"
-#include "purchasing/Pedido_eMail.h"
+#include "purchasing/fabricantes/Pedido_eMail.h"
 #include "purchasing/Ventanas_Compras.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"

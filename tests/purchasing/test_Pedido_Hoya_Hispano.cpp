@@ -6,7 +6,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
-#include "purchasing/Pedido_Hoya.h"
+#include "purchasing/fabricantes/hoya/Pedido_Hoya.h"
 #include "tests/support/BasesAccess.h"
 
 namespace {

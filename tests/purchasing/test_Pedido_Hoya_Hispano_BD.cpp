@@ -20,7 +20,7 @@
 #include "frame/data/Globales.h"
 #include "frame/data/IniFile.h"
 #include "purchasing/Compras_Pedidos.h"
-#include "purchasing/Pedido_eMail.h"
+#include "purchasing/fabricantes/Pedido_eMail.h"
 #include "purchasing/Ventanas_Compras.h"
 #include "tests/support/BasesAccess.h"
 #include "tests/support/Respondedor.h"
@@ -292,8 +292,8 @@ TEST_F(PedidoAccess, AjustesYProgramasQueFaltan) {
   // The main window's action: a client that is not there is not started, and says so.
   QFile::remove(hispano.filePath("Client.exe"));
   const qsizetype antes = r.Textos().size();
-  ASSERT_TRUE(bool(Servicios().Compras.AbrirHispanoLab));
-  Servicios().Compras.AbrirHispanoLab();
+  ASSERT_TRUE(bool(Servicios().Compras.AbrirProgramaFabricante));
+  Servicios().Compras.AbrirProgramaFabricante(TFabricantePedido::Hispano);
   ASSERT_GT(r.Textos().size(), antes);
   EXPECT_TRUE(r.Textos().last().startsWith("No se ha encontrado el programa HispanoLab")) << r.Textos().last().toStdString();
 }

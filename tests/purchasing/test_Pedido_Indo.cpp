@@ -21,7 +21,7 @@
 #include <QTemporaryDir>
 
 #include "LocaleComa.h"
-#include "purchasing/Pedido_Indo.h"
+#include "purchasing/fabricantes/indo/Pedido_Indo.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
-#include "purchasing/Pedido_Lentillas.h"
+#include "purchasing/fabricantes/ciba/Pedido_Ciba.h"
+#include "purchasing/fabricantes/cooper/Pedido_Cooper.h"
 
 namespace {
 

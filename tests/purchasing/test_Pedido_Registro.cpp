@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "LocaleComa.h"
-#include "purchasing/Pedido_Registro.h"
+#include "purchasing/fabricantes/Pedido_Registro.h"
 
 namespace {
 

@@ -24,7 +24,10 @@
 #include "frame/data/Globales.h"
 #include "frame/data/IniFile.h"
 #include "purchasing/Compras_Pedidos.h"
-#include "purchasing/Pedido_eMail.h"
+#include "purchasing/fabricantes/Pedido_eMail.h"
+#include "purchasing/fabricantes/cooper/Canal_Cooper.h"
+#include "purchasing/fabricantes/essilor/Canal_Essilor.h"
+#include "purchasing/fabricantes/prats/Canal_Prats.h"
 #include "purchasing/Ventanas_Compras.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/ServidorSmtp.h"
@@ -551,12 +554,12 @@ TEST_F(PedidoElectronico, ComprobacionesDeLasLineasDePratsYCooper) {
   auto* f = Abrir();
   TClientDataSet& l = *f->cdsLineas;
   ASSERT_EQ(l.RecordCount(), 7);
-  EXPECT_FALSE(TfrmPedido_eMail::ComprobarLentesPrats(l));
+  EXPECT_FALSE(CanalPrats::ComprobarLentes(l));
   EXPECT_EQ(r.Textos().last(),
             QString::fromUtf8("El envío automático por Internet, está preparado solo para Pedidos con las 2 lentes de una gafa"));
-  EXPECT_FALSE(TfrmPedido_eMail::ComprobarLentillasCooper(l));
+  EXPECT_FALSE(CanalCooper::ComprobarLentillas(l));
   EXPECT_TRUE(r.Textos().last().startsWith("Alguna de las Lentillas tiene los datos incompletos."));
-  EXPECT_TRUE(TfrmPedido_eMail::ComprobarLentesEssilor());
+  EXPECT_TRUE(CanalEssilor::ComprobarLentes());
   // Two lenses, one without a diameter; then both with one.
   s.bd.Ejecutar("DELETE FROM CO_PED_LINEAS WHERE PLI_ID > 2");
   // CooperVision's file writes the sale line's reference: the order line's own is not enough.
@@ -564,15 +567,15 @@ TEST_F(PedidoElectronico, ComprobacionesDeLasLineasDePratsYCooper) {
   s.bd.Ejecutar("UPDATE CO_PED_LINEAS SET PLI_LENT_REFERENCIA = 'R2' WHERE PLI_ID = 1");
   l.Refresh();
   ASSERT_EQ(l.RecordCount(), 2);
-  EXPECT_FALSE(TfrmPedido_eMail::ComprobarLentesPrats(l));
+  EXPECT_FALSE(CanalPrats::ComprobarLentes(l));
   EXPECT_EQ(r.Textos().last(), QString::fromUtf8("Falta especificar el Diámetro en alguna de las Lentes"));
-  EXPECT_FALSE(TfrmPedido_eMail::ComprobarLentillasCooper(l));
+  EXPECT_FALSE(CanalCooper::ComprobarLentillas(l));
   s.bd.Ejecutar("UPDATE VT_PRODUCTOS SET VPR_LENT_REFERENCIA = 'R' WHERE ID_LINEA IN (11, 12)");
-  EXPECT_TRUE(TfrmPedido_eMail::ComprobarLentillasCooper(l));
+  EXPECT_TRUE(CanalCooper::ComprobarLentillas(l));
   s.bd.Ejecutar("UPDATE CO_PED_LINEAS SET PLI_CRIS_DIAMETRO = 70 WHERE PLI_ID = 2");
   l.Refresh();
   const qsizetype antes = r.Textos().size();
-  EXPECT_TRUE(TfrmPedido_eMail::ComprobarLentesPrats(l));
+  EXPECT_TRUE(CanalPrats::ComprobarLentes(l));
   EXPECT_EQ(r.Textos().size(), antes);
 }
 
@@ -595,21 +598,66 @@ TEST_F(PedidoElectronico, ProgramasDeLosFabricantesSeArrancanSiExisten) {
   }
   const QString iniPrevio = FicheroIni;
   FicheroIni = ini;
-  ASSERT_TRUE(Servicios().Compras.AbrirPratsOnLine && Servicios().Compras.AbrirHoyalog);
+  ASSERT_TRUE(Servicios().Compras.AbrirProgramaFabricante);
   // Not there yet: nothing starts and nothing is said.
-  Servicios().Compras.AbrirPratsOnLine();
-  Servicios().Compras.AbrirHoyalog();
+  Servicios().Compras.AbrirProgramaFabricante(TFabricantePedido::Prats);
+  Servicios().Compras.AbrirProgramaFabricante(TFabricantePedido::Hoya);
   EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
   script(prats + "/OnLine.exe", d.filePath("prats.txt"));
   script(hoya + "/Hoyalog/Bin/LOC.exe", d.filePath("hoya.txt"));
-  Servicios().Compras.AbrirPratsOnLine();
-  Servicios().Compras.AbrirHoyalog();
+  Servicios().Compras.AbrirProgramaFabricante(TFabricantePedido::Prats);
+  Servicios().Compras.AbrirProgramaFabricante(TFabricantePedido::Hoya);
   for (int i = 0; i < 100 && !(QFile::exists(d.filePath("prats.txt")) && QFile::exists(d.filePath("hoya.txt"))); ++i)
     QTest::qWait(50);
   QTest::qWait(100);
   FicheroIni = iniPrevio;
   EXPECT_EQ(Leer(d.filePath("prats.txt")), (QFileInfo(prats).canonicalFilePath() + "\n0\n").toUtf8());
   EXPECT_EQ(Leer(d.filePath("hoya.txt")), (QFileInfo(hoya + "/Hoyalog/Bin").canonicalFilePath() + "\n0\n").toUtf8());
+}
+
+TEST_F(PedidoElectronico, CadaFabricanteArrancaSoloSuPrograma) {
+  QTemporaryDir d;
+  const QString prats = d.filePath("prats"), hoya = d.filePath("hoya");
+  ASSERT_TRUE(QDir().mkpath(prats) && QDir().mkpath(hoya + "/Hoyalog/Bin"));
+  // Each start adds one line to its maker's file.
+  auto script = [](const QString& ruta, const QString& marca) {
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("#!/bin/sh\necho x >> '" + marca + "'\n").toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  };
+  script(prats + "/OnLine.exe", d.filePath("prats.txt"));
+  script(hoya + "/Hoyalog/Bin/LOC.exe", d.filePath("hoya.txt"));
+  const QString ini = d.filePath("Lentora.ini");
+  {
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("[PRATS Online]\r\nDirectorio=" + prats + "\r\n[HOYALOG]\r\nDirectorio=" + hoya + "\r\n").toUtf8());
+  }
+  const QString iniPrevio = FicheroIni;
+  FicheroIni = ini;
+  auto esperar = [&](const QString& fichero) {
+    for (int i = 0; i < 100 && !QFile::exists(fichero); ++i) QTest::qWait(50);
+    QTest::qWait(200);
+  };
+  // The makers without a program of their own start none of the others'.
+  for (TFabricantePedido f : {TFabricantePedido::Indo, TFabricantePedido::Essilor, TFabricantePedido::Cooper,
+                              TFabricantePedido::Ciba})
+    Servicios().Compras.AbrirProgramaFabricante(f);
+  QTest::qWait(300);
+  EXPECT_FALSE(QFile::exists(d.filePath("prats.txt")));
+  EXPECT_FALSE(QFile::exists(d.filePath("hoya.txt")));
+  EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
+  Servicios().Compras.AbrirProgramaFabricante(TFabricantePedido::Prats);
+  esperar(d.filePath("prats.txt"));
+  EXPECT_EQ(Leer(d.filePath("prats.txt")), QByteArray("x\n"));
+  EXPECT_FALSE(QFile::exists(d.filePath("hoya.txt")));
+  Servicios().Compras.AbrirProgramaFabricante(TFabricantePedido::Hoya);
+  esperar(d.filePath("hoya.txt"));
+  FicheroIni = iniPrevio;
+  EXPECT_EQ(Leer(d.filePath("hoya.txt")), QByteArray("x\n"));
+  EXPECT_EQ(Leer(d.filePath("prats.txt")), QByteArray("x\n"));
 }
 
 }  // namespace

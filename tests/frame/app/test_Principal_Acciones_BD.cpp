@@ -446,7 +446,7 @@ TEST_F(PrincipalAcciones, ActionsThatOpenNoWindowCheckTheirOwnRights) {
   int cajon = 0, copias = 0, prats = 0;
   Servicios().Marco.AbrirCajon = [&] { ++cajon; };
   Servicios().Marco.CopiaSeguridad = [&] { ++copias; };
-  Servicios().Compras.AbrirPratsOnLine = [&] { ++prats; };
+  Servicios().Compras.AbrirProgramaFabricante = [&](TFabricantePedido f) { if (f == TFabricantePedido::Prats) ++prats; };
   const char* acciones[] = {"actResCajas_AbrirCajon", "actUtilesSistema_Backup", "actUtiles_PE_PratsOnLine",
                             "actTraspaso_LARCU", "actUtiles_LentesOftalmicas", "actIdioma_fr", "actIdiomaBBDD_ca"};
   {
@@ -509,6 +509,25 @@ TEST_F(PrincipalAcciones, SalesAndTillEntriesCallTheirServicesWithTheFixedArgume
   Accion("actCompras_Gasto")->trigger();
   EXPECT_EQ(duenoSalida, principal.data());
   EXPECT_TRUE(cuenta.isNull());
+}
+
+TEST_F(PrincipalAcciones, EachMakersProgramEntryStartsThatMakersProgram) {
+  std::vector<TFabricantePedido> pedidos;
+  Servicios().Compras.AbrirProgramaFabricante = [&](TFabricantePedido f) { pedidos.push_back(f); };
+  const std::pair<const char*, TFabricantePedido> entradas[] = {{"actUtiles_PE_PratsOnLine", TFabricantePedido::Prats},
+                                                                {"actUtiles_PE_HOYALOG", TFabricantePedido::Hoya},
+                                                                {"actUtiles_PE_HispanoLab", TFabricantePedido::Hispano}};
+  for (const auto& [accion, fabricante] : entradas) {
+    SCOPED_TRACE(accion);
+    Derechos(accion, 2, {1, 0, 0, 0, 0, 0});
+    pedidos.clear();
+    ASSERT_TRUE(Accion(accion)->isEnabled());
+    Accion(accion)->trigger();
+    EXPECT_EQ(pedidos, std::vector<TFabricantePedido>{fabricante});
+  }
+  // Without the service no entry pretends to start anything.
+  Servicios().Compras.AbrirProgramaFabricante = nullptr;
+  for (const auto& e : entradas) EXPECT_FALSE(Accion(e.first)->isEnabled()) << e.first;
 }
 
 TEST_F(PrincipalAcciones, TheExitOffersTheJobBoardThroughItsRegisteredAction) {

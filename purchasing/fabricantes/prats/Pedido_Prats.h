@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "purchasing/Pedido_Registro.h"
+#include "purchasing/fabricantes/Pedido_Registro.h"
 
 struct TLentePrats {
   qint64 venta = 0;                 // VPR_VTA_ID

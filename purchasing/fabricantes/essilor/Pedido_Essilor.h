@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "purchasing/Pedido_Registro.h"
+#include "purchasing/fabricantes/Pedido_Gafa.h"
+#include "purchasing/fabricantes/Pedido_Registro.h"
 
 struct TPedidoEssilor_Cabecera {
   QString Identificador1 = QStringLiteral("XXXXXXXXXXXXXX");
@@ -46,20 +47,7 @@ struct TPedidoEssilor_Cristal {
 };
 
 // One order lens as the channel reads it.
-struct TLineaPedidoEssilor {
-  QString nombre;                     // PLI_NOMBRE, to name it
-  std::optional<qint64> venta;        // VPR_VTA_ID
-  std::optional<QString> codigo;      // MAR_REF_FABRICANTE; none without a brand
-  QString modelo;                     // PLI_MODELO
-  bool derecho = false;               // PLI_DERECHO = 1
-  std::optional<qint64> diametro, eje, subgrupo, material;  // PLI_CRIS_DIAMETRO, _EJE, PLI_PRS_ID, PLI_CRIS_MAT_ID
-  std::optional<double> cilindro, esfera, adicion;
-  struct TSuplementoVenta {
-    qint64 tipo = 0;                  // VSP_SUT_ID
-    QString codigo, nombre;           // VSP_REF_FABRICANTE, VSP_SUPLEMENTO
-  };
-  std::vector<TSuplementoVenta> suplementos;
-};
+using TLineaPedidoEssilor = TLineaPedidoGafa;
 
 struct TDatosPedidoEssilor {
   QString cuenta;

@@ -1,8 +1,9 @@
 #pragma once
 // Electronic ordering: a purchase order addressed to a lens maker goes out through that maker's
-// own channel. Channels register by supplier key; the order window looks its supplier up and
-// refuses any other. `TfrmPedido_eMail` is the small status window every channel shows while it
-// reads the order, writes the maker's file and sends it.
+// own channel (each in its folder below this one, registered by Fabricantes.cpp). Channels
+// register by supplier key; the order window looks its supplier up and refuses any other.
+// `TfrmPedido_eMail` is the small status window every channel shows while it reads the order,
+// writes the maker's file and sends it.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -10,8 +11,9 @@
 #include <optional>
 #include <vector>
 
+#include "frame/data/Aperturas.h"
 #include "frame/forms/Ficha.h"
-#include "purchasing/Pedido_Registro.h"
+#include "purchasing/fabricantes/Pedido_Registro.h"
 
 class QLabel;
 class TClientDataSet;
@@ -19,10 +21,13 @@ class TClientDataSet;
 // One maker's channel.
 struct TCanalPedido {
   QString nombre;  // as the refusal of other suppliers lists it ("INDO")
+  TFabricantePedido fabricante = TFabricantePedido::Indo;  // its settings page and its program
   // Checks the order window's lines before anything is sent; empty: none.
   std::function<bool(TClientDataSet& lineas)> comprobarLineas;
   // Sends the saved order PED_ID; the window is the status window's owner. True when it went.
   std::function<bool(QWidget* propietario, qint64 pedId)> enviar;
+  // Starts the maker's ordering program on this workstation without waiting; empty: it has none.
+  std::function<void()> abrirPrograma;
 };
 void RegistrarCanalPedido(qint64 proveedor, TCanalPedido canal);
 // A file of a maker's folder as the installation names it, whatever its letter case (the
@@ -32,6 +37,8 @@ QString EnCarpeta(const QString& carpeta, const QString& nombre);
 const TCanalPedido* CanalPedido(qint64 proveedor);
 // The refusal shown for a supplier without a channel, naming the channels there are.
 QString TextoSinCanalPedido();
+// Starts the ordering program of the maker's channel; nothing when it has none.
+void AbrirProgramaFabricante(TFabricantePedido fabricante);
 // When the order last went out electronically (invalid: never), and the note that it just did.
 QDateTime FechaEnvioPedido(qint64 pedId);
 void AnotarEnvioPedido(qint64 pedId);
@@ -39,9 +46,6 @@ void AnotarEnvioPedido(qint64 pedId);
 // rest stay pending for the next send.
 int LineasSinEnviar(qint64 pedId);
 void AnotarLineasEnviadas(const std::vector<qint64>& lineas);
-// Registers the channels built so far and the makers' program launchers (Servicios().Compras).
-void RegistrarPedidoElectronico();
-
 // What the channels take from outside: the clock (file names, record dates, mail copies), the
 // program's folder (where the copies go), the SMTP port and wait, and the pause after "ENVIADO".
 struct TEntornoPedidoElectronico {
@@ -67,56 +71,19 @@ class TfrmPedido_eMail : public TfrmFicha {
   friend class TfrmFicha;
 
  public:
-  // Indo's channel: settings check, the order file, the mail and its copy. The window is
-  // created, shown and released inside. True when the mail went.
-  static bool EnviarPedido_Indo(qint64 PED_ID, QWidget* propietario = nullptr);
-  // The contact-lens makers' channels, alike: CooperVision's fixed-width file, Ciba Vision's
-  // ";"-separated file with the account and ordering password in the body (sent only over an
-  // encrypted connection). Lines already sent are never sent again.
-  static bool EnviarPedido_Cooper(qint64 PED_ID, QWidget* propietario = nullptr);
-  static bool EnviarPedido_Ciba(qint64 PED_ID, QWidget* propietario = nullptr);
-  // The makers' programs on the workstation: Essilor's "Opsys.bus" written into the OPSYS folder
-  // and "Opsys.exe" started with "/i"; Prats' import line written into its import file and
-  // "OnLine.exe" started with "/IMPORTAR" (a running program cannot be told from here). True
-  // when the file was written and the program started.
-  static bool EnviarPedido_Essilor(qint64 PED_ID, QWidget* propietario = nullptr);
-  static bool EnviarPedido_Prats(qint64 PED_ID, QWidget* propietario = nullptr);
-  // The makers' Access databases: Hoyalog's new orders (one page per sale), then Hoyalog
-  // started; HispanoLab's jobs (one per sale not passed before), then its client started.
-  static bool EnviarPedido_Hoya(qint64 PED_ID, QWidget* propietario = nullptr);
-  static bool EnviarPedido_Hispano(qint64 PED_ID, QWidget* propietario = nullptr);
-
-  // The order window's checks before a maker's channel runs; each warns when it refuses.
-  static bool ComprobarLentesPrats(TClientDataSet& lineas);
-  // Every line must come from a sale line naming the contact lens (VPR_LENT_REFERENCIA, the
-  // column the file writes).
-  static bool ComprobarLentillasCooper(TClientDataSet& lineas);
-  static bool ComprobarLentesEssilor() { return true; }
-
-  // The makers' ordering programs, started without waiting when their file exists.
-  static void AbrirPratsOnLine();
-  static void AbrirHoyalog();
-
-  // Reads the configuration query for Indo; warns, opens where to fix it and returns false
-  // when an account or address is missing.
-  bool ComprobarIndo();
-  bool ComprobarCooper();
-  bool ComprobarCiba();
-  bool ComprobarEssilor();
-  bool ComprobarPrats();
-  bool ComprobarHoya();
+  // Created and shown at once, without its record buttons; the channel releases it (TVentanaCanal).
+  static TfrmPedido_eMail* Crear(QWidget* propietario);
   void MostrarEstado(const QString& texto, bool terminado = false);
 
-  QLabel* lblEstado;
-  TConfigPedido Config;
-
- protected:
-  explicit TfrmPedido_eMail(QWidget* owner);
-  void keyPressEvent(QKeyEvent*) override {}
-
- private:
-  static TfrmPedido_eMail* Crear(QWidget* propietario);
+  // Reads the configuration query for a maker's supplier key into Config.
   void LeerConfiguracion(qint64 proveedor);
+  // The maker's missing settings (and the shop's e-mail when the order is mailed) in one warning,
+  // then the maker's settings page and, for the shop's e-mail, the shop card; true when nothing
+  // is missing.
+  bool FaltanAjustes(const QStringList& delFabricante, TFabricantePedido fabricante, bool conEmailOptica = true);
+  // The shop whose address the mail carries (CFG_EMP_ID), 0 when none is set.
+  qint64 Optica() const { return optica_; }
+
   // Mails `fichero`, keeps its copy under Logs/Pedidos On-Line/<carpetaCopia>; false (after
   // the error box) when it could not be sent.
   struct TEnvio {
@@ -127,10 +94,15 @@ class TfrmPedido_eMail : public TfrmFicha {
     QString secreto;            // in the body: only over STARTTLS, masked in the kept copy
   };
   bool EnviarFichero(qint64 pedId, const QString& fichero, const TEnvio& envio);
-  // The settings warnings: false after the warning and the maker's settings page.
-  // The maker's missing settings (and the shop's e-mail when the order is mailed) in one warning;
-  // false when any is missing.
-  bool FaltanAjustes(const QStringList& delFabricante, const std::function<void()>& pagina, bool conEmailOptica = true);
+
+  QLabel* lblEstado;
+  TConfigPedido Config;
+
+ protected:
+  explicit TfrmPedido_eMail(QWidget* owner);
+  void keyPressEvent(QKeyEvent*) override {}
+
+ private:
   void AbrirDatosOptica();
   qint64 optica_ = 0;  // CFG_EMP_ID: the shop whose address the mail carries
 };

@@ -1,4 +1,4 @@
-#include "purchasing/Pedido_Hoya.h"
+#include "purchasing/fabricantes/hoya/Pedido_Hoya.h"
 
 #include <QDate>
 #include <QDir>

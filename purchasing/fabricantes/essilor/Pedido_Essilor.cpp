@@ -1,4 +1,4 @@
-#include "purchasing/Pedido_Essilor.h"
+#include "purchasing/fabricantes/essilor/Pedido_Essilor.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "purchasing/Pedido_Registro.h"
+#include "purchasing/fabricantes/Pedido_Registro.h"
 
 #include <iconv.h>
 #include <libintl.h>

@@ -1,4 +1,4 @@
-#include "purchasing/Pedido_Prats.h"
+#include "purchasing/fabricantes/prats/Pedido_Prats.h"
 
 #include <QLocale>
 #include <cmath>

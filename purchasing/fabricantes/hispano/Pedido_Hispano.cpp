@@ -1,4 +1,4 @@
-#include "purchasing/Pedido_Hispano.h"
+#include "purchasing/fabricantes/hispano/Pedido_Hispano.h"
 
 #include <QDate>
 #include <QDir>
@@ -9,7 +9,7 @@
 #include "frame/data/Lentora_Ini.h"
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
-#include "purchasing/Pedido_eMail.h"
+#include "purchasing/fabricantes/Pedido_eMail.h"
 
 using Plataforma::TBaseAccess;
 

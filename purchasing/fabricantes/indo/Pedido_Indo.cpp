@@ -1,4 +1,4 @@
-#include "purchasing/Pedido_Indo.h"
+#include "purchasing/fabricantes/indo/Pedido_Indo.h"
 
 #include <QDir>
 #include <QLocale>

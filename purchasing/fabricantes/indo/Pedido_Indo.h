@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "purchasing/Pedido_Registro.h"
+#include "purchasing/fabricantes/Pedido_Registro.h"
 
 // One order line as the order window reads it, with its sale line and brand when it has them.
 struct TLineaPedidoIndo {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/Access.h"
-#include "purchasing/Pedido_Registro.h"
+#include "purchasing/fabricantes/Pedido_Registro.h"
 
 struct TPedidoHoya_Instruccion {
   QString texto;
