@@ -59,9 +59,11 @@ QPaintDevice* DispositivoTexto() {
 // instead of shaping every line again.
 struct TextoMaquetado {
   QString texto;  // the item's text with its breaks as line separators
+  QFont fuente;
   std::optional<QTextLayout> layout;
   TfrxTextoDispuesto dispuesto;
   std::vector<QPointF> origenes;  // where each kept line is drawn from (hundredths of a mm)
+  bool cabe = true;               // every kept line lies inside the box
 };
 
 void Maquetar(const TfrxElemento& e, double altoCaja, TextoMaquetado& m) {
@@ -70,8 +72,8 @@ void Maquetar(const TfrxElemento& e, double altoCaja, TextoMaquetado& m) {
   m.texto = e.texto;
   QString& texto = m.texto;
   texto.replace("\r\n", "\n").replace('\n', QChar::LineSeparator);
-  const QFont f = FuenteTexto(e);
-  QTextLayout& layout = m.layout.emplace(texto, f, DispositivoTexto());
+  m.fuente = FuenteTexto(e);
+  QTextLayout& layout = m.layout.emplace(texto, m.fuente, DispositivoTexto());
   layout.setCacheEnabled(true);  // keeps the glyphs after endLayout for the drawing
   QTextOption op;
   op.setWrapMode(e.ajusteLinea ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
@@ -95,6 +97,7 @@ void Maquetar(const TfrxElemento& e, double altoCaja, TextoMaquetado& m) {
     visibles = 0;
     while (visibles < lineas.size() && (lineas[visibles].y + lineas[visibles].alto) / kUnidadesMm <= altoCaja + 1e-6)
       ++visibles;
+    if (visibles == 0) m.cabe = false;
     visibles = std::max<size_t>(visibles, 1);
   }
   const double bloque = visibles ? (lineas[visibles - 1].y + lineas[visibles - 1].alto) / kUnidadesMm : 0;
@@ -113,6 +116,7 @@ void Maquetar(const TfrxElemento& e, double altoCaja, TextoMaquetado& m) {
     else if (e.alineacion & Qt::AlignHCenter) t.x = (e.rect.width() - t.ancho) / 2;
     t.justificar = (e.alineacion & Qt::AlignJustify) && !finParrafo;
     t.base = dy + (l.y + l.ascenso) / kUnidadesMm;
+    if (t.x < -1e-6 || t.x + t.ancho > e.rect.width() + 1e-6) m.cabe = false;
     // The layout places the line at its top; the shift makes its baseline fall on t.base.
     m.origenes.push_back(QPointF(t.x * kUnidadesMm, dy * kUnidadesMm));
     r.lineas.push_back(std::move(t));
@@ -123,13 +127,16 @@ void DibujarTexto(QPainter& p, const TfrxElemento& e) {
   TextoMaquetado m;
   Maquetar(e, e.rect.height(), m);
   const TfrxTextoDispuesto& d = m.dispuesto;
+  if (d.lineas.empty()) return;
   p.translate(e.rect.topLeft());
   p.scale(1 / kUnidadesMm, 1 / kUnidadesMm);
-  const QFont f = FuenteTexto(e);
+  const QFont& f = m.fuente;
   p.setFont(f);
-  // Lines are whole; the clip only keeps a wide word of an unwrapped text inside its box.
+  // Lines are whole; the clip only keeps a wide word of an unwrapped text, or the one line of a
+  // box too low for it, inside its box. Texts that fit need none (each clip costs the PDF a
+  // graphics state).
   const double k = kUnidadesMm;
-  p.setClipRect(QRectF(-0.3 * k, -0.3 * k, (e.rect.width() + 0.6) * k, (e.rect.height() + 0.6) * k));
+  if (!m.cabe) p.setClipRect(QRectF(-0.3 * k, -0.3 * k, (e.rect.width() + 0.6) * k, (e.rect.height() + 0.6) * k));
   for (size_t i = 0; i < d.lineas.size(); ++i) {
     const TfrxLineaTexto& l = d.lineas[i];
     if (!l.justificar) {
