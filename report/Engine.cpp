@@ -62,12 +62,12 @@ class TfrxMotor : public TfrxEvaluador {
  protected:
   // --- names --------------------------------------------------------------------------------
   QVariant ValorNombre(const TfrxNodo& n) override {
-    if (r_.variables_.contains(n.nombre.toUpper())) return r_.variables_.value(n.nombre.toUpper());
+    const QString s = n.nombre.toUpper();
+    if (const auto v = r_.variables_.constFind(s); v != r_.variables_.constEnd()) return *v;
     for (const auto& v : t_.variables)
       if (v.nombre.compare(n.nombre, Qt::CaseInsensitive) == 0) return v.valor;
     for (TfrxDataSource* d : Cadena(bandaActual_))
       if (d->TieneCampo(n.nombre)) return Leer(d, n.nombre);
-    const QString s = n.nombre.toUpper();
     if (s == "DATE") return QDate::currentDate();
     if (s == "TIME") return QTime::currentTime().toString("hh:mm:ss");
     throw EfrxError(TraducirInforme("Campo o variable desconocido") + " \"" + n.nombre + "\" " +
@@ -154,8 +154,15 @@ class TfrxMotor : public TfrxEvaluador {
     return r_.datasetPrincipal.isEmpty() ? t_.datasetPorDefecto : r_.datasetPrincipal;
   }
 
-  // Sources where a bare field of a band is looked up, nearest first.
-  std::vector<TfrxDataSource*> Cadena(const TfrxBand* b) const {
+  // Sources where a bare field of a band is looked up, nearest first: found once per pass for
+  // the template's bands (every field read asks).
+  const std::vector<TfrxDataSource*>& Cadena(const TfrxBand* b) {
+    if (b)
+      if (auto it = cadenas_.find(b); it != cadenas_.end()) return it->second;
+    cadenaSuelta_ = CalcularCadena(b);
+    return cadenaSuelta_;
+  }
+  std::vector<TfrxDataSource*> CalcularCadena(const TfrxBand* b) const {
     std::vector<TfrxDataSource*> r;
     auto add = [&](const QString& n) {
       if (TfrxDataSource* d = r_.Datos(n))
@@ -445,6 +452,8 @@ class TfrxMotor : public TfrxEvaluador {
     for (auto& a : acum_) a.Vaciar();
     instantaneas_.clear();
     indices_.clear();  // the data may have changed between passes
+    cadenas_.clear();
+    for (const TfrxBand& b : t_.bandas) cadenas_[&b] = CalcularCadena(&b);
     linea_ = 0;
     const double pieAlto = pie_ ? pie_->alto : 0;
     limite_ = t_.pagina.alto - Margen(t_.pagina.margenInf) - pieAlto;
@@ -897,6 +906,8 @@ class TfrxMotor : public TfrxEvaluador {
   std::vector<Seccion> secciones_;
   const TfrxBand *titulo_ = nullptr, *resumen_ = nullptr, *cabecera_ = nullptr, *pie_ = nullptr;
   std::map<const TfrxBand*, std::vector<const TfrxBand*>> contexto_;
+  std::map<const TfrxBand*, std::vector<TfrxDataSource*>> cadenas_;
+  std::vector<TfrxDataSource*> cadenaSuelta_;  // of a band made on the fly (a chart's)
   std::map<const TfrxBand*, std::unique_ptr<TfrxNodo>> condiciones_;
   std::map<const TfrxObject*, std::unique_ptr<ObjetoCompilado>> objetos_;
   std::vector<Acumulador> acum_;
