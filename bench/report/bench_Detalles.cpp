@@ -2,8 +2,10 @@
 // same rows straight to a QPdfWriter: read from the same sources, turned into the same texts,
 // drawn in the same face at the same size and resolution, a page break wherever a band would
 // cross the bottom margin. At 10,000 and 100,000 masters, so that the cost per row can be
-// compared between the two sizes: it must stay flat. After the timing both PDFs are checked to
-// hold the expected pages, and the engine's pages the very texts the direct drawing drew.
+// compared between the two sizes: it must stay flat. Each size runs in a few rounds, the two sides
+// next to each other in time, and each side keeps its best time (the machine may be shared).
+// After the first round's timing both PDFs are checked to hold the expected pages, and the
+// engine's pages the very texts the direct drawing drew.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -127,6 +129,7 @@ void Motor(benchmark::State& state, int maestros) {
   }
   // Untimed: the pages hold, in print order, the texts the direct drawing draws.
   const QString nombre = QString("Motor_%1").arg(maestros);
+  if (paginas.count(nombre.toStdString())) return;  // checked in an earlier round
   const int enPdf = paginas[nombre.toStdString()] = PaginasPDF(fichero);
   QStringList esperados, impresos;
   Recorrer(datos, [&](double, double, double, const QString& s, bool) { esperados << s; }, [] {});
@@ -169,6 +172,7 @@ void Directo(benchmark::State& state, int maestros) {
         });
   }
   const QString nombre = QString("Directo_%1").arg(maestros);
+  if (paginas.count(nombre.toStdString())) return;
   const int enPdf = paginas[nombre.toStdString()] = PaginasPDF(fichero);
   if (enPdf != hechas) fallos << QString("%1: %2 pages drawn, %3 in the PDF").arg(nombre).arg(hechas).arg(enPdf);
 }
@@ -181,8 +185,10 @@ int main(int argc, char** argv) {
   const int tamanos[] = {10000, 100000};
   for (int n : tamanos) {
     const std::string s = std::to_string(n);
-    benchmark::RegisterBenchmark(("Directo_" + s).c_str(), Directo, n)->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("Motor_" + s).c_str(), Motor, n)->Iterations(1)->Unit(benchmark::kMillisecond);
+    for (int ronda = 0; ronda < (n > 10000 ? 2 : 3); ++ronda) {
+      benchmark::RegisterBenchmark(("Directo_" + s).c_str(), Directo, n)->Iterations(1)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("Motor_" + s).c_str(), Motor, n)->Iterations(1)->Unit(benchmark::kMillisecond);
+    }
   }
   benchmark::Initialize(&argc, argv);
   TReporterRatios rep;
