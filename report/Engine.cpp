@@ -62,12 +62,12 @@ class TfrxMotor : public TfrxEvaluador {
  protected:
   // --- names --------------------------------------------------------------------------------
   QVariant ValorNombre(const TfrxNodo& n) override {
-    if (r_.variables_.contains(n.nombre.toUpper())) return r_.variables_.value(n.nombre.toUpper());
+    const QString s = n.nombre.toUpper();
+    if (const auto v = r_.variables_.constFind(s); v != r_.variables_.constEnd()) return *v;
     for (const auto& v : t_.variables)
       if (v.nombre.compare(n.nombre, Qt::CaseInsensitive) == 0) return v.valor;
     for (TfrxDataSource* d : Cadena(bandaActual_))
       if (d->TieneCampo(n.nombre)) return Leer(d, n.nombre);
-    const QString s = n.nombre.toUpper();
     if (s == "DATE") return QDate::currentDate();
     if (s == "TIME") return QTime::currentTime().toString("hh:mm:ss");
     throw EfrxError(TraducirInforme("Campo o variable desconocido") + " \"" + n.nombre + "\" " +
@@ -143,7 +143,7 @@ class TfrxMotor : public TfrxEvaluador {
 
   QVariant Leer(TfrxDataSource* d, const QString& campo) {
     auto it = instantaneas_.find(d);
-    if (it != instantaneas_.end()) return it->second.value(campo.toUpper());
+    if (it != instantaneas_.end()) return it->second.Valor(campo);
     return d->Valor(campo);
   }
 
@@ -154,8 +154,15 @@ class TfrxMotor : public TfrxEvaluador {
     return r_.datasetPrincipal.isEmpty() ? t_.datasetPorDefecto : r_.datasetPrincipal;
   }
 
-  // Sources where a bare field of a band is looked up, nearest first.
-  std::vector<TfrxDataSource*> Cadena(const TfrxBand* b) const {
+  // Sources where a bare field of a band is looked up, nearest first: found once per pass for
+  // the template's bands (every field read asks).
+  const std::vector<TfrxDataSource*>& Cadena(const TfrxBand* b) {
+    if (b)
+      if (auto it = cadenas_.find(b); it != cadenas_.end()) return it->second;
+    cadenaSuelta_ = CalcularCadena(b);
+    return cadenaSuelta_;
+  }
+  std::vector<TfrxDataSource*> CalcularCadena(const TfrxBand* b) const {
     std::vector<TfrxDataSource*> r;
     auto add = [&](const QString& n) {
       if (TfrxDataSource* d = r_.Datos(n))
@@ -445,6 +452,8 @@ class TfrxMotor : public TfrxEvaluador {
     for (auto& a : acum_) a.Vaciar();
     instantaneas_.clear();
     indices_.clear();  // the data may have changed between passes
+    cadenas_.clear();
+    for (const TfrxBand& b : t_.bandas) cadenas_[&b] = CalcularCadena(&b);
     linea_ = 0;
     const double pieAlto = pie_ ? pie_->alto : 0;
     limite_ = t_.pagina.alto - Margen(t_.pagina.margenInf) - pieAlto;
@@ -492,7 +501,9 @@ class TfrxMotor : public TfrxEvaluador {
     const double anchoCol = s.maestro->anchoColumna > 0 ? s.maestro->anchoColumna : anchoUtil / columnas;
     int celda = primera ? std::max(0, r_.posicionesVacias) : 0;
     std::vector<QVariant> valoresGrupo(s.cabeceras.size());
-    QHash<QString, QVariant> anterior;  // the previous row, shown by the footers that close its group
+    const QStringList campos = dm->Campos();
+    const QHash<QString, int> columnasMaestro = Columnas(campos);
+    std::vector<QVariant> anterior;  // the previous row, shown by the footers that close its group
     bool hayFilas = false;
     int lineaSeccion = 0;
     dm->First();
@@ -520,7 +531,7 @@ class TfrxMotor : public TfrxEvaluador {
             break;
           }
       if (hayFilas && cambio < s.cabeceras.size()) {
-        instantaneas_[dm] = anterior;
+        instantaneas_[dm] = {&columnasMaestro, &anterior};
         CerrarGrupos(s, cambio);
         instantaneas_.erase(dm);
         if (columnas > 1 && celda > 0) {
@@ -551,12 +562,12 @@ class TfrxMotor : public TfrxEvaluador {
         ImprimirBanda(*s.maestro);
         for (auto& [d, f] : s.detalles) ImprimirDetalle(s, d, f, dm);
       }
-      if (!s.pies.empty()) anterior = Fila(dm);
+      if (!s.pies.empty()) anterior = Fila(dm, campos);
       dm->Next();
     }
     if (columnas > 1 && celda % columnas != 0) y_ += s.maestro->alto;
     if (hayFilas) {
-      instantaneas_[dm] = anterior;
+      instantaneas_[dm] = {&columnasMaestro, &anterior};
       CerrarGrupos(s, 0);
       instantaneas_.erase(dm);
     }
@@ -566,10 +577,18 @@ class TfrxMotor : public TfrxEvaluador {
     if (y_ + b.alto > limite_ + 1e-6 && hayDatosEnPagina_) NuevaPagina(false);
   }
 
-  // While group footers print, the master's fields show the group's last row.
-  static QHash<QString, QVariant> Fila(TfrxDataSource* d) {
-    QHash<QString, QVariant> fila;
-    for (const QString& c : d->Campos()) fila.insert(c.toUpper(), d->Valor(c));
+  // Rows kept apart from their source (the group's last row while its footers print, the rows
+  // of a detail index) hold only their values, in the source's field order; the field names are
+  // looked up once per source.
+  static QHash<QString, int> Columnas(const QStringList& campos) {
+    QHash<QString, int> r;
+    for (int i = 0; i < campos.size(); ++i) r.insert(campos[i].toUpper(), i);  // a repeated name: the last
+    return r;
+  }
+  static std::vector<QVariant> Fila(TfrxDataSource* d, const QStringList& campos) {
+    std::vector<QVariant> fila;
+    fila.reserve(size_t(campos.size()));
+    for (const QString& c : campos) fila.push_back(d->Valor(c));
     return fila;
   }
 
@@ -580,22 +599,28 @@ class TfrxMotor : public TfrxEvaluador {
 
   // Detail rows by their key, read once per pass: walking the whole detail source for every
   // master row made long reports quadratic.
-  using FilaGuardada = QHash<QString, QVariant>;
+  using FilaGuardada = std::vector<QVariant>;
+  struct IndiceDetalle {
+    QHash<QString, int> columnas;
+    QHash<QString, std::vector<FilaGuardada>> filas;
+  };
   static QString ClaveDetalle(const QVariant& v) {
     if (v.isNull() || !v.isValid()) return QStringLiteral("~");
     // 5 and 5.0 (or a money 5) are the same key.
     if (EsNumero(v)) return "n" + QString::number(EsMoneda(v) ? AMoneda(v).ToDouble() : v.toDouble(), 'g', 17);
     return "s" + v.toString();
   }
-  const std::vector<FilaGuardada>* FilasDetalle(const TfrxBand* d, TfrxDataSource* dd, const QVariant& clave) {
+  const IndiceDetalle& Indice(const TfrxBand* d, TfrxDataSource* dd) {
     auto it = indices_.find(d);
     if (it == indices_.end()) {
-      QHash<QString, std::vector<FilaGuardada>> indice;
-      for (dd->First(); !dd->Eof(); dd->Next()) indice[ClaveDetalle(dd->Valor(d->campoDetalle))].push_back(Fila(dd));
+      IndiceDetalle indice;
+      const QStringList campos = dd->Campos();
+      indice.columnas = Columnas(campos);
+      for (dd->First(); !dd->Eof(); dd->Next())
+        indice.filas[ClaveDetalle(dd->Valor(d->campoDetalle))].push_back(Fila(dd, campos));
       it = indices_.emplace(d, std::move(indice)).first;
     }
-    auto f = it->second.constFind(ClaveDetalle(clave));
-    return f == it->second.constEnd() ? nullptr : &f.value();
+    return it->second;
   }
 
   void ImprimirDetalle(const Seccion& s, const TfrxBand* d, const TfrxBand* pie, TfrxDataSource* dm) {
@@ -604,11 +629,13 @@ class TfrxMotor : public TfrxEvaluador {
     int lineaDetalle = 0;
     bool alguna = false;
     if (!d->campoDetalle.isEmpty() && !d->campoMaestro.isEmpty()) {
-      if (const auto* filas = FilasDetalle(d, dd, dm->Valor(d->campoMaestro))) {
+      const IndiceDetalle& indice = Indice(d, dd);
+      const auto filas = indice.filas.constFind(ClaveDetalle(dm->Valor(d->campoMaestro)));
+      if (filas != indice.filas.constEnd()) {
         for (const FilaGuardada& f : *filas) {
           alguna = true;
           linea_ = ++lineaDetalle;
-          instantaneas_[dd] = f;
+          instantaneas_[dd] = {&indice.columnas, &f};
           ImprimirBanda(*d);
         }
         instantaneas_.erase(dd);
@@ -879,11 +906,22 @@ class TfrxMotor : public TfrxEvaluador {
   std::vector<Seccion> secciones_;
   const TfrxBand *titulo_ = nullptr, *resumen_ = nullptr, *cabecera_ = nullptr, *pie_ = nullptr;
   std::map<const TfrxBand*, std::vector<const TfrxBand*>> contexto_;
+  std::map<const TfrxBand*, std::vector<TfrxDataSource*>> cadenas_;
+  std::vector<TfrxDataSource*> cadenaSuelta_;  // of a band made on the fly (a chart's)
   std::map<const TfrxBand*, std::unique_ptr<TfrxNodo>> condiciones_;
   std::map<const TfrxObject*, std::unique_ptr<ObjetoCompilado>> objetos_;
   std::vector<Acumulador> acum_;
-  std::map<TfrxDataSource*, QHash<QString, QVariant>> instantaneas_;
-  std::map<const TfrxBand*, QHash<QString, std::vector<QHash<QString, QVariant>>>> indices_;
+  // A source read from a kept row instead of its cursor.
+  struct Instantanea {
+    const QHash<QString, int>* columnas = nullptr;
+    const std::vector<QVariant>* valores = nullptr;
+    QVariant Valor(const QString& campo) const {
+      const int i = columnas->value(campo.toUpper(), -1);
+      return i >= 0 && size_t(i) < valores->size() ? (*valores)[size_t(i)] : QVariant();
+    }
+  };
+  std::map<TfrxDataSource*, Instantanea> instantaneas_;
+  std::map<const TfrxBand*, IndiceDetalle> indices_;
   std::vector<TfrxPaginaPreparada> paginas_;
   const TfrxBand* bandaActual_ = nullptr;
   QString objetoActual_;

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <optional>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
@@ -54,21 +55,95 @@ QPaintDevice* DispositivoTexto() {
   return &img;
 }
 
+// A text's layout kept with what it gives, so that drawing uses the glyphs the measure shaped
+// instead of shaping every line again.
+struct TextoMaquetado {
+  QString texto;  // the item's text with its breaks as line separators
+  QFont fuente;
+  std::optional<QTextLayout> layout;
+  TfrxTextoDispuesto dispuesto;
+  std::vector<QPointF> origenes;  // where each kept line is drawn from (hundredths of a mm)
+  bool cabe = true;               // every kept line lies inside the box
+};
+
+void Maquetar(const TfrxElemento& e, double altoCaja, TextoMaquetado& m) {
+  TfrxTextoDispuesto& r = m.dispuesto;
+  if (e.texto.isEmpty()) return;
+  m.texto = e.texto;
+  QString& texto = m.texto;
+  texto.replace("\r\n", "\n").replace('\n', QChar::LineSeparator);
+  m.fuente = FuenteTexto(e);
+  QTextLayout& layout = m.layout.emplace(texto, m.fuente, DispositivoTexto());
+  layout.setCacheEnabled(true);  // keeps the glyphs after endLayout for the drawing
+  QTextOption op;
+  op.setWrapMode(e.ajusteLinea ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  layout.setTextOption(op);
+  const double ancho = e.rect.width() * kUnidadesMm;
+  struct Linea { int ini, len; double y, alto, ascenso, natural; };
+  std::vector<Linea> lineas;
+  layout.beginLayout();
+  double y = 0;
+  for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+    l.setLineWidth(ancho);
+    l.setPosition(QPointF(0, y));
+    lineas.push_back({l.textStart(), l.textLength(), y, l.height(), l.ascent(), l.naturalTextWidth()});
+    y += l.height();
+  }
+  layout.endLayout();
+  r.alto = y / kUnidadesMm;
+  // Whole lines only; at least the first, so a box too low for any line still shows something.
+  size_t visibles = lineas.size();
+  if (altoCaja > 0) {
+    visibles = 0;
+    while (visibles < lineas.size() && (lineas[visibles].y + lineas[visibles].alto) / kUnidadesMm <= altoCaja + 1e-6)
+      ++visibles;
+    if (visibles == 0) m.cabe = false;
+    visibles = std::max<size_t>(visibles, 1);
+  }
+  const double bloque = visibles ? (lineas[visibles - 1].y + lineas[visibles - 1].alto) / kUnidadesMm : 0;
+  const double caja = altoCaja > 0 ? altoCaja : r.alto;
+  double dy = 0;
+  if (e.alineacion & Qt::AlignBottom) dy = caja - bloque;
+  else if (e.alineacion & Qt::AlignVCenter) dy = (caja - bloque) / 2;
+  for (size_t i = 0; i < visibles; ++i) {
+    const Linea& l = lineas[i];
+    TfrxLineaTexto t;
+    t.texto = texto.mid(l.ini, l.len);
+    const bool finParrafo = t.texto.endsWith(QChar::LineSeparator) || i + 1 == lineas.size();
+    while (!t.texto.isEmpty() && (t.texto.back() == QChar::LineSeparator || t.texto.back() == ' ')) t.texto.chop(1);
+    t.ancho = l.natural / kUnidadesMm;
+    if (e.alineacion & Qt::AlignRight) t.x = e.rect.width() - t.ancho;
+    else if (e.alineacion & Qt::AlignHCenter) t.x = (e.rect.width() - t.ancho) / 2;
+    t.justificar = (e.alineacion & Qt::AlignJustify) && !finParrafo;
+    t.base = dy + (l.y + l.ascenso) / kUnidadesMm;
+    if (t.x < -1e-6 || t.x + t.ancho > e.rect.width() + 1e-6) m.cabe = false;
+    // The layout places the line at its top; the shift makes its baseline fall on t.base.
+    m.origenes.push_back(QPointF(t.x * kUnidadesMm, dy * kUnidadesMm));
+    r.lineas.push_back(std::move(t));
+  }
+}
+
 void DibujarTexto(QPainter& p, const TfrxElemento& e) {
-  const TfrxTextoDispuesto d = DisponerTexto(e, e.rect.height());
+  TextoMaquetado m;
+  Maquetar(e, e.rect.height(), m);
+  const TfrxTextoDispuesto& d = m.dispuesto;
+  if (d.lineas.empty()) return;
   p.translate(e.rect.topLeft());
   p.scale(1 / kUnidadesMm, 1 / kUnidadesMm);
-  const QFont f = FuenteTexto(e);
+  const QFont& f = m.fuente;
   p.setFont(f);
-  // Lines are whole; the clip only keeps a wide word of an unwrapped text inside its box.
+  // Lines are whole; the clip only keeps a wide word of an unwrapped text, or the one line of a
+  // box too low for it, inside its box. Texts that fit need none (each clip costs the PDF a
+  // graphics state).
   const double k = kUnidadesMm;
-  p.setClipRect(QRectF(-0.3 * k, -0.3 * k, (e.rect.width() + 0.6) * k, (e.rect.height() + 0.6) * k));
-  for (const TfrxLineaTexto& l : d.lineas) {
-    const QPointF base(l.x * kUnidadesMm, l.base * kUnidadesMm);
+  if (!m.cabe) p.setClipRect(QRectF(-0.3 * k, -0.3 * k, (e.rect.width() + 0.6) * k, (e.rect.height() + 0.6) * k));
+  for (size_t i = 0; i < d.lineas.size(); ++i) {
+    const TfrxLineaTexto& l = d.lineas[i];
     if (!l.justificar) {
-      p.drawText(base, l.texto);
+      m.layout->lineAt(int(i)).draw(&p, m.origenes[i]);
       continue;
     }
+    const QPointF base(l.x * kUnidadesMm, l.base * kUnidadesMm);
     // Justified: the free width goes into the spaces between words.
     const QStringList palabras = l.texto.split(' ', Qt::SkipEmptyParts);
     if (palabras.size() < 2) {
@@ -140,55 +215,9 @@ void Grafico(QPainter& p, const TfrxElemento& e) {
 }  // namespace
 
 TfrxTextoDispuesto DisponerTexto(const TfrxElemento& e, double altoCaja) {
-  TfrxTextoDispuesto r;
-  if (e.texto.isEmpty()) return r;
-  QString texto = e.texto;
-  texto.replace("\r\n", "\n").replace('\n', QChar::LineSeparator);
-  const QFont f = FuenteTexto(e);
-  QTextLayout layout(texto, f, DispositivoTexto());
-  QTextOption op;
-  op.setWrapMode(e.ajusteLinea ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-  layout.setTextOption(op);
-  const double ancho = e.rect.width() * kUnidadesMm;
-  struct Linea { int ini, len; double y, alto, ascenso, natural; };
-  std::vector<Linea> lineas;
-  layout.beginLayout();
-  double y = 0;
-  for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
-    l.setLineWidth(ancho);
-    l.setPosition(QPointF(0, y));
-    lineas.push_back({l.textStart(), l.textLength(), y, l.height(), l.ascent(), l.naturalTextWidth()});
-    y += l.height();
-  }
-  layout.endLayout();
-  r.alto = y / kUnidadesMm;
-  // Whole lines only; at least the first, so a box too low for any line still shows something.
-  size_t visibles = lineas.size();
-  if (altoCaja > 0) {
-    visibles = 0;
-    while (visibles < lineas.size() && (lineas[visibles].y + lineas[visibles].alto) / kUnidadesMm <= altoCaja + 1e-6)
-      ++visibles;
-    visibles = std::max<size_t>(visibles, 1);
-  }
-  const double bloque = visibles ? (lineas[visibles - 1].y + lineas[visibles - 1].alto) / kUnidadesMm : 0;
-  const double caja = altoCaja > 0 ? altoCaja : r.alto;
-  double dy = 0;
-  if (e.alineacion & Qt::AlignBottom) dy = caja - bloque;
-  else if (e.alineacion & Qt::AlignVCenter) dy = (caja - bloque) / 2;
-  for (size_t i = 0; i < visibles; ++i) {
-    const Linea& l = lineas[i];
-    TfrxLineaTexto t;
-    t.texto = texto.mid(l.ini, l.len);
-    const bool finParrafo = t.texto.endsWith(QChar::LineSeparator) || i + 1 == lineas.size();
-    while (!t.texto.isEmpty() && (t.texto.back() == QChar::LineSeparator || t.texto.back() == ' ')) t.texto.chop(1);
-    t.ancho = l.natural / kUnidadesMm;
-    if (e.alineacion & Qt::AlignRight) t.x = e.rect.width() - t.ancho;
-    else if (e.alineacion & Qt::AlignHCenter) t.x = (e.rect.width() - t.ancho) / 2;
-    t.justificar = (e.alineacion & Qt::AlignJustify) && !finParrafo;
-    t.base = dy + (l.y + l.ascenso) / kUnidadesMm;
-    r.lineas.push_back(std::move(t));
-  }
-  return r;
+  TextoMaquetado m;
+  Maquetar(e, altoCaja, m);
+  return std::move(m.dispuesto);
 }
 
 void DibujarElemento(QPainter& p, const TfrxElemento& e) {

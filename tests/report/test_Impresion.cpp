@@ -235,3 +235,78 @@ TEST(Impresion, ElTextoDeUnCodigoDeBarrasTieneSuTamanoExacto) {
     EXPECT_NEAR(alturas[i] / tamanos[i], alturas[0] / tamanos[0], 0.03 * alturas[0] / tamanos[0]) << altos[i] << " mm";
   }
 }
+
+// Text that does not fit its box stays inside it (a word wider than an unwrapped box, a line
+// taller than its box, centred or right-aligned text wider than the box); text that fits is
+// drawn whole up to its edges.
+TEST(Impresion, ElTextoQueNoCabeNoSaleDeSuCaja) {
+  struct Caso {
+    const char* nombre;
+    QString texto;
+    double ancho, alto, puntos;
+    Qt::Alignment alineacion;
+    bool ajuste;
+    bool cabe;
+  };
+  const Caso casos[] = {
+      {"sin ajuste", "Palabraextremadamentelargasinespacios", 20, 5, 10, Qt::AlignLeft | Qt::AlignTop, false, false},
+      {"centrado", "Palabraextremadamentelargasinespacios", 20, 5, 10, Qt::AlignHCenter | Qt::AlignTop, false, false},
+      {"a la derecha", "Palabraextremadamentelargasinespacios", 20, 5, 10, Qt::AlignRight | Qt::AlignTop, false, false},
+      {"caja baja", "Grande", 40, 3, 24, Qt::AlignLeft | Qt::AlignTop, true, false},
+      {"cabe a la derecha", "1.234,56", 20, 5, 10, Qt::AlignRight | Qt::AlignTop, true, true},
+      {"cabe en dos líneas", "Una nota en dos líneas", 25, 10, 10, Qt::AlignLeft | Qt::AlignTop, true, true},
+  };
+  constexpr double kPxMm = 10;
+  for (const Caso& c : casos) {
+    TfrxPaginaPreparada pagina;
+    TfrxElemento e;
+    e.rect = QRectF(50, 50, c.ancho, c.alto);
+    e.texto = c.texto;
+    e.tamanoFuente = c.puntos;
+    e.alineacion = c.alineacion;
+    e.ajusteLinea = c.ajuste;
+    pagina.elementos.push_back(e);
+    QImage img(2100, 2970, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+      QPainter pt(&img);
+      DibujarPagina(pt, pagina, QRectF(0, 0, 2100, 2970));
+    }
+    // The ink's extent, in millimetres.
+    double izq = 1e9, der = -1e9, arriba = 1e9, abajo = -1e9;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (qGray(img.pixel(x, y)) < 128) {
+          izq = std::min(izq, x / kPxMm);
+          der = std::max(der, (x + 1) / kPxMm);
+          arriba = std::min(arriba, y / kPxMm);
+          abajo = std::max(abajo, (y + 1) / kPxMm);
+        }
+    ASSERT_LT(izq, der) << c.nombre << ": nothing drawn";
+    const double holgura = 0.3 + 0.1;  // the clip's margin and a pixel
+    EXPECT_GE(izq, 50 - holgura) << c.nombre;
+    EXPECT_LE(der, 50 + c.ancho + holgura) << c.nombre;
+    EXPECT_GE(arriba, 50 - holgura) << c.nombre;
+    EXPECT_LE(abajo, 50 + c.alto + holgura) << c.nombre;
+    if (c.cabe) {
+      // Nothing cut: the ink reaches the box's far edge for a right-aligned text, and the last
+      // line's letters keep their feet.
+      if (c.alineacion & Qt::AlignRight) {
+        EXPECT_GT(der, 50 + c.ancho - 0.5) << c.nombre;
+      }
+      const TfrxTextoDispuesto d = DisponerTexto(e, e.rect.height());
+      EXPECT_LE(d.alto, c.alto) << c.nombre;
+    } else {
+      // The ink reaches the box's edge where the text runs over it: the bottom of a box too low,
+      // else the right edge, and the left one too when the text is centred or right-aligned.
+      if (c.alto < 5) {
+        EXPECT_GT(abajo, 50 + c.alto - 0.5) << c.nombre;
+      } else {
+        EXPECT_GT(der, 50 + c.ancho - 0.5) << c.nombre;
+        if (c.alineacion & (Qt::AlignRight | Qt::AlignHCenter)) {
+          EXPECT_LT(izq, 50 + 0.5) << c.nombre;
+        }
+      }
+    }
+  }
+}

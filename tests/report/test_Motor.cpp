@@ -2,7 +2,10 @@
 // errors and the before-print hook.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "Datos.h"
+#include "dataset/Money.h"
 #include "report/Format.h"
 #include "report/Report.h"
 
@@ -78,6 +81,71 @@ TEST(Motor, SaltosDePaginaConNumeroYTotalDePaginas) {
   // No sale is lost or printed twice across the breaks.
   EXPECT_EQ(TextosDe(p, "Cliente").size(), 120);
   EXPECT_EQ(TextosDe(p, "Cliente").last(), "120 Cliente 120");
+}
+
+// Detail rows come from a source in another order than their masters, with keys of other
+// number types; each master of a long report gets exactly its own rows, in the source's order,
+// read by their field names in any case, and its footer totals only those.
+TEST(Motor, CadaMaestroTieneSusDetallesEnUnInformeLargo) {
+  constexpr int kMaestros = 400;
+  TfrxMemoryDataSource ventas("fdsReport", {"VTA_ID", "CLIENTE"});
+  TfrxMemoryDataSource lineas("fdsLineas", {"VTA_ID", "PRODUCTO", "PVP"});
+  for (int i = 1; i <= kMaestros; ++i) ventas.Agregar({i, QString("Cliente %1").arg(i)});
+  // Sale i has i % 4 lines; they are added backwards and interleaved with other sales' lines.
+  std::map<int, QStringList> esperadas;
+  for (int j = 3; j >= 0; --j)
+    for (int i = kMaestros; i >= 1; --i) {
+      if (j >= i % 4) continue;
+      const QVariant clave = j == 0 ? QVariant(qint64(i)) : j == 1 ? QVariant(double(i)) : QVariant::fromValue(Money(i));
+      lineas.Agregar({clave, QString("P%1.%2").arg(i).arg(j), QVariant::fromValue(Money::FromRaw(j * 10000 + i))});
+      esperadas[i] << QString("P%1.%2 de Cliente %1").arg(i).arg(j);
+    }
+  TfrxReport r;
+  r.plantilla.CargarDeTexto(R"(<report version="1" name="Ventas" dataset="fdsReport">
+  <page width="210" height="297" marginLeft="10" marginTop="10" marginRight="10" marginBottom="10"/>
+  <band type="MasterData" name="Venta" height="6" dataset="fdsReport">
+    <text name="Cliente" x="0" y="0" width="120" height="5">[CLIENTE]</text>
+  </band>
+  <band type="DetailData" name="Linea" height="5" dataset="fdsLineas" masterField="VTA_ID" detailField="VTA_ID">
+    <text name="Producto" x="10" y="0" width="110" height="5">[producto] de [Cliente]</text>
+  </band>
+  <band type="DetailFooter" name="PieLineas" height="5">
+    <text name="Suma" x="150" y="0" width="40" height="5" format="0.00">[SUM([Pvp])]</text>
+    <text name="Cuenta" x="120" y="0" width="20" height="5">[COUNT()]</text>
+  </band>
+</report>)", "Ventas.frf");
+  r.RegistrarDatos(&ventas);
+  r.RegistrarDatos(&lineas);
+  const TfrxPreparedReport p = r.Preparar();
+  ASSERT_GT(p.NumPaginas(), 20);
+  // Walk the pages in print order: after each sale, its lines and then its footer.
+  int maestro = 0;
+  QStringList vistas, sumas;
+  auto cerrar = [&] {
+    if (maestro == 0) return;
+    EXPECT_EQ(vistas, esperadas[maestro]) << "Cliente " << maestro;
+    vistas.clear();
+  };
+  for (const TfrxPaginaPreparada& pag : p.paginas)
+    for (const TfrxElemento& e : pag.elementos) {
+      if (e.objeto == "Cliente") {
+        cerrar();
+        EXPECT_EQ(e.texto, QString("Cliente %1").arg(++maestro));
+      } else if (e.objeto == "Producto") {
+        vistas << e.texto;
+      } else if (e.objeto == "Suma") {
+        const int n = maestro % 4;
+        // Hand sum: lines j = 0..n-1 of sale i cost (j * 10000 + i) ten-thousandths.
+        const double suma = (10000.0 * n * (n - 1) / 2 + double(n) * maestro) / 10000;
+        sumas << e.texto;
+        EXPECT_EQ(e.texto, QString::number(suma, 'f', 2).replace('.', ',')) << "Cliente " << maestro;
+      } else if (e.objeto == "Cuenta") {
+        EXPECT_EQ(e.texto, QString::number(maestro % 4)) << "Cliente " << maestro;
+      }
+    }
+  cerrar();
+  EXPECT_EQ(maestro, kMaestros);
+  EXPECT_EQ(sumas.size(), kMaestros - kMaestros / 4);  // sales without lines print no footer
 }
 
 TEST(Motor, CampoQueNoExisteDaUnErrorClaro) {
