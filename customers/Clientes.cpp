@@ -52,6 +52,7 @@
 #include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Grid.h"
 #include "frame/forms/WzControles.h"
+#include "sales/core/Servicios.h"
 
 namespace {
 
@@ -451,7 +452,7 @@ void TfrmClientes::CrearPaginas() {
     b->setObjectName(QString::fromLatin1(nombre));
     connect(b, &QPushButton::clicked, this, [this, venta] {
       EjecutarProtegido([this, venta] {
-        const auto& servicio = venta ? Servicios().Ventas.CreateVenta : Servicios().Ventas.CreatePresupuesto;
+        const auto& servicio = venta ? Ventas::Servicios().CreateVenta : Ventas::Servicios().CreatePresupuesto;
         if (!servicio) return;
         if (!Guardar(true)) return;  // the document needs the customer as saved
         CargarDerechosAccion(venta ? QStringLiteral("actClientes_Gestion#Ventas")
@@ -869,8 +870,8 @@ void TfrmClientes::FormCreate() {
     b->setEnabled(Derechos.Modificar);
   btnAnadirPariente->setEnabled(Derechos.Modificar && bool(Servicios().Clientes.ElegirCliente));
   btnNuevaOptometria->setEnabled(Derechos.Modificar);
-  if (btnNuevaVenta) btnNuevaVenta->setEnabled(bool(Servicios().Ventas.CreateVenta));
-  if (btnNuevoPresupuesto) btnNuevoPresupuesto->setEnabled(bool(Servicios().Ventas.CreatePresupuesto));
+  if (btnNuevaVenta) btnNuevaVenta->setEnabled(bool(Ventas::Servicios().CreateVenta));
+  if (btnNuevoPresupuesto) btnNuevoPresupuesto->setEnabled(bool(Ventas::Servicios().CreatePresupuesto));
   ActualizarBotonesListas();
   // Buttons whose window registers later come alive then.
   ActualizarBotonFirma();

@@ -34,6 +34,7 @@
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Grid.h"
 #include "frame/forms/WzControles.h"
+#include "sales/core/Servicios.h"
 
 bool EsClienteCorporativo(const QVariant& marca) { return !marca.isNull() && marca.toLongLong() > 0; }
 
@@ -524,15 +525,15 @@ void TfrmClientes_Corporativos::ActualizarBotonesVentas() {
   namespace D = DocumentosCliente;
   const bool ventas = HayFicha(QStringLiteral("TfrmVentas"));
   const bool facturas = HayFicha(QStringLiteral("TfrmFactura"));
-  btnNuevoPresupuesto->setEnabled(bool(Servicios().Ventas.CreatePresupuesto));
+  btnNuevoPresupuesto->setEnabled(bool(Ventas::Servicios().CreatePresupuesto));
   btnEditarPresupuesto->setEnabled(ventas);
   btnDuplicarPresupuesto->setEnabled(ventas && TieneDerechoAlta(D::kPresupuestos, false));
   btnEliminarPresupuesto->setEnabled(TieneDerechoEliminar(D::kPresupuestos, false));
-  btnNuevaVenta->setEnabled(bool(Servicios().Ventas.CreateVenta));
+  btnNuevaVenta->setEnabled(bool(Ventas::Servicios().CreateVenta));
   btnEditarVenta->setEnabled(ventas);
   btnDuplicarVenta->setEnabled(ventas && TieneDerechoAlta(D::kVentas, false));
   btnEliminarVenta->setEnabled(TieneDerechoEliminar(D::kVentas, false));
-  btnNuevaFactura->setEnabled(bool(Servicios().Ventas.CreateFacturaCliente));
+  btnNuevaFactura->setEnabled(bool(Ventas::Servicios().CreateFacturaCliente));
   btnEditarFactura->setEnabled(facturas);
   btnDuplicarFactura->setEnabled(facturas && TieneDerechoAlta(D::kFacturas, false));
   btnAbonarFactura->setEnabled(facturas && TieneDerechoAlta(D::kFacturas, false));
@@ -540,7 +541,7 @@ void TfrmClientes_Corporativos::ActualizarBotonesVentas() {
 }
 
 void TfrmClientes_Corporativos::NuevoDocumentoVenta(bool presupuesto) {
-  const auto& servicio = presupuesto ? Servicios().Ventas.CreatePresupuesto : Servicios().Ventas.CreateVenta;
+  const auto& servicio = presupuesto ? Ventas::Servicios().CreatePresupuesto : Ventas::Servicios().CreateVenta;
   if (!servicio) return;
   // Only a company not saved yet is saved first: the document names its key.
   if (cdsDatos->State() == TDataSetState::dsInsert && !Guardar(true)) return;
@@ -551,11 +552,11 @@ void TfrmClientes_Corporativos::NuevoDocumentoVenta(bool presupuesto) {
 }
 
 void TfrmClientes_Corporativos::NuevaFactura() {
-  if (!Servicios().Ventas.CreateFacturaCliente) return;
+  if (!Ventas::Servicios().CreateFacturaCliente) return;
   if (cdsDatos->State() == TDataSetState::dsInsert && !Guardar(true)) return;
   if (Clave() <= 0) return;
   CargarDerechosAccion(DocumentosCliente::kFacturas);
-  Servicios().Ventas.CreateFacturaCliente(nullptr, Clave(), [c = QPointer<TfrmClientes_Corporativos>(this)] {
+  Ventas::Servicios().CreateFacturaCliente(nullptr, Clave(), [c = QPointer<TfrmClientes_Corporativos>(this)] {
     if (c) c->RefrescarVentas();
   }, cdsFacturas);
 }

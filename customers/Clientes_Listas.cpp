@@ -24,6 +24,7 @@
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Grid.h"
 #include "platform/Errores.h"
+#include "sales/core/Servicios.h"
 
 namespace {
 
@@ -143,10 +144,10 @@ void TfrmClientes::ConectarBotonesListas() {
   if (btnNuevaFactura)
     connect(btnNuevaFactura, &QPushButton::clicked, this, [this] {
       EjecutarProtegido([this] {
-        if (!Servicios().Ventas.CreateFacturaCliente) return;
+        if (!Ventas::Servicios().CreateFacturaCliente) return;
         if (!Guardar(true)) return;  // the invoice needs the customer as saved
         CargarDerechosAccion(kFacturas);
-        Servicios().Ventas.CreateFacturaCliente(nullptr, Clave(), [c = QPointer<TfrmClientes>(this)] {
+        Ventas::Servicios().CreateFacturaCliente(nullptr, Clave(), [c = QPointer<TfrmClientes>(this)] {
           if (c) c->RefrescarFacturas();
         }, cdsFacturas);
       });
@@ -174,8 +175,8 @@ void TfrmClientes::ActualizarBotonesListas() {
   };
   const bool ventas = HayFicha(QStringLiteral("TfrmVentas"));
   const bool facturas = HayFicha(QStringLiteral("TfrmFactura"));
-  poner(btnNuevaVenta, bool(Servicios().Ventas.CreateVenta));
-  poner(btnNuevoPresupuesto, bool(Servicios().Ventas.CreatePresupuesto));
+  poner(btnNuevaVenta, bool(Ventas::Servicios().CreateVenta));
+  poner(btnNuevoPresupuesto, bool(Ventas::Servicios().CreatePresupuesto));
   poner(btnEditarPresupuesto, ventas);
   poner(btnDuplicarPresupuesto, ventas && TieneDerechoAlta(kPresupuestos, false));
   poner(btnEliminarPresupuesto, TieneDerechoEliminar(kPresupuestos, false));
@@ -183,8 +184,8 @@ void TfrmClientes::ActualizarBotonesListas() {
   poner(btnDuplicarVenta, ventas && TieneDerechoAlta(kVentas, false));
   poner(btnEliminarVenta, TieneDerechoEliminar(kVentas, false));
   // Cancelling is the sales list's delete.
-  poner(btnAnularVenta, bool(Servicios().Ventas.CreateAnulacion) && TieneDerechoEliminar(kVentas, false));
-  poner(btnNuevaFactura, bool(Servicios().Ventas.CreateFacturaCliente));
+  poner(btnAnularVenta, bool(Ventas::Servicios().CreateAnulacion) && TieneDerechoEliminar(kVentas, false));
+  poner(btnNuevaFactura, bool(Ventas::Servicios().CreateFacturaCliente));
   poner(btnEditarFactura, facturas);
   poner(btnDuplicarFactura, facturas && TieneDerechoAlta(kFacturas, false));
   poner(btnAbonarFactura, facturas && TieneDerechoAlta(kFacturas, false));
@@ -195,7 +196,7 @@ void TfrmClientes::ActualizarBotonesListas() {
   poner(btnNuevaQueratometria, queratometria && Derechos.Modificar);
   poner(btnEditarQueratometria, queratometria);
   poner(btnEliminarQueratometria, TieneDerechoEliminar(kLentesContacto, false));
-  poner(btnImprimirPromocion, bool(Servicios().Ventas.ImprimirVale) || bool(Servicios().Marketing.ImprimirPromocion));
+  poner(btnImprimirPromocion, bool(Ventas::Servicios().ImprimirVale) || bool(Servicios().Marketing.ImprimirPromocion));
   poner(btnEliminarPromocion, Derechos.Modificar);
   poner(btnMandarSMS, bool(Servicios().Marketing.SMS_CreateCliente));
   poner(btnEnviarCorreo, bool(Servicios().Marketing.EMails_CreateDestinatario));
@@ -303,7 +304,7 @@ void TfrmClientes::VentaDesdeOptometria(qint64 idOptometria) {
 
 void TfrmClientes::VentaDesdeQueratometria(qint64 idQueratometria) {
   const bool venta = dmData && dmData->Config().CFG_VTA_OPTOMETRIA_ALTA_VENTA() == 1;
-  const auto& servicio = venta ? Servicios().Ventas.CreateVenta : Servicios().Ventas.CreatePresupuesto;
+  const auto& servicio = venta ? Ventas::Servicios().CreateVenta : Ventas::Servicios().CreatePresupuesto;
   if (!servicio) return;
   CargarDerechosAccion(kVentas);
   servicio(nullptr, 2, QVariant(Clave()), [c = QPointer<TfrmClientes>(this)] { if (c) c->RefrescarVentas(); },
@@ -343,9 +344,9 @@ void TfrmClientes::DuplicarVenta(bool presupuesto) {
 
 void TfrmClientes::AnularVenta() {
   const qint64 id = ClaveActual(cdsVentas, "ID");
-  if (id == 0 || !Servicios().Ventas.CreateAnulacion) return;
+  if (id == 0 || !Ventas::Servicios().CreateAnulacion) return;
   if (!TieneDerechoEliminar(kVentas, true)) return;
-  Servicios().Ventas.CreateAnulacion(QVariant(id), [c = QPointer<TfrmClientes>(this)] {
+  Ventas::Servicios().CreateAnulacion(QVariant(id), [c = QPointer<TfrmClientes>(this)] {
     if (c) c->RefrescarVentas();
   });
 }
@@ -393,7 +394,7 @@ void TfrmClientes::ImprimirPromocion() {
   if (id == 0) return;
   // A credit voucher prints as such; any other one as its promotion.
   if (cdsPromociones->FieldByName(QStringLiteral("PRD_PRS_ID"))->AsLargeInt() == 64) {
-    if (Servicios().Ventas.ImprimirVale) Servicios().Ventas.ImprimirVale(QVariant(id), false);
+    if (Ventas::Servicios().ImprimirVale) Ventas::Servicios().ImprimirVale(QVariant(id), false);
   } else if (Servicios().Marketing.ImprimirPromocion) {
     Servicios().Marketing.ImprimirPromocion(QVariant(id), QVariant(), QVariant());
   }

@@ -43,6 +43,7 @@
 #include "platform/Procesos.h"
 #include "frame/forms/Grid.h"
 #include "frame/forms/WzControles.h"
+#include "sales/core/Servicios.h"
 
 namespace {
 
@@ -1390,7 +1391,7 @@ void TfrmClientes_Optometria::btnEspejoElectronicoClick() {
 QWidget* AbrirVentaGafas(QWidget* propietario, qint64 idCliente, qint64 idOptometria, const TListaVentasCliente& ventas,
                          const TListaVentasCliente& presupuestos) {
   const bool venta = dmData && dmData->Config().CFG_VTA_OPTOMETRIA_ALTA_VENTA() == 1;
-  const auto& servicio = venta ? Servicios().Ventas.CreateVenta : Servicios().Ventas.CreatePresupuesto;
+  const auto& servicio = venta ? Ventas::Servicios().CreateVenta : Ventas::Servicios().CreatePresupuesto;
   const TListaVentasCliente& lista = venta ? ventas : presupuestos;
   if (!servicio) return nullptr;
   return servicio(propietario, 1, QVariant(idCliente), lista.refrescar, lista.datos, int(idOptometria), -1);

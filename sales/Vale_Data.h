@@ -3,7 +3,7 @@
 // group 8, category 64, written by the cancellation of a sale) with its customer, the sale it
 // comes from and its date, its validity and its amount shown positive. The cancellation dialog
 // prints it after its commit and the customer card reprints it, both through
-// Servicios().Ventas.ImprimirVale.
+// Ventas::Servicios().ImprimirVale.
 #include <QObject>
 #include <QString>
 #include <QVariant>

@@ -54,6 +54,7 @@
 #include "sales/core/Iva.h"
 #include "sales/core/Precio.h"
 #include "sales/core/Ventas_Calculos.h"
+#include "sales/core/Servicios.h"
 
 namespace {
 
@@ -464,8 +465,8 @@ void TfrmVentas::CrearControles() {
   btnMotivosDescuento = Boton(tabTotales, "btnMotivosDescuento", S("..."));
   connect(btnMotivosDescuento, &QToolButton::clicked, this, [this] {
     EjecutarProtegido([this] {
-      if (!Servicios().Ventas.MotivosDescuento_CreateLista) return;
-      Servicios().Ventas.MotivosDescuento_CreateLista(this, [v = QPointer<TfrmVentas>(this)] {
+      if (!Ventas::Servicios().MotivosDescuento_CreateLista) return;
+      Ventas::Servicios().MotivosDescuento_CreateLista(this, [v = QPointer<TfrmVentas>(this)] {
         if (v) v->cdsMotivosDescuento->Refresh();
       });
     });

@@ -35,6 +35,7 @@
 #include "products/Productos_T.h"
 #include "sales/core/Constantes.h"
 #include "sales/core/Ventas_Calculos.h"
+#include "sales/core/Servicios.h"
 
 namespace {
 
@@ -529,9 +530,9 @@ bool TfrmVentas_Anular::AnularVenta() {
     }
   }
   // Committed: the voucher's ticket and the opener's refresh come after it.
-  if (r.vale != 0 && Servicios().Ventas.ImprimirVale) {
+  if (r.vale != 0 && Ventas::Servicios().ImprimirVale) {
     try {
-      Servicios().Ventas.ImprimirVale(QVariant(r.vale), false);
+      Ventas::Servicios().ImprimirVale(QVariant(r.vale), false);
     } catch (const std::exception& e) {
       MostrarExcepcion(e);
     }

@@ -176,7 +176,6 @@ const TFichaHistorico kFichas[] = {
 };
 
 bool Registrada(const TFichaHistorico& f) {
-  if (f.numero == kMotivosDescuento) return bool(Servicios().Ventas.MotivosDescuento_CreateLista);
   return HayFicha(QString::fromLatin1(f.clase));
 }
 
@@ -266,11 +265,11 @@ bool VisualizarHistorico(QWidget* propietario, int tabla, qint64 fila) {
   // The card takes the rights its own menu action gives, not the viewer's.
   if (!TieneDerechoConsultar(QString::fromLatin1(f->accion), true)) return false;
   CargarDerechosAccion(QString::fromLatin1(f->accion));
-  if (f->numero == kMotivosDescuento) return Servicios().Ventas.MotivosDescuento_CreateLista(propietario, {}) != nullptr;
   if (f->numero == kSeguridad) return AbrirFicha(QString::fromLatin1(f->clase), {}) != nullptr;
   TAperturaFicha a;
   a.propietario = propietario;
-  a.id = clave;
+  // One list of every discount reason, whatever the row.
+  if (f->numero != kMotivosDescuento) a.id = clave;
   return AbrirFicha(QString::fromLatin1(f->clase), a) != nullptr;
 }
 

@@ -40,6 +40,7 @@
 #include "platform/Procesos.h"
 #include "report/Preview.h"
 #include "report/Report.h"
+#include "sales/core/Servicios.h"
 
 TfrmPrincipal* frmPrincipal = nullptr;
 
@@ -240,7 +241,7 @@ QMenu* TfrmPrincipal::Submenu(const QStringList& ruta) {
 bool TfrmPrincipal::EsAdministradorOTecnico() { return NivelSeguridad == 5 || IdEmpleado == -1; }
 
 void TfrmPrincipal::PrepararAcciones() {
-  auto& v = Servicios().Ventas;
+  auto& v = Ventas::Servicios();
   auto& r = Servicios().Resultados;
   auto& m = Servicios().Marketing;
   auto& c = Servicios().Compras;
@@ -262,8 +263,13 @@ void TfrmPrincipal::PrepararAcciones() {
            [this, &r] { if (r.CreateEntradaCaja) r.CreateEntradaCaja(this, QVariant(), {}, nullptr); });
   servicio("actCompras_Gasto", [&r] { return bool(r.CreateSalidaCaja); },
            [this, &r] { if (r.CreateSalidaCaja) r.CreateSalidaCaja(this, QVariant(), {}, nullptr); });
-  servicio("actAux_MotivosDescuentos", [&v] { return bool(v.MotivosDescuento_CreateLista); },
-           [this, &v] { if (v.MotivosDescuento_CreateLista) v.MotivosDescuento_CreateLista(this, {}); });
+  // The discount reasons: one list of them all, a card of the sales room opened without a key.
+  servicio("actAux_MotivosDescuentos", [] { return HayFicha(QStringLiteral("TfrmVentas_MotivosDescuento")); },
+           [this] {
+             TAperturaFicha a;
+             a.propietario = this;
+             AbrirFicha(QStringLiteral("TfrmVentas_MotivosDescuento"), a);
+           });
   servicio("actUtiles_SMS", [&m] { return bool(m.SMS_CreateCliente); },
            [this, &m] { if (m.SMS_CreateCliente) m.SMS_CreateCliente(this, QVariant(), QString()); });
   // Actions that open no card or list check their own rights before they run.

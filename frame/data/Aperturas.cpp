@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <vector>
 
 #include "frame/data/Rutines.h"
 
@@ -14,6 +15,10 @@ QHash<QString, TApertura>& Aperturas() {
 QHash<QString, TAbrirFicha>& Fichas() {
   static QHash<QString, TAbrirFicha> f;
   return f;
+}
+std::vector<std::function<void()>>& Vaciados() {
+  static std::vector<std::function<void()>> v;
+  return v;
 }
 QMap<int, std::function<void(const QString&)>>& Avisos() {
   static QMap<int, std::function<void(const QString&)>> a;
@@ -94,5 +99,10 @@ void VaciarAperturas() {
   Aperturas().clear();
   Fichas().clear();
   Servicios() = TServicios{};
+  for (const auto& vaciar : Vaciados()) vaciar();
   NotificarCambioAperturas(QString());
+}
+
+void AlVaciarAperturas(std::function<void()> vaciar) {
+  if (vaciar) Vaciados().push_back(std::move(vaciar));
 }

@@ -5,13 +5,22 @@
 //
 //   RegistrarApertura("actClientes_Gestion", [] { MostrarGestion<TfrmClientes_Gestion>(); });
 //   AbrirVentana("actClientes_Gestion");
-//   Servicios().Ventas.CreateVenta = [](QWidget* o, int tipo, ...) { ... };
 //   RegistrarFicha("TfrmVentas", TfrmFicha::Apertura<TfrmVentas>());
 //   AbrirFicha("TfrmVentas", {propietario, id});
 //
 // This is the one way to open a record card from elsewhere: by class name through the
 // registry, or with a TAbrirFicha value (a browse list's ClaseFicha, TfrmFicha::Apertura<T>()).
 // Windows of the frame that other units provide (history viewers, pickers) are service slots.
+//
+// Service slots (TServicio) are what a room's windows fill for the others to call. The slots of
+// purchasing, results, marketing, customers, products and the frame itself are in TServicios
+// below; the sale's are in its window-free core, sales/core/Servicios.h:
+//
+//   Ventas::Servicios().CreateVenta = [](QWidget* o, int tipo, ...) { ... };  // sales/Ventanas_Ventas.cpp
+//   if (Ventas::Servicios().CreateVenta) Ventas::Servicios().CreateVenta(this, 4, ...);  // a caller
+//
+// whose callers link sales_core. A room's new slots go in its own core the same way: a struct of
+// TServicio members behind one accessor, emptied with the rest through AlVaciarAperturas.
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -90,26 +99,6 @@ class TServicio<R(Args...)> {
 
  private:
   std::function<R(Args...)> f_;
-};
-
-// Sales, jobs and invoicing. Lists ("actVentas_Ventas", "actVentas_Presupuestos",
-// "act_Ventas_GestionFacturas", "actVentas_SeguimientoEncargos") and the batch invoicing
-// ("act_Ventas_FacturarVentas") are openers by action name; existing sales and invoices are
-// opened with AbrirFicha("TfrmVentas" / "TfrmFactura").
-struct TServiciosVentas {
-  // Sale type 1..6 of VT_TIPOS or -1 to ask; customer -1 = none; examination keys -1 = none.
-  using TNuevaVenta = QWidget*(QWidget* propietario, int tipoVenta, const QVariant& idCliente,
-                               std::function<void()> alGuardar, TClientDataSet* navegacion, int idOptometria,
-                               int idQueratometria);
-  TServicio<TNuevaVenta> CreateVenta;
-  TServicio<TNuevaVenta> CreatePresupuesto;
-  TServicio<void(qint64 idVenta)> ImprimirTicketVenta;
-  TServicio<QWidget*(QWidget* propietario, qint64 idCliente, std::function<void()> alGuardar, TClientDataSet* navegacion)>
-      CreateFacturaCliente;
-  // Shown without waiting; the callback runs when the cancellation or return is done.
-  TServicio<void(const QVariant& idVenta, std::function<void()> alTerminar)> CreateAnulacion;
-  TServicio<void(const QVariant& idProductoVale, bool disenar)> ImprimirVale;
-  TServicio<QWidget*(QWidget* propietario, std::function<void()> alGuardar)> MotivosDescuento_CreateLista;
 };
 
 // Purchasing and lens ordering. Lists are openers by action name; cards by key through AbrirFicha ("TfrmCompras_Albaran",
@@ -226,7 +215,6 @@ struct TServiciosMarco {
 };
 
 struct TServicios {
-  TServiciosVentas Ventas;
   TServiciosCompras Compras;
   TServiciosResultados Resultados;
   TServiciosMarketing Marketing;
@@ -236,5 +224,7 @@ struct TServicios {
 };
 TServicios& Servicios();
 
-// Forgets every opener and service (tests).
+// Forgets every opener and service (tests), the slots of the rooms' cores too.
 void VaciarAperturas();
+// Adds what VaciarAperturas runs to empty a room's own service slots (kept for the whole run).
+void AlVaciarAperturas(std::function<void()> vaciar);

@@ -25,6 +25,7 @@
 #include "frame/forms/Grid.h"
 #include "tests/customers/ClientesPrueba.h"
 #include "tests/support/Alcanzable.h"
+#include "sales/core/Servicios.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -84,10 +85,10 @@ class CorporativosDocumentos : public TClientesPrueba {
         return nullptr;
       };
     };
-    Servicios().Ventas.CreateVenta = venta("venta");
-    Servicios().Ventas.CreatePresupuesto = venta("presupuesto");
-    Servicios().Ventas.CreateFacturaCliente = [this](QWidget*, qint64 cliente, std::function<void()> al,
-                                                     TClientDataSet* nav) -> QWidget* {
+    Ventas::Servicios().CreateVenta = venta("venta");
+    Ventas::Servicios().CreatePresupuesto = venta("presupuesto");
+    Ventas::Servicios().CreateFacturaCliente = [this](QWidget*, qint64 cliente, std::function<void()> al,
+                                                      TClientDataSet* nav) -> QWidget* {
       nuevos.push_back({"factura", 0, QVariant(cliente), std::move(al), nav, 0, 0});
       return nullptr;
     };

@@ -24,6 +24,7 @@
 #include "tests/customers/ClientesPrueba.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
+#include "sales/core/Servicios.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -101,7 +102,7 @@ class ClientesListas : public TClientesPrueba {
 // withdrawn while the card is open is refused at the click and nothing is deleted.
 TEST_F(ClientesListas, SubRightsEnableTheButtonsAndAreCheckedAtTheClick) {
   NivelSeguridad = 3;
-  Servicios().Ventas.CreateAnulacion = [](const QVariant&, std::function<void()>) {};
+  Ventas::Servicios().CreateAnulacion = [](const QVariant&, std::function<void()>) {};
   struct Caso {
     const char* accion;
     bool alta, eliminar;
@@ -141,7 +142,7 @@ TEST_F(ClientesListas, SubRightsEnableTheButtonsAndAreCheckedAtTheClick) {
                         "actClientes_Gestion#Optometrias"})
     Derechos(QString::fromLatin1(a), true, true);
   int anuladas = 0;
-  Servicios().Ventas.CreateAnulacion = [&](const QVariant&, std::function<void()>) { ++anuladas; };
+  Ventas::Servicios().CreateAnulacion = [&](const QVariant&, std::function<void()>) { ++anuladas; };
   auto* f = TfrmFicha::CreateConId<TfrmClientes>(nullptr, 101);
   for (QPushButton* b : {f->btnEliminarVenta, f->btnAnularVenta, f->btnEliminarPresupuesto, f->btnEliminarFactura,
                          f->btnEliminarOptometria})
@@ -194,11 +195,11 @@ TEST_F(ClientesListas, EditOpensTheRowByKeyWithTheSubActionsRights) {
 // A new customer not yet saved: answering no to the save opens no document.
 TEST_F(ClientesListas, ANewCustomerAnsweringNoOpensNothing) {
   int abiertos = 0;
-  Servicios().Ventas.CreateVenta = [&](QWidget*, int, const QVariant&, std::function<void()>, TClientDataSet*, int, int)
+  Ventas::Servicios().CreateVenta = [&](QWidget*, int, const QVariant&, std::function<void()>, TClientDataSet*, int, int)
       -> QWidget* { ++abiertos; return nullptr; };
-  Servicios().Ventas.CreatePresupuesto = [&](QWidget*, int, const QVariant&, std::function<void()>, TClientDataSet*, int,
-                                              int) -> QWidget* { ++abiertos; return nullptr; };
-  Servicios().Ventas.CreateFacturaCliente = [&](QWidget*, qint64, std::function<void()>, TClientDataSet*) -> QWidget* {
+  Ventas::Servicios().CreatePresupuesto = [&](QWidget*, int, const QVariant&, std::function<void()>, TClientDataSet*, int,
+                                               int) -> QWidget* { ++abiertos; return nullptr; };
+  Ventas::Servicios().CreateFacturaCliente = [&](QWidget*, qint64, std::function<void()>, TClientDataSet*) -> QWidget* {
     ++abiertos;
     return nullptr;
   };
@@ -218,7 +219,7 @@ TEST_F(ClientesListas, ANewCustomerAnsweringNoOpensNothing) {
     EXPECT_FALSE(w->isVisible() && w != n && qobject_cast<TfrmFicha*>(w)) << w->objectName().toStdString();
   // Yes saves the customer and the invoice opens for him.
   qint64 cliente = 0;
-  Servicios().Ventas.CreateFacturaCliente = [&](QWidget*, qint64 id, std::function<void()>, TClientDataSet*) -> QWidget* {
+  Ventas::Servicios().CreateFacturaCliente = [&](QWidget*, qint64 id, std::function<void()>, TClientDataSet*) -> QWidget* {
     cliente = id;
     return nullptr;
   };
@@ -364,7 +365,7 @@ TEST_F(ClientesListas, CancellingASaleOpensItsCancellation) {
   Venta(56, 0);
   QVariant anulada;
   std::function<void()> alTerminar;
-  Servicios().Ventas.CreateAnulacion = [&](const QVariant& id, std::function<void()> f) {
+  Ventas::Servicios().CreateAnulacion = [&](const QVariant& id, std::function<void()> f) {
     anulada = id;
     alTerminar = std::move(f);
   };
@@ -408,7 +409,7 @@ TEST_F(ClientesListas, VouchersPrintByTheirCategoryAndAreDeleted) {
   s.bd.Ejecutar("INSERT INTO PR_PRODUCTOS (ID, PRD_PRS_ID, PRD_PVP, PRD_PROM_CLI_ID, PRD_PROM_PRM_ID, PRD_PROM_FECHA) "
                 "VALUES (82, 65, -10, 101, 1, CURRENT_DATE)");
   std::vector<std::pair<QString, qint64>> impresos;
-  Servicios().Ventas.ImprimirVale = [&](const QVariant& id, bool disenar) {
+  Ventas::Servicios().ImprimirVale = [&](const QVariant& id, bool disenar) {
     EXPECT_FALSE(disenar);
     impresos.push_back({"vale", id.toLongLong()});
   };
@@ -516,8 +517,8 @@ TEST_F(ClientesListas, SaleFromAKeratometryFollowsTheSetting) {
       return nullptr;
     };
   };
-  Servicios().Ventas.CreateVenta = grabar(true);
-  Servicios().Ventas.CreatePresupuesto = grabar(false);
+  Ventas::Servicios().CreateVenta = grabar(true);
+  Ventas::Servicios().CreatePresupuesto = grabar(false);
   auto* f = TfrmFicha::CreateConId<TfrmClientes>(nullptr, 101);
   for (int valor : {1, 0}) {
     s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_VTA_OPTOMETRIA_ALTA_VENTA = ?", {valor});

@@ -37,6 +37,7 @@
 #include "platform/Procesos.h"
 #include "tests/customers/ClientesPrueba.h"
 #include "tests/support/Alcanzable.h"
+#include "sales/core/Servicios.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -798,12 +799,12 @@ class VentaGafas : public Optometria {
         return nullptr;
       };
     };
-    Servicios().Ventas.CreateVenta = grabar(true);
-    Servicios().Ventas.CreatePresupuesto = grabar(false);
+    Ventas::Servicios().CreateVenta = grabar(true);
+    Ventas::Servicios().CreatePresupuesto = grabar(false);
   }
   void TearDown() override {
-    Servicios().Ventas.CreateVenta = nullptr;
-    Servicios().Ventas.CreatePresupuesto = nullptr;
+    Ventas::Servicios().CreateVenta = nullptr;
+    Ventas::Servicios().CreatePresupuesto = nullptr;
     Optometria::TearDown();
   }
   // As the customer card opens it: with its lists and the hand-off.

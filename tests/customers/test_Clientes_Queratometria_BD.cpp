@@ -31,6 +31,7 @@
 #include "report/Report.h"
 #include "tests/customers/ClientesPrueba.h"
 #include "tests/support/Alcanzable.h"
+#include "sales/core/Servicios.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -546,8 +547,8 @@ TEST_F(Queratometria, TheCustomerCardOpensAddsListsAndDeletesRecords) {
     ventas.push_back(que);
     return nullptr;
   };
-  Servicios().Ventas.CreateVenta = grabar;
-  Servicios().Ventas.CreatePresupuesto = grabar;
+  Ventas::Servicios().CreateVenta = grabar;
+  Ventas::Servicios().CreatePresupuesto = grabar;
   auto* c = TfrmFicha::CreateConId<TfrmClientes>(nullptr, kCliente);
   ASSERT_NE(c, nullptr);
   c->pgcClientes->setCurrentWidget(c->Pagina("Lentes de Contacto"));
@@ -590,8 +591,8 @@ TEST_F(Queratometria, TheCustomerCardOpensAddsListsAndDeletesRecords) {
   EXPECT_EQ(r.Textos().last(), QString::fromUtf8("¿ Está seguro que desea eliminar esta Queratometría ?"));
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM CL_QUERATOMETRIAS WHERE ID = ?", {id}).toInt(), 0);
   EXPECT_EQ(c->cdsQueratometrias->RecordCount(), 0);
-  Servicios().Ventas.CreateVenta = nullptr;
-  Servicios().Ventas.CreatePresupuesto = nullptr;
+  Ventas::Servicios().CreateVenta = nullptr;
+  Ventas::Servicios().CreatePresupuesto = nullptr;
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "sales/Ventanas_Ventas.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
+#include "sales/core/Servicios.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -179,9 +180,9 @@ class Factura : public ::testing::Test {
 };
 
 TEST_F(Factura, RegisteredAndANewInvoiceTakesTheCustomersData) {
-  ASSERT_TRUE(bool(Servicios().Ventas.CreateFacturaCliente));
+  ASSERT_TRUE(bool(Ventas::Servicios().CreateFacturaCliente));
   EXPECT_TRUE(HayFicha("TfrmFactura"));
-  auto* f = dynamic_cast<TfrmFactura*>(Servicios().Ventas.CreateFacturaCliente(nullptr, 1, nullptr, nullptr));
+  auto* f = dynamic_cast<TfrmFactura*>(Ventas::Servicios().CreateFacturaCliente(nullptr, 1, nullptr, nullptr));
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->txtNombre->text(), QString::fromUtf8("Ana Pérez"));
   EXPECT_EQ(f->txtNIF->text(), "12345678Z");

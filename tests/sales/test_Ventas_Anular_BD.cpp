@@ -28,6 +28,7 @@
 #include "sales/Ventas_Anular.h"
 #include "tests/sales/core/VentaPrueba.h"
 #include "tests/support/Alcanzable.h"
+#include "sales/core/Servicios.h"
 
 namespace {
 
@@ -50,15 +51,15 @@ class VentasAnular : public TVentaPrueba {
     CrearModuloProductosRutinas(nullptr);
     RegistrarVentanasVentas();
     // The voucher's ticket is asked for after the commit: noted here instead of shown.
-    Servicios().Ventas.ImprimirVale = [this](const QVariant& id, bool disenar) {
+    Ventas::Servicios().ImprimirVale = [this](const QVariant& id, bool disenar) {
       valesImpresos << QStringLiteral("%1 %2").arg(id.toLongLong()).arg(disenar);
     };
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (qobject_cast<TfrmVentas_Anular*>(w)) delete w;
-    Servicios().Ventas.ImprimirVale = nullptr;
-    Servicios().Ventas.CreateAnulacion = nullptr;
+    Ventas::Servicios().ImprimirVale = nullptr;
+    Ventas::Servicios().CreateAnulacion = nullptr;
     TVentaPrueba::TearDown();
   }
   TfrmVentas_Anular* Abrir(TfrmVentas_Anular::TDerecho derecho = {}) {

@@ -39,6 +39,7 @@
 #include "sales/Ventas.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
+#include "sales/core/Servicios.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -128,7 +129,7 @@ class Ventas : public ::testing::Test {
 TEST_F(Ventas, EachCallerOpensItsDocumentAndTheSaveKeepsIt) {
   s.bd.Ejecutar("UPDATE AX_CONFIG SET CFG_VTA_OPTOMETRIA_ALTA_VENTA = 0");
   dmData->Config().Refrescar();
-  const auto& sv = Servicios().Ventas;
+  const auto& sv = ::Ventas::Servicios();
   ASSERT_TRUE(sv.CreateVenta && sv.CreatePresupuesto) << "the main window's sale actions and the customer's buttons follow them";
   ASSERT_TRUE(HayFicha("TfrmVentas"));
   struct Caso {
@@ -281,7 +282,7 @@ TEST_F(Ventas, ACancelledTypeDialogLeavesNoRowAndNoWindow) {
       return int(QDialog::Rejected);
     });
     QWidget* w = std::string(camino) == "service"
-                     ? Servicios().Ventas.CreateVenta(nullptr, -1, kCliente, {}, nullptr, -1, -1)
+                     ? ::Ventas::Servicios().CreateVenta(nullptr, -1, kCliente, {}, nullptr, -1, -1)
                      : AbrirFicha("TfrmVentas", {nullptr, QVariant(), {}, {}, nullptr});
     EXPECT_EQ(w, nullptr);
     EXPECT_EQ(titulo, "Seleccione el Tipo Venta a Realizar ");

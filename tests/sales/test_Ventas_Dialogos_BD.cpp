@@ -25,6 +25,7 @@
 #include "sales/Ventas_TipoProducto.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
+#include "sales/core/Servicios.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -164,12 +165,12 @@ TEST_F(VentasDialogos, TheChangeCalculatorFollowsWhatIsPaid) {
 
 TEST_F(VentasDialogos, TheReasonsListAddsSavesAndHidesReasons) {
   RegistrarVentanasVentas();
-  ASSERT_TRUE(bool(Servicios().Ventas.MotivosDescuento_CreateLista));
+  ASSERT_TRUE(bool(Ventas::Servicios().MotivosDescuento_CreateLista));
   s.bd.Ejecutar("INSERT INTO AX_MOTIVO_DESCUENTO (MDE_ID, MDE_MOTIVO, MDE_OCULTO) VALUES (900001, 'Cliente habitual', 0)");
   s.bd.Ejecutar("INSERT INTO AX_MOTIVO_DESCUENTO (MDE_ID, MDE_MOTIVO, MDE_OCULTO) VALUES (900002, 'Oculto', 1)");
   int guardados = 0;
   auto* f = qobject_cast<TfrmVentas_MotivosDescuento*>(
-      Servicios().Ventas.MotivosDescuento_CreateLista(nullptr, [&] { ++guardados; }));
+      Ventas::Servicios().MotivosDescuento_CreateLista(nullptr, [&] { ++guardados; }));
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->btnAnadirSerie->text(), "Añadir nueva Serie");
   EXPECT_EQ(f->btnEliminarSerie->text(), "Eliminar Serie seleccionada");

@@ -173,7 +173,7 @@ TEST_F(Historico, EachLineOpensTheCardOfItsCatalogueRowOrNothing) {
   int motivos = 0;
   RegistrarFicha("TfrmSeguridad", [&](const TAperturaFicha& a) { seguridad << a; return new QWidget; });
   RegistrarFicha("TfrmEmpleado", nullptr);  // a card whose window is not registered
-  Servicios().Ventas.MotivosDescuento_CreateLista = [&](QWidget*, std::function<void()>) { ++motivos; return new QWidget; };
+  RegistrarFicha("TfrmVentas_MotivosDescuento", [&](const TAperturaFicha&) { ++motivos; return new QWidget; });
   const QDateTime ahora = QDateTime::currentDateTime();
   struct Caso {
     const char* nombre;

@@ -7,6 +7,7 @@
 
 #include "frame/app/Acciones.h"
 #include "frame/data/Aperturas.h"
+#include "sales/core/Servicios.h"
 
 namespace {
 
@@ -100,18 +101,18 @@ TEST(Aperturas, ServiceSlotsAndCardsByKey) {
   VaciarAperturas();
   int avisos = 0;
   const int token = AvisarCambiosAperturas([&](const QString&) { ++avisos; });
-  EXPECT_FALSE(Servicios().Ventas.CreateVenta);
+  EXPECT_FALSE(Ventas::Servicios().CreateVenta);
   int tipoVisto = 0;
   QVariant clienteVisto;
-  Servicios().Ventas.CreateVenta = [&](QWidget*, int tipo, const QVariant& cliente, std::function<void()>, TClientDataSet*,
-                                       int, int) -> QWidget* {
+  Ventas::Servicios().CreateVenta = [&](QWidget*, int tipo, const QVariant& cliente, std::function<void()>, TClientDataSet*,
+                                        int, int) -> QWidget* {
     tipoVisto = tipo;
     clienteVisto = cliente;
     return nullptr;
   };
   EXPECT_EQ(avisos, 1) << "setting a slot tells the main window";
-  ASSERT_TRUE(Servicios().Ventas.CreateVenta);
-  Servicios().Ventas.CreateVenta(nullptr, 6, QVariant(-1), {}, nullptr, -1, -1);
+  ASSERT_TRUE(Ventas::Servicios().CreateVenta);
+  Ventas::Servicios().CreateVenta(nullptr, 6, QVariant(-1), {}, nullptr, -1, -1);
   EXPECT_EQ(tipoVisto, 6);
   EXPECT_EQ(clienteVisto.toInt(), -1);
 
@@ -132,7 +133,7 @@ TEST(Aperturas, ServiceSlotsAndCardsByKey) {
   EXPECT_TRUE(conCallback);
   VaciarAperturas();
   EXPECT_FALSE(HayFicha("TfrmVentas"));
-  EXPECT_FALSE(Servicios().Ventas.CreateVenta);
+  EXPECT_FALSE(Ventas::Servicios().CreateVenta);
   QuitarAvisoAperturas(token);
 }
 

@@ -33,6 +33,7 @@
 #include "report/Preview.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
+#include "sales/core/Servicios.h"
 
 namespace {
 
@@ -482,8 +483,8 @@ TEST_F(PrincipalAcciones, ActionsThatOpenNoWindowCheckTheirOwnRights) {
 
 TEST_F(PrincipalAcciones, SalesAndTillEntriesCallTheirServicesWithTheFixedArguments) {
   std::vector<int> tipos;
-  Servicios().Ventas.CreateVenta = [&](QWidget* owner, int tipo, const QVariant& cliente, std::function<void()> alGuardar,
-                                       TClientDataSet* nav, int opt, int que) -> QWidget* {
+  Ventas::Servicios().CreateVenta = [&](QWidget* owner, int tipo, const QVariant& cliente, std::function<void()> alGuardar,
+                                        TClientDataSet* nav, int opt, int que) -> QWidget* {
     EXPECT_EQ(owner, nullptr);
     EXPECT_EQ(cliente.toInt(), -1);
     EXPECT_FALSE(alGuardar);

@@ -39,6 +39,7 @@
 #include "products/Productos.h"
 #include "frame/data/Rutines.h"
 #include "tests/support/SesionPrueba.h"
+#include "sales/core/Servicios.h"
 
 namespace {
 
@@ -226,10 +227,10 @@ TEST_F(Rotulos, EveryListAndCardShowsCaptionsThatFit) {
   std::vector<std::pair<QString, std::function<void()>>> otras;
   for (int tipo : {1, 2, 4}) {
     otras.emplace_back(QStringLiteral("Venta %1").arg(tipo), [tipo] {
-      Servicios().Ventas.CreateVenta(nullptr, tipo, QVariant(-1), nullptr, nullptr, -1, -1);
+      Ventas::Servicios().CreateVenta(nullptr, tipo, QVariant(-1), nullptr, nullptr, -1, -1);
     });
     otras.emplace_back(QStringLiteral("Presupuesto %1").arg(tipo), [tipo] {
-      Servicios().Ventas.CreatePresupuesto(nullptr, tipo, QVariant(-1), nullptr, nullptr, -1, -1);
+      Ventas::Servicios().CreatePresupuesto(nullptr, tipo, QVariant(-1), nullptr, nullptr, -1, -1);
     });
   }
   for (int grupo = 1; grupo <= 5; ++grupo)

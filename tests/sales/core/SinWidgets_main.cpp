@@ -9,6 +9,7 @@
 
 #include "sales/core/Iva.h"
 #include "sales/core/Precio.h"
+#include "sales/core/Servicios.h"
 #include "sales/core/Ventas_Calculos.h"
 
 namespace {
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
   Ventas::TContextoPrecio c;
   c.hoy = QDate(2026, 1, 1);
   Comprobar(Ventas::PrecioProducto(p, c, 1).dto == M("20"), "the offer as a discount");
+  Ventas::Servicios().ImprimirTicketVenta = [](qint64) {};
+  VaciarAperturas();
+  Comprobar(!Ventas::Servicios().ImprimirTicketVenta, "the sale's slots are emptied with the frame's openers");
 
   bool widgets = false;
   dl_iterate_phdr(&BuscarWidgets, &widgets);
