@@ -79,11 +79,11 @@ TdmTarifas::TdmTarifas(QObject* owner) : QObject(owner), carpeta_(Plataforma::Ca
   cdsTarifasCristales->setObjectName(QStringLiteral("cdsTarifasCristales"));
   cdsTarifasCristales->SetConnectionName(TdmData::NombreConexion);
   cdsTarifasCristales->SetCommandText(QString::fromLatin1(kTarifasCristales));
-  // Opened once per lens priced: kept prepared, each read in a transaction of its own, so a
-  // price costs no prepare nor catalogue read and still sees what others committed.
+  // Opened for a lens that several rows fit (and where the kept reads cannot read): kept
+  // prepared, each read in a transaction of its own, so it still sees what others committed.
   cdsTarifasCristales->SetKeepPrepared(true);
-  // The reads of every lens: prepared once, each run in a read-only transaction of its own
-  // (committed data, and no write to the database's header for the transaction's start).
+  // The reads of every lens: prepared once, each run in a read-only transaction of its own that
+  // sees what others committed and ends without a write to the transaction pages.
   lecturaMarca_ = std::make_unique<TLecturaPreparada>();
   lecturaRangos_ = std::make_unique<TLecturaPreparada>();
   lecturaMarca_->SoloLectura(true);
@@ -182,7 +182,8 @@ struct TdmTarifas::TMarcaLeida {
 
 std::optional<TdmTarifas::TMarcaLeida> TdmTarifas::LeerMarca(qint64 marca) {
   TLecturaPreparada& l = *lecturaMarca_;
-  if (!l.Ejecutar(dmData->Cn(), QString::fromLatin1(kMarca), [&](const QString&) { return QVariant(marca); }))
+  static const QString sql = QString::fromLatin1(kMarca);
+  if (!l.Ejecutar(dmData->Cn(), sql, [&](const QString&) { return QVariant(marca); }))
     return std::nullopt;
   TMarcaLeida m;
   if (l.Siguiente()) {
@@ -247,7 +248,8 @@ void TdmTarifas::TarificarLent(qint64 marca, const QString& diametro, double cil
     int filas = -1;
     if (guardadas) {
       TLecturaPreparada& l = *lecturaRangos_;
-      const bool leidas = l.Ejecutar(dmData->Cn(), QString::fromLatin1(kRangos), [&](const QString& n) -> QVariant {
+      static const QString sql = QString::fromLatin1(kRangos);
+      const bool leidas = l.Ejecutar(dmData->Cn(), sql, [&](const QString& n) -> QVariant {
         if (n == QLatin1String("MAR_ID")) return marca;
         if (n == QLatin1String("DIAMETRO")) return diametro;
         if (n == QLatin1String("CILINDRO")) return cilindro;
