@@ -14,6 +14,7 @@
 class QSqlQuery;
 class QWidget;
 class TClientDataSet;
+class TLecturaPreparada;
 class TdmData;
 struct TParametrosConexion;
 
@@ -61,11 +62,15 @@ class TdmTarifas : public QObject {
   TClientDataSet* cdsTarifasCristales = nullptr;
 
  private:
+  struct TMarcaLeida;
   QSqlQuery& Consulta(std::unique_ptr<QSqlQuery>& q, const char* sql);
+  std::optional<TMarcaLeida> LeerMarca(qint64 marca);
   QString carpeta_;
   std::unique_ptr<QSqlQuery> spTarifasPropias_;
   std::unique_ptr<QSqlQuery> qryRecargosCristales_;
-  QString conexionPreparada_;
+  // Kept read-only reads of the brand (own price and surcharge) and of the maker's ranges.
+  std::unique_ptr<TLecturaPreparada> lecturaMarca_;
+  std::unique_ptr<TLecturaPreparada> lecturaRangos_;
 };
 
 extern TdmTarifas* dmTarifas;

@@ -1,5 +1,6 @@
 // Pricing 10,000 lenses (own price, maker's range price, supplier surcharge) against running
-// only the bare range query raw through the driver for the same lenses. Prints the ratio.
+// only the bare range query raw through the driver for the same lenses (one statement prepared
+// once). Both loops check that their lenses arrived. Prints the ratio.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/Medidas.h"
@@ -22,13 +23,19 @@ constexpr int kLentes = 10000;
 double Cilindro(int i) { return -0.25 * (i % 9); }
 double Esfera(int i) { return -6 + 0.25 * (i % 48); }
 
+// Lenses that got their row's price and range, and rows the bare query read: each loop checks
+// that its lenses arrived.
+int preciadas = 0, filasLeidas = 0;
+
 void BM_TarificarLent(benchmark::State& state) {
   Money coste, pvp;
   QVariant rango, diametro;
+  preciadas = 0;
   for (auto _ : state)
     for (int i = 0; i < kLentes; ++i) {
       dmTarifas->TarificarLent(9002, QStringLiteral("65"), Cilindro(i), Esfera(i), coste, pvp, rango, diametro, {});
       benchmark::DoNotOptimize(pvp);
+      if (coste == Money(10) && !pvp.IsZero() && rango.toLongLong() == 1) ++preciadas;
     }
 }
 
@@ -39,6 +46,7 @@ void BM_ConsultaRango(benchmark::State& state) {
   // The columns counted once, as a program keeps a prepared statement's description: the
   // driver reads the catalogue each time a result's record is asked for.
   int n = -1;
+  filasLeidas = 0;
   for (auto _ : state)
     for (int i = 0; i < kLentes; ++i) {
       q.bindValue(0, 9002);
@@ -47,8 +55,10 @@ void BM_ConsultaRango(benchmark::State& state) {
       q.bindValue(3, Esfera(i));
       q.exec();
       if (n < 0) n = q.record().count();
-      while (q.next())
+      while (q.next()) {
+        ++filasLeidas;
         for (int c = 0; c < n; ++c) benchmark::DoNotOptimize(q.value(c));
+      }
       q.finish();
     }
 }
@@ -88,6 +98,10 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ConsultaRango_10000", BM_ConsultaRango)->Unit(benchmark::kMillisecond)->Iterations(1);
   TReporterRatios rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
+  if (preciadas != kLentes || filasLeidas != kLentes) {
+    std::fprintf(stderr, "lenses priced: %d, rows read bare: %d, of %d\n", preciadas, filasLeidas, kLentes);
+    return 1;
+  }
   ImprimirRatio("TarificarLent of 10,000 lenses / the bare range query of the same lenses",
                 rep.Ratio("TarificarLent_10000", "ConsultaRango_10000"), 2);
   return 0;

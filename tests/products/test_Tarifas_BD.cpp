@@ -4,9 +4,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QSqlQuery>
 #include <QTableView>
 
 #include "dataset/ClientDataSet.h"
+#include "dataset/Transaccion.h"
+#include "frame/data/Data.h"
 #include "frame/data/Config_Row.h"
 #include "products/Tarifas.h"
 #include "tests/support/Respondedor.h"
@@ -200,6 +203,35 @@ TEST_F(TarifasPrecio, LoCambiadoTrasElPrimerPrecioSeVeEnElSiguiente) {
   EXPECT_EQ(pvp, M("60"));  // 50 + 20 %
   tarifas.TarificarLent(9001, "65", -1, 0, coste, pvp, rango, diametro, {});
   EXPECT_EQ(pvp, M("84"));  // 70 + 20 %
+}
+
+// A lens priced while a save is under way on the program's connection (a transaction scope open)
+// is priced from what that save has written so far; once it rolls back, from what stands again.
+TEST_F(TarifasPrecio, DentroDeUnaTransaccionSeVenSusPropiosCambios) {
+  Ajustes(1, 1);
+  TdmTarifas tarifas;
+  Money coste, pvp;
+  QVariant rango, diametro;
+  auto precio = [&](qint64 marca) {
+    tarifas.TarificarLent(marca, "65", -1, 0, coste, pvp, rango, diametro, {});
+    return pvp;
+  };
+  EXPECT_EQ(precio(9002), M("52"));    // 45 + 10 % + 2.50
+  EXPECT_EQ(precio(9001), M("68.5"));  // its own 60 + 10 % + 2.50
+  {
+    TTransaccion t(QString::fromLatin1(TdmData::NombreConexion));
+    QSqlQuery q(s.data->Cn());
+    ASSERT_TRUE(q.exec("update PR_CRIS_TARIFA set TAR_PVP = 50, TAR_PVO = 21 where TAR_ID = 1"));
+    ASSERT_TRUE(q.exec("update PR_PROVEEDORES_REC_DTOS set RDT_REC_PORCENTAJE = 20, RDT_REC_FIJO = 0"));
+    ASSERT_TRUE(q.exec("update PR_MARCAS set MAR_PVP_FIJO = 70 where ID = 9001"));
+    EXPECT_EQ(precio(9002), M("60"));  // 50 + 20 %
+    EXPECT_EQ(coste, M("21"));
+    EXPECT_EQ(precio(9001), M("84"));  // 70 + 20 %
+    t.Rollback();
+  }
+  EXPECT_EQ(precio(9002), M("52"));
+  EXPECT_EQ(coste, M("18"));
+  EXPECT_EQ(precio(9001), M("68.5"));
 }
 
 TEST(TarifasRecargo, RedondeoUnicoACentimos) {
