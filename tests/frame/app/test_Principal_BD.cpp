@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTimer>
 
 #include "frame/app/Principal.h"
 #include "frame/data/Aperturas.h"
@@ -28,7 +29,14 @@ class Principal : public ::testing::Test {
     principal = new TfrmPrincipal();
     principal->Reiniciar = [this] { ++reinicios; };
   }
-  void TearDown() override { delete principal.data(); }
+  void TearDown() override {
+    delete principal.data();
+    // A test that ends the program calls QCoreApplication::exit outside any loop, which leaves
+    // every later local event loop (the tool's wait among them) returning at once until the
+    // application loop has run: run it once so the next test starts clean.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+  }
   void Script(const QString& codigo, const QString& sql) {
     QDir().mkpath(bd.Carpeta() + "locale/" + codigo);
     QFile f(bd.Carpeta() + "locale/" + codigo + "/bbdd.sql");
