@@ -27,6 +27,7 @@
 #include "customers/Clientes_Gestion.h"
 #include "customers/Ventanas_Clientes.h"
 #include "products/Productos_Gestion.h"
+#include "products/Ventanas_Productos.h"
 #include "report/Preview.h"
 #include "sales/Factura.h"
 #include "sales/Ventas_Cobro.h"
@@ -75,6 +76,7 @@ class Factura : public ::testing::Test {
     AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
     VaciarAperturas();
     RegistrarVentanasVentas();
+    RegistrarVentanasProductos();
   }
   void TearDown() override {
     for (TfrmGestion* l : TfrmGestion::ListasAbiertas()) l->Cerrar();
@@ -376,6 +378,9 @@ TEST_F(Factura, ASaleAddedWithItsDiscountBillsTheSalesTotal) {
 
 TEST_F(Factura, AssignedToAnotherCustomerTheInvoiceCopiesItsData) {
   FacturaGuardada(907, false);
+  // The customers' picker without their card yet.
+  RegistrarVentanasClientes();
+  RegistrarFicha("TfrmClientes", nullptr);
   auto* f = Abrir(907);
   ASSERT_NE(f, nullptr);
   r.Respuestas({Respuesta::Si});

@@ -19,6 +19,7 @@
 #include <set>
 
 #include "customers/Clientes_Gestion.h"
+#include "customers/Ventanas_Clientes.h"
 #include "dataset/Field.h"
 #include "frame/data/Aperturas.h"
 #include "frame/data/Config_Row.h"
@@ -29,6 +30,7 @@
 #include "frame/forms/WzControles.h"
 #include "products/Entrada_CodiBarres_AmbUnitats.h"
 #include "products/Productos_Gestion.h"
+#include "products/Ventanas_Productos.h"
 #include "report/Preview.h"
 #include "products/Productos_Rutinas.h"
 #include "sales/Ventanas_Ventas.h"
@@ -101,6 +103,8 @@ class AsistenteGafas : public ::testing::Test {
     IdEmpleado = kEmpleado;
     NivelSeguridad = 5;
     RegistrarVentanasVentas();
+    RegistrarVentanasProductos();
+    RegistrarVentanasClientes();
     CrearModuloProductosRutinas(nullptr);
   }
   void TearDown() override {
