@@ -416,6 +416,45 @@ TEST_F(Factura, AssignedToAnotherCustomerTheInvoiceCopiesItsData) {
   EXPECT_EQ(c->Clave(), 2);
 }
 
+// The invoice's product and customer pickers and those of "Añadir Ventas" belong to other rooms:
+// disabled while those rooms have not registered them, whatever the invoice's own rights allow.
+TEST_F(Factura, ThePickersOfOtherRoomsWaitForTheirRooms) {
+  VaciarAperturas();
+  RegistrarVentanasVentas();
+  auto* f = TfrmFactura::CreateFacturaCliente(nullptr, 1, nullptr, nullptr);
+  Activar(f);
+  ASSERT_TRUE(f->btnAnadirVentas->isEnabled());
+  EXPECT_FALSE(f->btnLinFactura_Anadir->isEnabled());
+  EXPECT_FALSE(f->btnCliente_Factura->isEnabled());
+  Clic(f->btnAnadirVentas);
+  auto* l = Lista<TfrmFactura_AnadirVentas>();
+  ASSERT_NE(l, nullptr);
+  for (QRadioButton* o : {l->optCliente, l->optClienteCorporativo}) {
+    QTest::mouseClick(o, Qt::LeftButton, {}, QPoint(8, o->height() / 2));
+    ASSERT_TRUE(o->isChecked());
+    EXPECT_FALSE(l->btnCliente->isEnabled());
+    EXPECT_FALSE(l->btnCorporativo->isEnabled());
+  }
+  l->close();
+  f->CerrarConfirmando(false, false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  RegistrarVentanasProductos();
+  RegistrarVentanasClientes();
+  f = TfrmFactura::CreateFacturaCliente(nullptr, 1, nullptr, nullptr);
+  Activar(f);
+  EXPECT_TRUE(f->btnLinFactura_Anadir->isEnabled());
+  EXPECT_TRUE(f->btnCliente_Factura->isEnabled());
+  Clic(f->btnAnadirVentas);
+  l = Lista<TfrmFactura_AnadirVentas>();
+  ASSERT_NE(l, nullptr);
+  QTest::mouseClick(l->optCliente, Qt::LeftButton, {}, QPoint(8, l->optCliente->height() / 2));
+  EXPECT_TRUE(l->btnCliente->isEnabled());
+  EXPECT_FALSE(l->btnCorporativo->isEnabled()) << "only the chosen option's picker";
+  QTest::mouseClick(l->optClienteCorporativo, Qt::LeftButton, {}, QPoint(8, l->optClienteCorporativo->height() / 2));
+  EXPECT_TRUE(l->btnCorporativo->isEnabled());
+}
+
 TEST_F(Factura, ThreeProductsPickedAddThreeLinesAtTheirRetailPrice) {
   const struct { qint64 id; const char* nombre; double pvp, iva; } productos[] = {
       {801, "Estuche", 12.5, 21}, {802, "Spray limpiador", 6, 21}, {803, "Cordón", 3.3, 10}};
