@@ -25,7 +25,6 @@
 #include "frame/forms/Grid.h"
 #include "frame/forms/WzControles.h"
 #include "platform/Errores.h"
-#include "products/Productos_Gestion.h"
 #include "products/Productos_Rutinas.h"
 
 namespace {
@@ -203,6 +202,7 @@ TfrmCC_Albaran* TfrmCC_Albaran::CreateCliente(QWidget* owner, qint64 idCliente, 
 void TfrmCC_Albaran::FormCreate() {
   TfrmFicha::FormCreate();
   btnCodigoBarras->setEnabled(dmProductos_Rutinas != nullptr);
+  btnAnadirProducto->setEnabled(bool(Servicios().Productos.ElegirProducto));
   btnVerCliente->setEnabled(HayFicha(S("TfrmCC_Cliente")));
   btnEditarProducto->setEnabled(HayFicha(S("TfrmProductos")));
 }
@@ -396,8 +396,9 @@ bool TfrmCC_Albaran::GrabarDatos() {
 }
 
 void TfrmCC_Albaran::ElegirProducto() {
+  if (!Servicios().Productos.ElegirProducto) return;
   QPointer<TfrmCC_Albaran> yo(this);
-  TfrmGestion::CreateSeleccion<TfrmProductos_Gestion>(this, [yo](qint64 id) {
+  Servicios().Productos.ElegirProducto(this, [yo](qint64 id, const QString&) {
     if (yo) EjecutarProtegido([&] { yo->AnadirProducto(id, 1); });
   });
 }

@@ -31,6 +31,9 @@ void RegistrarVentanasClientes() {
   Servicios().Clientes.ElegirCliente = [](QWidget* propietario, std::function<void(qint64, const QString&)> alElegir) {
     TfrmGestion::CreateSeleccionTexto<TfrmClientes_Gestion>(propietario, std::move(alElegir));
   };
+  Servicios().Clientes.ElegirClientes = [](QWidget* propietario, std::function<void(qint64, const QString&)> alElegir) {
+    TfrmGestion::CreateSeleccionMultipleTexto<TfrmClientes_Gestion>(propietario, std::move(alElegir));
+  };
   TfrmClientes_Gestion::ImprimirCliente() = [](QWidget* o, qint64 id, TClientDataSet* datos, const QString& campo,
                                                 const QString& descendente) {
     TfrmClientes_Imprimir::CreateCliente(o, id, datos, campo, descendente);

@@ -20,6 +20,7 @@
 #include "dataset/Field.h"
 #include "dataset/Money.h"
 #include "dataset/Transaccion.h"
+#include "frame/data/Aperturas.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
@@ -29,9 +30,7 @@
 #include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Grid.h"
 #include "frame/forms/Informe_Ganchos.h"
-#include "products/Imprimir_Etiquetas.h"
 #include "products/Imprimir_Etiquetas_Hoja.h"
-#include "products/Productos_Gestion.h"
 #include "products/Productos_Importes.h"
 #include "products/Productos_Rutinas.h"
 #include "purchasing/Compras_Cabecera.h"
@@ -180,7 +179,7 @@ TfrmCompras_Albaran::TfrmCompras_Albaran(QWidget* owner) : TfrmFicha(owner) {
                          btnStockMinimo, btnEtiquetas, btnFacturar, btnVerFactura})
     b->setEnabled(false);
   auto conectar = [this](QToolButton* b, void (TfrmCompras_Albaran::*accion)()) { ConectarBotonCompra(this, b, accion); };
-  btnEtiquetas->setEnabled(true);
+  btnEtiquetas->setEnabled(bool(Servicios().Productos.ImprimirEtiquetasOptica));
   btnAnadirPedido->setEnabled(true);
   btnStockMinimo->setEnabled(true);
   conectar(btnAnadirPedido, &TfrmCompras_Albaran::btnAnadirPedidoClick);
@@ -510,7 +509,7 @@ void TfrmCompras_Albaran::ConectarLineas() {
 void TfrmCompras_Albaran::ActivarBotones() {
   const bool puede = Derechos.Modificar || cdsDatos->State() == TDataSetState::dsInsert;
   const bool alta = NivelConfig("CFG_PRODUCTOS_ALTA_NIV_ID");
-  btnProducto_Existente->setEnabled(puede && alta);
+  btnProducto_Existente->setEnabled(puede && alta && bool(Servicios().Productos.ElegirProductoFiltrado));
   btnProducto_Nuevo->setEnabled(puede && alta);
   btnProducto_Editar->setEnabled(HayFilas());
   btnProducto_CodigoBarras->setEnabled(puede && alta && dmProductos_Rutinas != nullptr);
@@ -671,10 +670,12 @@ void TfrmCompras_Albaran::btnProducto_EliminarClick() {
 
 void TfrmCompras_Albaran::btnProducto_ExistenteClick() {
   if (!NivelConfig("CFG_PRODUCTOS_ALTA_NIV_ID") || !HayProveedorYGrupo()) return;
-  PredefinirGrup(int(Entero("ALB_PRG_ID")));
-  PredefinirProveidor(Entero("ALB_PRV_ID"));
+  if (!Servicios().Productos.ElegirProductoFiltrado) return;
+  TFiltroElegirProducto filtro;
+  filtro.grupo = int(Entero("ALB_PRG_ID"));
+  filtro.proveedor = Entero("ALB_PRV_ID");
   QPointer<TfrmCompras_Albaran> yo(this);
-  TfrmGestion::CreateSeleccion<TfrmProductos_Gestion>(this, [yo](qint64 id) {
+  Servicios().Productos.ElegirProductoFiltrado(this, filtro, [yo](qint64 id, const QString&) {
     if (yo) yo->AnadirProducto(id, 1);
   });
 }
@@ -940,21 +941,22 @@ void TfrmCompras_Albaran::btnEtiquetasClick() {
       if (Entero("ALB_CERRADO") != 1) return;
     }
   }
-  const auto respuesta = TfrmImprimir_Etiquetas_x_Optica::DemanarEtiquetesOptica(this);
-  if (!respuesta) return;
-  TClientDataSet etiquetas;
-  etiquetas.setObjectName(QStringLiteral("cdsEtiquetas"));
-  etiquetas.SetConnectionName(Conexion());
-  etiquetas.SetCommandText(
-      SelectEtiquetas(QStringLiteral("\"ALB_Etiquetas\"(:ALB_ID, :EMP_ID, :SOLO_UNA)"), VerCostesEtiquetas()));
-  etiquetas.ParamByName(QStringLiteral("ALB_ID")).SetValue(Clave());
-  etiquetas.ParamByName(QStringLiteral("EMP_ID")).SetValue(respuesta->optica);
-  etiquetas.ParamByName(QStringLiteral("SOLO_UNA")).SetValue(respuesta->soloUna ? 1 : 0);
-  {
-    TRelojEspera espera;
-    etiquetas.Open();
-  }
-  Vista = ImprimirEtiquetas(this, etiquetas, *respuesta, Derechos.PuedeGuardarPlantilla(), _("Imprimir Etiquetas"));
+  if (!Servicios().Productos.ImprimirEtiquetasOptica) return;
+  const qint64 albaran = Clave();
+  const QString cn = Conexion();
+  QWidget* vista = Servicios().Productos.ImprimirEtiquetasOptica(
+      this, Derechos.PuedeGuardarPlantilla(), _("Imprimir Etiquetas"),
+      [albaran, cn](TClientDataSet& etiquetas, const QVariant& optica, bool soloUna) {
+        etiquetas.SetConnectionName(cn);
+        etiquetas.SetCommandText(
+            SelectEtiquetas(QStringLiteral("\"ALB_Etiquetas\"(:ALB_ID, :EMP_ID, :SOLO_UNA)"), VerCostesEtiquetas()));
+        etiquetas.ParamByName(QStringLiteral("ALB_ID")).SetValue(albaran);
+        etiquetas.ParamByName(QStringLiteral("EMP_ID")).SetValue(optica);
+        etiquetas.ParamByName(QStringLiteral("SOLO_UNA")).SetValue(soloUna ? 1 : 0);
+        TRelojEspera espera;
+        etiquetas.Open();
+      });
+  Vista = qobject_cast<TfrxPreview*>(vista);
 }
 
 // --- keys and supplier search --------------------------------------------------------------------

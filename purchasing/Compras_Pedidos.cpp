@@ -19,6 +19,7 @@
 #include "dataset/Field.h"
 #include "dataset/Money.h"
 #include "frame/admin/DatosOptica.h"
+#include "frame/data/Aperturas.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Correo.h"
 #include "frame/data/Data.h"
@@ -29,7 +30,6 @@
 #include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Grid.h"
 #include "frame/forms/Informe_Ganchos.h"
-#include "products/Productos_Gestion.h"
 #include "products/Productos_Rutinas.h"
 #include "purchasing/Compras_Cabecera.h"
 #include "purchasing/fabricantes/Pedido_eMail.h"
@@ -200,6 +200,7 @@ TfrmCompras_Pedidos::TfrmCompras_Pedidos(QWidget* owner) : TfrmFicha(owner) {
   conectar(btnProducto_Eliminar, &TfrmCompras_Pedidos::btnProducto_EliminarClick);
   conectar(btnEMail, &TfrmCompras_Pedidos::EnviarPedido_eMail);
   btnProducto_CodigoBarras->setEnabled(dmProductos_Rutinas != nullptr);
+  btnProducto_Existente->setEnabled(bool(Servicios().Productos.ElegirProductoFiltrado));
 
   gridPedidos = new TGridDatos(Cuerpo());
   gridPedidos->setObjectName(QStringLiteral("gridPedidos"));
@@ -472,11 +473,12 @@ void TfrmCompras_Pedidos::btnAnadirVentaClick() {
 }
 
 void TfrmCompras_Pedidos::btnProducto_ExistenteClick() {
-  if (!HayProveedorYGrupo()) return;
-  PredefinirGrup(int(Entero("PED_PRG_ID")));
-  PredefinirProveidor(Entero("PED_PRV_ID"));
+  if (!Servicios().Productos.ElegirProductoFiltrado || !HayProveedorYGrupo()) return;
+  TFiltroElegirProducto filtro;
+  filtro.grupo = int(Entero("PED_PRG_ID"));
+  filtro.proveedor = Entero("PED_PRV_ID");
   QPointer<TfrmCompras_Pedidos> yo(this);
-  TfrmGestion::CreateSeleccion<TfrmProductos_Gestion>(this, [yo](qint64 id) {
+  Servicios().Productos.ElegirProductoFiltrado(this, filtro, [yo](qint64 id, const QString&) {
     if (yo) yo->ProductoSeleccionado(id);
   });
 }

@@ -96,6 +96,10 @@ void RegistrarVentanasCompras() {
   c.ElegirMarca = [](QWidget* propietario, std::function<void(qint64, const QString&)> alElegir) {
     TfrmGestion::CreateSeleccionTexto<TfrmProveedor_Marca_Gestion>(propietario, std::move(alElegir));
   };
+  c.ElegirMarcaGrupo = [](QWidget* propietario, int grupo, std::function<void(qint64, const QString&)> alElegir) {
+    auto* l = TfrmGestion::CreateSeleccionTexto<TfrmProveedor_Marca_Gestion>(propietario, std::move(alElegir));
+    if (l && grupo > 0) l->SeleccionarGrupo(grupo);
+  };
   RegistrarFicha(QStringLiteral("TfrmTarifas_EditarTarifa"), TfrmFicha::Apertura<TfrmTarifas_EditarTarifa>());
   RegistrarFicha(QStringLiteral("TfrmProveedor_CristalesSuplemento"),
                  TfrmFicha::Apertura<TfrmProveedor_CristalesSuplemento>());

@@ -28,9 +28,6 @@
 #include "frame/forms/Grid.h"
 #include "frame/forms/Informe_Ganchos.h"
 #include "frame/forms/Rutines_Ventanas.h"
-#include "products/Productos_Gestion.h"
-#include "purchasing/Proveedor_Marca_Gestion.h"
-#include "purchasing/Proveedores_Gestion.h"
 #include "report/ClientDataSetSource.h"
 #include "report/Preview.h"
 #include "report/Report.h"
@@ -447,6 +444,9 @@ TfrmEstadistica::TfrmEstadistica(QWidget* owner) : TfrmEstadisticaBase(owner) {
   btnBuscarProveedor->setToolTip(_("Seleccionar Proveedor"));
   btnBuscarProducto->setToolTip(_("Seleccionar Producto"));
   btnBuscarMarca->setToolTip(_("Seleccionar Marca"));
+  btnBuscarProveedor->setEnabled(bool(Servicios().Compras.ElegirProveedor));
+  btnBuscarMarca->setEnabled(bool(Servicios().Compras.ElegirMarcaGrupo));
+  btnBuscarProducto->setEnabled(bool(Servicios().Productos.ElegirProducto));
   btnResultados = new QPushButton(_("Buscar Resultado"), Cuerpo());
   btnResultados->setObjectName(S("btnResultados"));
   f->addWidget(btnResultados, 5, 5);
@@ -483,8 +483,9 @@ void TfrmEstadistica::cmbAreaComercioClick() {
 }
 
 void TfrmEstadistica::btnBuscarProveedorClick() {
+  if (!Servicios().Compras.ElegirProveedor) return;
   QPointer<TfrmEstadistica> yo(this);
-  TfrmGestion::CreateSeleccionTexto<TfrmProveedor_Gestion>(this, [yo](qint64 id, const QString& texto) {
+  Servicios().Compras.ElegirProveedor(this, [yo](qint64 id, const QString& texto) {
     if (!yo) return;
     yo->TagProveedor = id;
     yo->txtProveedor->setText(texto);
@@ -492,19 +493,22 @@ void TfrmEstadistica::btnBuscarProveedorClick() {
 }
 
 void TfrmEstadistica::btnBuscarMarcaClick() {
+  if (!Servicios().Compras.ElegirMarcaGrupo) return;
   QPointer<TfrmEstadistica> yo(this);
-  auto* l = TfrmGestion::CreateSeleccionTexto<TfrmProveedor_Marca_Gestion>(this, [yo](qint64 id, const QString& texto) {
-    if (!yo) return;
-    yo->TagMarca = id;
-    yo->txtMarca->setText(texto);
-  });
   // The brands of the chosen line of products (the list shows one group at a time).
-  if (const QVariant grupo = Clave(cmbAreaComercio); l && grupo.isValid() && !grupo.isNull()) l->SeleccionarGrupo(grupo.toInt());
+  const QVariant grupo = Clave(cmbAreaComercio);
+  Servicios().Compras.ElegirMarcaGrupo(this, grupo.isValid() && !grupo.isNull() ? grupo.toInt() : 0,
+                                       [yo](qint64 id, const QString& texto) {
+                                         if (!yo) return;
+                                         yo->TagMarca = id;
+                                         yo->txtMarca->setText(texto);
+                                       });
 }
 
 void TfrmEstadistica::btnBuscarProductoClick() {
+  if (!Servicios().Productos.ElegirProducto) return;
   QPointer<TfrmEstadistica> yo(this);
-  TfrmGestion::CreateSeleccionTexto<TfrmProductos_Gestion>(this, [yo](qint64 id, const QString& texto) {
+  Servicios().Productos.ElegirProducto(this, [yo](qint64 id, const QString& texto) {
     if (!yo) return;
     yo->TagProducto = id;
     yo->txtProducto->setText(texto);

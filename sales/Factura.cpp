@@ -20,7 +20,6 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include "customers/Clientes_Gestion.h"
 #include "dataset/Field.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
@@ -29,7 +28,6 @@
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Grid.h"
 #include "frame/forms/WzControles.h"
-#include "products/Productos_Gestion.h"
 #include "report/ClientDataSetSource.h"
 #include "report/Format.h"
 #include "report/Preview.h"
@@ -668,10 +666,12 @@ void TfrmFactura::AnadirProducto(qint64 idProducto) {
 }
 
 void TfrmFactura::btnLinFactura_AnadirClick() {
-  if (!Derechos.Modificar) return;
+  if (!Derechos.Modificar || !Servicios().Productos.ElegirProductoFiltrado) return;
   QPointer<TfrmFactura> yo(this);
   try {
-    TfrmGestion::CreateSeleccionMultiple<TfrmProductos_Gestion>(this, [yo](qint64 id) {
+    TFiltroElegirProducto filtro;
+    filtro.multiple = true;
+    Servicios().Productos.ElegirProductoFiltrado(this, filtro, [yo](qint64 id, const QString&) {
       if (yo) yo->AnadirProducto(id);
     });
   } catch (const std::exception& e) {
@@ -792,11 +792,11 @@ void TfrmFactura::btnClienteClick() {
 }
 
 void TfrmFactura::btnCliente_FacturaClick() {
-  if (!Derechos.Modificar) return;
+  if (!Derechos.Modificar || !Servicios().Clientes.ElegirCliente) return;
   if (!Confirmar(_("¿ Desea asignar esta Factura a otro Cliente ?"))) return;
   QPointer<TfrmFactura> yo(this);
   try {
-    TfrmGestion::CreateSeleccion<TfrmClientes_Gestion>(this, [yo](qint64 id) {
+    Servicios().Clientes.ElegirCliente(this, [yo](qint64 id, const QString&) {
       if (!yo) return;
       if (!yo->cdsDatos->Editing()) yo->cdsDatos->Edit();
       yo->cdsDatos->FieldByName(S("FAC_CLI_ID"))->SetValue(id);
@@ -827,6 +827,8 @@ void TfrmFactura::EstadoCerrada() {
                          btnDescripcion_Generica, btnDescripcion_Detallada, btnDescripcion_SegunOptico, btnCliente_Factura,
                          btnFacturar})
     b->setEnabled(lineas);
+  btnLinFactura_Anadir->setEnabled(lineas && bool(Servicios().Productos.ElegirProductoFiltrado));
+  btnCliente_Factura->setEnabled(lineas && bool(Servicios().Clientes.ElegirCliente));
   gridLineas->SetEditable(lineas);
   btnCobro_Nuevo->setEnabled(Derechos.Alta && cdsDatos->Active() && !cdsDatos->IsEmpty());
   btnCobro_Editar->setEnabled(HayFicha(S("TfrmVentas_Cobro")));
@@ -1132,7 +1134,8 @@ TfrmFactura_AnadirVentas::TfrmFactura_AnadirVentas(QWidget* owner) : TfrmGestion
   };
   connect(btnCliente, &QToolButton::clicked, this, [this, elegir] {
     try {
-      TfrmGestion::CreateSeleccion<TfrmClientes_Gestion>(this, elegir);
+      if (Servicios().Clientes.ElegirCliente)
+        Servicios().Clientes.ElegirCliente(this, [elegir](qint64 id, const QString&) { elegir(id); });
     } catch (const std::exception& e) {
       MostrarExcepcion(e);
     }
@@ -1142,8 +1145,8 @@ TfrmFactura_AnadirVentas::TfrmFactura_AnadirVentas(QWidget* owner) : TfrmGestion
     try {
       if (Servicios().Clientes.ElegirClienteCorporativo)
         Servicios().Clientes.ElegirClienteCorporativo(this, [elegir](qint64 id, const QString&) { elegir(id); });
-      else
-        TfrmGestion::CreateSeleccion<TfrmClientes_Gestion>(this, elegir);
+      else if (Servicios().Clientes.ElegirCliente)
+        Servicios().Clientes.ElegirCliente(this, [elegir](qint64 id, const QString&) { elegir(id); });
     } catch (const std::exception& e) {
       MostrarExcepcion(e);
     }
@@ -1160,6 +1163,8 @@ void TfrmFactura_AnadirVentas::ActivarOpcion() {
   const bool cliente = optCliente->isChecked(), corporativo = optClienteCorporativo->isChecked();
   for (QWidget* w : std::initializer_list<QWidget*>{txtCliente, btnCliente, cmbFamiliares}) w->setEnabled(cliente);
   for (QWidget* w : std::initializer_list<QWidget*>{txtCorporativo, btnCorporativo, cmbEmpleado}) w->setEnabled(corporativo);
+  btnCliente->setEnabled(cliente && bool(Servicios().Clientes.ElegirCliente));
+  btnCorporativo->setEnabled(corporativo && (Servicios().Clientes.ElegirClienteCorporativo || Servicios().Clientes.ElegirCliente));
 }
 
 void TfrmFactura_AnadirVentas::AsignarFactura(qint64 idFactura) {

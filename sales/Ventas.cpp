@@ -43,7 +43,6 @@
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Grid.h"
 #include "frame/forms/Gestion.h"
-#include "products/Productos_Gestion.h"
 #include "products/Productos_Rutinas.h"
 #include "sales/Ventas_As_Gafas.h"
 #include "sales/Ventas_As_LentesContactos.h"
@@ -432,6 +431,7 @@ void TfrmVentas::CrearControles() {
   for (QToolButton* b : {btnProd_Nuevo, btnProd_Seleccionar, btnCodigoBarras, btnProd_Editar, btnProd_Excluir, btnPedir,
                          btnMas, btnMenos, btnSumatorio})
     botonesLineas->addWidget(b);
+  btnProd_Seleccionar->setEnabled(bool(Servicios().Productos.ElegirProductoFiltrado));
   botonesLineas->addStretch();
   lm->addLayout(botonesLineas);
   gridVenta = new TGridDatos(medio);
@@ -1439,9 +1439,12 @@ void TfrmVentas::AsignarConceptoLineas() {
 void TfrmVentas::ProductoSeleccionado(qint64 idProducto) { AnadirProducto(idProducto, 1); }
 
 void TfrmVentas::btnProd_SeleccionarClick() {
-  if (Valor("VTA_TAR_ID").toLongLong() != 0) PredefinirTarifa(Valor("VTA_TAR_ID").toLongLong());
-  TfrmGestion::CreateSeleccion<TfrmProductos_Gestion>(
-      this, [v = QPointer<TfrmVentas>(this)](qint64 id) { if (v) EjecutarProtegido([&] { v->ProductoSeleccionado(id); }); });
+  if (!Servicios().Productos.ElegirProductoFiltrado) return;
+  TFiltroElegirProducto filtro;
+  filtro.tarifa = Valor("VTA_TAR_ID").toLongLong();
+  Servicios().Productos.ElegirProductoFiltrado(this, filtro, [v = QPointer<TfrmVentas>(this)](qint64 id, const QString&) {
+    if (v) EjecutarProtegido([&] { v->ProductoSeleccionado(id); });
+  });
 }
 
 void TfrmVentas::btnCodigoBarrasClick() {

@@ -30,9 +30,7 @@
 #include "frame/forms/Gestion.h"
 #include "frame/forms/Grid.h"
 #include "frame/forms/Marco.h"
-#include "products/Productos_Gestion.h"
 #include "products/Productos_Rutinas.h"
-#include "products/Productos_T.h"
 #include "sales/core/Constantes.h"
 #include "sales/core/Ventas_Calculos.h"
 #include "sales/core/Servicios.h"
@@ -229,10 +227,13 @@ TfrmVentas_Anular::TfrmVentas_Anular(qint64 idVenta) : QWidget(nullptr, Qt::Wind
   connect(btnCancelar, &QPushButton::clicked, this, &QWidget::close);
   protegido(btnProd_Nuevo, [this] { MenuNuevoProducto(); });
   protegido(btnProd_Seleccionar, [this] {
-    TfrmGestion::CreateSeleccion<TfrmProductos_Gestion>(this, [w = QPointer<TfrmVentas_Anular>(this)](qint64 id) {
+    if (!Servicios().Productos.ElegirProducto) return;
+    Servicios().Productos.ElegirProducto(this, [w = QPointer<TfrmVentas_Anular>(this)](qint64 id, const QString&) {
       if (w) EjecutarProtegido([&] { w->AnadirProducto(id, 1); });
     });
   });
+  btnProd_Seleccionar->setEnabled(bool(Servicios().Productos.ElegirProducto));
+  btnProd_Nuevo->setEnabled(HayFicha(S("TfrmProductos_T_Monturas")));
   protegido(btnCodigoBarras, [this] { LeerCodigoBarras(); });
   protegido(btnProd_Editar, [this] { EditarFicha(); });
   protegido(btnProd_Excluir, [this] { Excluir(); });
@@ -465,21 +466,19 @@ void TfrmVentas_Anular::MenuNuevoProducto() {
   auto alGuardar = [w](qint64 id) {
     if (w) EjecutarProtegido([&] { w->AnadirProducto(id, 1); });
   };
-  menu.addAction(_("Montura"), this, [alGuardar] {
-    TfrmFicha::CreateNuevaAlGuardarClave<TfrmProductos_T_Monturas>(nullptr, alGuardar, nullptr);
-  });
-  menu.addAction(_("Lente"), this, [alGuardar] {
-    TfrmFicha::CreateNuevaAlGuardarClave<TfrmProductos_T_Lentes>(nullptr, alGuardar, nullptr);
-  });
-  menu.addAction(_("Lente de Contacto"), this, [alGuardar] {
-    TfrmFicha::CreateNuevaAlGuardarClave<TfrmProductos_T_Lentillas>(nullptr, alGuardar, nullptr);
-  });
-  menu.addAction(_("Audífono"), this, [alGuardar] {
-    TfrmFicha::CreateNuevaAlGuardarClave<TfrmProductos_T_Audifonos>(nullptr, alGuardar, nullptr);
-  });
-  menu.addAction(_("Otros"), this, [alGuardar] {
-    TfrmFicha::CreateNuevaAlGuardarClave<TfrmProductos_T_Otros>(nullptr, alGuardar, nullptr);
-  });
+  // A new product of the group chosen, through the products' cards; its key once saved.
+  for (const auto& [texto, clase] : {std::pair{"Montura", "TfrmProductos_T_Monturas"}, std::pair{"Lente", "TfrmProductos_T_Lentes"},
+                                     std::pair{"Lente de Contacto", "TfrmProductos_T_Lentillas"},
+                                     std::pair{"Audífono", "TfrmProductos_T_Audifonos"},
+                                     std::pair{"Otros", "TfrmProductos_T_Otros"}}) {
+    const QString c = QString::fromLatin1(clase);
+    QAction* a = menu.addAction(_(texto), this, [alGuardar, c] {
+      TAperturaFicha f;
+      f.alGuardarClave = [alGuardar](const QVariant& id) { alGuardar(id.toLongLong()); };
+      AbrirFicha(c, f);
+    });
+    a->setEnabled(HayFicha(c));
+  }
   menu.exec(QCursor::pos());
 }
 

@@ -21,8 +21,8 @@
 #include <map>
 #include <set>
 
-#include "customers/Clientes_Gestion.h"
 #include "dataset/Field.h"
+#include "frame/data/Aperturas.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
@@ -32,10 +32,8 @@
 #include "frame/forms/Gestion.h"
 #include "frame/forms/Grid.h"
 #include "frame/forms/Informe_Ganchos.h"
-#include "products/Productos_Gestion.h"
 #include "products/Productos_Rutinas.h"
 #include "products/Tarifas.h"
-#include "products/Tarifas_Tarifa.h"
 #include "report/ClientDataSetSource.h"
 #include "report/Preview.h"
 #include "report/Report.h"
@@ -544,6 +542,7 @@ void TfrmVentas_As_Gafas::CrearControles() {
   btnMontura_CodigoBarras->setToolTip(_("F5 - Añadir Montura por Código de Barras"));
   btnMontura_Excluir = Boton(grpMontura, "btnMontura_Excluir", _("Excluir Montura"));
   conectar(btnMontura_Anadir, [this] { AnadirMonturaExistente(); });
+  btnMontura_Anadir->setEnabled(bool(Servicios().Productos.ElegirProductoFiltrado));
   conectar(btnMontura_CodigoBarras, [this] { AnadirMonturaCodigoBarras(); });
   conectar(btnMontura_Excluir, [this] { ExcluirMontura(); });
   gm->addWidget(btnMontura_Anadir, 0, 0);
@@ -653,6 +652,8 @@ QWidget* TfrmVentas_As_Gafas::CrearPanelLente(QWidget* padre, bool derecha, TPan
   conectar(p.btnExcluir, [this, derecha] { ExcluirLente(derecha); });
   conectar(p.btnTarifa, [this, derecha] { ConsultarTarifa(derecha); });
   conectar(p.btnCopiar, [this, derecha] { CopiarLente(derecha); });
+  p.btnAnadir->setEnabled(bool(Servicios().Productos.ElegirProductoFiltrado));
+  p.btnTarifa->setEnabled(bool(Servicios().Productos.ConsultarTarifa));
   g->addWidget(p.btnAnadir, 0, 0);
   g->addWidget(p.btnExcluir, 0, 1);
   g->addWidget(p.btnTarifa, 0, 2);
@@ -761,7 +762,8 @@ QVariant TfrmVentas_As_Gafas::Opt(const QString& columna) const {
 int TfrmVentas_As_Gafas::TipoGafas() const { return V(cdsGafas, "GAF_GTP_ID").toInt(); }
 
 void TfrmVentas_As_Gafas::ElegirCliente() {
-  TfrmGestion::CreateSeleccion<TfrmClientes_Gestion>(this, [a = QPointer<TfrmVentas_As_Gafas>(this)](qint64 id) {
+  if (!Servicios().Clientes.ElegirCliente) return;
+  Servicios().Clientes.ElegirCliente(this, [a = QPointer<TfrmVentas_As_Gafas>(this)](qint64 id, const QString&) {
     if (!a) return;
     EjecutarProtegido([&] {
       Poner(a->cdsVenta, "VTA_CLI_ID", id);
@@ -1126,8 +1128,10 @@ void TfrmVentas_As_Gafas::AnadirMonturaExistente() {
     if (!Confirmar(_("¿ Desea eliminar la Montura actual ?"))) return;
     EliminarLinea(cdsMonturas, nullptr);
   }
-  PredefinirGrup(1);
-  TfrmGestion::CreateSeleccion<TfrmProductos_Gestion>(this, [a = QPointer<TfrmVentas_As_Gafas>(this)](qint64 id) {
+  if (!Servicios().Productos.ElegirProductoFiltrado) return;
+  TFiltroElegirProducto filtro;
+  filtro.grupo = 1;
+  Servicios().Productos.ElegirProductoFiltrado(this, filtro, [a = QPointer<TfrmVentas_As_Gafas>(this)](qint64 id, const QString&) {
     if (a) EjecutarProtegido([&] {
         a->MonturaSeleccionada(id);
         if (HayFila(a->cdsMonturas)) a->cdsMonturas->Edit();
@@ -1210,16 +1214,18 @@ void TfrmVentas_As_Gafas::AnadirLenteExistente(bool derecha) {
       return;
     EliminarLinea(l, Suplementos(derecha));
   }
-  PredefinirGrup(2);
-  PredefinirOptica(IdDepositoLentes);
-  auto alElegir = [a = QPointer<TfrmVentas_As_Gafas>(this), derecha](qint64 id) {
+  if (!Servicios().Productos.ElegirProductoFiltrado) return;
+  auto alElegir = [a = QPointer<TfrmVentas_As_Gafas>(this), derecha](qint64 id, const QString&) {
     if (a) EjecutarProtegido([&] { derecha ? a->LenteODSeleccionada(id) : a->LenteOISeleccionada(id); });
   };
-  auto* lista = TfrmGestion::CreateSeleccion<TfrmProductos_Gestion>(this, alElegir);
   const QString o = derecha ? S("OD") : S("OI");
   const double cil = Opt(S("OPT_") + o + S("_CILINDRO")).toDouble();
   const double esf = Opt(VentasGafas::ColumnaEsfera(TipoGafas(), o)).toDouble();
-  if (lista) lista->FiltrarEsferaCilindre(cil, cil, esf, esf);
+  TFiltroElegirProducto filtro;
+  filtro.grupo = 2;
+  filtro.optica = IdDepositoLentes;
+  filtro.potencias = TFiltroElegirProducto::TPotencias{cil, cil, esf, esf};
+  Servicios().Productos.ElegirProductoFiltrado(this, filtro, alElegir);
 }
 
 void TfrmVentas_As_Gafas::LenteODSeleccionada(qint64 idProducto) {
@@ -1323,16 +1329,16 @@ void TfrmVentas_As_Gafas::TarificarCristal(TField& campo) {
 
 void TfrmVentas_As_Gafas::ConsultarTarifa(bool derecha) {
   const qint64 marca = V(Lentes(derecha), "VPR_MAR_ID").toLongLong();
-  if (marca == 0) return;
-  auto* t = TfrmFicha::CreateConId<TfrmTarifas_Tarifa>(this, marca);
-  if (!t) return;
+  if (marca == 0 || !Servicios().Productos.ConsultarTarifa) return;
   QPointer<TfrmVentas_As_Gafas> a(this);
-  t->EstablirRetornPreu([a, derecha](Money precio) {
-    if (a) derecha ? a->PrecioTarifaOD(precio) : a->PrecioTarifaOI(precio);
-  });
-  t->EstablirRetornSuplement([a, derecha](qint64 sxp, Money importe) {
-    if (a) derecha ? a->SuplementoTarifaOD(sxp, importe) : a->SuplementoTarifaOI(sxp, importe);
-  });
+  Servicios().Productos.ConsultarTarifa(
+      this, marca,
+      [a, derecha](const Money& precio) {
+        if (a) derecha ? a->PrecioTarifaOD(precio) : a->PrecioTarifaOI(precio);
+      },
+      [a, derecha](qint64 sxp, const Money& importe) {
+        if (a) derecha ? a->SuplementoTarifaOD(sxp, importe) : a->SuplementoTarifaOI(sxp, importe);
+      });
 }
 
 void TfrmVentas_As_Gafas::AplicarPrecioTarifa(bool derecha, Money precio) {
@@ -1525,6 +1531,8 @@ void TfrmVentas_As_Gafas::BloquearPanel(bool derecha, bool bloqueado) {
                                                     p.btnAnadir, p.btnTarifa, p.btnBuscarSuplemento,
                                                     p.btnNuevoSuplemento, p.btnEliminarSuplemento, p.gridSuplementos})
     w->setEnabled(!bloqueado);
+  p.btnAnadir->setEnabled(!bloqueado && bool(Servicios().Productos.ElegirProductoFiltrado));
+  p.btnTarifa->setEnabled(!bloqueado && bool(Servicios().Productos.ConsultarTarifa));
 }
 
 void TfrmVentas_As_Gafas::BuscarProveedorLente(bool derecha) {

@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "customers/Clientes_Gestion.h"
 #include "dataset/Field.h"
 #include "dataset/TextoNumero.h"
 #include "frame/data/Aperturas.h"
@@ -27,7 +26,6 @@
 #include "frame/data/Traduccion.h"
 #include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Gestion.h"
-#include "products/Productos_Gestion.h"
 #include "products/Productos_Rutinas.h"
 #include "sales/Ventas.h"
 #include "sales/Ventas_As_Gafas_Calculos.h"
@@ -406,6 +404,7 @@ QWidget* TfrmVentas_As_LentesContactos::CrearPanel(QWidget* padre, bool derecha,
   p.btnCopiarProducto = Boton(p.grp, derecha ? S("btnCopiar_OD_OI_Producto") : S("btnCopiar_OI_OD_Producto"),
                               _("Buscar la misma Lentilla en Stock"));
   conectar(p.btnAnadir, [this, derecha] { AnadirLentillaExistente(derecha); });
+  p.btnAnadir->setEnabled(bool(Servicios().Productos.ElegirProductoFiltrado));
   conectar(p.btnCodigoBarras, [this, derecha] { AnadirLentillaCodigoBarras(derecha); });
   conectar(p.btnExcluir, [this, derecha] { ExcluirLentilla(derecha); });
   conectar(p.btnCopiar, [this, derecha] { CopiarLentilla(derecha); });
@@ -508,7 +507,8 @@ QVariant TfrmVentas_As_LentesContactos::Que(const QString& columna) const {
 }
 
 void TfrmVentas_As_LentesContactos::ElegirCliente() {
-  TfrmGestion::CreateSeleccion<TfrmClientes_Gestion>(this, [a = QPointer<TfrmVentas_As_LentesContactos>(this)](qint64 id) {
+  if (!Servicios().Clientes.ElegirCliente) return;
+  Servicios().Clientes.ElegirCliente(this, [a = QPointer<TfrmVentas_As_LentesContactos>(this)](qint64 id, const QString&) {
     if (!a) return;
     EjecutarProtegido([&] {
       Poner(a->cdsVenta, "VTA_CLI_ID", id);
@@ -1129,9 +1129,11 @@ void TfrmVentas_As_LentesContactos::AnadirLentillaExistente(bool derecha) {
     EliminarLinea(l);
     RefrescarTotal();
   }
-  PredefinirGrup(Ventas::kGrupoLentillas);
-  TfrmGestion::CreateSeleccion<TfrmProductos_Gestion>(
-      this, [a = QPointer<TfrmVentas_As_LentesContactos>(this), derecha](qint64 id) {
+  if (!Servicios().Productos.ElegirProductoFiltrado) return;
+  TFiltroElegirProducto filtro;
+  filtro.grupo = Ventas::kGrupoLentillas;
+  Servicios().Productos.ElegirProductoFiltrado(
+      this, filtro, [a = QPointer<TfrmVentas_As_LentesContactos>(this), derecha](qint64 id, const QString&) {
         if (a) EjecutarProtegido([&] { derecha ? a->LentillaODSeleccionada(id) : a->LentillaOISeleccionada(id); });
       });
 }

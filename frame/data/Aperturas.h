@@ -29,6 +29,7 @@
 #include <optional>
 #include <utility>
 
+class Money;
 class QImage;
 class QWidget;
 class QTextBlockFormat;
@@ -115,6 +116,9 @@ enum class TFabricantePedido { Indo, Prats, Essilor, Hoya, Hispano, Cooper, Ciba
 struct TServiciosCompras {
   TServicio<TElegirTexto> ElegirProveedor;  // text: the trade name
   TServicio<TElegirTexto> ElegirMarca;      // text: the brand
+  // The brand picker opened on one product group (1 frames .. 5 others; 0: the list's own).
+  TServicio<void(QWidget* propietario, int grupo, std::function<void(qint64 id, const QString& texto)> alElegir)>
+      ElegirMarcaGrupo;
   // Starts a lens maker's ordering program on this workstation (Prats Online, Hoyalog,
   // HispanoLab) without waiting; a maker with no program of its own starts nothing.
   TServicio<void(TFabricantePedido fabricante)> AbrirProgramaFabricante;
@@ -167,6 +171,8 @@ struct TServiciosClientes {
   // The customer picker (a list in selection mode owned by `propietario`); `alElegir` gets the
   // chosen customer's key and name. Used by the customer card to add a relative.
   TServicio<void(QWidget* propietario, std::function<void(qint64 id, const QString& texto)> alElegir)> ElegirCliente;
+  // The same list choosing several: it stays open and `alElegir` runs for each customer chosen.
+  TServicio<void(QWidget* propietario, std::function<void(qint64 id, const QString& texto)> alElegir)> ElegirClientes;
   // The consent and signature window of a customer (no owner, shown at once); `alFirmar` gets the
   // signature picture once it is stored. The card's signature button stays disabled while unset.
   TServicio<void(qint64 idCliente, std::function<void(const QImage& firma)> alFirmar)> FirmarConsentimiento;
@@ -175,13 +181,47 @@ struct TServiciosClientes {
       ElegirClienteCorporativo;
 };
 
+// What a document presets on the product picker (0: the list's own choice).
+struct TFiltroElegirProducto {
+  int grupo = 0;          // 1 frames .. 5 others
+  qint64 proveedor = 0;
+  qint64 optica = 0;      // the shop whose stock is shown
+  qint64 tarifa = 0;      // the price list
+  // The cylinder and sphere bounds of the lenses shown, when given.
+  struct TPotencias {
+    double cilDesde = 0, cilHasta = 0, esfDesde = 0, esfHasta = 0;
+  };
+  std::optional<TPotencias> potencias;
+  // The list stays open and `alElegir` runs for each product chosen.
+  bool multiple = false;
+};
+
 // Products.
 struct TServiciosProductos {
   TServicio<TElegirTexto> ElegirProducto;   // text: the product's name
+  // The product picker opened on the filters given; text: the product's name.
+  TServicio<void(QWidget* propietario, const TFiltroElegirProducto& filtro,
+                 std::function<void(qint64 id, const QString& texto)> alElegir)>
+      ElegirProductoFiltrado;
   TServicio<TElegirTexto> ElegirCategoria;  // text: the category (subgroup)
   // Where on a label sheet printing starts (row, column from 1) and whether the designer was
   // asked for; false when cancelled. The customers' address labels use it.
   TServicio<bool(QWidget* propietario, int& fila, int& columna, bool& disenar)> DemanarPosicioEtiqueta;
+  // The same with the number of copies of each label.
+  TServicio<bool(QWidget* propietario, int& fila, int& columna, int& copias, bool& disenar)>
+      DemanarPosicioEtiquetaCopias;
+  // A label print that asks the size, the start, "one label per product" and the shop: `leer`
+  // opens the label dataset for the shop and flag chosen, then the shared print flow shows the
+  // designer (saving the template only with `puedeGuardar`) or the preview. The preview shown;
+  // nullptr when cancelled, for the designer and when there was no label.
+  TServicio<QWidget*(QWidget* propietario, bool puedeGuardar, const QString& titulo,
+                     std::function<void(TClientDataSet& etiquetas, const QVariant& optica, bool soloUna)> leer)>
+      ImprimirEtiquetasOptica;
+  // The price list of a spectacle-lens brand, from which a double click hands back a price
+  // (`alPrecio`) or a supplement's key and amount (`alSuplemento`). The card, or nullptr.
+  TServicio<QWidget*(QWidget* propietario, qint64 idMarca, std::function<void(const Money& precio)> alPrecio,
+                     std::function<void(qint64 idSuplemento, const Money& importe)> alSuplemento)>
+      ConsultarTarifa;
   // The job board's transfer: a new transfer card, shown unsaved, from the current shop to the
   // shop of sale idVenta with that sale's lines still to order and in no transfer yet; the user
   // saves it, then alGuardar runs. The card, or nullptr. Transfers are opened by key through

@@ -15,9 +15,9 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
-#include "customers/Clientes_Gestion.h"
 #include "dataset/ClientDataSet.h"
 #include "dataset/Field.h"
+#include "frame/data/Aperturas.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
 #include "frame/data/Rutines.h"
@@ -89,6 +89,7 @@ TfrmEMails_Nuevo::TfrmEMails_Nuevo(QWidget* owner) : TfrmFicha(owner) {
   };
   conectar(btnPara, &TfrmEMails_Nuevo::btnParaClick);
   conectar(btnCC, &TfrmEMails_Nuevo::btnCCClick);
+  for (QPushButton* b : {btnPara, btnCC}) b->setEnabled(bool(Servicios().Clientes.ElegirClientes));
   conectar(btnAdjuntos_Nuevo, &TfrmEMails_Nuevo::btnAdjuntos_NuevoClick);
   conectar(btnAdjuntos_Eliminar, &TfrmEMails_Nuevo::btnAdjuntos_EliminarClick);
   conectar(btnEnviar, &TfrmEMails_Nuevo::btnEnviarClick);
@@ -150,8 +151,9 @@ void TfrmEMails_Nuevo::btnAdjuntos_EliminarClick() {
 }
 
 void TfrmEMails_Nuevo::ElegirClientes(QLineEdit* campo) {
+  if (!Servicios().Clientes.ElegirClientes) return;
   QPointer<QLineEdit> destino(campo);
-  TfrmGestion::CreateSeleccionMultiple<TfrmClientes_Gestion>(this, [this, destino](qint64 id) {
+  Servicios().Clientes.ElegirClientes(this, [this, destino](qint64 id, const QString&) {
     if (destino) AnadirDireccionCliente(destino, id);
   });
 }

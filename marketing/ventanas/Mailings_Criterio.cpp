@@ -16,14 +16,11 @@
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSetTypes.h"
 #include "dataset/Field.h"
+#include "frame/data/Aperturas.h"
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Gestion.h"
 #include "marketing/Mailings_Seleccion.h"
-#include "products/Productos_Categoria_Gestion.h"
-#include "products/Productos_Gestion.h"
-#include "purchasing/Proveedor_Marca_Gestion.h"
-#include "purchasing/Proveedores_Gestion.h"
 
 using namespace Mailings;
 
@@ -266,6 +263,11 @@ void TfrmMailings_Criterio::ElegirEditor() {
     case kTipoMarca:
     case kTipoProducto:
       txtValor_Seleccion->setText(parametro);
+      // The picker belongs to another room: the button waits for it.
+      btnValor_Seleccion->setEnabled(tipo == kTipoCategoria   ? bool(Servicios().Productos.ElegirCategoria)
+                                     : tipo == kTipoProveedor ? bool(Servicios().Compras.ElegirProveedor)
+                                     : tipo == kTipoMarca     ? bool(Servicios().Compras.ElegirMarca)
+                                                              : bool(Servicios().Productos.ElegirProducto));
       pnlValor_Seleccion->show();
       return;
     case 0: txtValor_Desactivat->show(); return;
@@ -295,16 +297,19 @@ void TfrmMailings_Criterio::AbrirSelector() {
   };
   switch (Valor("MLI_MTP_ID").toInt()) {
     case kTipoCategoria:
-      TfrmGestion::CreateSeleccionTexto<TfrmProductos_Categoria_Gestion>(this, alElegir(&TfrmMailings_Criterio::AsignarCategoria));
+      if (Servicios().Productos.ElegirCategoria)
+        Servicios().Productos.ElegirCategoria(this, alElegir(&TfrmMailings_Criterio::AsignarCategoria));
       break;
     case kTipoProveedor:
-      TfrmGestion::CreateSeleccionTexto<TfrmProveedor_Gestion>(this, alElegir(&TfrmMailings_Criterio::AsignarProveedor));
+      if (Servicios().Compras.ElegirProveedor)
+        Servicios().Compras.ElegirProveedor(this, alElegir(&TfrmMailings_Criterio::AsignarProveedor));
       break;
     case kTipoMarca:
-      TfrmGestion::CreateSeleccionTexto<TfrmProveedor_Marca_Gestion>(this, alElegir(&TfrmMailings_Criterio::AsignarMarca));
+      if (Servicios().Compras.ElegirMarca) Servicios().Compras.ElegirMarca(this, alElegir(&TfrmMailings_Criterio::AsignarMarca));
       break;
     case kTipoProducto:
-      TfrmGestion::CreateSeleccionTexto<TfrmProductos_Gestion>(this, alElegir(&TfrmMailings_Criterio::AsignarProducto));
+      if (Servicios().Productos.ElegirProducto)
+        Servicios().Productos.ElegirProducto(this, alElegir(&TfrmMailings_Criterio::AsignarProducto));
       break;
     default: break;
   }

@@ -13,6 +13,7 @@
 
 #include "dataset/ClientDataSet.h"
 #include "dataset/Field.h"
+#include "frame/data/Aperturas.h"
 #include "frame/data/Data.h"
 #include "frame/data/Lentora_Ini.h"
 #include "frame/data/Rutines.h"
@@ -26,7 +27,6 @@
 #include "marketing/SMS.h"
 #include "marketing/ventanas/Mailings.h"
 #include "marketing/ventanas/Promocion_Imprimir.h"
-#include "products/Imprimir_Etiquetas.h"
 #include "report/ClientDataSetSource.h"
 #include "report/Designer.h"
 #include "report/Ganchos.h"
@@ -52,7 +52,9 @@ void ImprimirEtiquetas(TfrmMailings& card, THojaEtiquetas hoja) {
   if (!PuertaSalida(card)) return;
   int fila = 1, columna = 1;
   bool disenar = false;
-  if (!TfrmImprimir_Etiquetas::DemanarPosicioEtiqueta(&card, fila, columna, disenar)) return;
+  if (!Servicios().Productos.DemanarPosicioEtiqueta ||
+      !Servicios().Productos.DemanarPosicioEtiqueta(&card, fila, columna, disenar))
+    return;
   const QString ruta = QDir(CarpetaInformes()).filePath(PlantillaEtiquetas(hoja));
   if (disenar) {
     TfrxDesigner::Abrir(ruta, card.Derechos.PuedeGuardarPlantilla(), &card);
@@ -278,17 +280,21 @@ void ConectarSalidas(TfrmMailings* card) {
   QObject::connect(menu, &QMenu::triggered, card, [f](QAction* a) {
     if (f) EjecutarProtegido([&] { CrearVales(*f, a->data().toLongLong()); });
   });
-  auto conectar = [&](const char* nombre, std::function<void(TfrmMailings&)> orden) {
+  auto conectar = [&](const char* nombre, std::function<void(TfrmMailings&)> orden) -> QToolButton* {
     QToolButton* b = Boton(card, nombre);
-    if (!b) return;
+    if (!b) return nullptr;
     b->setEnabled(true);
     QObject::connect(b, &QToolButton::clicked, card, [f, orden = std::move(orden)] {
       if (f) EjecutarProtegido([&] { orden(*f); });
     });
+    return b;
   };
-  conectar("btnImprimirEtiquetas", [](TfrmMailings& c) { ImprimirEtiquetas(c, THojaEtiquetas::Etiquetas); });
-  conectar("btnCarnets", [](TfrmMailings& c) { ImprimirEtiquetas(c, THojaEtiquetas::Carnets); });
-  conectar("btnFotos", [](TfrmMailings& c) { ImprimirEtiquetas(c, THojaEtiquetas::CarnetsFoto); });
+  // The label sheets ask their start position through the products' dialog.
+  const bool posicion = bool(Servicios().Productos.DemanarPosicioEtiqueta);
+  for (QToolButton* b : {conectar("btnImprimirEtiquetas", [](TfrmMailings& c) { ImprimirEtiquetas(c, THojaEtiquetas::Etiquetas); }),
+                         conectar("btnCarnets", [](TfrmMailings& c) { ImprimirEtiquetas(c, THojaEtiquetas::Carnets); }),
+                         conectar("btnFotos", [](TfrmMailings& c) { ImprimirEtiquetas(c, THojaEtiquetas::CarnetsFoto); })})
+    if (b) b->setEnabled(posicion);
   conectar("btnSMS", [](TfrmMailings& c) { EnviarSMS(c); });
   conectar("btnExportar", [](TfrmMailings& c) { Exportar(c); });
   conectar("btnPromociones", [menu](TfrmMailings& c) { Promociones(c, menu); });

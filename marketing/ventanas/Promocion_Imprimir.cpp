@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "dataset/ClientDataSet.h"
+#include "frame/data/Aperturas.h"
 #include "frame/data/Data.h"
 #include "frame/data/Derechos.h"
 #include "frame/data/Globales.h"
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 #include "marketing/Promocion_Data.h"
-#include "products/Imprimir_Etiquetas.h"
 #include "report/ClientDataSetSource.h"
 #include "report/Designer.h"
 #include "report/Preview.h"
@@ -68,7 +68,9 @@ void ImprimirPromocion(QWidget* owner, const QVariant& idVale, const QVariant& i
   int fila = 1, columna = 1, copias = 1;
   bool disenar = false;
   int vacias = 0;
-  if (TfrmImprimir_Etiquetas_ConCopia::DemanarPosicioEtiqueta(owner, fila, columna, copias, disenar)) {
+  // Without the position dialog, or when it is cancelled, the sheet starts at the first label.
+  if (Servicios().Productos.DemanarPosicioEtiquetaCopias &&
+      Servicios().Productos.DemanarPosicioEtiquetaCopias(owner, fila, columna, copias, disenar)) {
     vacias = Promociones::EtiquetasEnBlanco(fila, columna);
   } else {
     copias = 1;

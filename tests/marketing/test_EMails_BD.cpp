@@ -25,6 +25,7 @@
 
 #include "customers/Clientes.h"
 #include "customers/Clientes_Gestion.h"
+#include "customers/Ventanas_Clientes.h"
 #include "dataset/ClientDataSet.h"
 #include "dataset/Field.h"
 #include "frame/app/Principal.h"
@@ -104,6 +105,7 @@ class EMails : public ::testing::Test {
                           email ? QVariant(QString::fromUtf8(email)) : QVariant()});
     AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
     RegistrarVentanasMarketing();
+    RegistrarVentanasClientes();
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -16,6 +16,7 @@
 #include "frame/forms/Ficha.h"
 #include "marketing/ventanas/Mailings.h"
 #include "marketing/ventanas/Ventanas_Marketing.h"
+#include "products/Ventanas_Productos.h"
 #include "report/Preview.h"
 #include "tests/support/Alcanzable.h"
 #include "tests/support/Respondedor.h"
@@ -48,6 +49,7 @@ class MailingsSalidas : public ::testing::Test {
     ASSERT_TRUE(s.Iniciar());
     AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
     RegistrarVentanasMarketing();
+    RegistrarVentanasProductos();
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -19,6 +19,7 @@
 #include "marketing/ventanas/Mailings_Criterio.h"
 #include "marketing/ventanas/Ventanas_Marketing.h"
 #include "products/Productos_Categoria_Gestion.h"
+#include "products/Ventanas_Productos.h"
 #include "tests/support/Alcanzable.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
@@ -44,6 +45,7 @@ class MailingsVentanas : public ::testing::Test {
     ASSERT_TRUE(s.Iniciar());
     AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
     RegistrarVentanasMarketing();
+    RegistrarVentanasProductos();
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -19,6 +19,7 @@
 #include "marketing/Promocion_Data.h"
 #include "marketing/ventanas/Promocion_Personalizada.h"
 #include "marketing/ventanas/Ventanas_Marketing.h"
+#include "products/Ventanas_Productos.h"
 #include "report/Preview.h"
 #include "sales/Ventanas_Ventas.h"
 #include "sales/Ventas.h"
@@ -55,6 +56,7 @@ class PromocionVentanas : public ::testing::Test {
     NivelSeguridad = 5;
     RegistrarVentanasVentas();
     RegistrarVentanasMarketing();
+    RegistrarVentanasProductos();
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets()) {

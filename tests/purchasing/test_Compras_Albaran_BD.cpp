@@ -25,6 +25,7 @@
 #include "products/Entrada_CodiBarres_AmbUnitats.h"
 #include "products/Productos_Rutinas.h"
 #include "products/Imprimir_Etiquetas.h"
+#include "products/Ventanas_Productos.h"
 #include "purchasing/Compras_Albaran.h"
 #include "purchasing/Compras_Pedidos.h"
 #include "purchasing/Ventanas_Compras.h"
@@ -94,6 +95,7 @@ class Albaran : public ::testing::Test {
     modulo_.reset();
     QLocale::setDefault(previo_);
     NivelSeguridad = nivelPrevio_;
+    VaciarAperturas();
   }
   TfrmCompras_Albaran* Nuevo() {
     auto* f = TfrmFicha::CreateNueva<TfrmCompras_Albaran>(nullptr);
@@ -492,6 +494,7 @@ TEST_F(Albaran, PrintingLocksTheNoteFirstAndLeavesOutEntriesMarkedDeleted) {
 }
 
 TEST_F(Albaran, LabelsOfTheGoodsReceivedAtTheChosenShop) {
+  RegistrarVentanasProductos();
   const qint64 alb = NotaGuardada({{optica, 3, 0}, {otra, 2, 0}});
   auto* f = Abrir(alb);
   ASSERT_ALCANZABLE(f->btnEtiquetas);

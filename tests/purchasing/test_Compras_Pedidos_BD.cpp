@@ -22,6 +22,7 @@
 #include "frame/data/Globales.h"
 #include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Grid.h"
+#include "products/Ventanas_Productos.h"
 #include "purchasing/Compras_Pedidos.h"
 #include "purchasing/Ventanas_Compras.h"
 #include "tests/support/Respondedor.h"
@@ -64,6 +65,7 @@ class Pedidos : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QLocale::setDefault(previo_);
     NivelSeguridad = nivelPrevio_;
+    VaciarAperturas();
   }
   void Venta(qint64 id, qint64 empresa, int venta = 1, int oculto = 0, int noSeguimiento = 0) {
     s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, ID_EMPRESA, VTA_CLI_ID, VTA_FECHA, VTA_VENTA, VTA_PRESUPUESTO, VTA_OCULTO, "
@@ -393,6 +395,7 @@ TEST_F(Pedidos, EMailNoSaleSinGuardarNiConElServidorCaido) {
 }
 
 TEST_F(Pedidos, GruposDelProveedorYAvisosSinProveedorNiGrupo) {
+  RegistrarVentanasProductos();
   s.bd.Ejecutar("INSERT INTO PR_PROVEEDORES (ID, ID_EMPRESA, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL) "
                 "VALUES (902, 0, 'Sin Marcar', 'Sin Marcar')");
   dmData->Lookup("cdsProveedores")->Refresh();

@@ -37,6 +37,8 @@
 #include "frame/forms/Ficha.h"
 #include "frame/forms/Grid.h"
 #include "frame/forms/WzControles.h"
+#include "products/Ventanas_Productos.h"
+#include "purchasing/Ventanas_Compras.h"
 #include "report/Preview.h"
 #include "results/Ventanas_Resultados.h"
 #include "tests/support/Alcanzable.h"
@@ -92,6 +94,8 @@ class TEstadisticasPrueba : public ::testing::Test {
     AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
     VaciarAperturas();
     RegistrarVentanasResultados();
+    RegistrarVentanasCompras();
+    RegistrarVentanasProductos();
     Servicios().Marco.HoyInformes = [this] { return hoy; };
   }
   void TearDown() override {

@@ -27,6 +27,7 @@
 #include "customers/Clientes_Gestion.h"
 #include "customers/Ventanas_Clientes.h"
 #include "products/Productos_Gestion.h"
+#include "products/Ventanas_Productos.h"
 #include "report/Preview.h"
 #include "sales/Factura.h"
 #include "sales/Ventas_Cobro.h"
@@ -75,6 +76,7 @@ class Factura : public ::testing::Test {
     AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
     VaciarAperturas();
     RegistrarVentanasVentas();
+    RegistrarVentanasProductos();
   }
   void TearDown() override {
     for (TfrmGestion* l : TfrmGestion::ListasAbiertas()) l->Cerrar();
@@ -376,6 +378,9 @@ TEST_F(Factura, ASaleAddedWithItsDiscountBillsTheSalesTotal) {
 
 TEST_F(Factura, AssignedToAnotherCustomerTheInvoiceCopiesItsData) {
   FacturaGuardada(907, false);
+  // The customers' picker without their card yet.
+  RegistrarVentanasClientes();
+  RegistrarFicha("TfrmClientes", nullptr);
   auto* f = Abrir(907);
   ASSERT_NE(f, nullptr);
   r.Respuestas({Respuesta::Si});
@@ -409,6 +414,45 @@ TEST_F(Factura, AssignedToAnotherCustomerTheInvoiceCopiesItsData) {
     if (auto* x = qobject_cast<TfrmClientes*>(w); x && x->isVisible()) c = x;
   ASSERT_NE(c, nullptr) << r.Textos().join("|").toStdString();
   EXPECT_EQ(c->Clave(), 2);
+}
+
+// The invoice's product and customer pickers and those of "Añadir Ventas" belong to other rooms:
+// disabled while those rooms have not registered them, whatever the invoice's own rights allow.
+TEST_F(Factura, ThePickersOfOtherRoomsWaitForTheirRooms) {
+  VaciarAperturas();
+  RegistrarVentanasVentas();
+  auto* f = TfrmFactura::CreateFacturaCliente(nullptr, 1, nullptr, nullptr);
+  Activar(f);
+  ASSERT_TRUE(f->btnAnadirVentas->isEnabled());
+  EXPECT_FALSE(f->btnLinFactura_Anadir->isEnabled());
+  EXPECT_FALSE(f->btnCliente_Factura->isEnabled());
+  Clic(f->btnAnadirVentas);
+  auto* l = Lista<TfrmFactura_AnadirVentas>();
+  ASSERT_NE(l, nullptr);
+  for (QRadioButton* o : {l->optCliente, l->optClienteCorporativo}) {
+    QTest::mouseClick(o, Qt::LeftButton, {}, QPoint(8, o->height() / 2));
+    ASSERT_TRUE(o->isChecked());
+    EXPECT_FALSE(l->btnCliente->isEnabled());
+    EXPECT_FALSE(l->btnCorporativo->isEnabled());
+  }
+  l->close();
+  f->CerrarConfirmando(false, false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  RegistrarVentanasProductos();
+  RegistrarVentanasClientes();
+  f = TfrmFactura::CreateFacturaCliente(nullptr, 1, nullptr, nullptr);
+  Activar(f);
+  EXPECT_TRUE(f->btnLinFactura_Anadir->isEnabled());
+  EXPECT_TRUE(f->btnCliente_Factura->isEnabled());
+  Clic(f->btnAnadirVentas);
+  l = Lista<TfrmFactura_AnadirVentas>();
+  ASSERT_NE(l, nullptr);
+  QTest::mouseClick(l->optCliente, Qt::LeftButton, {}, QPoint(8, l->optCliente->height() / 2));
+  EXPECT_TRUE(l->btnCliente->isEnabled());
+  EXPECT_FALSE(l->btnCorporativo->isEnabled()) << "only the chosen option's picker";
+  QTest::mouseClick(l->optClienteCorporativo, Qt::LeftButton, {}, QPoint(8, l->optClienteCorporativo->height() / 2));
+  EXPECT_TRUE(l->btnCorporativo->isEnabled());
 }
 
 TEST_F(Factura, ThreeProductsPickedAddThreeLinesAtTheirRetailPrice) {

@@ -40,6 +40,7 @@
 #include "products/Entrada_CodiBarres_AmbUnitats.h"
 #include "products/Productos_Gestion.h"
 #include "products/Productos_Rutinas.h"
+#include "products/Ventanas_Productos.h"
 #include "purchasing/Compras_Albaran.h"
 #include "purchasing/Compras_Pedidos.h"
 #include "purchasing/Ventanas_Compras.h"
@@ -114,6 +115,7 @@ class JornadaServidor : public ::testing::Test {
     RegistrarVentanasVentas();
     RegistrarVentanasCompras();
     RegistrarVentanasResultados();
+    RegistrarVentanasProductos();
     Servicios().Marco.AbrirCajon = [this] { ++cajon_; };
   }
 

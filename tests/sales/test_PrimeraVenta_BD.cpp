@@ -28,6 +28,7 @@
 #include "frame/forms/WzControles.h"
 #include "products/Productos_Gestion.h"
 #include "products/Productos_Rutinas.h"
+#include "products/Ventanas_Productos.h"
 #include "purchasing/Compras_Albaran.h"
 #include "purchasing/Compras_Pedidos.h"
 #include "purchasing/Ventanas_Compras.h"
@@ -72,6 +73,7 @@ class PrimeraVenta : public ::testing::Test {
     dmProductos_Rutinas = rutinas_.get();
     RegistrarVentanasVentas();
     RegistrarVentanasCompras();
+    RegistrarVentanasProductos();
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -17,8 +17,11 @@
 #include <QTest>
 #include <QToolButton>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "customers/Clientes_Gestion.h"
+#include "customers/Ventanas_Clientes.h"
 #include "dataset/Field.h"
 #include "frame/data/Aperturas.h"
 #include "frame/data/Config_Row.h"
@@ -29,6 +32,7 @@
 #include "frame/forms/WzControles.h"
 #include "products/Entrada_CodiBarres_AmbUnitats.h"
 #include "products/Productos_Gestion.h"
+#include "products/Ventanas_Productos.h"
 #include "report/Preview.h"
 #include "products/Productos_Rutinas.h"
 #include "sales/Ventanas_Ventas.h"
@@ -101,6 +105,8 @@ class AsistenteGafas : public ::testing::Test {
     IdEmpleado = kEmpleado;
     NivelSeguridad = 5;
     RegistrarVentanasVentas();
+    RegistrarVentanasProductos();
+    RegistrarVentanasClientes();
     CrearModuloProductosRutinas(nullptr);
   }
   void TearDown() override {
@@ -208,6 +214,38 @@ TEST_F(AsistenteGafas, WithoutCustomerThePickerOpensAndTheLatestExaminationAndIt
   EXPECT_EQ(a->txtTaller_DIP->text(), "62");
   EXPECT_EQ(a->txtTaller_DNP_OD->text(), "31");
   EXPECT_EQ(a->txtTaller_DNP_OI->text(), "31") << "half the interpupillary distance";
+}
+
+// The catalogue pickers and the price list belong to the products room, the customer picker to
+// the customers room: while a room has not registered them their buttons stay disabled and a sale
+// without customer opens no list; once registered, a new sale and assistant offer them.
+TEST_F(AsistenteGafas, TheOtherRoomsPickersWaitForTheirRooms) {
+  VaciarAperturas();
+  RegistrarVentanasVentas();
+  auto botones = [](TfrmVentas* v, TfrmVentas_As_Gafas* a) {
+    return std::vector<std::pair<const char*, QToolButton*>>{{"sale: existing product", v->btnProd_Seleccionar},
+                                                             {"frame", a->btnMontura_Anadir},
+                                                             {"right lens", a->OD.btnAnadir},
+                                                             {"left lens", a->OI.btnAnadir},
+                                                             {"right price list", a->OD.btnTarifa},
+                                                             {"left price list", a->OI.btnTarifa}};
+  };
+  TfrmVentas* v = Venta(QVariant());
+  auto* a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr) << r.Textos().join("|").toStdString();
+  EXPECT_EQ(Abierta<TfrmClientes_Gestion>(), nullptr);
+  for (const auto& [nombre, b] : botones(v, a)) EXPECT_FALSE(b->isEnabled()) << nombre;
+  a->CerrarConfirmando(false, false);
+  v->CerrarConfirmando(false, false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  RegistrarVentanasProductos();
+  RegistrarVentanasClientes();
+  v = Venta(QVariant());
+  a = Abierta<TfrmVentas_As_Gafas>();
+  ASSERT_NE(a, nullptr) << r.Textos().join("|").toStdString();
+  EXPECT_NE(Abierta<TfrmClientes_Gestion>(), nullptr);
+  for (const auto& [nombre, b] : botones(v, a)) EXPECT_TRUE(b->isEnabled()) << nombre;
 }
 
 TEST_F(AsistenteGafas, FrameAndTwoLensesArePricedIntoTheSaleAndSavedWithIt) {

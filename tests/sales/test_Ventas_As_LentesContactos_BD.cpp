@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "customers/Ventanas_Clientes.h"
 #include "dataset/Field.h"
 #include "frame/data/Aperturas.h"
 #include "frame/data/Config_Row.h"
@@ -26,6 +27,7 @@
 #include "products/Entrada_CodiBarres_AmbUnitats.h"
 #include "products/Productos_Gestion.h"
 #include "products/Productos_Rutinas.h"
+#include "products/Ventanas_Productos.h"
 #include "purchasing/Compras_Pedidos.h"
 #include "purchasing/Ventanas_Compras.h"
 #include "sales/Ventanas_Ventas.h"
@@ -126,6 +128,8 @@ class AsistenteLentillas : public ::testing::Test {
     IdEmpleado = kEmpleado;
     NivelSeguridad = 5;
     RegistrarVentanasVentas();
+    RegistrarVentanasProductos();
+    RegistrarVentanasClientes();
     CrearModuloProductosRutinas(nullptr);
   }
   void TearDown() override {

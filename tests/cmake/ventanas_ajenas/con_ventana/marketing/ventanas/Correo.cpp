@@ -1,0 +1,2 @@
+#include "customers/Clientes.h"
+#include "marketing/ventanas/Correo.h"

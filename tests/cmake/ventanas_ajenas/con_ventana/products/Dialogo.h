@@ -1,0 +1,6 @@
+#pragma once
+#include <QDialog>
+
+class TPosicion : public QDialog {
+  Q_OBJECT
+};

@@ -1,0 +1,6 @@
+#pragma once
+#include "frame/forms/Gestion.h"
+
+class TfrmLista : public TfrmGestion {
+  Q_OBJECT
+};

@@ -1,0 +1,6 @@
+#pragma once
+#include <QWidget>
+
+class TfrmPropia : public QWidget {
+  Q_OBJECT
+};

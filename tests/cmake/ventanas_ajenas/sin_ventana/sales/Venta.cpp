@@ -1,0 +1,3 @@
+#include "sales/Propia.h"
+
+#include "products/Rutinas.h"
