@@ -11,7 +11,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -20,6 +23,7 @@
 #include "products/Productos.h"
 #include "products/Productos_T.h"
 #include "tests/products/ProductosPrueba.h"
+#include "tests/support/Alcanzable.h"
 
 namespace {
 
@@ -336,6 +340,51 @@ TEST_F(Productos, AProductInStockInSomeShopCannotBeDeleted) {
                                          "No puede eliminar un Producto que está en Stock\nantes debe dar de bajar el mismo")});
       f->CerrarConfirmando(false, false);
     }
+  }
+}
+
+// A new frame with only its price typed has no name: no way out of the card writes it, and
+// the one that would save says which field is missing and keeps what was typed.
+TEST_F(Productos, ANewProductWithoutANameIsNeverWritten) {
+  Arrancar();
+  const QString falta = QString::fromUtf8("El campo 'Nombre' debe tener un valor.");
+  struct Caso { const char* via; Respuesta respuesta; bool refusal; bool closes; };
+  const Caso casos[] = {{"Guardar", Respuesta::Si, true, false},
+                        {"Desglose", Respuesta::No, false, false},
+                        {"Desglose", Respuesta::Si, true, false},
+                        {"Borrar", Respuesta::Si, false, true},
+                        {"Salir", Respuesta::Si, true, false}};
+  const int antes = Valor("SELECT COUNT(*) FROM PR_PRODUCTOS").toInt();
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.via);
+    QPointer<TfrmProductos> f = TfrmFicha::CreateNueva<TfrmProductos_T_Monturas>(nullptr);
+    Escribir(f->txtPVP, "40");
+    TRespondedorPrueba respuestas;
+    respuestas.Respuestas({c.respuesta});
+    QAbstractButton* b = nullptr;
+    const QString via = QString::fromLatin1(c.via);
+    if (via == "Guardar") b = f->btnGuardar;
+    else if (via == "Borrar") b = f->btnBorrar;
+    else if (via == "Salir") b = f->btnSortir;
+    else {
+      QTabBar* pestanas = f->pgcProductos->tabBar();
+      const int i = f->pgcProductos->indexOf(f->btnDesgloseStocks->parentWidget());
+      QTest::mouseClick(pestanas, Qt::LeftButton, {}, pestanas->tabRect(i).center());
+      b = f->btnDesgloseStocks;
+    }
+    ASSERT_ALCANZABLE(b);
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM PR_PRODUCTOS").toInt(), antes);
+    bool dicho = false;
+    for (const QString& t : respuestas.Textos()) dicho = dicho || t.startsWith(falta);
+    EXPECT_EQ(dicho, c.refusal) << respuestas.Textos().join('|').toStdString();
+    EXPECT_EQ(f.isNull() || !f->isVisible(), c.closes);
+    if (f && f->isVisible()) {
+      EXPECT_EQ(f->cdsDatos->FieldByName("PRD_PVP")->AsMoney(), Money(40)) << "what was typed stays";
+      f->CerrarConfirmando(false, false);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 
