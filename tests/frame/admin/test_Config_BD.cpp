@@ -647,6 +647,42 @@ TEST_F(Config, TheWindowChecksTheLevelWhicheverWayItIsOpened) {
 
 // --- side tables ------------------------------------------------------------------------------------
 
+// The "Fecha" cell of a series holds the date part of its numbers, one of the kinds: typing
+// the start of a kind's text into the cell chooses it, and the save stores it.
+TEST_F(Config, TheDatePartOfASeriesIsTypedIntoItsCell) {
+  s.bd.Ejecutar("INSERT INTO VT_FAC_SERIES_TIPOS (FST_ID, FST_FORMATO_FECHA, FST_ANUAL, FST_MENSUAL) "
+                "VALUES (9951, 'MM/yyyy-', 0, 1)");
+  dmData->Lookup("cdsFac_Series_Tipos")->Refresh();
+  TRespondedorPrueba r;
+  TfrmConfig* f = Abrir();
+  Pagina(f, "Facturación");
+  Pulsar(f, "btnSeries_Nueva");
+  const int fila = f->grdSeries->Vista()->currentIndex().row();
+  struct Caso { const char* tecleado; const char* visto; };
+  for (const Caso& c : {Caso{"MM/", "MM/yyyy-"}, Caso{"yyyy", "yyyy/"}}) {
+    SCOPED_TRACE(c.tecleado);
+    Celda(f->grdSeries, fila, "FSE_SERIE");
+    Celda(f->grdSeries, fila, "FSE_FST_ID");
+    QTest::qWait(QApplication::keyboardInputInterval() + 20);  // a new search, not the last one continued
+    Teclear(f->grdSeries, c.tecleado);
+    QTest::keyClick(Foco(f->grdSeries), Qt::Key_Return);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(f->grdSeries->Modelo()->data(f->grdSeries->Modelo()->index(fila, f->grdSeries->Columna("FSE_FST_ID"))).toString(),
+              c.visto);
+    Celda(f->grdSeries, fila, "FSE_DESCRIPCION");
+    Teclear(f->grdSeries, QString("Serie ") + c.tecleado);
+    QTest::keyClick(Foco(f->grdSeries), Qt::Key_Return);
+    Pulsar(f, "btnSeries_Guardar");
+    EXPECT_EQ(s.bd.Valor("SELECT T.FST_FORMATO_FECHA FROM VT_FAC_SERIES S JOIN VT_FAC_SERIES_TIPOS T ON T.FST_ID = S.FSE_FST_ID "
+                         "WHERE S.FSE_DESCRIPCION = ?",
+                         {QString("Serie ") + c.tecleado})
+                  .toString(),
+              c.visto)
+        << r.Textos().join('|').toStdString();
+  }
+  EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
+}
+
 TEST_F(Config, ANewSeriesCarriesTheShopLetterAndTheSiteAndDeletingHidesIt) {
   TRespondedorPrueba r;
   struct Caso { qint64 optica, ubicacion; const char* prefijo; const char* descripcion; };
