@@ -463,7 +463,7 @@ TEST_F(Config, EachControlStoresItsKeyInTheFileInItsForm) {
       {"Etiquetas", "txtEtiqueta_MiniA_Filas", "20", "Etiquetas", "Mini-A Num Filas", "20", "20"},
       {"Etiquetas", "txtEtiqueta_Grande_MargenDerecho", "3", "Etiquetas", "Grande Margen Derecho", "3", "3"},
   };
-  TIniFile(s.ini).WriteString("Tickets", "Generica", "1");  // the receipt fields are typed into with direct printing
+  TIniFile(s.ini).WriteString("Tickets", "Generica", "0");  // the receipt fields are typed into with direct printing
   TRespondedorPrueba r;
   TfrmConfig* f = Abrir();
   for (const Caso& c : casos) {
@@ -517,8 +517,10 @@ TEST_F(Config, TheDrawerPortAndQueueExcludeEachOtherInOneStep) {
   EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
 }
 
+// Direct printing is the raw ticket on the port; the Windows printer is the sale's report
+// (Generica 1), so the two keys always agree.
 TEST_F(Config, TheReceiptPrinterIsDirectOrWindowsAndWritesBothKeys) {
-  TIniFile(s.ini).WriteString("Tickets", "Generica", "1");
+  TIniFile(s.ini).WriteString("Tickets", "Generica", "0");
   TIniFile(s.ini).WriteString("Tickets", "Impresora Windows", "0");
   TRespondedorPrueba r;
   TfrmConfig* f = Abrir();
@@ -531,10 +533,14 @@ TEST_F(Config, TheReceiptPrinterIsDirectOrWindowsAndWritesBothKeys) {
   Clic(windows);
   EXPECT_FALSE(directa->isChecked());
   EXPECT_EQ(Ini("Tickets", "Impresora Windows"), "1");
-  EXPECT_EQ(Ini("Tickets", "Generica"), "0");
+  EXPECT_EQ(Ini("Tickets", "Generica"), "1");
   EXPECT_FALSE(Control<QComboBox>(f, "cmbTickets_Puerto")->isEnabled());
   EXPECT_TRUE(Control<QComboBox>(f, "cmbTickets_Impresora")->isEnabled());
   EXPECT_EQ(Control<QComboBox>(f, "cmbTickets_Impresora")->itemText(0), "(Predeterminada)");
+  Clic(directa);
+  EXPECT_FALSE(windows->isChecked());
+  EXPECT_EQ(Ini("Tickets", "Impresora Windows"), "0");
+  EXPECT_EQ(Ini("Tickets", "Generica"), "0");
   EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
 }
 
