@@ -378,13 +378,12 @@ void TfrmProductos::FormCreate() {
   TfrmFicha::FormCreate();
 
   // Suppliers of the group, not hidden; categories of the group, not hidden; brands once a
-  // supplier is chosen.
-  static const char* const kSuministra[] = {"PRV_MONT", "PRV_CRIS", "PRV_LENT", "PRV_AUDI", "PRV_OTRO"};
-  const char* suministra = kSuministra[qBound(1, GrupoProducto, 5) - 1];
+  // supplier is chosen. A supplier that names none of the groups (one just made on its card)
+  // serves every group, as on the purchase order.
+  const int suministra = qBound(1, GrupoProducto, 5);
   cdsListaProveedores->OnFilterRecord = [suministra](TClientDataSet& ds) {
     TField* o = ds.FindField(QStringLiteral("PRV_OCULTO"));
-    TField* s = ds.FindField(QString::fromLatin1(suministra));
-    return (!o || o->AsInteger() == 0) && s && s->AsInteger() > 0;
+    return (!o || o->AsInteger() == 0) && ProveedorSuministraGrupo(ds, suministra);
   };
   cdsListaProveedores->SetFiltered(true);
   const int grupo = GrupoProducto;

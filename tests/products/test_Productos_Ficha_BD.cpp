@@ -343,6 +343,29 @@ TEST_F(Productos, AProductInStockInSomeShopCannotBeDeleted) {
   }
 }
 
+// The supplier list of a card holds the suppliers of its group, and one that names no group
+// at all (as one just made on its card) in every group.
+TEST_F(Productos, ASupplierThatNamesNoGroupServesEveryGroup) {
+  s.bd.Ejecutar("INSERT INTO PR_PROVEEDORES (ID, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL, PRV_MONT, PRV_CRIS, PRV_LENT, "
+                "PRV_AUDI, PRV_OTRO) VALUES (9003, 'Sin Grupo', 'Sin Grupo SL', 0, 0, 0, 0, 0)");
+  s.bd.Ejecutar("INSERT INTO PR_PROVEEDORES (ID, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL, PRV_MONT, PRV_CRIS, PRV_LENT, "
+                "PRV_AUDI, PRV_OTRO, PRV_OCULTO) VALUES (9004, 'Oculto', 'Oculto SL', 0, 0, 0, 0, 0, 1)");
+  Arrancar();
+  struct Caso { const char* tarjeta; TfrmProductos* f; bool indo; };
+  const Caso casos[] = {{"Monturas", TfrmFicha::CreateNueva<TfrmProductos_T_Monturas>(nullptr), false},
+                        {"Lentes", TfrmFicha::CreateNueva<TfrmProductos_T_Lentes>(nullptr), true}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.tarjeta);
+    EXPECT_GE(c.f->cmbProveedor->findText("Sin Grupo"), 0);
+    EXPECT_GE(c.f->cmbProveedor->findText("Visiona"), 0);
+    EXPECT_EQ(c.f->cmbProveedor->findText("Indo") >= 0, c.indo) << "a lens maker serves lenses only";
+    EXPECT_LT(c.f->cmbProveedor->findText("Oculto"), 0);
+    Elegir(c.f->cmbProveedor, "Sin Grupo");
+    EXPECT_EQ(c.f->cdsDatos->FieldByName("PRD_PRV_ID")->AsLargeInt(), 9003);
+    c.f->CerrarConfirmando(false, false);
+  }
+}
+
 // A new frame with only its price typed has no name: no way out of the card writes it, and
 // the one that would save says which field is missing and keeps what was typed.
 TEST_F(Productos, ANewProductWithoutANameIsNeverWritten) {
