@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
+#include <QToolButton>
 #include <QScopedValueRollback>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -377,13 +378,12 @@ void TfrmProductos::FormCreate() {
   TfrmFicha::FormCreate();
 
   // Suppliers of the group, not hidden; categories of the group, not hidden; brands once a
-  // supplier is chosen.
-  static const char* const kSuministra[] = {"PRV_MONT", "PRV_CRIS", "PRV_LENT", "PRV_AUDI", "PRV_OTRO"};
-  const char* suministra = kSuministra[qBound(1, GrupoProducto, 5) - 1];
+  // supplier is chosen. A supplier that names none of the groups (one just made on its card)
+  // serves every group, as on the purchase order.
+  const int suministra = qBound(1, GrupoProducto, 5);
   cdsListaProveedores->OnFilterRecord = [suministra](TClientDataSet& ds) {
     TField* o = ds.FindField(QStringLiteral("PRV_OCULTO"));
-    TField* s = ds.FindField(QString::fromLatin1(suministra));
-    return (!o || o->AsInteger() == 0) && s && s->AsInteger() > 0;
+    return (!o || o->AsInteger() == 0) && ProveedorSuministraGrupo(ds, suministra);
   };
   cdsListaProveedores->SetFiltered(true);
   const int grupo = GrupoProducto;
@@ -702,6 +702,36 @@ void TfrmProductos::RecomponerNombre() {
 
 // --- save and delete ---------------------------------------------------------------------------
 
+// The caption the user reads beside the control bound to `columna`, else the column in words.
+QString TfrmProductos::RotuloCampo(const QString& columna) const {
+  for (TWzEnlaceCampo* e : findChildren<TWzEnlaceCampo*>()) {
+    auto* control = qobject_cast<QWidget*>(e->parent());
+    if (!control || e->NombreCampo().compare(columna, Qt::CaseInsensitive) != 0) continue;
+    for (QLabel* l : findChildren<QLabel*>())
+      if (l->buddy() == control && !l->text().isEmpty()) {
+        QString t = l->text().remove(QLatin1Char('&')).trimmed();
+        while (t.endsWith(QLatin1Char(':'))) t.chop(1);
+        return t.trimmed();
+      }
+  }
+  return RotuloDeColumna(columna);
+}
+
+// A product is found by its name in every list and picker: one without a name is not saved.
+bool TfrmProductos::Validar() {
+  if (!TfrmFicha::Validar()) return false;
+  if (!cdsDatos->Active() || (!cdsDatos->Editing() && cdsDatos->ChangeCount() == 0)) return true;
+  if (!cdsDatos->FieldByName(QStringLiteral("PRD_NOMBRE"))->AsString().trimmed().isEmpty()) return true;
+  QStringList origen;
+  for (const QString& c : CamposNombre()) origen << RotuloCampo(c);
+  QString texto = _("El campo '%1' debe tener un valor.").arg(RotuloCampo(QStringLiteral("PRD_NOMBRE")));
+  if (!origen.isEmpty())
+    texto += QLatin1Char('\n') + _("El Nombre se compone de: %1.").arg(origen.join(QStringLiteral(", ")));
+  MostrarAviso(texto);
+  if (txtModelo && txtModelo->isVisible() && txtModelo->isEnabled()) txtModelo->setFocus();
+  return false;
+}
+
 bool TfrmProductos::GrabarDatos() {
   for (TClientDataSet* ds : {cdsPrecios, cdsCostes})
     if (ds->Active() && ds->Editing()) ds->Post();
@@ -781,6 +811,15 @@ bool TfrmProductos::GrabarDatos() {
 }
 
 void TfrmProductos::btnBorrarClick() {
+  if (btnBorrar->isHidden() || !btnBorrar->isEnabled() || !cdsDatos->Active()) return;
+  if (cdsDatos->State() == TDataSetState::dsInsert || cdsDatos->UpdateStatus() == TUpdateStatus::usInserted) {
+    // A product never saved is dropped: marking it hidden would write it.
+    if (!Confirmar(_("¿ Desea eliminar esta Ficha ?"))) return;
+    cdsDatos->Cancel();
+    cdsDatos->CancelUpdates();
+    Cerrar();
+    return;
+  }
   if (cdsStock->Active()) {
     const int i = cdsStock->FieldByName(QStringLiteral("STOCK"))->Index();
     for (int r = 0; r < cdsStock->RecordCount(); ++r)
@@ -938,8 +977,8 @@ void TfrmProductos::FicherosSoltados(const QStringList& ficheros) {
 }
 
 void TfrmProductos::btnDesgloseStocksClick() {
-  // A new product is saved first: the breakdown reads the database.
-  if (!Guardar(false) || Clave() <= 0) return;
+  // The breakdown reads the database: a new product is saved first, if the user says so.
+  if (!Guardar(true) || HayCambios() || Clave() <= 0) return;
   QPointer<TfrmProductos> yo(this);
   TfrmProductos_DesgloseStocks::CreateDesglose(this, Clave(), [yo] {
     if (!yo || !yo->cdsStock->Active()) return;

@@ -39,6 +39,9 @@ class TfrmProductos : public TfrmFicha {
 
   void FormCreate() override;
   void RefrescarRelacionats() override;
+  bool Validar() override;
+  // The caption beside the control bound to `columna` (its column in words without one).
+  QString RotuloCampo(const QString& columna) const;
   bool GrabarDatos() override;
   void btnBorrarClick() override;
   void cdsDatosAfterOpen() override;

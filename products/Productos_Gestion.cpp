@@ -399,7 +399,6 @@ void TfrmProductos_Gestion::LlenarSubgrupos() {
 }
 
 void TfrmProductos_Gestion::LlenarProveedores() {
-  static const char* const kSuministra[] = {"PRV_MONT", "PRV_CRIS", "PRV_LENT", "PRV_AUDI", "PRV_OTRO"};
   const QSignalBlocker b(cmbProveedor);
   cmbProveedor->clear();
   cmbProveedor->addItem(_("(Todos)"), QVariant());
@@ -407,10 +406,9 @@ void TfrmProductos_Gestion::LlenarProveedores() {
   if (!p || !p->Active()) return;
   const int iId = p->FieldByName(QStringLiteral("ID"))->Index();
   const int iO = p->FieldByName(QStringLiteral("PRV_OCULTO"))->Index();
-  const int iS = p->FieldByName(QString::fromLatin1(kSuministra[Grupo() - 1]))->Index();
   const int iN = p->FieldByName(QStringLiteral("PRV_NOMBRE_COMERCIAL"))->Index();
   for (int r = 0; r < p->RecordCount(); ++r)
-    if (p->ValueAt(r, iO).toInt() == 0 && p->ValueAt(r, iS).toInt() > 0)
+    if (p->ValueAt(r, iO).toInt() == 0 && ProveedorSuministraGrupo(*p, r, Grupo()))
       cmbProveedor->addItem(p->ValueAt(r, iN).toString(), QVariant(p->ValueAt(r, iId).toLongLong()));
 }
 

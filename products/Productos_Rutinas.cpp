@@ -1,6 +1,7 @@
 #include "products/Productos_Rutinas.h"
 
 #include "dataset/ClientDataSet.h"
+#include "dataset/Field.h"
 #include "frame/data/Config_Row.h"
 #include "frame/data/Data.h"
 
@@ -123,4 +124,28 @@ bool TdmProductos_Rutinas::AplicarPreusMarca(qint64 marca, const std::optional<M
 void CrearModuloProductosRutinas(QObject* owner) {
   delete dmProductos_Rutinas;
   dmProductos_Rutinas = new TdmProductos_Rutinas(owner);
+}
+
+namespace {
+const char* const kSuministraGrupo[] = {"PRV_MONT", "PRV_CRIS", "PRV_LENT", "PRV_AUDI", "PRV_OTRO"};
+
+template <class Leer>
+bool SuministraGrupo(const TClientDataSet& proveedores, int grupo, Leer leer) {
+  bool alguno = false;
+  for (int g = 1; g <= 5; ++g) {
+    TField* f = proveedores.FindField(QString::fromLatin1(kSuministraGrupo[g - 1]));
+    const bool marca = f && leer(f) > 0;
+    if (marca && g == grupo) return true;
+    alguno = alguno || marca;
+  }
+  return !alguno;
+}
+}  // namespace
+
+bool ProveedorSuministraGrupo(const TClientDataSet& proveedores, int fila, int grupo) {
+  return SuministraGrupo(proveedores, grupo, [&](TField* f) { return proveedores.ValueAt(fila, f->Index()).toInt(); });
+}
+
+bool ProveedorSuministraGrupo(const TClientDataSet& proveedores, int grupo) {
+  return SuministraGrupo(proveedores, grupo, [](TField* f) { return f->AsInteger(); });
 }

@@ -98,3 +98,9 @@ extern TdmProductos_Rutinas* dmProductos_Rutinas;
 
 // Created by the program body right after the data module; lives as long as `owner`.
 void CrearModuloProductosRutinas(QObject* owner);
+
+// Whether the supplier of row `fila` of a supplier list (with PRV_MONT ... PRV_OTRO) serves the
+// product group `grupo` (1..5): its group's flag is set, or it sets none of the five.
+bool ProveedorSuministraGrupo(const TClientDataSet& proveedores, int fila, int grupo);
+// The same for the list's current row.
+bool ProveedorSuministraGrupo(const TClientDataSet& proveedores, int grupo);

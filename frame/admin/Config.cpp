@@ -640,8 +640,12 @@ void TfrmConfig::ElegirTicketDirecta(bool directa) {
     w->setEnabled(directa);
   cmbTickets_Impresora->setEnabled(!directa);
   if (Cargando) return;
+  // The sale prints through the report on the Windows printer when Generica is 1, raw on the
+  // port otherwise: both keys say the Windows printer, so direct printing clears both.
   TLentoraIni ini;
-  EscribirIni([&] { return ini.SetTicketGenerica(directa); });
+  EscribirIni([&] {
+    return ini.SetFlag(ClaveIni::TicketGenerica, !directa) && ini.SetFlag(ClaveIni::TicketImpresoraWindows, !directa);
+  });
 }
 
 void TfrmConfig::ElegirAperturaCajon(int elegido) {
@@ -1178,11 +1182,11 @@ void TfrmConfig::CrearPerifericos() {
   ft->addRow(chkImpresora_ComPorHardware);
   ft->addRow(chkTickets_Windows);
   ft->addRow(_("Impresora"), cmbTickets_Impresora);
-  // Set from "Impresora Windows" first and then from Generica, so Generica decides.
+  // Set from "Impresora Windows" first and then from Generica, so Generica decides (as the sale does).
   cargas_.push_back([this] {
     TLentoraIni ini;
     ElegirTicketDirecta(!ini.Flag(ClaveIni::TicketImpresoraWindows));
-    ElegirTicketDirecta(ini.Flag(ClaveIni::TicketGenerica));
+    ElegirTicketDirecta(!ini.Flag(ClaveIni::TicketGenerica));
   });
   v->addWidget(tickets);
 

@@ -11,7 +11,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -20,6 +23,7 @@
 #include "products/Productos.h"
 #include "products/Productos_T.h"
 #include "tests/products/ProductosPrueba.h"
+#include "tests/support/Alcanzable.h"
 
 namespace {
 
@@ -336,6 +340,74 @@ TEST_F(Productos, AProductInStockInSomeShopCannotBeDeleted) {
                                          "No puede eliminar un Producto que está en Stock\nantes debe dar de bajar el mismo")});
       f->CerrarConfirmando(false, false);
     }
+  }
+}
+
+// The supplier list of a card holds the suppliers of its group, and one that names no group
+// at all (as one just made on its card) in every group.
+TEST_F(Productos, ASupplierThatNamesNoGroupServesEveryGroup) {
+  s.bd.Ejecutar("INSERT INTO PR_PROVEEDORES (ID, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL, PRV_MONT, PRV_CRIS, PRV_LENT, "
+                "PRV_AUDI, PRV_OTRO) VALUES (9003, 'Sin Grupo', 'Sin Grupo SL', 0, 0, 0, 0, 0)");
+  s.bd.Ejecutar("INSERT INTO PR_PROVEEDORES (ID, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL, PRV_MONT, PRV_CRIS, PRV_LENT, "
+                "PRV_AUDI, PRV_OTRO, PRV_OCULTO) VALUES (9004, 'Oculto', 'Oculto SL', 0, 0, 0, 0, 0, 1)");
+  Arrancar();
+  struct Caso { const char* tarjeta; TfrmProductos* f; bool indo; };
+  const Caso casos[] = {{"Monturas", TfrmFicha::CreateNueva<TfrmProductos_T_Monturas>(nullptr), false},
+                        {"Lentes", TfrmFicha::CreateNueva<TfrmProductos_T_Lentes>(nullptr), true}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.tarjeta);
+    EXPECT_GE(c.f->cmbProveedor->findText("Sin Grupo"), 0);
+    EXPECT_GE(c.f->cmbProveedor->findText("Visiona"), 0);
+    EXPECT_EQ(c.f->cmbProveedor->findText("Indo") >= 0, c.indo) << "a lens maker serves lenses only";
+    EXPECT_LT(c.f->cmbProveedor->findText("Oculto"), 0);
+    Elegir(c.f->cmbProveedor, "Sin Grupo");
+    EXPECT_EQ(c.f->cdsDatos->FieldByName("PRD_PRV_ID")->AsLargeInt(), 9003);
+    c.f->CerrarConfirmando(false, false);
+  }
+}
+
+// A new frame with only its price typed has no name: no way out of the card writes it, and
+// the one that would save says which field is missing and keeps what was typed.
+TEST_F(Productos, ANewProductWithoutANameIsNeverWritten) {
+  Arrancar();
+  const QString falta = QString::fromUtf8("El campo 'Nombre' debe tener un valor.");
+  struct Caso { const char* via; Respuesta respuesta; bool refusal; bool closes; };
+  const Caso casos[] = {{"Guardar", Respuesta::Si, true, false},
+                        {"Desglose", Respuesta::No, false, false},
+                        {"Desglose", Respuesta::Si, true, false},
+                        {"Borrar", Respuesta::Si, false, true},
+                        {"Salir", Respuesta::Si, true, false}};
+  const int antes = Valor("SELECT COUNT(*) FROM PR_PRODUCTOS").toInt();
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.via);
+    QPointer<TfrmProductos> f = TfrmFicha::CreateNueva<TfrmProductos_T_Monturas>(nullptr);
+    Escribir(f->txtPVP, "40");
+    TRespondedorPrueba respuestas;
+    respuestas.Respuestas({c.respuesta});
+    QAbstractButton* b = nullptr;
+    const QString via = QString::fromLatin1(c.via);
+    if (via == "Guardar") b = f->btnGuardar;
+    else if (via == "Borrar") b = f->btnBorrar;
+    else if (via == "Salir") b = f->btnSortir;
+    else {
+      QTabBar* pestanas = f->pgcProductos->tabBar();
+      const int i = f->pgcProductos->indexOf(f->btnDesgloseStocks->parentWidget());
+      QTest::mouseClick(pestanas, Qt::LeftButton, {}, pestanas->tabRect(i).center());
+      b = f->btnDesgloseStocks;
+    }
+    ASSERT_ALCANZABLE(b);
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM PR_PRODUCTOS").toInt(), antes);
+    bool dicho = false;
+    for (const QString& t : respuestas.Textos()) dicho = dicho || t.startsWith(falta);
+    EXPECT_EQ(dicho, c.refusal) << respuestas.Textos().join('|').toStdString();
+    EXPECT_EQ(f.isNull() || !f->isVisible(), c.closes);
+    if (f && f->isVisible()) {
+      EXPECT_EQ(f->cdsDatos->FieldByName("PRD_PVP")->AsMoney(), Money(40)) << "what was typed stays";
+      f->CerrarConfirmando(false, false);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 

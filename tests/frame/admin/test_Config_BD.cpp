@@ -463,7 +463,7 @@ TEST_F(Config, EachControlStoresItsKeyInTheFileInItsForm) {
       {"Etiquetas", "txtEtiqueta_MiniA_Filas", "20", "Etiquetas", "Mini-A Num Filas", "20", "20"},
       {"Etiquetas", "txtEtiqueta_Grande_MargenDerecho", "3", "Etiquetas", "Grande Margen Derecho", "3", "3"},
   };
-  TIniFile(s.ini).WriteString("Tickets", "Generica", "1");  // the receipt fields are typed into with direct printing
+  TIniFile(s.ini).WriteString("Tickets", "Generica", "0");  // the receipt fields are typed into with direct printing
   TRespondedorPrueba r;
   TfrmConfig* f = Abrir();
   for (const Caso& c : casos) {
@@ -517,8 +517,10 @@ TEST_F(Config, TheDrawerPortAndQueueExcludeEachOtherInOneStep) {
   EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
 }
 
+// Direct printing is the raw ticket on the port; the Windows printer is the sale's report
+// (Generica 1), so the two keys always agree.
 TEST_F(Config, TheReceiptPrinterIsDirectOrWindowsAndWritesBothKeys) {
-  TIniFile(s.ini).WriteString("Tickets", "Generica", "1");
+  TIniFile(s.ini).WriteString("Tickets", "Generica", "0");
   TIniFile(s.ini).WriteString("Tickets", "Impresora Windows", "0");
   TRespondedorPrueba r;
   TfrmConfig* f = Abrir();
@@ -531,10 +533,14 @@ TEST_F(Config, TheReceiptPrinterIsDirectOrWindowsAndWritesBothKeys) {
   Clic(windows);
   EXPECT_FALSE(directa->isChecked());
   EXPECT_EQ(Ini("Tickets", "Impresora Windows"), "1");
-  EXPECT_EQ(Ini("Tickets", "Generica"), "0");
+  EXPECT_EQ(Ini("Tickets", "Generica"), "1");
   EXPECT_FALSE(Control<QComboBox>(f, "cmbTickets_Puerto")->isEnabled());
   EXPECT_TRUE(Control<QComboBox>(f, "cmbTickets_Impresora")->isEnabled());
   EXPECT_EQ(Control<QComboBox>(f, "cmbTickets_Impresora")->itemText(0), "(Predeterminada)");
+  Clic(directa);
+  EXPECT_FALSE(windows->isChecked());
+  EXPECT_EQ(Ini("Tickets", "Impresora Windows"), "0");
+  EXPECT_EQ(Ini("Tickets", "Generica"), "0");
   EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
 }
 
@@ -646,6 +652,42 @@ TEST_F(Config, TheWindowChecksTheLevelWhicheverWayItIsOpened) {
 }
 
 // --- side tables ------------------------------------------------------------------------------------
+
+// The "Fecha" cell of a series holds the date part of its numbers, one of the kinds: typing
+// the start of a kind's text into the cell chooses it, and the save stores it.
+TEST_F(Config, TheDatePartOfASeriesIsTypedIntoItsCell) {
+  s.bd.Ejecutar("INSERT INTO VT_FAC_SERIES_TIPOS (FST_ID, FST_FORMATO_FECHA, FST_ANUAL, FST_MENSUAL) "
+                "VALUES (9951, 'MM/yyyy-', 0, 1)");
+  dmData->Lookup("cdsFac_Series_Tipos")->Refresh();
+  TRespondedorPrueba r;
+  TfrmConfig* f = Abrir();
+  Pagina(f, "Facturación");
+  Pulsar(f, "btnSeries_Nueva");
+  const int fila = f->grdSeries->Vista()->currentIndex().row();
+  struct Caso { const char* tecleado; const char* visto; };
+  for (const Caso& c : {Caso{"MM/", "MM/yyyy-"}, Caso{"yyyy", "yyyy/"}}) {
+    SCOPED_TRACE(c.tecleado);
+    Celda(f->grdSeries, fila, "FSE_SERIE");
+    Celda(f->grdSeries, fila, "FSE_FST_ID");
+    QTest::qWait(QApplication::keyboardInputInterval() + 20);  // a new search, not the last one continued
+    Teclear(f->grdSeries, c.tecleado);
+    QTest::keyClick(Foco(f->grdSeries), Qt::Key_Return);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(f->grdSeries->Modelo()->data(f->grdSeries->Modelo()->index(fila, f->grdSeries->Columna("FSE_FST_ID"))).toString(),
+              c.visto);
+    Celda(f->grdSeries, fila, "FSE_DESCRIPCION");
+    Teclear(f->grdSeries, QString("Serie ") + c.tecleado);
+    QTest::keyClick(Foco(f->grdSeries), Qt::Key_Return);
+    Pulsar(f, "btnSeries_Guardar");
+    EXPECT_EQ(s.bd.Valor("SELECT T.FST_FORMATO_FECHA FROM VT_FAC_SERIES S JOIN VT_FAC_SERIES_TIPOS T ON T.FST_ID = S.FSE_FST_ID "
+                         "WHERE S.FSE_DESCRIPCION = ?",
+                         {QString("Serie ") + c.tecleado})
+                  .toString(),
+              c.visto)
+        << r.Textos().join('|').toStdString();
+  }
+  EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
+}
 
 TEST_F(Config, ANewSeriesCarriesTheShopLetterAndTheSiteAndDeletingHidesIt) {
   TRespondedorPrueba r;
