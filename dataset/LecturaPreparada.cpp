@@ -158,12 +158,31 @@ std::vector<TRegistro>& Registradas() {
 
 }  // namespace
 
+struct TLecturaPreparada::TTransaccionComun::TImpl {
+  isc_db_handle base = 0;
+  isc_tr_handle tr = 0;
+};
+
+TLecturaPreparada::TTransaccionComun::TTransaccionComun() : d_(std::make_unique<TImpl>()) {}
+
+TLecturaPreparada::TTransaccionComun::~TTransaccionComun() { Terminar(); }
+
+void TLecturaPreparada::TTransaccionComun::Terminar() {
+  if (!d_->tr) return;
+  ISC_STATUS s[20];
+  if (isc_commit_transaction(s, &d_->tr)) isc_rollback_transaction(s, &d_->tr);
+  d_->tr = 0;
+  d_->base = 0;
+}
+
 struct TLecturaPreparada::TImpl {
   ISC_STATUS status[20] = {};
   isc_db_handle base = 0;
   isc_stmt_handle stmt = 0;
   isc_tr_handle tr = 0;
   bool soloLectura = false;
+  TTransaccionComun* comun = nullptr;
+  bool enComun = false;  // the open read runs in `comun`'s transaction
   QString conexion;
   QString sql;
   QStringList nombres;  // the name of each marker, in order
@@ -189,6 +208,12 @@ struct TLecturaPreparada::TImpl {
   }
 
   void FinTransaccion() {
+    if (enComun) {
+      // The common transaction goes on for the next read; its owner ends it.
+      enComun = false;
+      tr = 0;
+      return;
+    }
     if (!tr) return;
     ISC_STATUS s[20];
     if (isc_commit_transaction(s, &tr)) isc_rollback_transaction(s, &tr);
@@ -235,10 +260,34 @@ struct TLecturaPreparada::TImpl {
   }
 
   // The columns as the driver's record() gives them; a scaled number takes its declared
-  // precision and null flag from the catalogue, as there.
+  // precision and null flag from the catalogue, as there: one read of the catalogue per table
+  // (a product row has some thirty such columns, and a card prepares its reads once each).
   void Describir(QSqlDatabase db) {
     registro.clear();
     tipos.clear();
+    struct TCatalogo {
+      int precision, escala;
+      bool nulo;
+    };
+    QHash<QString, QHash<QString, TCatalogo>> catalogo;  // by table, then by column
+    auto deCatalogo = [&](const QString& tabla, const QString& columna) -> const TCatalogo* {
+      if (tabla.isEmpty()) return nullptr;
+      auto t = catalogo.find(tabla);
+      if (t == catalogo.end()) {
+        t = catalogo.insert(tabla, {});
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT TRIM(TRAILING FROM A.RDB$FIELD_NAME), B.RDB$FIELD_PRECISION, B.RDB$FIELD_SCALE, "
+                                 "A.RDB$NULL_FLAG FROM RDB$RELATION_FIELDS A "
+                                 "JOIN RDB$FIELDS B ON B.RDB$FIELD_NAME = A.RDB$FIELD_SOURCE "
+                                 "WHERE A.RDB$RELATION_NAME = ?"));
+        q.addBindValue(tabla);
+        if (q.exec())
+          while (q.next()) t->insert(q.value(0).toString(), {q.value(1).toInt(), q.value(2).toInt(), q.value(3).toBool()});
+      }
+      const auto c = t->constFind(columna);
+      return c == t->constEnd() ? nullptr : &*c;
+    };
     for (int i = 0; i < salida.Columnas(); ++i) {
       const XSQLVAR& v = salida.da()->sqlvar[i];
       tipos.push_back(TipoQt(v));
@@ -248,17 +297,11 @@ struct TLecturaPreparada::TImpl {
       f.setPrecision(qAbs(v.sqlscale));
       f.setRequiredStatus((v.sqltype & 1) == 0 ? QSqlField::Required : QSqlField::Optional);
       if (v.sqlscale < 0) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT B.RDB$FIELD_PRECISION, B.RDB$FIELD_SCALE, A.RDB$NULL_FLAG "
-                                 "FROM RDB$RELATION_FIELDS A JOIN RDB$FIELDS B ON B.RDB$FIELD_NAME = A.RDB$FIELD_SOURCE "
-                                 "WHERE A.RDB$RELATION_NAME = ? AND A.RDB$FIELD_NAME = ?"));
-        q.addBindValue(QString::fromLatin1(v.relname, v.relname_length).toUpper());
-        q.addBindValue(QString::fromLatin1(v.sqlname, v.sqlname_length).toUpper());
-        if (q.exec() && q.next()) {
-          f.setLength(q.value(0).toInt());
-          f.setPrecision(qAbs(q.value(1).toInt()));
-          f.setRequiredStatus(q.value(2).toBool() ? QSqlField::Required : QSqlField::Optional);
+        if (const TCatalogo* c = deCatalogo(QString::fromLatin1(v.relname, v.relname_length).toUpper(),
+                                            QString::fromLatin1(v.sqlname, v.sqlname_length).toUpper())) {
+          f.setLength(c->precision);
+          f.setPrecision(qAbs(c->escala));
+          f.setRequiredStatus(c->nulo ? QSqlField::Required : QSqlField::Optional);
         }
       }
       f.setSqlType(v.sqltype);
@@ -336,6 +379,8 @@ TLecturaPreparada::TLecturaPreparada() : d_(std::make_unique<TImpl>()) {}
 
 void TLecturaPreparada::SoloLectura(bool s) { d_->soloLectura = s; }
 
+void TLecturaPreparada::EnTransaccion(TTransaccionComun* t) { d_->comun = t; }
+
 TLecturaPreparada::~TLecturaPreparada() {
   Liberar();
   auto& r = Registradas();
@@ -371,16 +416,32 @@ bool TLecturaPreparada::Ejecutar(QSqlDatabase db, const QString& sql,
   // Each read in a transaction of its own, as a statement the driver prepares runs in one.
   static char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait};
   static char tpbLectura[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
-  if (d_->soloLectura ? isc_start_transaction(d_->status, &d_->tr, 1, &d_->base, short(sizeof tpbLectura), tpbLectura)
-                      : isc_start_transaction(d_->status, &d_->tr, 1, &d_->base, short(sizeof tpb), tpb)) {
+  TTransaccionComun::TImpl* comun = d_->soloLectura && d_->comun ? d_->comun->d_.get() : nullptr;
+  if (comun && comun->tr && comun->base != d_->base) comun = nullptr;
+  if (comun && !comun->tr) {
+    if (isc_start_transaction(d_->status, &comun->tr, 1, &d_->base, short(sizeof tpbLectura), tpbLectura)) {
+      comun->tr = 0;
+      Liberar();
+      return false;
+    }
+    comun->base = d_->base;
+  }
+  if (comun) {
+    d_->tr = comun->tr;
+    d_->enComun = true;
+  } else if (d_->soloLectura ? isc_start_transaction(d_->status, &d_->tr, 1, &d_->base, short(sizeof tpbLectura), tpbLectura)
+                             : isc_start_transaction(d_->status, &d_->tr, 1, &d_->base, short(sizeof tpb), tpb)) {
     d_->tr = 0;
     Liberar();
     return false;
   }
   if (isc_dsql_execute(d_->status, &d_->tr, &d_->stmt, kDialecto, d_->entrada.da())) {
     // The caller reads it again through the driver, which reports what went wrong.
-    ISC_STATUS s[20];
-    isc_rollback_transaction(s, &d_->tr);
+    if (!d_->enComun) {
+      ISC_STATUS s[20];
+      isc_rollback_transaction(s, &d_->tr);
+    }
+    d_->enComun = false;
     d_->tr = 0;
     Liberar();
     return false;

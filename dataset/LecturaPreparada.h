@@ -42,6 +42,27 @@ class TLecturaPreparada {
   // for the disk. Off by default: each read runs as a statement the driver prepares runs.
   void SoloLectura(bool s);
 
+  // A read-only, read-committed transaction that several kept reads of one attachment run in,
+  // one after another (each read still sees what others committed before it): one start and
+  // one end for the reads of one event instead of one each. Begun by the first read run in it,
+  // ended by Terminar() or at destruction; a read on another attachment runs in its own.
+  class TTransaccionComun {
+   public:
+    TTransaccionComun();
+    ~TTransaccionComun();
+    TTransaccionComun(const TTransaccionComun&) = delete;
+    TTransaccionComun& operator=(const TTransaccionComun&) = delete;
+    void Terminar();
+
+   private:
+    friend class TLecturaPreparada;
+    struct TImpl;
+    std::unique_ptr<TImpl> d_;
+  };
+  // Runs the reads of a read-only statement (SoloLectura) in `t` until called again (nullptr:
+  // each in a transaction of its own again). `t` must outlive the reads run in it.
+  void EnTransaccion(TTransaccionComun* t);
+
   // Frees every statement kept on the connection, for statements that change the tables or
   // procedures they name (the server refuses to drop what a prepared statement uses).
   static void LiberarTodas(const QString& conexion);

@@ -1,10 +1,18 @@
 #include "bench/support/Medidas.h"
 
+#include <time.h>
+
 #include <cstdio>
 
 void TMedidas::Registrar(const std::string& nombre, double segundos) {
   auto it = mejores_.find(nombre);
   if (it == mejores_.end() || segundos < it->second) mejores_[nombre] = segundos;
+}
+
+double TMedidas::CpuHilo() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 double TMedidas::Mejor(const std::string& nombre) const {

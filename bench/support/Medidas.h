@@ -19,6 +19,18 @@ class TMedidas {
     Registrar(nombre, s);
     return s;
   }
+  // The same in CPU time of the calling thread, which is where the embedded engine runs a
+  // statement: the work itself, without the waits for the disk at each commit nor for other
+  // processes of a busy machine.
+  template <class F>
+  double TiempoCpu(const std::string& nombre, F&& f) {
+    const double t0 = CpuHilo();
+    f();
+    const double s = CpuHilo() - t0;
+    Registrar(nombre, s);
+    return s;
+  }
+  static double CpuHilo();
   // The best time of a measurement, 0 when it has none.
   double Mejor(const std::string& nombre) const;
   // a / b, or 0 when either is missing.

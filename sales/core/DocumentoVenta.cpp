@@ -193,20 +193,32 @@ qint64 TDocumentoVenta::NuevaClave(const char* tabla) const {
   const QString t = S(tabla);
   if (!identificador.match(t).hasMatch()) throw EDatabaseError(QStringLiteral("Tabla no válida: '%1'").arg(t));
   // The table's generator read in a read-only transaction on a kept statement: a key per line
-  // added must not cost a commit (a wait for the disk) each. Generators are outside
-  // transactions, so the value is as unique as the procedure's.
-  std::unique_ptr<TLecturaPreparada>& g = claves_[t];
-  if (!g) {
-    g = std::make_unique<TLecturaPreparada>();
-    g->SoloLectura(true);
+  // added must not cost a commit each. Every step of a generator is a write to the disk, so
+  // the document takes its keys in blocks, twice as many each time up to 32 (a sale of one
+  // line still takes one): a block's keys are this document's alone, as the procedure's
+  // would be, and those left unused are gaps, as a rolled-back key leaves.
+  TClaves& c = claves_[t];
+  if (c.siguiente <= c.ultima) return c.siguiente++ * MaxUbicaciones + IdUbicacion;
+  if (!c.lectura) {
+    c.lectura = std::make_unique<TLecturaPreparada>();
+    c.lectura->SoloLectura(true);
   }
+  TLecturaPreparada* g = c.lectura.get();
+  g->EnTransaccion(lecturas_);
   const QSqlDatabase cn = QSqlDatabase::database(Conexion(), false);
-  if (g->Ejecutar(cn, QStringLiteral("SELECT GEN_ID(%1_GEN, 1) FROM RDB$DATABASE").arg(t), [](const QString&) { return QVariant(); })) {
+  const int bloque = c.bloque;
+  if (g->Ejecutar(cn, QStringLiteral("SELECT GEN_ID(%1_GEN, CAST(:N AS INTEGER)) FROM RDB$DATABASE").arg(t),
+                  [bloque](const QString&) { return QVariant(bloque); })) {
     const bool fila = g->Siguiente();
     const qint64 v = fila ? g->Valor(0).toLongLong() : 0;
     const QSqlError e = g->Error();
     g->Terminar();
-    if (fila && !e.isValid()) return v * MaxUbicaciones + IdUbicacion;
+    if (fila && !e.isValid()) {
+      c.siguiente = v - bloque + 2;
+      c.ultima = v;
+      c.bloque = std::min(2 * bloque, 32);
+      return (v - bloque + 1) * MaxUbicaciones + IdUbicacion;
+    }
   }
   QSqlQuery q = Consulta(Conexion(), QStringLiteral("EXECUTE PROCEDURE %1_AutoInc").arg(t), {});
   if (!q.next()) throw EDatabaseError(MensajeServidor(q.lastError()));
@@ -334,11 +346,23 @@ TClientDataSet* TDocumentoVenta::AnadirProducto(qint64 idProducto, int unidades,
   const auto pregunta = [&](const QString& t) { return dialogo.pregunta ? dialogo.pregunta(t) : Confirmar(t); };
   const QSqlDatabase cn = QSqlDatabase::database(Conexion(), false);
   if (!lector_) lector_ = std::make_unique<TLectorProductoVenta>(Conexion());
+  // The scan's reads (the product, its stock, the new line's key) share one read-only
+  // transaction, ended before anything is asked or told.
+  TLecturaPreparada::TTransaccionComun lecturas;
+  struct TEnLecturas {
+    TDocumentoVenta& d;
+    ~TEnLecturas() {
+      d.lector_->EnTransaccion(nullptr);
+      d.lecturas_ = nullptr;
+    }
+  } enLecturas{*this};
+  lector_->EnTransaccion(&lecturas);
+  lecturas_ = &lecturas;
   const std::optional<TProductoVenta> producto = lector_->Leer(idProducto, Valor("VTA_TAR_ID").toLongLong());
   if (!producto) return nullptr;
   const int stock = lector_->Stock(idProducto, Valor("ID_EMPRESA"));
   const QSqlRecord& prd = producto->registro;
-  auto pv = [&](const char* c) { return prd.value(S(c)); };
+  auto pv = [&](const char* c) { return producto->Columna(S(c)); };
 
   int yaEnVenta = 0;
   {
@@ -357,6 +381,7 @@ TClientDataSet* TDocumentoVenta::AnadirProducto(qint64 idProducto, int unidades,
     return UnidadesCompradas(cn, idProducto, Valor("VTA_CLI_ID").toLongLong(), desde, hasta, Clave());
   };
   const TPrecioProducto precio = PrecioProducto(*producto, contexto, unidades);
+  if (!precio.antes.empty()) lecturas.Terminar();
   for (const TMensajePrecio& m : precio.antes) {
     if (m.tipo == TMensajePrecio::Aviso) aviso(m.texto);
     else if (!pregunta(m.texto)) return nullptr;
@@ -365,6 +390,7 @@ TClientDataSet* TDocumentoVenta::AnadirProducto(qint64 idProducto, int unidades,
 
   if (!cabecera_->Editing()) cabecera_->Edit();
   lineas_->Append();
+  lecturas.Terminar();
   auto set = [&](const char* c, const QVariant& v) { lineas_->FieldByName(S(c))->SetValue(v); };
   set("VPR_PRD_ID", idProducto);
   set("VPR_NOMBRE", pv("PRD_NOMBRE"));
@@ -387,9 +413,9 @@ TClientDataSet* TDocumentoVenta::AnadirProducto(qint64 idProducto, int unidades,
           n.startsWith(S("VPR_AUDI_"))))
       continue;
     const QString origen = S("PRD_") + n.mid(4);
-    if (prd.indexOf(origen) >= 0) f->SetValue(prd.value(origen));
+    if (producto->TieneColumna(origen)) f->SetValue(producto->Columna(origen));
   }
-  if (prd.value(S("PRD_LENT_DESHECHABLE")).isNull()) set("VPR_LENT_DESHECHABLE", 0);
+  if (pv("PRD_LENT_DESHECHABLE").isNull()) set("VPR_LENT_DESHECHABLE", 0);
   set("VPR_SUPLEMENTO_IMPORTE", 0);
   // A voucher is no goods: nothing to order from a supplier, whatever the settings say.
   if (producto->grupo == kGrupoVales) set("VPR_PEDIR", 0);

@@ -15,11 +15,11 @@
 #include <optional>
 #include <vector>
 
+#include "dataset/LecturaPreparada.h"
 #include "dataset/Money.h"
 #include "sales/core/Ventas_Calculos.h"
 
 class TClientDataSet;
-class TLecturaPreparada;
 
 namespace Ventas {
 
@@ -131,7 +131,14 @@ class TDocumentoVenta {
   TClientDataSet* lentillas_ = nullptr;
   bool recalculando_ = false;
   std::unique_ptr<TLectorProductoVenta> lector_;  // prepared at the first product added
-  mutable std::map<QString, std::unique_ptr<TLecturaPreparada>> claves_;  // a kept key read per table
+  // Per table: the kept read of its generator and the keys taken from it not given yet.
+  struct TClaves {
+    std::unique_ptr<TLecturaPreparada> lectura;
+    qint64 siguiente = 0, ultima = -1;
+    int bloque = 1;
+  };
+  mutable std::map<QString, TClaves> claves_;
+  TLecturaPreparada::TTransaccionComun* lecturas_ = nullptr;  // a product's scan: its reads' transaction
 };
 
 }  // namespace Ventas

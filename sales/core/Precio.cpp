@@ -30,7 +30,9 @@ const char* const kSqlStock = "SELECT STOCK FROM \"PRD_Stock\"(?, ?, NULL)";
 TProductoVenta ProductoDe(qint64 idProducto, QSqlRecord registro) {
   TProductoVenta p;
   p.registro = std::move(registro);
-  auto v = [&](const char* c) { return p.registro.value(S(c)); };
+  p.columnas.reserve(p.registro.count());
+  for (int i = p.registro.count() - 1; i >= 0; --i) p.columnas.insert(p.registro.fieldName(i), i);
+  auto v = [&](const char* c) { return p.Columna(S(c)); };
   p.id = idProducto;
   p.grupo = v("PRD_PRG_ID").toInt();
   p.subgrupo = v("PRD_PRS_ID").toInt();
@@ -58,6 +60,11 @@ void EnlazarProducto(QSqlQuery& q, qint64 idProducto, qint64 tarifa) {
 }
 }  // namespace
 
+QVariant TProductoVenta::Columna(const QString& nombre) const {
+  const auto i = columnas.constFind(nombre);
+  return i == columnas.constEnd() ? QVariant() : registro.value(*i);
+}
+
 std::optional<TProductoVenta> LeerProductoVenta(const QSqlDatabase& cn, qint64 idProducto, qint64 tarifa) {
   QSqlQuery q(cn);
   q.prepare(S(kSqlProducto));
@@ -75,6 +82,11 @@ TLectorProductoVenta::TLectorProductoVenta(QString conexion)
 }
 
 TLectorProductoVenta::~TLectorProductoVenta() = default;
+
+void TLectorProductoVenta::EnTransaccion(TLecturaPreparada::TTransaccionComun* t) {
+  producto_->EnTransaccion(t);
+  stock_->EnTransaccion(t);
+}
 
 std::optional<TProductoVenta> TLectorProductoVenta::Leer(qint64 idProducto, qint64 tarifa) {
   const QSqlDatabase cn = QSqlDatabase::database(conexion_, false);

@@ -3,6 +3,7 @@
 // offer and "N + 1". Pure rules over what was read; the window asks the questions and shows
 // the notices, in order.
 #include <QDate>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
@@ -12,9 +13,8 @@
 #include <optional>
 #include <vector>
 
+#include "dataset/LecturaPreparada.h"
 #include "dataset/Money.h"
-
-class TLecturaPreparada;
 
 namespace Ventas {
 
@@ -22,6 +22,11 @@ namespace Ventas {
 // PROMOCION_CLIENTE).
 struct TProductoVenta {
   QSqlRecord registro;  // every column, for what the line copies
+  // A column of `registro` by its exact name (null when it has none), through a hash made with
+  // the row: a line copies some forty columns by name, and QSqlRecord looks each up in turn.
+  QVariant Columna(const QString& nombre) const;
+  bool TieneColumna(const QString& nombre) const { return columnas.contains(nombre); }
+  QHash<QString, int> columnas;
   qint64 id = 0;
   int grupo = 0, subgrupo = 0;
   Money pvp, iva, recargo;
@@ -58,6 +63,8 @@ class TLectorProductoVenta {
   std::optional<TProductoVenta> Leer(qint64 idProducto, qint64 tarifa);
   // "PRD_Stock" of the product in the shop (0 when it has none).
   int Stock(qint64 idProducto, const QVariant& idOptica);
+  // The kept reads run in `t` from now on (nullptr: each in a transaction of its own).
+  void EnTransaccion(TLecturaPreparada::TTransaccionComun* t);
 
  private:
   QString conexion_;

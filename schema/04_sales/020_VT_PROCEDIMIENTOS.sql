@@ -29,9 +29,12 @@ DECLARE Q BIGINT;
 DECLARE R BIGINT;
 DECLARE S INTEGER;
 BEGIN
+  /* Driven by the sale's lines: the outer join keeps that order whatever the statistics (on
+     those of a new file the server would walk every invoice line in invoice order). This runs
+     at every write of a sale. */
   FOR SELECT L.FLI_FAC_ID, COALESCE(SUM(L.FLI_IMPORTE_TOTAL), 0), COUNT(*)
-        FROM VT_FAC_LINEA L JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.FLI_VPR_ID
-       WHERE P.VPR_VTA_ID = :VTA_ID
+        FROM VT_PRODUCTOS P LEFT JOIN VT_FAC_LINEA L ON L.FLI_VPR_ID = P.ID_LINEA
+       WHERE P.VPR_VTA_ID = :VTA_ID AND L.FLI_ID IS NOT NULL
        GROUP BY L.FLI_FAC_ID
        ORDER BY L.FLI_FAC_ID
         INTO :FAC_ID, :PARTE, :PROPIAS
@@ -95,7 +98,8 @@ CREATE PROCEDURE VTA_PendientesFactura (FAC_ID BIGINT)
 AS
 DECLARE VTA_ID BIGINT;
 BEGIN
-  FOR SELECT DISTINCT P.VPR_VTA_ID FROM VT_FAC_LINEA L JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.FLI_VPR_ID
+  /* Driven by the invoice's lines (the outer join keeps that order), never by every sale line. */
+  FOR SELECT DISTINCT P.VPR_VTA_ID FROM VT_FAC_LINEA L LEFT JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.FLI_VPR_ID
        WHERE L.FLI_FAC_ID = :FAC_ID AND P.VPR_VTA_ID IS NOT NULL
         INTO :VTA_ID
   DO

@@ -241,12 +241,13 @@ DECLARE NUMERO VARCHAR(20);
 DECLARE FECHA DATE;
 BEGIN
   /* Driven by the sale's lines, never by the invoices: this runs while the series is held,
-     and its cost must not grow with the invoices numbered (the number's test is kept off the
-     index of FAC_NUMERO, or the server would walk every numbered invoice). */
+     and its cost must not grow with the invoices numbered. The outer joins keep that order
+     whatever the statistics (on those of a new file the server would read every invoice
+     first), and the number's test is kept off the index of FAC_NUMERO. */
   FOR SELECT DISTINCT F.FAC_NUMERO, CAST(F.FAC_FECHA AS DATE)
         FROM VT_PRODUCTOS P
-        JOIN VT_FAC_LINEA L ON L.FLI_VPR_ID = P.ID_LINEA
-        JOIN VT_FACTURA F ON F.FAC_ID = L.FLI_FAC_ID
+        LEFT JOIN VT_FAC_LINEA L ON L.FLI_VPR_ID = P.ID_LINEA
+        LEFT JOIN VT_FACTURA F ON F.FAC_ID = L.FLI_FAC_ID
        WHERE P.VPR_VTA_ID = :VTA_ID AND F.FAC_NUMERO || '' IS NOT NULL
        ORDER BY 2, 1
         INTO :NUMERO, :FECHA
@@ -362,8 +363,9 @@ BEGIN
       EXCEPTION FAC_NUMERACION_OCUPADA;
   END
 
-  FOR SELECT DISTINCT P.VPR_VTA_ID FROM VT_FAC_LINEA L JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.FLI_VPR_ID
-       WHERE L.FLI_FAC_ID = :FAC_ID INTO :VTA_ID
+  /* Driven by the invoice's lines (the outer join keeps that order), never by every sale line. */
+  FOR SELECT DISTINCT P.VPR_VTA_ID FROM VT_FAC_LINEA L LEFT JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.FLI_VPR_ID
+       WHERE L.FLI_FAC_ID = :FAC_ID AND P.ID_LINEA IS NOT NULL INTO :VTA_ID
   DO
     EXECUTE PROCEDURE VTA_TextosFactura(:VTA_ID);
   SUSPEND;
@@ -729,9 +731,12 @@ DECLARE LINEAS INTEGER;
 DECLARE IMPORTE NUMERIC(15,2);
 DECLARE A_CUENTA NUMERIC(15,2);
 BEGIN
+  /* Driven by the invoice's lines: the outer join keeps that order whatever the statistics
+     (on those of a new file the server would walk every sale line). This runs at every write
+     of an invoice. */
   FOR SELECT P.VPR_VTA_ID, COALESCE(SUM(L.FLI_IMPORTE_TOTAL), 0), COUNT(DISTINCT P.ID_LINEA)
-        FROM VT_FAC_LINEA L JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.FLI_VPR_ID
-       WHERE L.FLI_FAC_ID = :FAC_ID
+        FROM VT_FAC_LINEA L LEFT JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.FLI_VPR_ID
+       WHERE L.FLI_FAC_ID = :FAC_ID AND P.ID_LINEA IS NOT NULL
        GROUP BY P.VPR_VTA_ID
        ORDER BY P.VPR_VTA_ID
         INTO :VTA_ID, :PARTE, :PROPIAS

@@ -194,4 +194,38 @@ TEST_F(LecturaPreparada, AChangedTableIsPreparedAgainOnceItsStatementsAreLetGo) 
   }
 }
 
+// Read-only reads sharing one transaction: one transaction for all of them until it is ended,
+// each read still seeing what another connection committed before it, and their own
+// transaction again once they leave it.
+TEST_F(LecturaPreparada, ReadsInACommonTransactionShareItAndSeeWhatOthersCommit) {
+  const QString otra = db.OpenSecondConnection();
+  TLecturaPreparada precio, transaccion;
+  for (TLecturaPreparada* l : {&precio, &transaccion}) l->SoloLectura(true);
+  auto leer = [&](TLecturaPreparada& l, const char* sql) {
+    EXPECT_TRUE(l.Ejecutar(db.Db(), QString::fromLatin1(sql), [](const QString&) { return QVariant(); }));
+    const QString v = l.Siguiente() ? l.Valor(0).toString() : QStringLiteral("no row");
+    EXPECT_FALSE(l.Error().isValid()) << l.Error().text().toStdString();
+    l.Terminar();
+    return v.toStdString();
+  };
+  const char* kPrecio = "SELECT CAST(IMP AS VARCHAR(20)) FROM AX_TIPOS WHERE ID = 1";
+  const char* kTransaccion = "SELECT CURRENT_TRANSACTION FROM RDB$DATABASE";
+  TLecturaPreparada::TTransaccionComun comun;
+  precio.EnTransaccion(&comun);
+  transaccion.EnTransaccion(&comun);
+  const std::string t1 = leer(transaccion, kTransaccion);
+  EXPECT_EQ(leer(precio, kPrecio), "-1234567.89");
+  QSqlQuery cambio(QSqlDatabase::database(otra));
+  ASSERT_TRUE(cambio.exec("UPDATE AX_TIPOS SET IMP = 10.50 WHERE ID = 1")) << cambio.lastError().text().toStdString();
+  cambio.finish();
+  EXPECT_EQ(leer(precio, kPrecio), "10.50");
+  EXPECT_EQ(leer(transaccion, kTransaccion), t1) << "one transaction for every read until it ends";
+  comun.Terminar();
+  const std::string t2 = leer(transaccion, kTransaccion);
+  EXPECT_NE(t2, t1) << "a read after the end begins another";
+  EXPECT_EQ(leer(transaccion, kTransaccion), t2);
+  transaccion.EnTransaccion(nullptr);
+  EXPECT_NE(leer(transaccion, kTransaccion), t2) << "out of it, a transaction of each read's own";
+}
+
 }  // namespace

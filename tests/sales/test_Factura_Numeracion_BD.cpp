@@ -340,6 +340,63 @@ TEST_F(FacturaNumeracion, ASaleIsInvoicedOnceNumberedInItsSeriesAndKeepsItsInvoi
   EXPECT_EQ(Leer(otra).texto, "F-2026/002");
 }
 
+// Invoicing a sale (its invoice, lines, number, the sale's texts and what the triggers work
+// again) reads as many rows with 300 invoiced sales behind it as on a new database: on the
+// statistics of a new file, which a shop's database keeps until it is restored, no step walks
+// the invoices, the invoice lines or the sale lines.
+TEST_F(FacturaNumeracion, InvoicingASaleReadsTheSameRowsWhateverTheHistory) {
+  Serie(11, 2, "F-", "", 6);
+  // The rows the invoicing of the sale reads in its transaction (by index and in full).
+  auto lecturas = [&](qint64 venta) -> qint64 {
+    QSqlDatabase cn = bd.Conexion();
+    EXPECT_TRUE(cn.transaction());
+    qint64 n = -1;
+    {
+      QSqlQuery q(cn);
+      q.prepare("SELECT FAC_ID FROM \"VTA_Facturar\"(?, 11, NULL)");
+      q.addBindValue(venta);
+      EXPECT_TRUE(q.exec() && q.next()) << q.lastError().text().toStdString();
+      QSqlQuery m(cn);
+      EXPECT_TRUE(m.exec("SELECT R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS FROM MON$TRANSACTIONS T "
+                         "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = T.MON$STAT_ID "
+                         "WHERE T.MON$TRANSACTION_ID = CURRENT_TRANSACTION") &&
+                  m.next())
+          << m.lastError().text().toStdString();
+      n = m.value(0).toLongLong();
+    }
+    EXPECT_TRUE(cn.commit());
+    return n;
+  };
+  VentaConLineas(bd, 7, QDate(2025, 4, 2), QVariant());
+  const qint64 nueva = lecturas(7);
+  // 300 invoiced sales of this year, each invoice numbered with the sale's two lines.
+  bd.Ejecutar("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN "
+              "  WHILE (I <= 300) DO BEGIN "
+              "    INSERT INTO VT_VENTAS (ID, ID_EMPRESA, VTA_VENTA, VTA_FECHA, VTA_IMPORTE_TOTAL, VTA_FAC_NUMERO, VTA_FAC_FECHA) "
+              "    VALUES (1000 + :I, 1, 1, '2026-03-01', 150, 'F-2026/' || LPAD(:I, 6, '0'), '01/03/2026'); "
+              "    INSERT INTO VT_PRODUCTOS (ID_LINEA, VPR_VTA_ID, VPR_NOMBRE, VPR_UNIDADES, VPR_PVP, VPR_IVA, VPR_DTO, "
+              "      VPR_IMPORTE_TOTAL) VALUES ((1000 + :I) * 10 + 1, 1000 + :I, 'Montura', 1, 100, 21, 0, 100); "
+              "    INSERT INTO VT_PRODUCTOS (ID_LINEA, VPR_VTA_ID, VPR_NOMBRE, VPR_UNIDADES, VPR_PVP, VPR_IVA, VPR_DTO, "
+              "      VPR_IMPORTE_TOTAL) VALUES ((1000 + :I) * 10 + 2, 1000 + :I, 'Lente', 2, 25, 21, 0, 50); "
+              "    INSERT INTO VT_FACTURA (FAC_ID, FAC_EMP_ID, FAC_FECHA, FAC_NUMERO_FSE_ID, FAC_NUMERO_CONTADOR, FAC_NUMERO, "
+              "      FAC_IMPORTE_TOTAL) VALUES (5000 + :I, 1, '2026-03-01', 11, :I, 'F-2026/' || LPAD(:I, 6, '0'), 150); "
+              "    INSERT INTO VT_FAC_LINEA (FLI_ID, FLI_FAC_ID, FLI_VPR_ID, FLI_UNIDADES, FLI_IMPORTE_TOTAL) "
+              "      VALUES (900000 + :I * 2, 5000 + :I, (1000 + :I) * 10 + 1, 1, 100); "
+              "    INSERT INTO VT_FAC_LINEA (FLI_ID, FLI_FAC_ID, FLI_VPR_ID, FLI_UNIDADES, FLI_IMPORTE_TOTAL) "
+              "      VALUES (900001 + :I * 2, 5000 + :I, (1000 + :I) * 10 + 2, 2, 50); "
+              "    I = I + 1; "
+              "  END "
+              "  INSERT INTO VT_FAC_CONTADORES (FCO_FSE_ID, FCO_PERIODO, FCO_CONTADOR, FCO_FECHA) "
+              "  VALUES (11, 2026, 300, '2026-03-01'); "
+              "END");
+  VentaConLineas(bd, 8, QDate(2026, 4, 2), QVariant());
+  const qint64 llena = lecturas(8);
+  EXPECT_EQ(bd.Valor("SELECT VTA_FAC_NUMERO FROM VT_VENTAS WHERE ID = 8").toString(), "F-2026/000301");
+  ASSERT_GT(nueva, 0);
+  // The counter row of this year is read and updated instead of inserted: a few rows more.
+  EXPECT_LE(llena, nueva + 10) << "on a new database " << nueva;
+}
+
 TEST_F(FacturaNumeracion, ACopyIsAnOpenUnnumberedInvoiceAndACreditNoteGoesToTheCreditSeries) {
   Serie(11, 2, "F-", "", 3);
   Serie(12, 2, "R-", "", 3);

@@ -3,8 +3,12 @@
 // saves can meet: whatever the order, the header's stored totals are what its stored lines give.
 #include <QSqlDatabase>
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "dataset/ClientDataSet.h"
 #include "dataset/DataSetTypes.h"
@@ -12,6 +16,7 @@
 #include "frame/data/Conexion.h"
 #include "frame/data/Contrasenas.h"
 #include "frame/data/Data.h"
+#include "frame/data/Globales.h"
 #include "sales/core/DocumentoVenta.h"
 #include "tests/sales/core/VentaPrueba.h"
 
@@ -167,6 +172,31 @@ TEST_F(DocumentoVenta, ASaleDiscountOutsideZeroToAHundredIsRefused) {
   d.Recalcular();
   d.Guardar();
   EXPECT_EQ(Totales(77), "0.00 0.00 0.00 59.25");
+}
+
+// A document adding many lines takes their keys from the table's generator ahead: another
+// workstation taking keys meanwhile never gets one of them, and the lines are saved with theirs.
+TEST_F(DocumentoVenta, LineKeysStayUniqueWhileAnotherWorkstationTakesKeys) {
+  Ventas::TDocumentoVenta d(Cn());
+  d.Nuevo({false, Ventas::kTipoOtros, kCliente});
+  std::set<qint64> documento, otro;
+  QSqlQuery q(QSqlDatabase::database(kOtroPuesto));
+  for (int i = 0; i < 12; ++i) {
+    TClientDataSet* l = d.AnadirProducto(i % 2 ? 1001 : 1002, 1);
+    ASSERT_NE(l, nullptr);
+    documento.insert(l->FieldByName(QStringLiteral("ID_LINEA"))->AsLargeInt());
+    ASSERT_TRUE(q.exec(QStringLiteral("EXECUTE PROCEDURE VT_PRODUCTOS_AutoInc")) && q.next())
+        << q.lastError().text().toStdString();
+    otro.insert(q.value(0).toLongLong() * MaxUbicaciones + IdUbicacion);
+  }
+  EXPECT_EQ(documento.size(), 12u);
+  for (qint64 k : otro) EXPECT_EQ(documento.count(k), 0u) << k;
+  d.Guardar();
+  QSqlQuery g(QSqlDatabase::database(Cn()));
+  ASSERT_TRUE(g.exec(QStringLiteral("SELECT ID_LINEA FROM VT_PRODUCTOS WHERE VPR_VTA_ID = %1").arg(d.Clave())));
+  std::set<qint64> guardadas;
+  while (g.next()) guardadas.insert(g.value(0).toLongLong());
+  EXPECT_EQ(guardadas, documento);
 }
 
 }  // namespace
