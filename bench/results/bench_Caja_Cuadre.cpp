@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <cstdio>
 
 #include "frame/data/Data.h"
@@ -143,17 +144,40 @@ int main(int argc, char** argv) {
       ") M left join AX_EMPLEADOS E on E.ID = M.EPL order by M.F, M.H, M.MTP, M.ID")
                               .arg(kCaja)
                               .arg(d);
-  const QString sumas = QStringLiteral("select sum(COBRO), sum(PAGO) from (%1)").arg(union_);
-  // The bare grouped join takes each sale's total from the sale's own lines, through the index.
+  // The count's figures from the same rows: the opening from the last closing before the day,
+  // the totals and the takings by kind and payment form.
+  const QString sumas = QStringLiteral(
+      "select (select first 1 CIE_SALDO from CX_CIERRES where CIE_CUE_ID = %1 and CIE_FECHA < '%2' "
+      "        order by CIE_CUE_ID desc, CIE_FECHA desc), "
+      " sum(M.COBRO), sum(M.PAGO), sum(case when M.MTP = 1 then M.COBRO end), "
+      " sum(case when M.MTP <> 1 and M.FPA = 1 then M.COBRO end), "
+      " sum(case when M.MTP <> 1 and M.FPA is distinct from 1 and upper(FP.FPA_FORMA_PAGO) starting with 'TARJETA' "
+      "     then M.COBRO end), "
+      " sum(case when M.MTP <> 1 and M.FPA is distinct from 1 "
+      "     and upper(coalesce(FP.FPA_FORMA_PAGO, '')) not starting with 'TARJETA' then M.COBRO end) from ("
+      " select ESA_ID as ID, cast(null as bigint) as FPA, case when ESA_ENTRADA = 1 then ESA_IMPORTE else 0 end as COBRO, "
+      "   case when ESA_ENTRADA = 1 then 0 else ESA_IMPORTE end as PAGO, case when ESA_ENTRADA = 1 then 1 else 2 end as MTP "
+      "   from CX_ENTRADAS_SALIDAS where ESA_CUE_ID = %1 and ESA_FECHA >= '%2' and ESA_FECHA < dateadd(day, 1, date '%2') "
+      " union all select ID, VTA_A_CTA_FPA_ID, VTA_A_CTA_IMPORTE, 0, 3 from VT_VENTAS where VTA_FECHA = '%2' "
+      "   and VTA_A_CTA_CUE_ID = %1 and VTA_A_CTA_IMPORTE <> 0 and VTA_PRESUPUESTO = 0 "
+      " union all select VPA_VTA_ID, VPA_FPA_ID, VPA_IMPORTE, 0, 4 from VT_PAGOS where VPA_CUE_ID = %1 "
+      "   and VPA_FECHA >= '%2' and VPA_FECHA < dateadd(day, 1, date '%2')"
+      ") M left join AX_FORMAS_PAGO FP on FP.ID = M.FPA")
+                            .arg(kCaja)
+                            .arg(d);
+  // The bare grouped join: each movement's lines summed by group, the sale's total over them,
+  // the movement's amount shared in proportion (no per-row procedure, no rounding to cents).
   const QString agrupadaIndice = QStringLiteral(
-      "select G.PRG_GRUPO, sum(M.IMP * L.VPR_IMPORTE_TOTAL / "
-      " (select sum(X.VPR_IMPORTE_TOTAL) from VT_PRODUCTOS X where X.VPR_VTA_ID = M.VTA_ID)) from ("
-      " select ID as VTA_ID, VTA_A_CTA_IMPORTE as IMP from VT_VENTAS where VTA_FECHA = '%2' and VTA_A_CTA_CUE_ID = %1 "
-      "   and VTA_A_CTA_IMPORTE <> 0 and VTA_PRESUPUESTO = 0 "
-      " union all select VPA_VTA_ID, VPA_IMPORTE from VT_PAGOS where VPA_CUE_ID = %1 and VPA_FECHA >= '%2' "
-      "   and VPA_FECHA < dateadd(day, 1, date '%2')) M "
-      "join VT_PRODUCTOS L on L.VPR_VTA_ID = M.VTA_ID "
-      "join PR_GRUPOS G on G.ID = L.VPR_PRG_ID group by G.PRG_GRUPO")
+      "select G.PRG_GRUPO, sum(X.IMP * X.LINEAS / X.TOTAL) from ("
+      " select M.IMP, L.VPR_PRG_ID as PRG, sum(L.VPR_IMPORTE_TOTAL) as LINEAS, "
+      "   sum(sum(L.VPR_IMPORTE_TOTAL)) over (partition by M.MOV) as TOTAL from ("
+      "   select row_number() over () as MOV, U.VTA_ID, U.IMP from ("
+      "     select ID as VTA_ID, VTA_A_CTA_IMPORTE as IMP from VT_VENTAS where VTA_FECHA = '%2' and VTA_A_CTA_CUE_ID = %1 "
+      "       and VTA_A_CTA_IMPORTE <> 0 and VTA_PRESUPUESTO = 0 "
+      "     union all select VPA_VTA_ID, VPA_IMPORTE from VT_PAGOS where VPA_CUE_ID = %1 and VPA_FECHA >= '%2' "
+      "       and VPA_FECHA < dateadd(day, 1, date '%2') and VPA_VTA_ID is not null) U) M "
+      "   join VT_PRODUCTOS L on L.VPR_VTA_ID = M.VTA_ID group by M.MOV, M.IMP, L.VPR_PRG_ID) X "
+      "join PR_GRUPOS G on G.ID = X.PRG where X.TOTAL <> 0 group by G.PRG_GRUPO")
                                      .arg(kCaja)
                                      .arg(d);
 
@@ -180,8 +204,16 @@ int main(int argc, char** argv) {
       q.bindValue(1, QDateTime(c, QTime(0, 0)));
       if (!q.exec()) return Fallo(q), 1;
     }
-    for (const char* i : {"IX_VPR_VTA", "IX_VPA_CUE_FECHA", "IX_VTA_FECHA", "IX_ESA_CUE_FECHA"})
-      q.exec(QStringLiteral("SET STATISTICS INDEX %1").arg(QLatin1String(i)));
+  }
+  // Every index's statistics recomputed, as a restore does (the program's account may not).
+  {
+    QSqlQuery s(sesion.Administrador());
+    s.exec("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$RELATION_NAME IN ('VT_VENTAS', 'VT_PRODUCTOS', "
+           "'VT_PAGOS', 'CX_ENTRADAS_SALIDAS', 'CX_CIERRES')");
+    QStringList indices;
+    while (s.next()) indices << s.value(0).toString();
+    for (const QString& i : indices)
+      if (!s.exec(QStringLiteral("SET STATISTICS INDEX %1").arg(i))) return Fallo(s), 1;
   }
   bool iguales = true;
   for (TMedida& m : medidas) {

@@ -21,7 +21,7 @@
 namespace {
 constexpr int kEnCurso = 400;  // jobs in progress, over four shops
 constexpr int kOpticas = 4;
-constexpr int kRondas = 5;
+constexpr int kRondas = 20;  // a list takes about a millisecond: enough rounds for the best to be the list, not the machine
 
 bool Fallo(const QSqlQuery& q) {
   std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
@@ -108,7 +108,8 @@ const char* const kProcedimientos[] = {"AX_Encargos_PtePedir", "AX_Encargos_PteR
                                        "AX_Encargos_PteEntrega", "AX_Encargos_PteCobrar"};
 
 // The same rows of shop 1 straight from the tables, one per list: the best plain query a
-// person would write with the indexes the tables have.
+// person would write with the indexes the tables have ("Cobrar" from the first cent, as the
+// list reads it: "> 0" would step over the zero of every collected sale).
 const char* const kConsultas[] = {
     "select V.ID, P.VPR_PRV_ID, P.VPR_PRG_ID, min(P.ID_LINEA) from VT_VENTAS V "
     " join VT_PRODUCTOS P on P.VPR_VTA_ID = V.ID left join CO_PED_LINEAS L on L.PLI_VPR_ID = P.ID_LINEA "
@@ -130,7 +131,7 @@ const char* const kConsultas[] = {
     " where V.VTA_ENCARGO_FECHA_ENTREGA is null and V.ID_EMPRESA + 0 = 1 and V.VTA_VENTA = 1 "
     " and V.VTA_ENCARGO_FECHA_PROCESADO is not null",
     "select V.ID, V.VTA_IMPORTE_PENDIENTE from VT_VENTAS V "
-    " where V.VTA_IMPORTE_PENDIENTE > 0 and V.ID_EMPRESA + 0 = 1 and V.VTA_VENTA = 1 "
+    " where V.VTA_IMPORTE_PENDIENTE >= 0.01 and V.ID_EMPRESA + 0 = 1 and V.VTA_VENTA = 1 "
     " and V.VTA_ENCARGO_FECHA_ENTREGA is not null",
 };
 

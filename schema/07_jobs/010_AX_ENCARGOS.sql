@@ -178,7 +178,8 @@ BEGIN
 END^
 
 /* "Cobrar": delivered sales with an amount pending that were not given up as uncollectable.
-   ID: the sale. */
+   ID: the sale. The amount is in cents, so "pending" is from the first cent: an index scan
+   bounded by "> 0" starts at the zero of every sale ever collected and steps over them all. */
 CREATE PROCEDURE AX_Encargos_PteCobrar (EMP_ID BIGINT)
 RETURNS (ID BIGINT, VTA_ID BIGINT, VTA_CLI_ID BIGINT, VTA_FECHA DATE, VTA_NUM_TALON VARCHAR(20),
          VTP_TIPO VARCHAR(50), CLI_NOMBRE_COMPLETO VARCHAR(151), CLI_TELF1 VARCHAR(20),
@@ -190,7 +191,7 @@ BEGIN
              (SELECT T.VTP_TIPO FROM VT_TIPOS T WHERE T.ID = V.VTA_VTP_ID), (SELECT E.EPL_NOMBRE_COMPLETO FROM AX_EMPLEADOS E WHERE E.ID = V.VTA_EPL_ID),
              V.VTA_IMPORTE_PENDIENTE, V.VTA_IMPORTE_TOTAL
         FROM VT_VENTAS V
-       WHERE V.VTA_IMPORTE_PENDIENTE > 0 AND V.VTA_ENCARGO_FECHA_ENTREGA IS NOT NULL AND V.VTA_VENTA = 1 AND V.VTA_OCULTO = 0 AND V.VTA_ANULADA = 0
+       WHERE V.VTA_IMPORTE_PENDIENTE >= 0.01 AND V.VTA_ENCARGO_FECHA_ENTREGA IS NOT NULL AND V.VTA_VENTA = 1 AND V.VTA_OCULTO = 0 AND V.VTA_ANULADA = 0
          AND (:EMP_ID = -1 OR V.ID_EMPRESA = :EMP_ID)
          AND COALESCE(V.VTA_IMPOSIBLE_COBRAR, 0) = 0
         PLAN (V INDEX (IX_VTA_IMPORTE_PENDIENTE))

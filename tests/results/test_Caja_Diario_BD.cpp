@@ -210,6 +210,11 @@ TEST_F(Diario, TheLedgerOfAMonthOverEveryKindOfMovement) {
             "2026-03-05 25.00 10.00 100.00 115.00 No\n"
             "2026-04-01 5.00 0.00 115.00 120.00 No\n");
   EXPECT_EQ(Filas(Mayor("null, null, 801, null, null")), "2026-03-03 60.00 0.00 0.00 60.00 No\n");
+  // Every account at once: the transfer is the till's exit and the bank's entry.
+  EXPECT_EQ(Filas(Mayor("3, 2026, null, null, null")),
+            "2026-03-02 140.00 0.00 50.00 190.00 No\n"
+            "2026-03-03 60.00 90.00 190.00 160.00 No\n"
+            "2026-03-05 25.00 10.00 160.00 175.00 No\n");
   EXPECT_EQ(Filas(Mayor("3, 2026, null, 3, null")), "2026-03-05 25.00 0.00 0.00 25.00 No\n");
   EXPECT_EQ(Filas(Mayor(QStringLiteral("3, 2026, null, null, %1").arg(optica + 1000))), "");
   // April starts from the balance kept with the closing of the 3rd.
@@ -247,6 +252,28 @@ TEST_F(Diario, TheMovementsOfADayNameTheirKindAndSource) {
   EXPECT_EQ(d.value("IMPORTE_APERTURA").toString().toDouble(), 100);
   EXPECT_EQ(d.value("IMPORTE_ENTRADAS").toString().toDouble(), 25);
   EXPECT_EQ(d.value("IMPORTE_SALIDAS").toString().toDouble(), 10);
+}
+
+TEST_F(Diario, TheCountOpensFromTheLatestClosingBeforeItsDay) {
+  s.bd.Ejecutar("EXECUTE PROCEDURE \"CX_CerrarDia\"(601, '2026-03-02', 2001)");
+  s.bd.Ejecutar("EXECUTE PROCEDURE \"CX_CerrarDia\"(601, '2026-03-03', 2001)");
+  // A closed day counted again opens with the end of the day before it.
+  struct {
+    const char* dia;
+    double apertura, entradas, salidas;
+  } const casos[] = {
+      {"2026-03-05", 100, 25, 10},  // after the closing of the 3rd
+      {"2026-03-03", 190, 0, 90},   // the 3rd again: from the closing of the 2nd
+      {"2026-03-02", 50, 140, 0},   // the 2nd again: no closing before it, February's entry
+  };
+  for (const auto& c : casos) {
+    QSqlQuery q = s.bd.Ejecutar(QStringLiteral("select * from \"CX_CuadreCaja\"(601, '%1')").arg(QLatin1String(c.dia)));
+    ASSERT_TRUE(q.next()) << c.dia;
+    EXPECT_EQ(q.value("ULTIMO_CIERRE").toDate(), QDate(2026, 3, 3)) << c.dia;
+    EXPECT_EQ(q.value("IMPORTE_APERTURA").toString().toDouble(), c.apertura) << c.dia;
+    EXPECT_EQ(q.value("IMPORTE_ENTRADAS").toString().toDouble(), c.entradas) << c.dia;
+    EXPECT_EQ(q.value("IMPORTE_SALIDAS").toString().toDouble(), c.salidas) << c.dia;
+  }
 }
 
 TEST_F(Diario, AMovementInAClosedDayIsRefusedUntilTheDayIsReopened) {
