@@ -23,6 +23,21 @@ QString S(const char* s) { return QString::fromLatin1(s); }
 
 namespace ListasCompra {
 
+QComboBox* FiltroProveedor(QWidget* lista) {
+  auto* filtros = new QWidget(lista);
+  filtros->setObjectName(S("pnlFiltros"));
+  auto* fl = new QHBoxLayout(filtros);
+  fl->setContentsMargins(4, 2, 4, 2);
+  auto* c = new QComboBox(filtros);
+  c->setObjectName(S("cmbProveedor"));
+  LlenarProveedores(c);
+  fl->addWidget(new QLabel(_("Proveedor"), filtros));
+  fl->addWidget(c, 1);
+  fl->addStretch(1);
+  if (auto* v = qobject_cast<QVBoxLayout*>(lista->layout())) v->insertWidget(1, filtros);
+  return c;
+}
+
 void LlenarProveedores(QComboBox* c) {
   QSignalBlocker bloqueo(c);
   c->clear();
@@ -81,17 +96,7 @@ TfrmCompras_Pedidos_Gestion::TfrmCompras_Pedidos_Gestion(QWidget* owner) : TfrmG
   ClaseFicha = TfrmFicha::Apertura<TfrmCompras_Pedidos>();
   CampoDescripcion = S("PED_NUMERO");
 
-  auto* filtros = new QWidget(this);
-  filtros->setObjectName(S("pnlFiltros"));
-  auto* fl = new QHBoxLayout(filtros);
-  fl->setContentsMargins(4, 2, 4, 2);
-  cmbProveedor = new QComboBox(filtros);
-  cmbProveedor->setObjectName(S("cmbProveedor"));
-  ListasCompra::LlenarProveedores(cmbProveedor);
-  fl->addWidget(new QLabel(_("Proveedor"), filtros));
-  fl->addWidget(cmbProveedor, 1);
-  fl->addStretch(1);
-  if (auto* v = qobject_cast<QVBoxLayout*>(layout())) v->insertWidget(1, filtros);
+  cmbProveedor = ListasCompra::FiltroProveedor(this);
   connect(cmbProveedor, &QComboBox::currentIndexChanged, this, [this] { CambioProveedor(); });
 }
 
