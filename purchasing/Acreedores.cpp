@@ -177,39 +177,14 @@ TfrmAcreedores::TfrmAcreedores(QWidget* owner) : TfrmFicha(owner) {
   }
   tsFacturas = pagina("tsFacturas", _("Facturas"));
   {
-    auto* v = new QVBoxLayout(tsFacturas);
-    auto* f = new QHBoxLayout;
-    v->addLayout(f);
-    cmbMes = SelectorMes(tsFacturas, "cmbMes");
-    cmbAno = SelectorAnyo(tsFacturas, "cmbAno", 2099);
-    cmbEstados = SelectorEstadoFactura(tsFacturas, "cmbEstados");
-    f->addWidget(new QLabel(_("Mes"), tsFacturas));
-    f->addWidget(cmbMes);
-    f->addWidget(new QLabel(_("Año"), tsFacturas));
-    f->addWidget(cmbAno);
-    f->addWidget(new QLabel(_("Estado"), tsFacturas));
-    f->addWidget(cmbEstados);
-    btnFacturas_Editar = Boton(tsFacturas, f, "btnFacturas_Editar", _("Editar Ficha"));
-    f->addStretch(1);
-    gridFacturas = Rejilla(tsFacturas, "gridFacturas");
-    v->addWidget(gridFacturas, 1);
-    for (QComboBox* c : {cmbMes, cmbAno})
-      connect(c, &QComboBox::currentIndexChanged, this, [this] {
-        if (cargando_) return;
-        try {
-          Facturas_Abrir();
-        } catch (const std::exception& e) {
-          MostrarExcepcion(e);
-        }
-      });
-    connect(cmbEstados, &QComboBox::currentIndexChanged, this, [this] { cmbEstadosChange(); });
-    connect(gridFacturas, &TGridDatos::Activada, this, [this] {
-      try {
-        btnFacturas_EditarClick();
-      } catch (const std::exception& e) {
-        MostrarExcepcion(e);
-      }
-    });
+    const TPestanaPeriodo t = CrearPestanaPeriodo(
+        tsFacturas, {"cmbMes", "cmbAno", "cmbEstados", "btnFacturas_Editar", "gridFacturas", _("Editar Ficha"), 2099},
+        &cargando_, [this] { Facturas_Abrir(); }, [this] { cmbEstadosChange(); }, [this] { btnFacturas_EditarClick(); });
+    cmbMes = t.mes;
+    cmbAno = t.anyo;
+    cmbEstados = t.estado;
+    btnFacturas_Editar = t.editar;
+    gridFacturas = t.grid;
   }
   conectar(btnContactos_Alta, &TfrmAcreedores::btnContactos_AltaClick);
   conectar(btnContactos_Editar, &TfrmAcreedores::btnContactos_EditarClick);
@@ -217,7 +192,6 @@ TfrmAcreedores::TfrmAcreedores(QWidget* owner) : TfrmFicha(owner) {
   conectar(btnDirecciones_Alta, &TfrmAcreedores::btnDirecciones_AltaClick);
   conectar(btnDirecciones_Editar, &TfrmAcreedores::btnDirecciones_EditarClick);
   conectar(btnDirecciones_Eliminar, &TfrmAcreedores::btnDirecciones_EliminarClick);
-  conectar(btnFacturas_Editar, &TfrmAcreedores::btnFacturas_EditarClick);
   resize(820, 680);
 }
 

@@ -1,11 +1,14 @@
 #include "purchasing/Compras_Partes.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "dataset/ClientDataSet.h"
 #include "dataset/Field.h"
@@ -86,6 +89,48 @@ void FiltrarPorEstado(TClientDataSet& facturas, const QVariant& estado) {
   facturas.SetFiltered(false);
   facturas.SetFilter(estado.isNull() ? QString() : S("FES_ID = %1").arg(estado.toLongLong()));
   facturas.SetFiltered(!estado.isNull());
+}
+
+TPestanaPeriodo CrearPestanaPeriodo(QWidget* pagina, const TNombresPeriodo& n, const bool* cargando,
+                                    std::function<void()> cargar, std::function<void()> filtrar,
+                                    std::function<void()> editar) {
+  auto protegido = [](const std::function<void()>& f) {
+    return [f] {
+      try {
+        f();
+      } catch (const std::exception& e) {
+        MostrarExcepcion(e);
+      }
+    };
+  };
+  TPestanaPeriodo t;
+  auto* v = new QVBoxLayout(pagina);
+  auto* f = new QHBoxLayout;
+  v->addLayout(f);
+  t.mes = SelectorMes(pagina, n.mes);
+  t.anyo = SelectorAnyo(pagina, n.anyo, n.ultimoAnyo);
+  f->addWidget(new QLabel(_("Mes"), pagina));
+  f->addWidget(t.mes);
+  f->addWidget(new QLabel(_("Año"), pagina));
+  f->addWidget(t.anyo);
+  if (n.estado) {
+    t.estado = SelectorEstadoFactura(pagina, n.estado);
+    f->addWidget(new QLabel(_("Estado"), pagina));
+    f->addWidget(t.estado);
+    QObject::connect(t.estado, &QComboBox::currentIndexChanged, pagina, protegido(filtrar));
+  }
+  t.editar = Boton(pagina, f, n.boton, n.textoBoton);
+  f->addStretch(1);
+  t.grid = Rejilla(pagina, n.grid);
+  v->addWidget(t.grid, 1);
+  const auto recargar = protegido(cargar);
+  for (QComboBox* c : {t.mes, t.anyo})
+    QObject::connect(c, &QComboBox::currentIndexChanged, pagina, [cargando, recargar] {
+      if (!*cargando) recargar();
+    });
+  QObject::connect(t.editar, &QToolButton::clicked, pagina, protegido(editar));
+  QObject::connect(t.grid, &TGridDatos::Activada, pagina, protegido(editar));
+  return t;
 }
 
 void EliminarFila(TClientDataSet& lista, bool puedeModificar, const QString& pregunta, const QString& sqlBorrar,

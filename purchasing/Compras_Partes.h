@@ -3,6 +3,7 @@
 // tool buttons and grids of their tabs, the month, year and invoice-state selectors, and the
 // deletion of a contact or an address.
 #include <QString>
+#include <functional>
 #include <QVariant>
 #include <initializer_list>
 #include <utility>
@@ -31,6 +32,23 @@ QComboBox* SelectorAnyo(QWidget* padre, const char* nombre, int ultimo);
 QComboBox* SelectorEstadoFactura(QWidget* padre, const char* nombre);
 // Keeps the invoices of the state `estado` (a key from the selector; null: every one).
 void FiltrarPorEstado(TClientDataSet& facturas, const QVariant& estado);
+// A tab of documents by month and year: "Mes", "Año" (and "Estado" when `estado` names its combo),
+// the edit button, the grid below. A change of month or year calls `cargar` unless `*cargando`
+// holds; a change of state calls `filtrar`; the button and a row's activation call `editar`.
+// What they throw is shown.
+struct TNombresPeriodo {
+  const char *mes, *anyo, *estado, *boton, *grid;
+  QString textoBoton;
+  int ultimoAnyo;
+};
+struct TPestanaPeriodo {
+  QComboBox *mes = nullptr, *anyo = nullptr, *estado = nullptr;
+  QToolButton* editar = nullptr;
+  TGridDatos* grid = nullptr;
+};
+TPestanaPeriodo CrearPestanaPeriodo(QWidget* pagina, const TNombresPeriodo& n, const bool* cargando,
+                                    std::function<void()> cargar, std::function<void()> filtrar,
+                                    std::function<void()> editar);
 // Deletes the current row of `lista` by its key column `clave` with `sqlBorrar` (one "?" for the
 // key), after `pregunta`, then rereads the list. A user who may not modify is told so and
 // nothing is deleted; a failure throws.

@@ -15,6 +15,7 @@
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Ficha.h"
+#include "purchasing/Compras_Partes.h"
 #include "purchasing/Compras_Pedidos.h"
 
 namespace {
@@ -51,12 +52,7 @@ void LlenarProveedores(QComboBox* c) {
 }
 
 void Columnas(TClientDataSet* ds, std::initializer_list<std::pair<const char*, const char*>> columnas) {
-  for (int i = 0; i < ds->FieldCount(); ++i) ds->Fields(i)->SetVisible(false);
-  for (const auto& [campo, titulo] : columnas)
-    if (TField* f = ds->FindField(S(campo))) {
-      f->SetVisible(true);
-      f->SetDisplayLabel(_(titulo));
-    }
+  ComprasPartes::Columnas(ds, columnas);
 }
 
 bool SituarCombo(QComboBox* c, const QVariant& clave) {

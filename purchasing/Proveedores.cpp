@@ -329,75 +329,26 @@ TfrmProveedor::TfrmProveedor(QWidget* owner) : TfrmFicha(owner) {
   // --- delivery notes
   tsAlbaranes = pagina("tsAlbaranes", "Albaranes");
   {
-    auto* v = new QVBoxLayout(tsAlbaranes);
-    auto* f = new QHBoxLayout;
-    v->addLayout(f);
-    cmbAlbMes = SelectorMes(tsAlbaranes, "cmbAlbMes");
-    cmbAlbAnyo = SelectorAnyo(tsAlbaranes, "cmbAlbAnyo", 2100);
-    f->addWidget(new QLabel(_("Mes"), tsAlbaranes));
-    f->addWidget(cmbAlbMes);
-    f->addWidget(new QLabel(_("Año"), tsAlbaranes));
-    f->addWidget(cmbAlbAnyo);
-    btnAlbaran_Editar = Boton(tsAlbaranes, f, "btnAlbaran_Editar", _("Editar Albarán"));
-    f->addStretch(1);
-    gridAlbaranes = Rejilla(tsAlbaranes, "gridAlbaranes");
-    v->addWidget(gridAlbaranes, 1);
-    for (QComboBox* c : {cmbAlbMes, cmbAlbAnyo})
-      connect(c, &QComboBox::currentIndexChanged, this, [this] {
-        if (cargando_) return;
-        try {
-          CargarAlbaranes();
-        } catch (const std::exception& e) {
-          MostrarExcepcion(e);
-        }
-      });
-    conectar(btnAlbaran_Editar, &TfrmProveedor::EditarAlbaran);
-    connect(gridAlbaranes, &TGridDatos::Activada, this, [this] {
-      try {
-        EditarAlbaran();
-      } catch (const std::exception& e) {
-        MostrarExcepcion(e);
-      }
-    });
+    const TPestanaPeriodo t = CrearPestanaPeriodo(
+        tsAlbaranes, {"cmbAlbMes", "cmbAlbAnyo", nullptr, "btnAlbaran_Editar", "gridAlbaranes", _("Editar Albarán"), 2100},
+        &cargando_, [this] { CargarAlbaranes(); }, {}, [this] { EditarAlbaran(); });
+    cmbAlbMes = t.mes;
+    cmbAlbAnyo = t.anyo;
+    btnAlbaran_Editar = t.editar;
+    gridAlbaranes = t.grid;
   }
 
   // --- invoices
   tsFacturas = pagina("tsFacturas", "Facturas");
   {
-    auto* v = new QVBoxLayout(tsFacturas);
-    auto* f = new QHBoxLayout;
-    v->addLayout(f);
-    cmbFacMes = SelectorMes(tsFacturas, "cmbFacMes");
-    cmbFacAnyo = SelectorAnyo(tsFacturas, "cmbFacAnyo", 2100);
-    cmbFacEstado = SelectorEstadoFactura(tsFacturas, "cmbFacEstado");
-    f->addWidget(new QLabel(_("Mes"), tsFacturas));
-    f->addWidget(cmbFacMes);
-    f->addWidget(new QLabel(_("Año"), tsFacturas));
-    f->addWidget(cmbFacAnyo);
-    f->addWidget(new QLabel(_("Estado"), tsFacturas));
-    f->addWidget(cmbFacEstado);
-    btnFactura_Editar = Boton(tsFacturas, f, "btnFactura_Editar", _("Editar Factura"));
-    f->addStretch(1);
-    gridFacturas = Rejilla(tsFacturas, "gridFacturas");
-    v->addWidget(gridFacturas, 1);
-    for (QComboBox* c : {cmbFacMes, cmbFacAnyo})
-      connect(c, &QComboBox::currentIndexChanged, this, [this] {
-        if (cargando_) return;
-        try {
-          CargarFacturas();
-        } catch (const std::exception& e) {
-          MostrarExcepcion(e);
-        }
-      });
-    connect(cmbFacEstado, &QComboBox::currentIndexChanged, this, [this] { FiltrarFacturas(); });
-    conectar(btnFactura_Editar, &TfrmProveedor::EditarFactura);
-    connect(gridFacturas, &TGridDatos::Activada, this, [this] {
-      try {
-        EditarFactura();
-      } catch (const std::exception& e) {
-        MostrarExcepcion(e);
-      }
-    });
+    const TPestanaPeriodo t = CrearPestanaPeriodo(
+        tsFacturas, {"cmbFacMes", "cmbFacAnyo", "cmbFacEstado", "btnFactura_Editar", "gridFacturas", _("Editar Factura"), 2100},
+        &cargando_, [this] { CargarFacturas(); }, [this] { FiltrarFacturas(); }, [this] { EditarFactura(); });
+    cmbFacMes = t.mes;
+    cmbFacAnyo = t.anyo;
+    cmbFacEstado = t.estado;
+    btnFactura_Editar = t.editar;
+    gridFacturas = t.grid;
   }
 
   // --- sales by month
