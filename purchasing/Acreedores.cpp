@@ -22,39 +22,13 @@
 #include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Grid.h"
 #include "purchasing/Compras_Facturas_Gastos.h"
+#include "purchasing/Compras_Partes.h"
 #include "purchasing/Proveedores.h"
 #include "purchasing/Proveedores_Gestion.h"
 
 namespace {
 
 QString S(const char* s) { return QString::fromLatin1(s); }
-
-const char* const kMeses[] = {"Enero", "Febrero", "Marzo",      "Abril",   "Mayo",      "Junio",
-                              "Julio", "Agosto",  "Septiembre", "Octubre", "Noviembre", "Diciembre"};
-
-void Columnas(TClientDataSet* ds, std::initializer_list<std::pair<const char*, const char*>> mostradas) {
-  for (int i = 0; i < ds->FieldCount(); ++i) ds->Fields(i)->SetVisible(false);
-  for (const auto& [campo, titulo] : mostradas)
-    if (TField* f = ds->FindField(S(campo))) {
-      f->SetVisible(true);
-      f->SetDisplayLabel(_(titulo));
-    }
-}
-
-void Reabrir(TClientDataSet* ds, std::initializer_list<std::pair<const char*, QVariant>> params) {
-  ds->Close();
-  for (const auto& [n, v] : params) ds->ParamByName(S(n)).SetValue(v);
-  ds->Open();
-}
-
-QToolButton* Boton(QWidget* padre, QHBoxLayout* l, const char* nombre, const QString& texto) {
-  auto* b = new QToolButton(padre);
-  b->setObjectName(S(nombre));
-  b->setText(texto);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  l->addWidget(b);
-  return b;
-}
 
 // The creditor's columns the card edits; the web ordering password is no creditor's business and
 // stays out of the card.
@@ -67,6 +41,8 @@ const char* const kColumnas =
     "WHERE ID = :ID AND PRV_ACREEDOR = 1";
 
 }  // namespace
+
+using namespace ComprasPartes;
 
 void RefrescarAcreedoresDatos() {
   if (!dmData) return;
@@ -166,11 +142,6 @@ TfrmAcreedores::TfrmAcreedores(QWidget* owner) : TfrmFicha(owner) {
     pcDatos->addTab(w, titulo);
     return w;
   };
-  auto rejilla = [](QWidget* p, const char* nombre) {
-    auto* r = new TGridDatos(p);
-    r->setObjectName(S(nombre));
-    return r;
-  };
   auto conectar = [this](QToolButton* b, void (TfrmAcreedores::*accion)()) {
     connect(b, &QToolButton::clicked, this, [this, accion] {
       try {
@@ -189,7 +160,7 @@ TfrmAcreedores::TfrmAcreedores(QWidget* owner) : TfrmFicha(owner) {
     editar = Boton(p, f, (S(prefijo) + S("_Editar")).toLatin1().constData(), _("Editar Ficha"));
     eliminar = Boton(p, f, (S(prefijo) + S("_Eliminar")).toLatin1().constData(), _("Eliminar Ficha"));
     f->addStretch(1);
-    rg = rejilla(p, grid);
+    rg = Rejilla(p, grid);
     v->addWidget(rg, 1);
   };
   tsContactos = pagina("tsContactos", _("Contactos"));
@@ -206,52 +177,14 @@ TfrmAcreedores::TfrmAcreedores(QWidget* owner) : TfrmFicha(owner) {
   }
   tsFacturas = pagina("tsFacturas", _("Facturas"));
   {
-    auto* v = new QVBoxLayout(tsFacturas);
-    auto* f = new QHBoxLayout;
-    v->addLayout(f);
-    cmbMes = new QComboBox(tsFacturas);
-    cmbMes->setObjectName(S("cmbMes"));
-    cmbMes->addItem(_("(Todos)"));
-    for (const char* m : kMeses) cmbMes->addItem(_(m));
-    cmbAno = new QComboBox(tsFacturas);
-    cmbAno->setObjectName(S("cmbAno"));
-    cmbAno->addItem(_("(Todos)"));
-    // Years as years: "1900", never with a thousands point.
-    for (int a = 1900; a <= 2099; ++a) cmbAno->addItem(QString::number(a));
-    cmbEstados = new QComboBox(tsFacturas);
-    cmbEstados->setObjectName(S("cmbEstados"));
-    cmbEstados->addItem(_("(Cualquier Estado)"), QVariant());
-    if (TClientDataSet* e = dmData ? dmData->Lookup(S("cdsFac_Estados")) : nullptr; e && e->Active()) {
-      const int ci = e->FieldByName(S("FES_ID"))->Index(), ct = e->FieldByName(S("FES_ESTADO"))->Index();
-      for (int i = 0; i < e->RecordCount(); ++i) cmbEstados->addItem(e->ValueAt(i, ct).toString(), e->ValueAt(i, ci));
-    }
-    f->addWidget(new QLabel(_("Mes"), tsFacturas));
-    f->addWidget(cmbMes);
-    f->addWidget(new QLabel(_("Año"), tsFacturas));
-    f->addWidget(cmbAno);
-    f->addWidget(new QLabel(_("Estado"), tsFacturas));
-    f->addWidget(cmbEstados);
-    btnFacturas_Editar = Boton(tsFacturas, f, "btnFacturas_Editar", _("Editar Ficha"));
-    f->addStretch(1);
-    gridFacturas = rejilla(tsFacturas, "gridFacturas");
-    v->addWidget(gridFacturas, 1);
-    for (QComboBox* c : {cmbMes, cmbAno})
-      connect(c, &QComboBox::currentIndexChanged, this, [this] {
-        if (cargando_) return;
-        try {
-          Facturas_Abrir();
-        } catch (const std::exception& e) {
-          MostrarExcepcion(e);
-        }
-      });
-    connect(cmbEstados, &QComboBox::currentIndexChanged, this, [this] { cmbEstadosChange(); });
-    connect(gridFacturas, &TGridDatos::Activada, this, [this] {
-      try {
-        btnFacturas_EditarClick();
-      } catch (const std::exception& e) {
-        MostrarExcepcion(e);
-      }
-    });
+    const TPestanaPeriodo t = CrearPestanaPeriodo(
+        tsFacturas, {"cmbMes", "cmbAno", "cmbEstados", "btnFacturas_Editar", "gridFacturas", _("Editar Ficha"), 2099},
+        &cargando_, [this] { Facturas_Abrir(); }, [this] { cmbEstadosChange(); }, [this] { btnFacturas_EditarClick(); });
+    cmbMes = t.mes;
+    cmbAno = t.anyo;
+    cmbEstados = t.estado;
+    btnFacturas_Editar = t.editar;
+    gridFacturas = t.grid;
   }
   conectar(btnContactos_Alta, &TfrmAcreedores::btnContactos_AltaClick);
   conectar(btnContactos_Editar, &TfrmAcreedores::btnContactos_EditarClick);
@@ -259,7 +192,6 @@ TfrmAcreedores::TfrmAcreedores(QWidget* owner) : TfrmFicha(owner) {
   conectar(btnDirecciones_Alta, &TfrmAcreedores::btnDirecciones_AltaClick);
   conectar(btnDirecciones_Editar, &TfrmAcreedores::btnDirecciones_EditarClick);
   conectar(btnDirecciones_Eliminar, &TfrmAcreedores::btnDirecciones_EliminarClick);
-  conectar(btnFacturas_Editar, &TfrmAcreedores::btnFacturas_EditarClick);
   resize(820, 680);
 }
 
@@ -336,12 +268,7 @@ void TfrmAcreedores::Facturas_Abrir() {
 }
 
 void TfrmAcreedores::cmbEstadosChange() {
-  if (!cdsFacturas->Active()) return;
-  // The state's key comes from the list of states, never from typed text.
-  const QVariant estado = cmbEstados->currentData();
-  cdsFacturas->SetFiltered(false);
-  cdsFacturas->SetFilter(estado.isNull() ? QString() : S("FES_ID = %1").arg(estado.toLongLong()));
-  cdsFacturas->SetFiltered(!estado.isNull());
+  FiltrarPorEstado(*cdsFacturas, cmbEstados->currentData());
 }
 
 void TfrmAcreedores::btnFacturas_EditarClick() {
@@ -375,17 +302,8 @@ void TfrmAcreedores::btnContactos_EditarClick() {
 }
 
 void TfrmAcreedores::btnContactos_EliminarClick() {
-  if (!cdsContactos->Active() || cdsContactos->IsEmpty()) return;
-  if (!Derechos.Modificar) {
-    MostrarAviso(_("No tiene permisos para Modificar"));
-    return;
-  }
-  if (!Confirmar(_("¿ Está seguro que desea eliminar este Contacto ?"))) return;
-  QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName()));
-  q.prepare(S("DELETE FROM AX_CONTACTOS WHERE CON_ID = ?"));
-  q.addBindValue(cdsContactos->FieldByName(S("CON_ID"))->Value());
-  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
-  cdsContactos->Refresh();
+  EliminarFila(*cdsContactos, Derechos.Modificar, _("¿ Está seguro que desea eliminar este Contacto ?"), S("DELETE FROM AX_CONTACTOS WHERE CON_ID = ?"), "CON_ID",
+               cdsDatos->ConnectionName());
 }
 
 void TfrmAcreedores::btnDirecciones_AltaClick() {
@@ -403,17 +321,8 @@ void TfrmAcreedores::btnDirecciones_EditarClick() {
 }
 
 void TfrmAcreedores::btnDirecciones_EliminarClick() {
-  if (!cdsDirecciones->Active() || cdsDirecciones->IsEmpty()) return;
-  if (!Derechos.Modificar) {
-    MostrarAviso(_("No tiene permisos para Modificar"));
-    return;
-  }
-  if (!Confirmar(_("¿ Está seguro que desea eliminar esta Dirección ?"))) return;
-  QSqlQuery q(QSqlDatabase::database(cdsDatos->ConnectionName()));
-  q.prepare(S("DELETE FROM AX_DIRECCIONES WHERE DIR_ID = ?"));
-  q.addBindValue(cdsDirecciones->FieldByName(S("DIR_ID"))->Value());
-  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
-  cdsDirecciones->Refresh();
+  EliminarFila(*cdsDirecciones, Derechos.Modificar, _("¿ Está seguro que desea eliminar esta Dirección ?"), S("DELETE FROM AX_DIRECCIONES WHERE DIR_ID = ?"), "DIR_ID",
+               cdsDatos->ConnectionName());
 }
 
 void TfrmAcreedores::BuscarFormaPago() {

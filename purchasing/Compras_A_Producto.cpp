@@ -3,10 +3,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSqlDatabase>
@@ -31,6 +28,7 @@
 #include "products/Tarifas.h"
 #include "purchasing/Compras_A_Entradas.h"
 #include "purchasing/Compras_Albaran.h"
+#include "purchasing/Compras_Linea_Controles.h"
 
 namespace {
 QString S(const char* s) { return QString::fromLatin1(s); }
@@ -100,86 +98,18 @@ TfrmCompras_A_Producto::TfrmCompras_A_Producto(QWidget* owner, const TEntradaAlb
                              "afectará al producto ya existente)");
   buscarDuplicats->Dades = cdsDuplicats;
 
-  auto edit = [this](QWidget* padre, const char* nombre, const char* campo) {
-    auto* e = new TWzEditAvancat(padre);
-    e->setObjectName(S(nombre));
-    e->SetDataSource(dsLinea, kPrefijo + S(campo));
-    return e;
-  };
   auto* raiz = new QVBoxLayout(Cuerpo());
-  auto* g = new QGridLayout();
-  raiz->addLayout(g);
-  g->addWidget(new QLabel(_("Marca"), Cuerpo()), 0, 0);
-  txtIdMarca = edit(Cuerpo(), "txtIdMarca", "MAR_ID");
-  g->addWidget(txtIdMarca, 0, 1);
-  txtMarca = new QLineEdit(Cuerpo());
-  txtMarca->setObjectName(S("txtMarca"));
-  txtMarca->setReadOnly(true);
-  g->addWidget(txtMarca, 0, 2, 1, 2);
-  g->addWidget(new QLabel(_("Categoría"), Cuerpo()), 1, 0);
-  cmbCategoria = new TWzLookupComboAvancat(Cuerpo());
-  cmbCategoria->setObjectName(S("cmbCategoria"));
-  cmbCategoria->SetDataSource(dsLinea, kPrefijo + S("PRS_ID"));
-  g->addWidget(cmbCategoria, 1, 1, 1, 3);
-  g->addWidget(new QLabel(_("Modelo"), Cuerpo()), 2, 0);
-  txtModelo = edit(Cuerpo(), "txtModelo", "MODELO");
-  g->addWidget(txtModelo, 2, 1, 1, 3);
-  g->addWidget(new QLabel(_("Ref. Fabricante"), Cuerpo()), 3, 0);
-  txtRefFabricante = edit(Cuerpo(), "txtRefFabricante", "REF_FABRICANTE");
-  g->addWidget(txtRefFabricante, 3, 1, 1, 3);
-  txtIdMarca->installEventFilter(this);
-  txtMarca->installEventFilter(this);
-
-  Pagina = CrearPaginaGrupoCompra(Cuerpo(), dsLinea, kPrefijo, Grupo,
-                                  dmData && dmData->Config().CFG_FORMATO_ESF_CIL_EJE() == 1);
-  raiz->addWidget(Pagina.pagina);
-  ConectarLados(Pagina, cdsLinea, kPrefijo);
-
-  raiz->addWidget(new QLabel(_("Descripción"), Cuerpo()));
-  memDescripcion = new TWzMemoAvancat(Cuerpo());
-  memDescripcion->setObjectName(S("memDescripcion"));
-  memDescripcion->SetDataSource(dsLinea, kPrefijo + S("DESCRIPCION"));
-  memDescripcion->setMaximumHeight(60);
-  raiz->addWidget(memDescripcion);
-
-  frameCoste = new QGroupBox(_("Coste"), Cuerpo());
-  frameCoste->setObjectName(S("frameCoste"));
-  auto* c = new QGridLayout(frameCoste);
-  int col = 0;
-  auto precio = [&](const QString& t, const char* nombre, const char* campo, QLabel** etiqueta = nullptr) {
-    auto* l = new QLabel(t, frameCoste);
-    c->addWidget(l, 0, col);
-    TWzEditAvancat* e = edit(frameCoste, nombre, campo);
-    c->addWidget(e, 1, col++);
-    if (etiqueta) *etiqueta = l;
-    e->setProperty("etiqueta", QVariant::fromValue<QObject*>(l));
-    return e;
-  };
-  txtPvc = precio(_("Precio Compra"), "txtPvc", "PVC", &lblPvc);
-  txtPvp = precio(_("Precio Venta"), "txtPvp", "PVP");
-  txtIva = precio(_("IVA"), "txtIva", "IVA");
-  txtIva->setToolTip(_("IVA (%)"));
-  txtMargen = precio(_("Margen"), "txtMargen", "MARGEN_COMERCIAL");
-  txtMargen->setToolTip(_("Margen Comercial (%)"));
-  txtDtoCompra = precio(_("Dto. Compra"), "txtDtoCompra", "DTO_COMPRA");
-  txtDtoCompra->setToolTip(_("Descuento compra"));
-  txtRecEq = precio(_("Rec. Eq."), "txtRecEq", "REC_EQ");
-  txtRecEq->setToolTip(_("Recargo Equivalencia (%)"));
-  txtOferta = precio(_("Oferta"), "txtOferta", "OFERTA_PVP");
+  TControlesLineaCompra c = CrearControlesLineaCompra(Cuerpo(), raiz, dsLinea, cdsLinea, kPrefijo, Grupo, this);
+  c.Asignar(*this);
+  txtOferta = c.AnadirPrecio(_("Oferta"), "txtOferta", "OFERTA_PVP");
   txtOferta->setToolTip(_("PVP en Oferta"));
-  c->addWidget(new QLabel(_("Oferta válida Hasta"), frameCoste), 0, col);
+  const int col = c.SiguienteColumna();
+  c.Costes()->addWidget(new QLabel(_("Oferta válida Hasta"), frameCoste), 0, col);
   datOfertaHasta = new TWzDataAvancat(frameCoste);
   datOfertaHasta->setObjectName(S("datOfertaHasta"));
   datOfertaHasta->SetDataSource(dsLinea, kPrefijo + S("OFERTA_HASTA"));
-  c->addWidget(datOfertaHasta, 1, col++);
-  // Amounts and rates read with their two decimals, typed the same way.
-  const TWzEditAvancat::TFormato dosDecimales = [](const TField& f) {
-    QLocale l;
-    l.setNumberOptions(QLocale::OmitGroupSeparator);
-    return l.toString(f.AsFloat(), 'f', 2);
-  };
-  for (TWzEditAvancat* e : {txtPvc, txtPvp, txtIva, txtDtoCompra, txtRecEq}) e->SetFormato(dosDecimales, dosDecimales);
-  raiz->addWidget(frameCoste);
+  c.Costes()->addWidget(datOfertaHasta, 1, col);
+  FormatoDosDecimales({txtPvc, txtPvp, txtIva, txtDtoCompra, txtRecEq});
 
   frameEntrada = new QGroupBox(_("Entrada"), Cuerpo());
   frameEntrada->setObjectName(S("frameEntrada"));
@@ -204,18 +134,7 @@ TfrmCompras_A_Producto::TfrmCompras_A_Producto(QWidget* owner, const TEntradaAlb
   en->addWidget(btnOpticas, 1, 3);
   raiz->addWidget(frameEntrada);
 
-  auto* botones = new QHBoxLayout();
-  btnGuardar_y_Seguir = new QPushButton(_("Guardar"), Cuerpo());
-  btnGuardar_y_Seguir->setObjectName(S("btnGuardar_y_Seguir"));
-  btnGuardar_y_Seguir->setToolTip(_("Guardar y entrar nuevo producto"));
-  btnDuplicar = new QPushButton(_("Duplicar"), Cuerpo());
-  btnDuplicar->setObjectName(S("btnDuplicar"));
-  btnDuplicar->setToolTip(_("Guardar y duplicar este producto en uno nuevo"));
-  botones->addStretch(1);
-  botones->addWidget(btnGuardar_y_Seguir);
-  botones->addWidget(btnDuplicar);
-  raiz->addLayout(botones);
-  raiz->addStretch(1);
+  CrearBotonesLineaCompra(Cuerpo(), raiz, _("Guardar y entrar nuevo producto"), &btnGuardar_y_Seguir, &btnDuplicar);
   connect(btnGuardar_y_Seguir, &QPushButton::clicked, this, [this] { btnGuardar_y_SeguirClick(); });
   connect(btnDuplicar, &QPushButton::clicked, this, [this] { btnDuplicarClick(); });
   connect(btnOpticas, &QPushButton::clicked, this, [this] { btnOpticasClick(); });
@@ -260,19 +179,10 @@ void TfrmCompras_A_Producto::FormCreate() {
   TClientDataSet* origen = dmData ? dmData->Lookup(S("cdsProductosSubgrupos")) : nullptr;
   if (origen && origen->Active() && !cdsCategorias->Active()) cdsCategorias->CloneCursor(origen, true);
   if (cdsCategorias->Active()) {
-    const int grupo = Grupo;
-    cdsCategorias->OnFilterRecord = [grupo](TClientDataSet& ds) {
-      TField* o = ds.FindField(S("PRS_OCULTO"));
-      return (!o || o->AsInteger() == 0) && ds.FieldByName(S("PRS_PRG_ID"))->AsInteger() == grupo;
-    };
-    cdsCategorias->SetFiltered(true);
+    FiltrarCategoriasGrupo(*cdsCategorias, Grupo);
     cmbCategoria->SetLista(cdsCategorias, S("ID"), S("PRS_SUBGRUPO"));
   }
-  const bool costes = NivelConfig("CFG_PRECIOS_COSTE_NIV_ID_ACCES");
-  for (TWzEditAvancat* e : {txtPvc, txtDtoCompra, txtIva, txtRecEq, txtMargen}) {
-    e->setVisible(costes);
-    if (auto* l = qobject_cast<QLabel*>(e->property("etiqueta").value<QObject*>())) l->setVisible(costes);
-  }
+  MostrarCostes({txtPvc, txtDtoCompra, txtIva, txtRecEq, txtMargen}, NivelConfig("CFG_PRECIOS_COSTE_NIV_ID_ACCES"));
 }
 
 void TfrmCompras_A_Producto::ConectarCampos() {
@@ -379,12 +289,8 @@ void TfrmCompras_A_Producto::CampoCambiado(TField& f) {
   if (copiando_ || creandoLinea_) return;
   const QString n = f.FieldName().toUpper().mid(kPrefijo.size());
   try {
-    if (n == QLatin1String("PRG_ID")) {
-      reglas_->CambioGrupo(*cdsLinea);
-    } else if (n == QLatin1String("PRS_ID")) {
-      reglas_->CambioCategoria(*cdsLinea);
-      MostrarColorLente(Pagina, *cdsLinea, kPrefijo);
-    } else if (n == QLatin1String("MAR_ID")) {
+    if (CambioComunLinea(*reglas_, *cdsLinea, n, Pagina, kPrefijo)) return;
+    if (n == QLatin1String("MAR_ID")) {
       TReglasLineaCompra::TOpcionesMarca o;
       o.proveedorDeLaMarca = true;
       o.datosCristal = true;
@@ -407,9 +313,6 @@ void TfrmCompras_A_Producto::CampoCambiado(TField& f) {
       });
     } else if (n == QLatin1String("CRIS_ESFERA") || n == QLatin1String("CRIS_CILINDRO")) {
       Tarificar();
-    } else if (n == QLatin1String("PVC") || n == QLatin1String("PVP") || n == QLatin1String("IVA") ||
-               n == QLatin1String("MARGEN_COMERCIAL")) {
-      reglas_->CalcularImportes(*cdsLinea);
     }
   } catch (const std::exception& e) {
     MostrarAviso(QString::fromUtf8(e.what()));
@@ -477,16 +380,7 @@ bool TfrmCompras_A_Producto::Validar() {
   }
   if (!TfrmFicha::Validar()) return false;
   if (!cdsLinea->Active() || (cdsLinea->IsEmpty() && !cdsLinea->Editing())) return true;
-  if (Campo("MODELO")->AsString().trimmed().isEmpty()) {
-    MostrarAviso(_("Debe introducir el Modelo"));
-    if (txtModelo->isVisible()) txtModelo->setFocus();
-    return false;
-  }
-  if (Duplicando && !CambiosDuplicado &&
-      !Confirmar(_("Ha duplicado un Producto sin realizar ningún cambio") + SaltosLinea(1) +
-                 _("¿ Desea guardar este duplicado del Producto anterior ?")))
-    return false;
-  return true;
+  return ValidarLineaCompra(Campo("MODELO"), txtModelo, Duplicando, CambiosDuplicado);
 }
 
 bool TfrmCompras_A_Producto::GrabarDatos() {
@@ -524,14 +418,7 @@ bool TfrmCompras_A_Producto::Guardar(bool preguntar) {
 }
 
 void TfrmCompras_A_Producto::btnNouClick() {
-  const QVariant marca = cdsLinea->Active() && !cdsLinea->IsEmpty() ? Campo("MAR_ID")->Value() : QVariant();
-  TfrmFicha::btnNouClick();
-  if (cdsDatos->State() != TDataSetState::dsInsert || marca.isNull() || marca.toLongLong() == 0) return;
-  try {
-    Campo("MAR_ID")->SetValue(marca);
-  } catch (const std::exception& e) {
-    MostrarExcepcion(e);
-  }
+  NuevaConMarca(*cdsDatos, *cdsLinea, kPrefijo + S("MAR_ID"), [this] { TfrmFicha::btnNouClick(); });
 }
 
 void TfrmCompras_A_Producto::btnGuardar_y_SeguirClick() {
@@ -581,36 +468,13 @@ void TfrmCompras_A_Producto::btnOpticasClick() {
 }
 
 bool TfrmCompras_A_Producto::eventFilter(QObject* o, QEvent* e) {
-  if ((o == txtIdMarca || o == txtMarca) && txtIdMarca->isEnabled()) {
-    if (e->type() == QEvent::MouseButtonDblClick) {
-      BuscarMarca();
-      return true;
-    }
-    if (o == txtIdMarca && e->type() == QEvent::KeyPress) {
-      const int k = static_cast<QKeyEvent*>(e)->key();
-      if ((k == Qt::Key_Return || k == Qt::Key_Enter) && txtMarca->text().isEmpty() &&
-          !txtIdMarca->Enlace()->Pendiente()) {
-        BuscarMarca();
-        return true;
-      }
-    }
-  }
+  // Enter over a code typed and not yet written is left to the box.
+  if (FiltroMarcaLinea(o, e, txtIdMarca, txtMarca, false, [this] { BuscarMarca(); })) return true;
   return TfrmFicha::eventFilter(o, e);
 }
 
 void TfrmCompras_A_Producto::BuscarMarca() {
-  try {
-    QVariant elegido;
-    buscarMarca->BuscarModal(elegido);
-    if (elegido.isNull()) return;
-    if (!cdsLinea->Editing()) cdsLinea->Edit();
-    Campo("MAR_ID")->SetValue(elegido);
-    raise();
-    activateWindow();
-    cmbCategoria->setFocus();
-  } catch (const std::exception& ex) {
-    MostrarExcepcion(ex);
-  }
+  ElegirMarcaLinea(this, buscarMarca, *cdsLinea, kPrefijo + S("MAR_ID"), cmbCategoria);
 }
 
 // --- the groups ------------------------------------------------------------------------------------

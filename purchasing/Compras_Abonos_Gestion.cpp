@@ -1,11 +1,8 @@
 #include "purchasing/Compras_Abonos_Gestion.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "frame/data/Globales.h"
 #include "frame/data/Traduccion.h"
@@ -36,17 +33,7 @@ TfrmCompras_Abonos_Gestion::TfrmCompras_Abonos_Gestion(QWidget* owner) : TfrmGes
   ClaseFicha = TfrmFicha::Apertura<TfrmCompras_Albaran>();
   CampoDescripcion = S("ALB_NUMERO");
 
-  auto* filtros = new QWidget(this);
-  filtros->setObjectName(S("pnlFiltros"));
-  auto* fl = new QHBoxLayout(filtros);
-  fl->setContentsMargins(4, 2, 4, 2);
-  cmbProveedor = new QComboBox(filtros);
-  cmbProveedor->setObjectName(S("cmbProveedor"));
-  ListasCompra::LlenarProveedores(cmbProveedor);
-  fl->addWidget(new QLabel(_("Proveedor"), filtros));
-  fl->addWidget(cmbProveedor, 1);
-  fl->addStretch(1);
-  if (auto* v = qobject_cast<QVBoxLayout*>(layout())) v->insertWidget(1, filtros);
+  cmbProveedor = ListasCompra::FiltroProveedor(this);
   connect(cmbProveedor, &QComboBox::currentIndexChanged, this, [this] { CambioProveedor(); });
 }
 

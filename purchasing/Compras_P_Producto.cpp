@@ -1,12 +1,8 @@
 #include "purchasing/Compras_P_Producto.h"
 
 #include <QEvent>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QToolButton>
@@ -20,6 +16,7 @@
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/BuscarFitxa.h"
+#include "purchasing/Compras_Linea_Controles.h"
 
 namespace {
 QString S(const char* s) { return QString::fromLatin1(s); }
@@ -48,97 +45,16 @@ TfrmCompras_P_Producto::TfrmCompras_P_Producto(QWidget* owner, int grupo, const 
   buscarMarca->Titol = _("Buscar Marca");
   buscarMarca->Dades = cdsMarcas;
 
-  auto edit = [this](QWidget* padre, const char* nombre, const char* campo) {
-    auto* e = new TWzEditAvancat(padre);
-    e->setObjectName(S(nombre));
-    e->SetDataSource(dsDatos, kPrefijo + S(campo));
-    return e;
-  };
   auto* raiz = new QVBoxLayout(Cuerpo());
-  auto* g = new QGridLayout();
-  raiz->addLayout(g);
-  g->addWidget(new QLabel(_("Marca"), Cuerpo()), 0, 0);
-  txtIdMarca = edit(Cuerpo(), "txtIdMarca", "MAR_ID");
-  g->addWidget(txtIdMarca, 0, 1);
-  txtMarca = new QLineEdit(Cuerpo());
-  txtMarca->setObjectName(S("txtMarca"));
-  txtMarca->setReadOnly(true);
-  g->addWidget(txtMarca, 0, 2, 1, 2);
-  g->addWidget(new QLabel(_("Categoría"), Cuerpo()), 1, 0);
-  cmbCategoria = new TWzLookupComboAvancat(Cuerpo());
-  cmbCategoria->setObjectName(S("cmbCategoria"));
-  cmbCategoria->SetDataSource(dsDatos, kPrefijo + S("PRS_ID"));
-  g->addWidget(cmbCategoria, 1, 1, 1, 3);
-  g->addWidget(new QLabel(_("Modelo"), Cuerpo()), 2, 0);
-  txtModelo = edit(Cuerpo(), "txtModelo", "MODELO");
-  g->addWidget(txtModelo, 2, 1, 1, 3);
-  g->addWidget(new QLabel(_("Ref. Fabricante"), Cuerpo()), 3, 0);
-  txtRefFabricante = edit(Cuerpo(), "txtRefFabricante", "REF_FABRICANTE");
-  g->addWidget(txtRefFabricante, 3, 1, 1, 3);
-  txtIdMarca->installEventFilter(this);
-  txtMarca->installEventFilter(this);
+  TControlesLineaCompra c = CrearControlesLineaCompra(Cuerpo(), raiz, dsDatos, cdsDatos, kPrefijo, grupo, this);
+  c.Asignar(*this);
+  txtDto1 = c.AnadirPrecio(_("Dtos."), "txtDto1", "DTO1", &lblDtos);
+  txtDto2 = c.AnadirPrecio(QString(), "txtDto2", "DTO2");
+  txtDto3 = c.AnadirPrecio(QString(), "txtDto3", "DTO3");
+  txtUnidades = c.AnadirPrecio(_("Cantidad"), "txtUnidades", "UNIDADES");
+  FormatoDosDecimales({txtPvc, txtPvp, txtIva, txtDtoCompra, txtRecEq, txtDto1, txtDto2, txtDto3});
 
-  Pagina = CrearPaginaGrupoCompra(Cuerpo(), dsDatos, kPrefijo, grupo,
-                                  dmData && dmData->Config().CFG_FORMATO_ESF_CIL_EJE() == 1);
-  raiz->addWidget(Pagina.pagina);
-  ConectarLados(Pagina, cdsDatos, kPrefijo);
-
-  raiz->addWidget(new QLabel(_("Descripción"), Cuerpo()));
-  memDescripcion = new TWzMemoAvancat(Cuerpo());
-  memDescripcion->setObjectName(S("memDescripcion"));
-  memDescripcion->SetDataSource(dsDatos, kPrefijo + S("DESCRIPCION"));
-  memDescripcion->setMaximumHeight(60);
-  raiz->addWidget(memDescripcion);
-
-  frameCoste = new QGroupBox(_("Coste"), Cuerpo());
-  frameCoste->setObjectName(S("frameCoste"));
-  auto* c = new QGridLayout(frameCoste);
-  int col = 0;
-  auto precio = [&](const QString& t, const char* nombre, const char* campo, QLabel** etiqueta = nullptr) {
-    auto* l = new QLabel(t, frameCoste);
-    c->addWidget(l, 0, col);
-    TWzEditAvancat* e = edit(frameCoste, nombre, campo);
-    c->addWidget(e, 1, col++);
-    if (etiqueta) *etiqueta = l;
-    e->setProperty("etiqueta", QVariant::fromValue<QObject*>(l));
-    return e;
-  };
-  txtPvc = precio(_("Precio Compra"), "txtPvc", "PVC", &lblPvc);
-  txtPvp = precio(_("Precio Venta"), "txtPvp", "PVP");
-  txtIva = precio(_("IVA"), "txtIva", "IVA");
-  txtIva->setToolTip(_("IVA (%)"));
-  txtMargen = precio(_("Margen"), "txtMargen", "MARGEN_COMERCIAL");
-  txtMargen->setToolTip(_("Margen Comercial (%)"));
-  txtDtoCompra = precio(_("Dto. Compra"), "txtDtoCompra", "DTO_COMPRA");
-  txtDtoCompra->setToolTip(_("Descuento compra"));
-  txtRecEq = precio(_("Rec. Eq."), "txtRecEq", "REC_EQ");
-  txtRecEq->setToolTip(_("Recargo Equivalencia (%)"));
-  txtDto1 = precio(_("Dtos."), "txtDto1", "DTO1", &lblDtos);
-  txtDto2 = precio(QString(), "txtDto2", "DTO2");
-  txtDto3 = precio(QString(), "txtDto3", "DTO3");
-  txtUnidades = precio(_("Cantidad"), "txtUnidades", "UNIDADES");
-  // Amounts and rates read with their two decimals, typed the same way.
-  const TWzEditAvancat::TFormato dosDecimales = [](const TField& f) {
-    QLocale l;
-    l.setNumberOptions(QLocale::OmitGroupSeparator);
-    return l.toString(f.AsFloat(), 'f', 2);
-  };
-  for (TWzEditAvancat* e : {txtPvc, txtPvp, txtIva, txtDtoCompra, txtRecEq, txtDto1, txtDto2, txtDto3})
-    e->SetFormato(dosDecimales, dosDecimales);
-  raiz->addWidget(frameCoste);
-
-  auto* botones = new QHBoxLayout();
-  btnGuardar_y_Seguir = new QPushButton(_("Guardar"), Cuerpo());
-  btnGuardar_y_Seguir->setObjectName(S("btnGuardar_y_Seguir"));
-  btnGuardar_y_Seguir->setToolTip(_("Guardar y entrar nuevo Producto"));
-  btnDuplicar = new QPushButton(_("Duplicar"), Cuerpo());
-  btnDuplicar->setObjectName(S("btnDuplicar"));
-  btnDuplicar->setToolTip(_("Guardar y duplicar este producto en uno nuevo"));
-  botones->addStretch(1);
-  botones->addWidget(btnGuardar_y_Seguir);
-  botones->addWidget(btnDuplicar);
-  raiz->addLayout(botones);
-  raiz->addStretch(1);
+  CrearBotonesLineaCompra(Cuerpo(), raiz, _("Guardar y entrar nuevo Producto"), &btnGuardar_y_Seguir, &btnDuplicar);
   connect(btnGuardar_y_Seguir, &QPushButton::clicked, this, [this] { btnGuardar_y_SeguirClick(); });
   connect(btnDuplicar, &QPushButton::clicked, this, [this] { btnDuplicarClick(); });
   btnBorrar->hide();
@@ -211,11 +127,8 @@ void TfrmCompras_P_Producto::FormCreate() {
     f->OnChange = [this](TField& campo) { CampoCambiado(campo); };
   }
 
-  const bool costes = NivelConfig("CFG_PRECIOS_COSTE_NIV_ID_ACCES");
-  for (TWzEditAvancat* e : {txtPvc, txtDtoCompra, txtIva, txtRecEq, txtMargen, txtDto1, txtDto2, txtDto3}) {
-    e->setVisible(costes);
-    if (auto* l = qobject_cast<QLabel*>(e->property("etiqueta").value<QObject*>())) l->setVisible(costes);
-  }
+  MostrarCostes({txtPvc, txtDtoCompra, txtIva, txtRecEq, txtMargen, txtDto1, txtDto2, txtDto3},
+                NivelConfig("CFG_PRECIOS_COSTE_NIV_ID_ACCES"));
 }
 
 void TfrmCompras_P_Producto::CampoCambiado(TField& f) {
@@ -224,17 +137,10 @@ void TfrmCompras_P_Producto::CampoCambiado(TField& f) {
   if (copiando_) return;
   const QString n = f.FieldName().toUpper().mid(kPrefijo.size());
   try {
-    if (n == QLatin1String("PRG_ID")) {
-      reglas_->CambioGrupo(*cdsDatos);
-    } else if (n == QLatin1String("PRS_ID")) {
-      reglas_->CambioCategoria(*cdsDatos);
-      MostrarColorLente(Pagina, *cdsDatos, kPrefijo);
-    } else if (n == QLatin1String("MAR_ID")) {
+    if (CambioComunLinea(*reglas_, *cdsDatos, n, Pagina, kPrefijo)) return;
+    if (n == QLatin1String("MAR_ID")) {
       reglas_->CambioMarca(*cdsDatos, {});
       RefrescarRelacionats();
-    } else if (n == QLatin1String("PVC") || n == QLatin1String("PVP") || n == QLatin1String("IVA") ||
-               n == QLatin1String("MARGEN_COMERCIAL")) {
-      reglas_->CalcularImportes(*cdsDatos);
     }
   } catch (const std::exception& e) {
     MostrarAviso(QString::fromUtf8(e.what()));
@@ -254,14 +160,7 @@ void TfrmCompras_P_Producto::FiltrarListas() {
     cdsMarcas->SetFiltered(false);
     cdsMarcas->SetFiltered(true);
   }
-  if (cdsCategorias->Active()) {
-    cdsCategorias->OnFilterRecord = [grupo](TClientDataSet& ds) {
-      TField* o = ds.FindField(S("PRS_OCULTO"));
-      return (!o || o->AsInteger() == 0) && ds.FieldByName(S("PRS_PRG_ID"))->AsInteger() == grupo;
-    };
-    cdsCategorias->SetFiltered(false);
-    cdsCategorias->SetFiltered(true);
-  }
+  if (cdsCategorias->Active()) FiltrarCategoriasGrupo(*cdsCategorias, grupo);
 }
 
 void TfrmCompras_P_Producto::cdsDatosAfterInsert() {
@@ -294,28 +193,13 @@ void TfrmCompras_P_Producto::RefrescarRelacionats() {
 bool TfrmCompras_P_Producto::Validar() {
   if (!TfrmFichaDetalle::Validar()) return false;
   if (!cdsDatos->Editing()) return true;
-  if (Campo("MODELO")->AsString().trimmed().isEmpty()) {
-    MostrarAviso(_("Debe introducir el Modelo"));
-    if (txtModelo->isVisible()) txtModelo->setFocus();
-    return false;
-  }
-  if (Duplicando && !CambiosDuplicado &&
-      !Confirmar(_("Ha duplicado un Producto sin realizar ningún cambio") + SaltosLinea(1) +
-                 _("¿ Desea guardar este duplicado del Producto anterior ?")))
-    return false;
+  if (!ValidarLineaCompra(Campo("MODELO"), txtModelo, Duplicando, CambiosDuplicado)) return false;
   reglas_->Renombrar(*cdsDatos, Grupo);
   return true;
 }
 
 void TfrmCompras_P_Producto::btnNouClick() {
-  const QVariant marca = cdsDatos->Active() && !cdsDatos->IsEmpty() ? Campo("MAR_ID")->Value() : QVariant();
-  TfrmFichaDetalle::btnNouClick();
-  if (cdsDatos->State() != TDataSetState::dsInsert || marca.isNull() || marca.toLongLong() == 0) return;
-  try {
-    Campo("MAR_ID")->SetValue(marca);
-  } catch (const std::exception& e) {
-    MostrarExcepcion(e);
-  }
+  NuevaConMarca(*cdsDatos, *cdsDatos, kPrefijo + S("MAR_ID"), [this] { TfrmFichaDetalle::btnNouClick(); });
 }
 
 void TfrmCompras_P_Producto::btnGuardar_y_SeguirClick() {
@@ -348,47 +232,13 @@ void TfrmCompras_P_Producto::btnDuplicarClick() {
 }
 
 bool TfrmCompras_P_Producto::eventFilter(QObject* o, QEvent* e) {
-  if ((o == txtIdMarca || o == txtMarca) && txtIdMarca->isEnabled()) {
-    if (e->type() == QEvent::MouseButtonDblClick) {
-      BuscarMarca();
-      return true;
-    }
-    if (o == txtIdMarca && e->type() == QEvent::KeyPress) {
-      const int k = static_cast<QKeyEvent*>(e)->key();
-      if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-        // A code typed goes in first; the search opens only when it names no brand.
-        if (txtIdMarca->Enlace()->Pendiente()) {
-          try {
-            txtIdMarca->Enlace()->Escribir();
-          } catch (const std::exception& ex) {
-            MostrarAviso(QString::fromUtf8(ex.what()));
-            return true;
-          }
-        }
-        if (txtMarca->text().isEmpty()) {
-          BuscarMarca();
-          return true;
-        }
-      }
-    }
-  }
+  // A code typed goes in first; Enter opens the search only when it names no brand.
+  if (FiltroMarcaLinea(o, e, txtIdMarca, txtMarca, true, [this] { BuscarMarca(); })) return true;
   return TfrmFichaDetalle::eventFilter(o, e);
 }
 
 void TfrmCompras_P_Producto::BuscarMarca() {
-  try {
-    FiltrarListas();
-    QVariant elegido;
-    buscarMarca->BuscarModal(elegido);
-    if (elegido.isNull()) return;
-    if (!cdsDatos->Editing()) cdsDatos->Edit();
-    Campo("MAR_ID")->SetValue(elegido);
-    raise();
-    activateWindow();
-    cmbCategoria->setFocus();
-  } catch (const std::exception& ex) {
-    MostrarExcepcion(ex);
-  }
+  ElegirMarcaLinea(this, buscarMarca, *cdsDatos, kPrefijo + S("MAR_ID"), cmbCategoria, [this] { FiltrarListas(); });
 }
 
 // --- the groups ------------------------------------------------------------------------------------

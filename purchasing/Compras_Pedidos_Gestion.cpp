@@ -15,6 +15,7 @@
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Ficha.h"
+#include "purchasing/Compras_Partes.h"
 #include "purchasing/Compras_Pedidos.h"
 
 namespace {
@@ -22,6 +23,21 @@ QString S(const char* s) { return QString::fromLatin1(s); }
 }  // namespace
 
 namespace ListasCompra {
+
+QComboBox* FiltroProveedor(QWidget* lista) {
+  auto* filtros = new QWidget(lista);
+  filtros->setObjectName(S("pnlFiltros"));
+  auto* fl = new QHBoxLayout(filtros);
+  fl->setContentsMargins(4, 2, 4, 2);
+  auto* c = new QComboBox(filtros);
+  c->setObjectName(S("cmbProveedor"));
+  LlenarProveedores(c);
+  fl->addWidget(new QLabel(_("Proveedor"), filtros));
+  fl->addWidget(c, 1);
+  fl->addStretch(1);
+  if (auto* v = qobject_cast<QVBoxLayout*>(lista->layout())) v->insertWidget(1, filtros);
+  return c;
+}
 
 void LlenarProveedores(QComboBox* c) {
   QSignalBlocker bloqueo(c);
@@ -36,12 +52,7 @@ void LlenarProveedores(QComboBox* c) {
 }
 
 void Columnas(TClientDataSet* ds, std::initializer_list<std::pair<const char*, const char*>> columnas) {
-  for (int i = 0; i < ds->FieldCount(); ++i) ds->Fields(i)->SetVisible(false);
-  for (const auto& [campo, titulo] : columnas)
-    if (TField* f = ds->FindField(S(campo))) {
-      f->SetVisible(true);
-      f->SetDisplayLabel(_(titulo));
-    }
+  ComprasPartes::Columnas(ds, columnas);
 }
 
 bool SituarCombo(QComboBox* c, const QVariant& clave) {
@@ -81,17 +92,7 @@ TfrmCompras_Pedidos_Gestion::TfrmCompras_Pedidos_Gestion(QWidget* owner) : TfrmG
   ClaseFicha = TfrmFicha::Apertura<TfrmCompras_Pedidos>();
   CampoDescripcion = S("PED_NUMERO");
 
-  auto* filtros = new QWidget(this);
-  filtros->setObjectName(S("pnlFiltros"));
-  auto* fl = new QHBoxLayout(filtros);
-  fl->setContentsMargins(4, 2, 4, 2);
-  cmbProveedor = new QComboBox(filtros);
-  cmbProveedor->setObjectName(S("cmbProveedor"));
-  ListasCompra::LlenarProveedores(cmbProveedor);
-  fl->addWidget(new QLabel(_("Proveedor"), filtros));
-  fl->addWidget(cmbProveedor, 1);
-  fl->addStretch(1);
-  if (auto* v = qobject_cast<QVBoxLayout*>(layout())) v->insertWidget(1, filtros);
+  cmbProveedor = ListasCompra::FiltroProveedor(this);
   connect(cmbProveedor, &QComboBox::currentIndexChanged, this, [this] { CambioProveedor(); });
 }
 

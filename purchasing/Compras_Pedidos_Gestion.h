@@ -17,6 +17,8 @@ class QComboBox;
 namespace ListasCompra {
 // "(Seleccione un Proveedor)" (no key), then the data module's suppliers that are not hidden.
 void LlenarProveedores(QComboBox* c);
+// The filter bar under a list's tools: "Proveedor" and its combo, filled; the list connects it.
+QComboBox* FiltroProveedor(QWidget* lista);
 // Shows only these columns, with their titles (in the query's order).
 void Columnas(TClientDataSet* ds, std::initializer_list<std::pair<const char*, const char*>> columnas);
 // Selects the entry with that key without telling the combo's listeners; false when it has none.

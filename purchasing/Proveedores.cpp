@@ -32,6 +32,7 @@
 #include "frame/data/Traduccion.h"
 #include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Grid.h"
+#include "purchasing/Compras_Partes.h"
 #include "purchasing/Proveedor_CristalesSuplemento.h"
 #include "purchasing/Proveedor_Marca.h"
 #include "purchasing/Proveedor_Marca_Gestion.h"
@@ -50,60 +51,15 @@ const char* const kMeses[] = {"Enero", "Febrero", "Marzo",      "Abril",   "Mayo
 const char* const kMesesCortos[] = {"ene", "feb", "mar", "abr", "may", "jun",
                                     "jul", "ago", "sep", "oct", "nov", "dic"};
 
-QToolButton* Boton(QWidget* padre, QLayout* l, const char* nombre, const QString& texto) {
-  auto* b = new QToolButton(padre);
-  b->setObjectName(S(nombre));
-  b->setText(texto);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  l->addWidget(b);
-  return b;
-}
-
-TGridDatos* Rejilla(QWidget* padre, const char* nombre) {
-  auto* g = new TGridDatos(padre);
-  g->setObjectName(S(nombre));
-  return g;
-}
-
-// Captions of the shown columns; every other column is hidden.
-void Columnas(TClientDataSet* ds, std::initializer_list<std::pair<const char*, const char*>> mostradas) {
-  for (int i = 0; i < ds->FieldCount(); ++i) ds->Fields(i)->SetVisible(false);
-  for (const auto& [campo, titulo] : mostradas)
-    if (TField* f = ds->FindField(S(campo))) {
-      f->SetVisible(true);
-      f->SetDisplayLabel(_(titulo));
-    }
-}
-
-void Reabrir(TClientDataSet* ds, std::initializer_list<std::pair<const char*, QVariant>> params) {
-  ds->Close();
-  for (const auto& [n, v] : params) ds->ParamByName(S(n)).SetValue(v);
-  ds->Open();
-}
-
 QSqlDatabase Conexion(const TClientDataSet* ds) { return QSqlDatabase::database(ds->ConnectionName()); }
 
 void Ejecutar(QSqlQuery& q) {
   if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
 }
 
-// The selectors of month and year: "(Todos)" first.
-QComboBox* SelectorMes(QWidget* padre, const char* nombre) {
-  auto* c = new QComboBox(padre);
-  c->setObjectName(S(nombre));
-  c->addItem(_("(Todos)"));
-  for (const char* m : kMeses) c->addItem(_(m));
-  return c;
-}
-QComboBox* SelectorAnyo(QWidget* padre, const char* nombre) {
-  auto* c = new QComboBox(padre);
-  c->setObjectName(S(nombre));
-  c->addItem(_("(Todos)"));
-  for (int a = 1900; a <= 2100; ++a) c->addItem(QString::number(a));
-  return c;
-}
-
 }  // namespace
+
+using namespace ComprasPartes;
 
 int AnyoSelector(int indice) { return indice <= 0 ? -1 : indice + 1899; }
 
@@ -373,82 +329,26 @@ TfrmProveedor::TfrmProveedor(QWidget* owner) : TfrmFicha(owner) {
   // --- delivery notes
   tsAlbaranes = pagina("tsAlbaranes", "Albaranes");
   {
-    auto* v = new QVBoxLayout(tsAlbaranes);
-    auto* f = new QHBoxLayout;
-    v->addLayout(f);
-    cmbAlbMes = SelectorMes(tsAlbaranes, "cmbAlbMes");
-    cmbAlbAnyo = SelectorAnyo(tsAlbaranes, "cmbAlbAnyo");
-    f->addWidget(new QLabel(_("Mes"), tsAlbaranes));
-    f->addWidget(cmbAlbMes);
-    f->addWidget(new QLabel(_("Año"), tsAlbaranes));
-    f->addWidget(cmbAlbAnyo);
-    btnAlbaran_Editar = Boton(tsAlbaranes, f, "btnAlbaran_Editar", _("Editar Albarán"));
-    f->addStretch(1);
-    gridAlbaranes = Rejilla(tsAlbaranes, "gridAlbaranes");
-    v->addWidget(gridAlbaranes, 1);
-    for (QComboBox* c : {cmbAlbMes, cmbAlbAnyo})
-      connect(c, &QComboBox::currentIndexChanged, this, [this] {
-        if (cargando_) return;
-        try {
-          CargarAlbaranes();
-        } catch (const std::exception& e) {
-          MostrarExcepcion(e);
-        }
-      });
-    conectar(btnAlbaran_Editar, &TfrmProveedor::EditarAlbaran);
-    connect(gridAlbaranes, &TGridDatos::Activada, this, [this] {
-      try {
-        EditarAlbaran();
-      } catch (const std::exception& e) {
-        MostrarExcepcion(e);
-      }
-    });
+    const TPestanaPeriodo t = CrearPestanaPeriodo(
+        tsAlbaranes, {"cmbAlbMes", "cmbAlbAnyo", nullptr, "btnAlbaran_Editar", "gridAlbaranes", _("Editar Albarán"), 2100},
+        &cargando_, [this] { CargarAlbaranes(); }, {}, [this] { EditarAlbaran(); });
+    cmbAlbMes = t.mes;
+    cmbAlbAnyo = t.anyo;
+    btnAlbaran_Editar = t.editar;
+    gridAlbaranes = t.grid;
   }
 
   // --- invoices
   tsFacturas = pagina("tsFacturas", "Facturas");
   {
-    auto* v = new QVBoxLayout(tsFacturas);
-    auto* f = new QHBoxLayout;
-    v->addLayout(f);
-    cmbFacMes = SelectorMes(tsFacturas, "cmbFacMes");
-    cmbFacAnyo = SelectorAnyo(tsFacturas, "cmbFacAnyo");
-    cmbFacEstado = new QComboBox(tsFacturas);
-    cmbFacEstado->setObjectName(S("cmbFacEstado"));
-    cmbFacEstado->addItem(_("(Cualquier Estado)"), QVariant());
-    if (TClientDataSet* e = dmData ? dmData->Lookup(S("cdsFac_Estados")) : nullptr; e && e->Active())
-      for (int r = 1; r <= e->RecordCount(); ++r) {
-        e->SetRecNo(r);
-        cmbFacEstado->addItem(e->FieldByName(S("FES_ESTADO"))->AsString(), e->FieldByName(S("FES_ID"))->Value());
-      }
-    f->addWidget(new QLabel(_("Mes"), tsFacturas));
-    f->addWidget(cmbFacMes);
-    f->addWidget(new QLabel(_("Año"), tsFacturas));
-    f->addWidget(cmbFacAnyo);
-    f->addWidget(new QLabel(_("Estado"), tsFacturas));
-    f->addWidget(cmbFacEstado);
-    btnFactura_Editar = Boton(tsFacturas, f, "btnFactura_Editar", _("Editar Factura"));
-    f->addStretch(1);
-    gridFacturas = Rejilla(tsFacturas, "gridFacturas");
-    v->addWidget(gridFacturas, 1);
-    for (QComboBox* c : {cmbFacMes, cmbFacAnyo})
-      connect(c, &QComboBox::currentIndexChanged, this, [this] {
-        if (cargando_) return;
-        try {
-          CargarFacturas();
-        } catch (const std::exception& e) {
-          MostrarExcepcion(e);
-        }
-      });
-    connect(cmbFacEstado, &QComboBox::currentIndexChanged, this, [this] { FiltrarFacturas(); });
-    conectar(btnFactura_Editar, &TfrmProveedor::EditarFactura);
-    connect(gridFacturas, &TGridDatos::Activada, this, [this] {
-      try {
-        EditarFactura();
-      } catch (const std::exception& e) {
-        MostrarExcepcion(e);
-      }
-    });
+    const TPestanaPeriodo t = CrearPestanaPeriodo(
+        tsFacturas, {"cmbFacMes", "cmbFacAnyo", "cmbFacEstado", "btnFactura_Editar", "gridFacturas", _("Editar Factura"), 2100},
+        &cargando_, [this] { CargarFacturas(); }, [this] { FiltrarFacturas(); }, [this] { EditarFactura(); });
+    cmbFacMes = t.mes;
+    cmbFacAnyo = t.anyo;
+    cmbFacEstado = t.estado;
+    btnFactura_Editar = t.editar;
+    gridFacturas = t.grid;
   }
 
   // --- sales by month
@@ -457,7 +357,7 @@ TfrmProveedor::TfrmProveedor(QWidget* owner) : TfrmFicha(owner) {
     auto* v = new QVBoxLayout(tsVentas);
     auto* f = new QHBoxLayout;
     v->addLayout(f);
-    cmbVentasAnyo = SelectorAnyo(tsVentas, "cmbVentasAnyo");
+    cmbVentasAnyo = SelectorAnyo(tsVentas, "cmbVentasAnyo", 2100);
     cmbVentasArea = new QComboBox(tsVentas);
     cmbVentasArea->setObjectName(S("cmbVentasArea"));
     cmbVentasArea->addItem(_("(Todas)"), QVariant(qint64(-1)));
@@ -1014,17 +914,8 @@ void TfrmProveedor::EditarContacto() {
 }
 
 void TfrmProveedor::EliminarContacto() {
-  if (!cdsContactos->Active() || cdsContactos->IsEmpty()) return;
-  if (!Derechos.Modificar) {
-    MostrarAviso(_("No tiene permisos para Modificar"));
-    return;
-  }
-  if (!Confirmar(_("¿ Está seguro que desea eliminar este Contacto ?"))) return;
-  QSqlQuery q(Conexion(cdsDatos));
-  q.prepare(S("DELETE FROM AX_CONTACTOS WHERE CON_ID = :ID"));
-  q.bindValue(S(":ID"), cdsContactos->FieldByName(S("CON_ID"))->Value());
-  Ejecutar(q);
-  cdsContactos->Refresh();
+  EliminarFila(*cdsContactos, Derechos.Modificar, _("¿ Está seguro que desea eliminar este Contacto ?"), S("DELETE FROM AX_CONTACTOS WHERE CON_ID = ?"), "CON_ID",
+               cdsDatos->ConnectionName());
 }
 
 void TfrmProveedor::NuevaDireccion() {
@@ -1042,17 +933,8 @@ void TfrmProveedor::EditarDireccion() {
 }
 
 void TfrmProveedor::EliminarDireccion() {
-  if (!cdsDirecciones->Active() || cdsDirecciones->IsEmpty()) return;
-  if (!Derechos.Modificar) {
-    MostrarAviso(_("No tiene permisos para Modificar"));
-    return;
-  }
-  if (!Confirmar(_("¿ Está seguro que desea eliminar esta Dirección ?"))) return;
-  QSqlQuery q(Conexion(cdsDatos));
-  q.prepare(S("DELETE FROM AX_DIRECCIONES WHERE DIR_ID = :ID"));
-  q.bindValue(S(":ID"), cdsDirecciones->FieldByName(S("DIR_ID"))->Value());
-  Ejecutar(q);
-  cdsDirecciones->Refresh();
+  EliminarFila(*cdsDirecciones, Derechos.Modificar, _("¿ Está seguro que desea eliminar esta Dirección ?"), S("DELETE FROM AX_DIRECCIONES WHERE DIR_ID = ?"), "DIR_ID",
+               cdsDatos->ConnectionName());
 }
 
 // --- delivery notes and sales -------------------------------------------------------------------
@@ -1089,12 +971,7 @@ void TfrmProveedor::CargarFacturas() {
 }
 
 void TfrmProveedor::FiltrarFacturas() {
-  if (!cdsFacturas->Active()) return;
-  // The state's key comes from the list of states, never from typed text.
-  const QVariant estado = cmbFacEstado->currentData();
-  cdsFacturas->SetFiltered(false);
-  cdsFacturas->SetFilter(estado.isNull() ? QString() : S("FES_ID = %1").arg(estado.toLongLong()));
-  cdsFacturas->SetFiltered(!estado.isNull());
+  FiltrarPorEstado(*cdsFacturas, cmbFacEstado->currentData());
 }
 
 void TfrmProveedor::EditarFactura() {

@@ -614,4 +614,43 @@ TEST_F(Proveedores, WithoutTheRightsTheDiscountsAreNotAppliedAndBrandsAreNotMerg
   EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM PR_MARCAS WHERE ID IN (70, 71) AND MAR_OCULTO = 1"), 0);
 }
 
+// The supplier's contacts and addresses go only for a user who may modify and answers yes.
+TEST_F(Proveedores, AContactOrAnAddressIsDeletedOnlyWithTheRightToModifyAndAYes) {
+  s.bd.Ejecutar("INSERT INTO AX_CONTACTOS (CON_ID, CON_PRV_ID, CON_NOMBRE) VALUES (7, ?, 'Eva')", {kSur});
+  s.bd.Ejecutar("INSERT INTO AX_CONTACTOS (CON_ID, CON_PRV_ID, CON_NOMBRE) VALUES (8, ?, 'Otro')", {kNorte});
+  s.bd.Ejecutar("INSERT INTO AX_DIRECCIONES (DIR_ID, DIR_PRV_ID, DIR_NOMBRE) VALUES (7, ?, 'Sede')", {kSur});
+  s.bd.Ejecutar("INSERT INTO AX_DIRECCIONES (DIR_ID, DIR_PRV_ID, DIR_NOMBRE) VALUES (8, ?, 'Otra')", {kNorte});
+  auto* f = Abrir(kSur);
+  struct Caso {
+    QWidget* pagina;
+    TGridDatos* grid;
+    QToolButton* boton;
+    const char* cuenta;
+  };
+  for (const Caso& c : {Caso{f->tsContactos, f->gridContactos, f->btnContacto_Eliminar,
+                             "SELECT COUNT(*) FROM AX_CONTACTOS WHERE CON_PRV_ID = ?"},
+                        Caso{f->tsDirecciones, f->gridDirecciones, f->btnDireccion_Eliminar,
+                             "SELECT COUNT(*) FROM AX_DIRECCIONES WHERE DIR_PRV_ID = ?"}}) {
+    SCOPED_TRACE(c.boton->objectName().toStdString());
+    MostrarPagina(f->pcDatos, c.pagina);
+    c.grid->Vista()->setCurrentIndex(c.grid->Modelo()->index(0, 0));
+    f->Derechos.Modificar = false;
+    const size_t avisos = r.Mensajes().size();
+    Pulsar(c.boton);
+    ASSERT_EQ(r.Mensajes().size(), avisos + 1) << r.Textos().join('|').toStdString();
+    EXPECT_EQ(r.Mensajes().back().texto, "No tiene permisos para Modificar");
+    EXPECT_EQ(Cuenta(c.cuenta, {kSur}), 1);
+
+    f->Derechos.Modificar = true;
+    r.Respuestas({Respuesta::No});
+    Pulsar(c.boton);
+    EXPECT_EQ(Cuenta(c.cuenta, {kSur}), 1);
+    r.Respuestas({Respuesta::Si});
+    Pulsar(c.boton);
+    EXPECT_EQ(Cuenta(c.cuenta, {kSur}), 0);
+    EXPECT_EQ(Cuenta(c.cuenta, {kNorte}), 1) << "only the current row goes";
+    EXPECT_EQ(c.grid->Modelo()->rowCount(), 0);
+  }
+}
+
 }  // namespace
