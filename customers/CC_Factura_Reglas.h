@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dataset/Money.h"
+#include "sales/core/FacturaIva.h"
 
 class TClientDataSet;
 
@@ -16,37 +17,18 @@ namespace FacturasCC {
 // The payment term whose instalments all fall on the invoice date.
 inline constexpr qint64 kFormaContado = 1;
 
-// base = units × price × (100 − discount) / 100; total = base × (100 + VAT + surcharge) / 100.
-// Rates keep their decimals (5,2 % stays 5,2 %).
-struct TImportesLinea {
-  Money base, total;
-  bool operator==(const TImportesLinea&) const = default;
-};
-TImportesLinea ImportesLinea(qint64 unidades, Money precio, Money dto, Money iva, Money recargo);
-// The total of a line whose base is given.
-Money TotalLinea(Money base, Money iva, Money recargo);
-
-struct TLinea {
-  Money base, total, iva, recargo;
-};
-struct TTipo {
-  Money iva, recargo, base, importeIva, importeRecargo;
-  bool operator==(const TTipo&) const = default;
-};
-struct TTotales {
-  Money dto;   // the discount over the lines' totals, taxes included
-  Money base;  // the sum of the breakdown's bases, so that base + VAT + surcharge adds up
-  Money iva, recargo, total;
-  std::vector<TTipo> desglose;  // one per (VAT, surcharge) pair, in order of first appearance
-};
+// A line's figures, the totals with their breakdown and the due dates' type are the invoices'
+// common ones.
+using FacturaIva::TImportesLinea;
+using FacturaIva::ImportesLinea;
+using FacturaIva::TotalLinea;
+using FacturaIva::TLinea;
+using FacturaIva::TTipo;
+using FacturaIva::TTotales;
 // `dto`: the invoice's discounts in percent, added together.
-TTotales CalcularTotales(const std::vector<TLinea>& lineas, Money dto);
+using FacturaIva::CalcularTotales;
+using FacturaIva::TVencimiento;
 
-struct TVencimiento {
-  QDate fecha;
-  Money importe;
-  bool operator==(const TVencimiento&) const = default;
-};
 // `plazos` instalments of `total`: the i-th falls i months after the invoice date (on the
 // month's last day when the day is beyond it), or on the invoice date itself for term 1; each
 // but the last is total / plazos to the cent and the last takes the rest. None when plazos < 1.

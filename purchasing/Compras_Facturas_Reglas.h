@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dataset/Money.h"
+#include "sales/core/FacturaIva.h"
 
 class TClientDataSet;
 
@@ -23,36 +24,17 @@ inline constexpr int kEstadoPendiente = 1;
 inline constexpr int kEstadoPagada = 2;
 inline constexpr int kEstadoDevuelta = 3;
 
-// base = units × price × (100 − discount) / 100; total = base × (VAT + 100 + surcharge) / 100.
-struct TImportesLinea {
-  Money base, total;
-  bool operator==(const TImportesLinea&) const = default;
-};
-TImportesLinea ImportesLinea(qint64 unidades, Money precio, Money dto, Money iva, Money recargo);
-// The total of a line whose base is given (the base is kept as it stands).
-Money TotalLinea(Money base, Money iva, Money recargo);
-
-struct TLinea {
-  Money base, total, iva, recargo;
-};
-struct TTipo {
-  Money iva, recargo, base, importeIva, importeRecargo;
-  bool operator==(const TTipo&) const = default;
-};
-struct TTotales {
-  Money dto;   // the discounts over the lines' totals, VAT included
-  Money base;  // the sum of the breakdown's bases, so that the invoice adds up
-  Money iva, recargo, total;
-  std::vector<TTipo> desglose;  // one per (VAT, surcharge) pair, in order of first appearance
-};
+// A line's figures and the totals with their breakdown are the invoices' common ones.
+using FacturaIva::TImportesLinea;
+using FacturaIva::ImportesLinea;
+using FacturaIva::TotalLinea;
+using FacturaIva::TLinea;
+using FacturaIva::TTipo;
+using FacturaIva::TTotales;
 // Discounts in percent: commercial and prompt payment.
 TTotales CalcularTotales(const std::vector<TLinea>& lineas, Money dtoComercial, Money dtoPP);
 
-struct TVencimiento {
-  QDate fecha;
-  Money importe;
-  bool operator==(const TVencimiento&) const = default;
-};
+using FacturaIva::TVencimiento;
 // The due dates of `total` for payment form `forma` with `plazos` monthly instalments (none or
 // zero: one, on the invoice date). The i-th instalment falls i months after the invoice date
 // (on the month's last day when the day is beyond it); each but the last is total / plazos to
