@@ -691,10 +691,6 @@ constexpr const char* kConsultaGestion =
     "FROM \"CLI_Gestion\"(:EMP_ID, :CORPORATIVO, :NOMBRE, :APELLIDOS, :NOMBRE_COMERCIAL, :RAZON_SOCIAL, "
     ":FECHA, :CLI_ID, :CODIGO_EXTENDIDO, :TELEFONO, :POBLACION, :CP)";
 
-const char* const kParametrosGestion[] = {"EMP_ID", "CORPORATIVO", "NOMBRE", "APELLIDOS", "NOMBRE_COMERCIAL",
-                                          "RAZON_SOCIAL", "FECHA", "CLI_ID", "CODIGO_EXTENDIDO", "TELEFONO",
-                                          "POBLACION", "CP"};
-
 void EtiquetasGestion(TClientDataSet& ds) {
   static const TEtiquetas cols = {
       {"ID", "Código"},           {"CLI_CC_NOMBRE_COMERCIAL", "Nombre Comercial"}, {"CLI_CC_RAZON_SOCIAL", "Razón Social"},
@@ -706,7 +702,8 @@ void EtiquetasGestion(TClientDataSet& ds) {
 
 }  // namespace
 
-TfrmClientes_Corporativos_Gestion::TfrmClientes_Corporativos_Gestion(QWidget* owner) : TfrmGestion(owner) {
+TfrmClientes_Corporativos_Gestion::TfrmClientes_Corporativos_Gestion(QWidget* owner)
+    : TfrmGestion(owner), lectura_(this, [this] { return ParametrosFiltro(); }) {
   setObjectName(QStringLiteral("frmClientes_Corporativos_Gestion"));
   setWindowTitle(_("Clientes Corporativos"));
   cdsDatos->SetCommandText(QString::fromLatin1(kConsultaGestion));
@@ -720,27 +717,16 @@ TfrmClientes_Corporativos_Gestion::TfrmClientes_Corporativos_Gestion(QWidget* ow
   pnl->setObjectName(QStringLiteral("pnlFiltros"));
   auto* g = new QGridLayout(pnl);
   g->setContentsMargins(4, 2, 4, 2);
-  int columna = 0;
-  auto caja = [&](const char* nombre, const QString& etiqueta, int fila) {
-    auto* e = new QLineEdit(pnl);
-    e->setObjectName(QString::fromLatin1(nombre));
-    auto* l = new QLabel(etiqueta, pnl);
-    l->setBuddy(e);
-    g->addWidget(l, fila, columna);
-    g->addWidget(e, fila, columna + 1);
-    connect(e, &QLineEdit::editingFinished, this, [this] { AplicarFiltro(); });
-    return e;
+  auto caja = [&](const char* nombre, const QString& etiqueta, int fila, int columna) {
+    return lectura_.Caja(g, nombre, etiqueta, fila, columna);
   };
-  txtNombreComercial = caja("txtNombreComercial", _("Nombre Comercial"), 0);
-  txtRazonSocial = caja("txtRazonSocial", _("Razón Social"), 1);
-  columna = 2;
-  txtCodigo = caja("txtCodigo", _("Código"), 0);
-  txtRefOptica = caja("txtRefOptica", _("Ref. Opt."), 1);
-  columna = 4;
-  txtTelefono = caja("txtTelefono", _("Teléfono"), 0);
-  txtPoblacion = caja("txtPoblacion", _("Población"), 1);
-  columna = 6;
-  txtCP = caja("txtCP", _("CP"), 0);
+  txtNombreComercial = caja("txtNombreComercial", _("Nombre Comercial"), 0, 0);
+  txtRazonSocial = caja("txtRazonSocial", _("Razón Social"), 1, 0);
+  txtCodigo = caja("txtCodigo", _("Código"), 0, 2);
+  txtRefOptica = caja("txtRefOptica", _("Ref. Opt."), 1, 2);
+  txtTelefono = caja("txtTelefono", _("Teléfono"), 0, 4);
+  txtPoblacion = caja("txtPoblacion", _("Población"), 1, 4);
+  txtCP = caja("txtCP", _("CP"), 0, 6);
   txtCP->setMaxLength(5);
   static_cast<QVBoxLayout*>(layout())->insertWidget(1, pnl);
 }
@@ -763,54 +749,11 @@ QVariantList TfrmClientes_Corporativos_Gestion::ParametrosFiltro() const {
           texto(txtCP)};
 }
 
-void TfrmClientes_Corporativos_Gestion::AplicarFiltro() {
-  if (retenerFiltro_ || cdsDatos->Fetching()) return;
-  const QVariantList valores = ParametrosFiltro();
-  if (cdsDatos->Active() && valores == ultimosParametros_) return;
-  try {
-    TRelojEspera reloj;
-    cdsDatos->Close();
-    for (int i = 0; i < valores.size(); ++i)
-      cdsDatos->ParamByName(QString::fromLatin1(kParametrosGestion[i])).SetValue(valores[i]);
-    ultimosParametros_ = valores;
-    cdsDatos->Open();
-    if (cdsDatos->FetchStopped()) ultimosParametros_.clear();
-  } catch (const std::exception& e) {
-    ultimosParametros_.clear();
-    MostrarExcepcion(e);
-  }
-  TfrmGestion::AplicarFiltros();
-}
+void TfrmClientes_Corporativos_Gestion::AplicarFiltro() { lectura_.Aplicar(); }
 
-void TfrmClientes_Corporativos_Gestion::FormCreate() {
-  {
-    retenerFiltro_ = true;
-    const QVariantList valores = ParametrosFiltro();
-    for (int i = 0; i < valores.size(); ++i)
-      cdsDatos->ParamByName(QString::fromLatin1(kParametrosGestion[i])).SetValue(valores[i]);
-    cdsDatos->ParamByName(QStringLiteral("EMP_ID")).SetValue(QVariant(IdOptica));
-  }
-  try {
-    TfrmGestion::FormCreate();
-  } catch (...) {
-    retenerFiltro_ = false;
-    throw;
-  }
-  retenerFiltro_ = false;
-  ultimosParametros_ = ParametrosFiltro();
-  if (ultimosParametros_[0] != cdsDatos->ParamByName(QStringLiteral("EMP_ID")).Value()) {
-    ultimosParametros_.clear();
-    AplicarFiltro();
-  }
-}
+void TfrmClientes_Corporativos_Gestion::FormCreate() { lectura_.FormCreate(); }
 
-void TfrmClientes_Corporativos_Gestion::cmbOpticaChange() {
-  if (retenerFiltro_) {
-    TfrmGestion::cmbOpticaChange();
-    return;
-  }
-  AplicarFiltro();
-}
+void TfrmClientes_Corporativos_Gestion::cmbOpticaChange() { lectura_.OpticaCambiada(); }
 
 void TfrmClientes_Corporativos_Gestion::FichaGuardada(const QVariant& id) {
   TfrmGestion::FichaGuardada(id);
