@@ -44,8 +44,6 @@ QString CondicionCorporativo(const QString& alias) {
 
 namespace {
 
-bool EnEdicion(const TClientDataSet* ds) { return ds && ds->Active() && ds->Editing(); }
-
 using TEtiquetas = std::vector<std::pair<const char*, const char*>>;
 
 void Etiquetas(TClientDataSet* ds, const TEtiquetas& etiquetas) {
@@ -303,13 +301,13 @@ void TfrmClientes_Corporativos::cdsDatosAfterInsert() {
 bool TfrmClientes_Corporativos::GrabarDatos() {
   // A document being typed goes with the record in its one apply: a refused record leaves
   // no document written.
-  if (EnEdicion(cdsDocumentos)) cdsDocumentos->Post();
+  if (cdsDocumentos->Editing()) cdsDocumentos->Post();
   return TfrmFicha::GrabarDatos();
 }
 
 bool TfrmClientes_Corporativos::Validar() {
   if (!TfrmFicha::Validar()) return false;
-  if (IvaPorTipoCliente && cdsDatos->Active() && EnEdicion(cdsDatos) &&
+  if (IvaPorTipoCliente && cdsDatos->Editing() &&
       cdsDatos->FieldByName(QStringLiteral("CLI_FACTURACION_TIPO_FTP_ID"))->AsLargeInt() == 0) {
     MostrarAviso(_("Por favor, especifique su Tipo de Facturación por defecto"));
     cmbTipoFacturacion->setFocus();
@@ -398,7 +396,7 @@ bool TfrmClientes_Corporativos::AdjuntarDocumento(const QString& fichero) {
   }
   const QByteArray bytes = f.readAll();
   PonerEnEdicion();
-  if (!EnEdicion(cdsDatos)) return false;
+  if (!cdsDatos->Editing()) return false;
   try {
     cdsDocumentos->Append();
     cdsDocumentos->FieldByName(QStringLiteral("DOC_ID"))->SetValue(dmData->NuevoId(QStringLiteral("CL_DOCUMENTO_GEN")));
@@ -407,7 +405,7 @@ bool TfrmClientes_Corporativos::AdjuntarDocumento(const QString& fichero) {
     cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->SetValue(bytes);
     cdsDocumentos->Post();
   } catch (const std::exception& e) {
-    if (EnEdicion(cdsDocumentos)) cdsDocumentos->Cancel();
+    if (cdsDocumentos->Editing()) cdsDocumentos->Cancel();
     MostrarExcepcion(e);
     return false;
   }
@@ -420,7 +418,7 @@ void TfrmClientes_Corporativos::EliminarDocumento() {
   if (!btnEliminarDocumento->isEnabled() || !cdsDocumentos->Active() || cdsDocumentos->IsEmpty()) return;
   if (!Confirmar(_("¿ Desea eliminar el Documento seleccionado?"))) return;
   PonerEnEdicion();
-  if (!EnEdicion(cdsDatos)) return;
+  if (!cdsDatos->Editing()) return;
   cdsDocumentos->Delete();  // written with the record
   ResaltarPaginas();
 }
@@ -453,7 +451,7 @@ void TfrmClientes_Corporativos::VerDocumento() {
       cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->Value().toByteArray());
   if (!nuevos) return;
   PonerEnEdicion();
-  if (!EnEdicion(cdsDatos)) return;
+  if (!cdsDatos->Editing()) return;
   cdsDocumentos->Edit();
   cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->SetValue(*nuevos);
   cdsDocumentos->Post();
