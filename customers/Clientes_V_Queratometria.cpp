@@ -33,16 +33,6 @@ namespace {
 
 QString S(const char* c) { return QString::fromLatin1(c); }
 
-// Runs a handler of a click or a field change: nothing may leave the event loop.
-template <class F>
-void Seguro(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    MostrarExcepcion(e);
-  }
-}
-
 QChar Separador() { return QLocale().decimalPoint().at(0); }
 
 // The columns the card reads with the record and never writes.
@@ -165,12 +155,7 @@ TfrmClientes_Queratometria::TfrmClientes_Queratometria(QWidget* owner, qint64 id
 }
 
 void TfrmClientes_Queratometria::CrearListas() {
-  auto clon = [this](const char* nombre, TClientDataSet* origen) -> TClientDataSet* {
-    auto* c = new TClientDataSet(this);
-    c->setObjectName(S(nombre));
-    if (origen && origen->Active()) c->CloneCursor(origen);
-    return c;
-  };
+  auto clon = [this](const char* nombre, TClientDataSet* origen) { return ClonLista(this, nombre, origen); };
   cdsProveedoresQue = clon("cdsProveedoresQue", dmData ? dmData->Lookup(S("cdsProveedores")) : nullptr);
   cdsMarcasQue = clon("cdsMarcasQue", dmData ? dmData->Lookup(S("cdsMarcas")) : nullptr);
   cdsSubgruposQue = clon("cdsSubgruposQue", dmData ? dmData->Lookup(S("cdsProductosSubgrupos")) : nullptr);

@@ -8,7 +8,9 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <vector>
 
+#include "customers/Clientes_V_Comun.h"
 #include "customers/Clientes_V_Queratometria_Calculos.h"
 #include "frame/forms/Ficha.h"
 
@@ -58,11 +60,7 @@ class TfrmClientes_Queratometria : public TfrmFicha {
   void btnDisenadorClick() override;
   // Saves, then previews (or designs) a template of Reports/.
   void ImprimirInforme(const QString& plantilla, bool disenar);
-  struct TInforme {
-    const char* imprimir;
-    const char* disenar;
-    const char* plantilla;
-  };
+  using TInforme = TInformeFicha;
   static const std::vector<TInforme>& Informes();
 
   // The tabs in their order, as indices of pgcQueratometria.
