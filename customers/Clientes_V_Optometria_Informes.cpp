@@ -90,7 +90,6 @@ QString SqlInforme() {
            "WHERE O.ID = :OPT_ID");
 }
 
-// Closes the report dataset when the print is over, whatever happened.
 }  // namespace
 
 const std::vector<TfrmClientes_Optometria::TInformeGeneral>& TfrmClientes_Optometria::InformesGenerales() {
