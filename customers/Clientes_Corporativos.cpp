@@ -44,8 +44,6 @@ QString CondicionCorporativo(const QString& alias) {
 
 namespace {
 
-bool EnEdicion(const TClientDataSet* ds) { return ds && ds->Active() && ds->Editing(); }
-
 using TEtiquetas = std::vector<std::pair<const char*, const char*>>;
 
 void Etiquetas(TClientDataSet* ds, const TEtiquetas& etiquetas) {
@@ -303,13 +301,13 @@ void TfrmClientes_Corporativos::cdsDatosAfterInsert() {
 bool TfrmClientes_Corporativos::GrabarDatos() {
   // A document being typed goes with the record in its one apply: a refused record leaves
   // no document written.
-  if (EnEdicion(cdsDocumentos)) cdsDocumentos->Post();
+  if (cdsDocumentos->Editing()) cdsDocumentos->Post();
   return TfrmFicha::GrabarDatos();
 }
 
 bool TfrmClientes_Corporativos::Validar() {
   if (!TfrmFicha::Validar()) return false;
-  if (IvaPorTipoCliente && cdsDatos->Active() && EnEdicion(cdsDatos) &&
+  if (IvaPorTipoCliente && cdsDatos->Editing() &&
       cdsDatos->FieldByName(QStringLiteral("CLI_FACTURACION_TIPO_FTP_ID"))->AsLargeInt() == 0) {
     MostrarAviso(_("Por favor, especifique su Tipo de Facturación por defecto"));
     cmbTipoFacturacion->setFocus();
@@ -398,7 +396,7 @@ bool TfrmClientes_Corporativos::AdjuntarDocumento(const QString& fichero) {
   }
   const QByteArray bytes = f.readAll();
   PonerEnEdicion();
-  if (!EnEdicion(cdsDatos)) return false;
+  if (!cdsDatos->Editing()) return false;
   try {
     cdsDocumentos->Append();
     cdsDocumentos->FieldByName(QStringLiteral("DOC_ID"))->SetValue(dmData->NuevoId(QStringLiteral("CL_DOCUMENTO_GEN")));
@@ -407,7 +405,7 @@ bool TfrmClientes_Corporativos::AdjuntarDocumento(const QString& fichero) {
     cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->SetValue(bytes);
     cdsDocumentos->Post();
   } catch (const std::exception& e) {
-    if (EnEdicion(cdsDocumentos)) cdsDocumentos->Cancel();
+    if (cdsDocumentos->Editing()) cdsDocumentos->Cancel();
     MostrarExcepcion(e);
     return false;
   }
@@ -420,7 +418,7 @@ void TfrmClientes_Corporativos::EliminarDocumento() {
   if (!btnEliminarDocumento->isEnabled() || !cdsDocumentos->Active() || cdsDocumentos->IsEmpty()) return;
   if (!Confirmar(_("¿ Desea eliminar el Documento seleccionado?"))) return;
   PonerEnEdicion();
-  if (!EnEdicion(cdsDatos)) return;
+  if (!cdsDatos->Editing()) return;
   cdsDocumentos->Delete();  // written with the record
   ResaltarPaginas();
 }
@@ -453,7 +451,7 @@ void TfrmClientes_Corporativos::VerDocumento() {
       cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->Value().toByteArray());
   if (!nuevos) return;
   PonerEnEdicion();
-  if (!EnEdicion(cdsDatos)) return;
+  if (!cdsDatos->Editing()) return;
   cdsDocumentos->Edit();
   cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->SetValue(*nuevos);
   cdsDocumentos->Post();
@@ -691,10 +689,6 @@ constexpr const char* kConsultaGestion =
     "FROM \"CLI_Gestion\"(:EMP_ID, :CORPORATIVO, :NOMBRE, :APELLIDOS, :NOMBRE_COMERCIAL, :RAZON_SOCIAL, "
     ":FECHA, :CLI_ID, :CODIGO_EXTENDIDO, :TELEFONO, :POBLACION, :CP)";
 
-const char* const kParametrosGestion[] = {"EMP_ID", "CORPORATIVO", "NOMBRE", "APELLIDOS", "NOMBRE_COMERCIAL",
-                                          "RAZON_SOCIAL", "FECHA", "CLI_ID", "CODIGO_EXTENDIDO", "TELEFONO",
-                                          "POBLACION", "CP"};
-
 void EtiquetasGestion(TClientDataSet& ds) {
   static const TEtiquetas cols = {
       {"ID", "Código"},           {"CLI_CC_NOMBRE_COMERCIAL", "Nombre Comercial"}, {"CLI_CC_RAZON_SOCIAL", "Razón Social"},
@@ -706,7 +700,8 @@ void EtiquetasGestion(TClientDataSet& ds) {
 
 }  // namespace
 
-TfrmClientes_Corporativos_Gestion::TfrmClientes_Corporativos_Gestion(QWidget* owner) : TfrmGestion(owner) {
+TfrmClientes_Corporativos_Gestion::TfrmClientes_Corporativos_Gestion(QWidget* owner)
+    : TfrmGestion(owner), lectura_(this, [this] { return ParametrosFiltro(); }) {
   setObjectName(QStringLiteral("frmClientes_Corporativos_Gestion"));
   setWindowTitle(_("Clientes Corporativos"));
   cdsDatos->SetCommandText(QString::fromLatin1(kConsultaGestion));
@@ -720,27 +715,16 @@ TfrmClientes_Corporativos_Gestion::TfrmClientes_Corporativos_Gestion(QWidget* ow
   pnl->setObjectName(QStringLiteral("pnlFiltros"));
   auto* g = new QGridLayout(pnl);
   g->setContentsMargins(4, 2, 4, 2);
-  int columna = 0;
-  auto caja = [&](const char* nombre, const QString& etiqueta, int fila) {
-    auto* e = new QLineEdit(pnl);
-    e->setObjectName(QString::fromLatin1(nombre));
-    auto* l = new QLabel(etiqueta, pnl);
-    l->setBuddy(e);
-    g->addWidget(l, fila, columna);
-    g->addWidget(e, fila, columna + 1);
-    connect(e, &QLineEdit::editingFinished, this, [this] { AplicarFiltro(); });
-    return e;
+  auto caja = [&](const char* nombre, const QString& etiqueta, int fila, int columna) {
+    return lectura_.Caja(g, nombre, etiqueta, fila, columna);
   };
-  txtNombreComercial = caja("txtNombreComercial", _("Nombre Comercial"), 0);
-  txtRazonSocial = caja("txtRazonSocial", _("Razón Social"), 1);
-  columna = 2;
-  txtCodigo = caja("txtCodigo", _("Código"), 0);
-  txtRefOptica = caja("txtRefOptica", _("Ref. Opt."), 1);
-  columna = 4;
-  txtTelefono = caja("txtTelefono", _("Teléfono"), 0);
-  txtPoblacion = caja("txtPoblacion", _("Población"), 1);
-  columna = 6;
-  txtCP = caja("txtCP", _("CP"), 0);
+  txtNombreComercial = caja("txtNombreComercial", _("Nombre Comercial"), 0, 0);
+  txtRazonSocial = caja("txtRazonSocial", _("Razón Social"), 1, 0);
+  txtCodigo = caja("txtCodigo", _("Código"), 0, 2);
+  txtRefOptica = caja("txtRefOptica", _("Ref. Opt."), 1, 2);
+  txtTelefono = caja("txtTelefono", _("Teléfono"), 0, 4);
+  txtPoblacion = caja("txtPoblacion", _("Población"), 1, 4);
+  txtCP = caja("txtCP", _("CP"), 0, 6);
   txtCP->setMaxLength(5);
   static_cast<QVBoxLayout*>(layout())->insertWidget(1, pnl);
 }
@@ -763,54 +747,11 @@ QVariantList TfrmClientes_Corporativos_Gestion::ParametrosFiltro() const {
           texto(txtCP)};
 }
 
-void TfrmClientes_Corporativos_Gestion::AplicarFiltro() {
-  if (retenerFiltro_ || cdsDatos->Fetching()) return;
-  const QVariantList valores = ParametrosFiltro();
-  if (cdsDatos->Active() && valores == ultimosParametros_) return;
-  try {
-    TRelojEspera reloj;
-    cdsDatos->Close();
-    for (int i = 0; i < valores.size(); ++i)
-      cdsDatos->ParamByName(QString::fromLatin1(kParametrosGestion[i])).SetValue(valores[i]);
-    ultimosParametros_ = valores;
-    cdsDatos->Open();
-    if (cdsDatos->FetchStopped()) ultimosParametros_.clear();
-  } catch (const std::exception& e) {
-    ultimosParametros_.clear();
-    MostrarExcepcion(e);
-  }
-  TfrmGestion::AplicarFiltros();
-}
+void TfrmClientes_Corporativos_Gestion::AplicarFiltro() { lectura_.Aplicar(); }
 
-void TfrmClientes_Corporativos_Gestion::FormCreate() {
-  {
-    retenerFiltro_ = true;
-    const QVariantList valores = ParametrosFiltro();
-    for (int i = 0; i < valores.size(); ++i)
-      cdsDatos->ParamByName(QString::fromLatin1(kParametrosGestion[i])).SetValue(valores[i]);
-    cdsDatos->ParamByName(QStringLiteral("EMP_ID")).SetValue(QVariant(IdOptica));
-  }
-  try {
-    TfrmGestion::FormCreate();
-  } catch (...) {
-    retenerFiltro_ = false;
-    throw;
-  }
-  retenerFiltro_ = false;
-  ultimosParametros_ = ParametrosFiltro();
-  if (ultimosParametros_[0] != cdsDatos->ParamByName(QStringLiteral("EMP_ID")).Value()) {
-    ultimosParametros_.clear();
-    AplicarFiltro();
-  }
-}
+void TfrmClientes_Corporativos_Gestion::FormCreate() { lectura_.FormCreate(); }
 
-void TfrmClientes_Corporativos_Gestion::cmbOpticaChange() {
-  if (retenerFiltro_) {
-    TfrmGestion::cmbOpticaChange();
-    return;
-  }
-  AplicarFiltro();
-}
+void TfrmClientes_Corporativos_Gestion::cmbOpticaChange() { lectura_.OpticaCambiada(); }
 
 void TfrmClientes_Corporativos_Gestion::FichaGuardada(const QVariant& id) {
   TfrmGestion::FichaGuardada(id);

@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include "customers/Clientes_Gestion_Lectura.h"
 #include "frame/forms/Ficha.h"
 #include "frame/forms/Gestion.h"
 
@@ -117,6 +118,5 @@ class TfrmClientes_Corporativos_Gestion : public TfrmGestion {
   QLineEdit *txtNombreComercial, *txtRazonSocial, *txtCodigo, *txtRefOptica, *txtTelefono, *txtPoblacion, *txtCP;
 
  private:
-  bool retenerFiltro_ = false;
-  QVariantList ultimosParametros_;
+  TLecturaClientesGestion lectura_;
 };

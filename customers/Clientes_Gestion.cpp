@@ -31,9 +31,6 @@ constexpr const char* kConsulta =
     "FROM \"CLI_Gestion\"(:EMP_ID, :CORPORATIVO, :NOMBRE, :APELLIDOS, :NOMBRE_COMERCIAL, :RAZON_SOCIAL, "
     ":FECHA, :CLI_ID, :CODIGO_EXTENDIDO, :TELEFONO, :POBLACION, :CP)";
 
-const char* const kParametros[] = {"EMP_ID", "CORPORATIVO", "NOMBRE", "APELLIDOS", "NOMBRE_COMERCIAL", "RAZON_SOCIAL",
-                                   "FECHA", "CLI_ID", "CODIGO_EXTENDIDO", "TELEFONO", "POBLACION", "CP"};
-
 void PonerEtiquetas(TClientDataSet& ds) {
   struct Col { const char* campo; const char* etiqueta; bool visible; };
   static const Col cols[] = {
@@ -85,7 +82,8 @@ TfrmClientes_Gestion::TImprimirCliente& TfrmClientes_Gestion::ImprimirCliente() 
   return f;
 }
 
-TfrmClientes_Gestion::TfrmClientes_Gestion(QWidget* owner) : TfrmGestion(owner) {
+TfrmClientes_Gestion::TfrmClientes_Gestion(QWidget* owner)
+    : TfrmGestion(owner), lectura_(this, [this] { return ParametrosFiltro(); }) {
   setObjectName(QStringLiteral("frmClientes_Gestion"));
   setWindowTitle(_("Clientes"));
   cdsDatos->SetCommandText(QString::fromLatin1(kConsulta));
@@ -101,27 +99,16 @@ TfrmClientes_Gestion::TfrmClientes_Gestion(QWidget* owner) : TfrmGestion(owner) 
   pnlFiltros->setObjectName(QStringLiteral("pnlFiltros"));
   auto* g = new QGridLayout(pnlFiltros);
   g->setContentsMargins(4, 2, 4, 2);
-  int columna = 0;
-  auto caja = [&](const char* nombre, const QString& etiqueta, int fila) {
-    auto* e = new QLineEdit(pnlFiltros);
-    e->setObjectName(QString::fromLatin1(nombre));
-    auto* l = new QLabel(etiqueta, pnlFiltros);
-    l->setBuddy(e);
-    g->addWidget(l, fila, columna);
-    g->addWidget(e, fila, columna + 1);
-    connect(e, &QLineEdit::editingFinished, this, [this] { AplicarFiltro(); });
-    return e;
+  auto caja = [&](const char* nombre, const QString& etiqueta, int fila, int columna) {
+    return lectura_.Caja(g, nombre, etiqueta, fila, columna);
   };
-  txtNombre = caja("txtNombre", _("Nombre"), 0);
-  txtApellidos = caja("txtApellidos", _("Apellidos"), 1);
-  columna = 2;
-  txtCodigo = caja("txtCodigo", _("Código"), 0);
-  txtTelefono = caja("txtTelefono", _("Teléfono"), 1);
-  columna = 4;
-  txtPoblacion = caja("txtPoblacion", _("Población"), 0);
-  txtCP = caja("txtCP", _("CP"), 1);
-  columna = 6;
-  txtRefOptica = caja("txtRefOptica", _("Ref. Opt."), 0);
+  txtNombre = caja("txtNombre", _("Nombre"), 0, 0);
+  txtApellidos = caja("txtApellidos", _("Apellidos"), 1, 0);
+  txtCodigo = caja("txtCodigo", _("Código"), 0, 2);
+  txtTelefono = caja("txtTelefono", _("Teléfono"), 1, 2);
+  txtPoblacion = caja("txtPoblacion", _("Población"), 0, 4);
+  txtCP = caja("txtCP", _("CP"), 1, 4);
+  txtRefOptica = caja("txtRefOptica", _("Ref. Opt."), 0, 6);
   const std::map<QString, int> largos = LargosParametros();
   const std::pair<QLineEdit*, const char*> limitadas[] = {{txtNombre, "NOMBRE"},         {txtApellidos, "APELLIDOS"},
                                                           {txtRefOptica, "CODIGO_EXTENDIDO"}, {txtTelefono, "TELEFONO"},
@@ -167,36 +154,7 @@ QVariantList TfrmClientes_Gestion::ParametrosFiltro() const {
           texto(txtCP)};
 }
 
-void TfrmClientes_Gestion::AplicarFiltro() {
-  // A box left while the rows are read (the read disables them) asks for nothing new.
-  if (retenerFiltro_ || cdsDatos->Fetching()) return;
-  const QVariantList valores = ParametrosFiltro();
-  if (cdsDatos->Active() && valores == ultimosParametros_) return;  // Enter then leaving the box
-  // Closing, opening and the shop filter each announce a new set of rows: the grid is told
-  // once, at the end, instead of laying itself out four times.
-  cdsDatos->DisableControls();
-  try {
-    TRelojEspera reloj;
-    cdsDatos->Close();
-    for (int i = 0; i < valores.size(); ++i) cdsDatos->ParamByName(QString::fromLatin1(kParametros[i])).SetValue(valores[i]);
-    ultimosParametros_ = valores;
-    cdsDatos->Open();
-    if (cdsDatos->FetchStopped()) ultimosParametros_.clear();  // the same boxes read again give every row
-  } catch (const std::exception& e) {
-    ultimosParametros_.clear();
-    cdsDatos->EnableControls();
-    MostrarExcepcion(e);
-    TfrmGestion::AplicarFiltros();
-    return;
-  }
-  try {
-    TfrmGestion::AplicarFiltros();
-  } catch (...) {
-    cdsDatos->EnableControls();
-    throw;
-  }
-  cdsDatos->EnableControls();
-}
+void TfrmClientes_Gestion::AplicarFiltro() { lectura_.Aplicar(); }
 
 QString TfrmClientes_Gestion::TextoLeyendo(int filas) const {
   return _("Leyendo clientes: %1 filas...").arg(TextoNumero(qint64(filas)));
@@ -207,40 +165,17 @@ QString TfrmClientes_Gestion::TextoLecturaDetenida(int filas) const {
 }
 
 void TfrmClientes_Gestion::FormCreate() {
-  {
-    // The presets must not each reread the rows: the base opens them once with these values.
-    retenerFiltro_ = true;
+  lectura_.FormCreate([this] {
     const QSignalBlocker b(dtpFecha);
     dtpFecha->setDate(QDate::currentDate().addMonths(-1));
-    const QVariantList valores = ParametrosFiltro();
-    for (int i = 0; i < valores.size(); ++i) cdsDatos->ParamByName(QString::fromLatin1(kParametros[i])).SetValue(valores[i]);
-    cdsDatos->ParamByName(QStringLiteral("EMP_ID")).SetValue(QVariant(IdOptica));
-  }
-  try {
-    TfrmGestion::FormCreate();
-  } catch (...) {
-    retenerFiltro_ = false;
-    throw;
-  }
-  retenerFiltro_ = false;
-  ultimosParametros_ = ParametrosFiltro();
-  if (ultimosParametros_[0] != cdsDatos->ParamByName(QStringLiteral("EMP_ID")).Value()) {
-    ultimosParametros_.clear();  // the shop of the session is not in the shop filter
-    AplicarFiltro();
-  }
+  });
   if (ModoSeleccion()) btnFusionar->hide();
   auto estado = [this] { btnFusionar->setEnabled(cdsDatos->Active() && cdsDatos->RecordCount() > 1); };
   connect(cdsDatos, &TClientDataSet::DataSetChanged, this, estado);
   estado();
 }
 
-void TfrmClientes_Gestion::cmbOpticaChange() {
-  if (retenerFiltro_) {
-    TfrmGestion::cmbOpticaChange();
-    return;
-  }
-  AplicarFiltro();
-}
+void TfrmClientes_Gestion::cmbOpticaChange() { lectura_.OpticaCambiada(); }
 
 void TfrmClientes_Gestion::btnImprimirClick() {
   if (!Disponible(btnImprimir)) return;

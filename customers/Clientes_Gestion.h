@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "customers/Clientes_Gestion_Lectura.h"
 #include "frame/forms/Gestion.h"
 
 class QToolButton;
@@ -53,6 +54,5 @@ class TfrmClientes_Gestion : public TfrmGestion {
   QString TextoLecturaDetenida(int filas) const override;
 
  private:
-  bool retenerFiltro_ = false;
-  QVariantList ultimosParametros_;
+  TLecturaClientesGestion lectura_;
 };

@@ -43,18 +43,6 @@ namespace {
 
 QString S(const char* c) { return QString::fromLatin1(c); }
 
-// Runs a handler of a field change or a cell: nothing may leave the event loop.
-template <class F>
-bool Seguro(F&& f) {
-  try {
-    f();
-    return true;
-  } catch (const std::exception& e) {
-    MostrarExcepcion(e);
-    return false;
-  }
-}
-
 constexpr double kUmbralMinimo = -10, kUmbralMaximo = 120;
 constexpr double kEjeDesde = -0.5, kEjeHasta = kFrecuenciasAudiometria - 0.5;
 
@@ -204,9 +192,7 @@ TfrmClientes_Audiometria::TfrmClientes_Audiometria(QWidget* owner, qint64 idClie
   cdsDatos->SetKeyFields(S("ID"));
   spGeneraID.StoredProcName = S("CL_AUDIOMETRIAS_AutoInc");
 
-  cdsEmpleadosAud = new TClientDataSet(this);
-  cdsEmpleadosAud->setObjectName(S("cdsEmpleadosAud"));
-  if (dmData && dmData->cdsEmpleados && dmData->cdsEmpleados->Active()) cdsEmpleadosAud->CloneCursor(dmData->cdsEmpleados);
+  cdsEmpleadosAud = ClonLista(this, "cdsEmpleadosAud", dmData ? dmData->cdsEmpleados : nullptr);
 
   auto* l = new QVBoxLayout(Cuerpo());
   l->setContentsMargins(4, 4, 4, 4);
@@ -502,23 +488,11 @@ void TfrmClientes_Audiometria::CrearInformes() {
   mnuImprimir->setObjectName(S("mnuImprimir"));
   mnuDisenadores = new QMenu(this);
   mnuDisenadores->setObjectName(S("mnuDisenadores"));
-  for (const TInforme& i : Informes()) {
-    const QString plantilla = S(i.plantilla);
-    QAction* imprimir = mnuImprimir->addAction(_(QString::fromUtf8(i.imprimir)));
-    QAction* disenar = mnuDisenadores->addAction(_(QString::fromUtf8(i.disenar)));
-    connect(imprimir, &QAction::triggered, this,
-            [this, plantilla] { EjecutarProtegido([this, plantilla] { Imprimir(plantilla, false); }); });
-    connect(disenar, &QAction::triggered, this,
-            [this, plantilla] { EjecutarProtegido([this, plantilla] { Imprimir(plantilla, true); }); });
-  }
+  LlenarMenusInformes(this, mnuImprimir, mnuDisenadores, Informes(),
+                      [this](const QString& plantilla, bool disenar) { Imprimir(plantilla, disenar); });
   btnImprimir->setMenu(mnuImprimir);
   btnDisenador->setMenu(mnuDisenadores);
-  // The menus are the buttons' only action: a click shows them at once.
-  btnImprimir->setPopupMode(QToolButton::InstantPopup);
-  btnDisenador->setPopupMode(QToolButton::InstantPopup);
-  // Shown by design; the rights hide them without Imprimir.
-  btnImprimir->show();
-  btnDisenador->show();
+  BotonesMenuInformes(btnImprimir, btnDisenador);
 }
 
 void TfrmClientes_Audiometria::btnImprimirClick() {}
@@ -548,12 +522,7 @@ void TfrmClientes_Audiometria::PrepararInforme() {
 
 void TfrmClientes_Audiometria::Imprimir(const QString& plantilla, bool disenar) {
   if (!Guardar(true) || !cdsDatos->Active() || Clave() <= 0) return;
-  struct TCerrar {
-    TClientDataSet* ds;
-    ~TCerrar() {
-      if (ds->Active()) ds->Close();
-    }
-  } cerrar{cdsAudiometria};
+  TCerrarAlSalir cerrar{cdsAudiometria};
   PrepararInforme();
   const QString ruta = CarpetaInformes() + QLatin1Char('/') + plantilla;
   if (disenar) {
@@ -562,12 +531,5 @@ void TfrmClientes_Audiometria::Imprimir(const QString& plantilla, bool disenar) 
   }
   TRelojEspera reloj;
   TfrxClientDataSetSource fuente(S("fdsAudiometria"), cdsAudiometria);
-  TfrxReport informe;
-  // The program installs the translation of report texts for every report at start.
-  if (!GanchosInforme().antesDeImprimir) informe.antesDeImprimir = [](TfrxVista& v) { TraducirVistaInforme(v); };
-  informe.RegistrarDatos(&fuente);
-  informe.datasetPrincipal = S("fdsAudiometria");
-  informe.CargarPlantilla(ruta);
-  TfrxPreparedReport paginas = informe.Preparar();
-  TfrxPreview::Mostrar(std::move(paginas), windowTitle(), this);
+  PrevisualizarInforme(this, plantilla, {&fuente});
 }

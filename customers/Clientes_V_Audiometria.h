@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "customers/Clientes_V_Audiometria_Calculos.h"
+#include "customers/Clientes_V_Comun.h"
 #include "frame/forms/Ficha.h"
 
 QT_BEGIN_NAMESPACE
@@ -46,11 +47,7 @@ class TfrmClientes_Audiometria : public TfrmFicha {
   void PrepararInforme();
   // Saves (asking), then previews or designs a template of Reports/.
   void Imprimir(const QString& plantilla, bool disenar);
-  struct TInforme {
-    const char* imprimir;
-    const char* disenar;
-    const char* plantilla;
-  };
+  using TInforme = TInformeFicha;
   static const std::vector<TInforme>& Informes();
 
   // One audiogram: the chart with its bands (in the order of BandasAudiograma) and two curves.

@@ -49,16 +49,6 @@ namespace {
 
 QString S(const char* c) { return QString::fromLatin1(c); }
 
-// Runs a handler of a click or a field change: nothing may leave the event loop.
-template <class F>
-void Seguro(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    MostrarExcepcion(e);
-  }
-}
-
 const QStringList& Distancias() {
   static const QStringList l = {S("OPT_OD_NP_LEJOS"), S("OPT_OI_NP_LEJOS"), S("OPT_OD_NP_CERCA"),
                                 S("OPT_OI_NP_CERCA"), S("OPT_IP_LEJOS"),    S("OPT_IP_CERCA")};
@@ -227,12 +217,7 @@ TfrmClientes_Optometria::TfrmClientes_Optometria(QWidget* owner, qint64 idClient
 }
 
 void TfrmClientes_Optometria::CrearClones() {
-  auto clon = [this](const char* nombre, TClientDataSet* origen) -> TClientDataSet* {
-    auto* c = new TClientDataSet(this);
-    c->setObjectName(S(nombre));
-    if (origen && origen->Active()) c->CloneCursor(origen);
-    return c;
-  };
+  auto clon = [this](const char* nombre, TClientDataSet* origen) { return ClonLista(this, nombre, origen); };
   cdsEmpleadosOpt = clon("cdsEmpleadosOpt", dmData ? dmData->cdsEmpleados : nullptr);
   cdsOftalmologosOpt = clon("cdsOftalmologosOpt", dmData ? dmData->Lookup(S("cdsOftalmologos")) : nullptr);
   TClientDataSet* forias = dmData ? dmData->Lookup(S("cdsForias")) : nullptr;

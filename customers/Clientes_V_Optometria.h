@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "customers/Clientes_V_Comun.h"
 #include "customers/Clientes_V_Optometria_Calculos.h"
 #include "customers/Clientes_V_Optometria_Reglas.h"
 #include "frame/forms/Ficha.h"
@@ -84,11 +85,7 @@ class TfrmClientes_Optometria : public TfrmFicha {
   void ImprimirNuevaFicha();
   void ImprimirTerapiaVisual(bool disenar);
   // The general reports: print entry, designer entry, template.
-  struct TInformeGeneral {
-    const char* imprimir;
-    const char* disenar;
-    const char* plantilla;
-  };
+  using TInformeGeneral = TInformeFicha;
   static const std::vector<TInformeGeneral>& InformesGenerales();
   // Columns printed with their sign ("+ 1,25", "- 0,50").
   static const QSet<QString>& ColumnasConSigno();

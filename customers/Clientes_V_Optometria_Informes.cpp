@@ -90,14 +90,6 @@ QString SqlInforme() {
            "WHERE O.ID = :OPT_ID");
 }
 
-// Closes the report dataset when the print is over, whatever happened.
-struct TCerrarAlSalir {
-  TClientDataSet* ds;
-  ~TCerrarAlSalir() {
-    if (ds && ds->Active()) ds->Close();
-  }
-};
-
 }  // namespace
 
 const std::vector<TfrmClientes_Optometria::TInformeGeneral>& TfrmClientes_Optometria::InformesGenerales() {
@@ -149,25 +141,16 @@ void TfrmClientes_Optometria::CrearInformes() {
   fdsOptometria->setObjectName(S("fdsOptometria"));
   fdsOptometria->SetConnectionName(cdsDatos->ConnectionName());
   fdsOptometria->SetCommandText(SqlInforme());
-  for (const TInformeGeneral& i : InformesGenerales()) {
-    const QString plantilla = S(i.plantilla);
-    QAction* imprimir = mnuImprimir->addAction(_(QString::fromUtf8(i.imprimir)));
-    QAction* disenar = mnuDisenadores->addAction(_(QString::fromUtf8(i.disenar)));
-    if (plantilla == S(kPlantillaFicha)) {
-      connect(imprimir, &QAction::triggered, this, [this] { EjecutarProtegido([this] { ImprimirNuevaFicha(); }); });
-    } else {
-      connect(imprimir, &QAction::triggered, this,
-              [this, plantilla] { EjecutarProtegido([this, plantilla] { ImprimirInforme(plantilla, false); }); });
-    }
-    connect(disenar, &QAction::triggered, this,
-            [this, plantilla] { EjecutarProtegido([this, plantilla] { ImprimirInforme(plantilla, true); }); });
-  }
-  // The menus are the buttons' only action on "General": a click shows them at once.
-  btnImprimir->setPopupMode(QToolButton::InstantPopup);
-  btnDisenador->setPopupMode(QToolButton::InstantPopup);
-  // Shown by design; the page enables them, the rights hide them without Imprimir.
-  btnImprimir->show();
-  btnDisenador->show();
+  LlenarMenusInformes(this, mnuImprimir, mnuDisenadores, InformesGenerales(),
+                      [this](const QString& plantilla, bool disenar) {
+                        if (!disenar && plantilla == S(kPlantillaFicha))
+                          ImprimirNuevaFicha();
+                        else
+                          ImprimirInforme(plantilla, disenar);
+                      });
+  // The menus are the buttons' only action on "General" (the page sets them and enables the
+  // buttons).
+  BotonesMenuInformes(btnImprimir, btnDisenador);
 }
 
 void TfrmClientes_Optometria::btnImprimirClick() {
@@ -201,16 +184,7 @@ TfrxPreview* TfrmClientes_Optometria::Previsualizar(const QString& plantilla,
   fdsOptometria->Open();
   TFuenteOptometria fuente(S("fdsOptometria"), fdsOptometria);
   TfrxClientDataSetSource tonometrias(S("fdsTonometrias"), cdsTonometrias);
-  TfrxReport informe;
-  // The program installs the translation of report texts for every report at start.
-  if (!GanchosInforme().antesDeImprimir) informe.antesDeImprimir = [](TfrxVista& v) { TraducirVistaInforme(v); };
-  informe.RegistrarDatos(&fuente);
-  informe.RegistrarDatos(&tonometrias);
-  informe.datasetPrincipal = S("fdsOptometria");
-  informe.CargarPlantilla(CarpetaInformes() + QLatin1Char('/') + plantilla);
-  if (preparar) preparar(informe);
-  TfrxPreparedReport paginas = informe.Preparar();
-  return TfrxPreview::Mostrar(std::move(paginas), windowTitle(), this);
+  return PrevisualizarInforme(this, plantilla, {&fuente, &tonometrias}, preparar);
 }
 
 void TfrmClientes_Optometria::Disenar(const QString& plantilla) {

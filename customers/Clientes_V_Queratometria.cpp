@@ -33,16 +33,6 @@ namespace {
 
 QString S(const char* c) { return QString::fromLatin1(c); }
 
-// Runs a handler of a click or a field change: nothing may leave the event loop.
-template <class F>
-void Seguro(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    MostrarExcepcion(e);
-  }
-}
-
 QChar Separador() { return QLocale().decimalPoint().at(0); }
 
 // The columns the card reads with the record and never writes.
@@ -165,12 +155,7 @@ TfrmClientes_Queratometria::TfrmClientes_Queratometria(QWidget* owner, qint64 id
 }
 
 void TfrmClientes_Queratometria::CrearListas() {
-  auto clon = [this](const char* nombre, TClientDataSet* origen) -> TClientDataSet* {
-    auto* c = new TClientDataSet(this);
-    c->setObjectName(S(nombre));
-    if (origen && origen->Active()) c->CloneCursor(origen);
-    return c;
-  };
+  auto clon = [this](const char* nombre, TClientDataSet* origen) { return ClonLista(this, nombre, origen); };
   cdsProveedoresQue = clon("cdsProveedoresQue", dmData ? dmData->Lookup(S("cdsProveedores")) : nullptr);
   cdsMarcasQue = clon("cdsMarcasQue", dmData ? dmData->Lookup(S("cdsMarcas")) : nullptr);
   cdsSubgruposQue = clon("cdsSubgruposQue", dmData ? dmData->Lookup(S("cdsProductosSubgrupos")) : nullptr);
@@ -322,27 +307,28 @@ QWidget* TfrmClientes_Queratometria::BloqueRefraccion(QWidget* padre) {
   return g;
 }
 
-QWidget* TfrmClientes_Queratometria::BloqueQueratometro(QWidget* padre) {
-  auto* g = new QGroupBox(_("Queratómetro"), padre);
-  g->setObjectName(S("grpQueratometro"));
+QWidget* TfrmClientes_Queratometria::BloqueMeridianos(QWidget* padre, const QString& titulo, const char* nombre,
+                                                      const QStringList& titulos, const QString& prefijo,
+                                                      const std::vector<std::pair<QString, TTipoEdit>>& calculadas) {
+  auto* g = new QGroupBox(titulo, padre);
+  g->setObjectName(S(nombre));
   auto* l = new QGridLayout(g);
   l->setSpacing(2);
-  const QStringList titulos = {_("Radio H"), _("Potencia H"), _("Eje H"), _("Radio V"), _("Potencia V"), _("Eje V"),
-                               _("Astigmatismo"), _("Eje")};
   for (int i = 0; i < titulos.size(); ++i) l->addWidget(new QLabel(titulos[i], g), 0, i + 1);
   int fila = 1;
   for (const char* o : {"OD", "OI"}) {
     const QString e = S(o);
+    const QString p = prefijo.arg(e);
     l->addWidget(new QLabel(_(e), g), fila, 0);
     int c = 1;
     for (const char* m : {"H", "V"}) {
-      l->addWidget(Edit(g, QStringLiteral("QUE_%1_RADIO_%2").arg(e, S(m)), TTipoEdit::Radio), fila, c++);
-      l->addWidget(Edit(g, QStringLiteral("QUE_%1_POT_%2").arg(e, S(m)), TTipoEdit::Dioptria), fila, c++);
-      l->addWidget(Edit(g, QStringLiteral("QUE_%1_EJE_%2").arg(e, S(m)), TTipoEdit::Eje), fila, c++);
+      l->addWidget(Edit(g, QStringLiteral("%1_RADIO_%2").arg(p, S(m)), TTipoEdit::Radio), fila, c++);
+      l->addWidget(Edit(g, QStringLiteral("%1_POT_%2").arg(p, S(m)), TTipoEdit::Dioptria), fila, c++);
+      l->addWidget(Edit(g, QStringLiteral("%1_EJE_%2").arg(p, S(m)), TTipoEdit::Eje), fila, c++);
     }
-    for (auto [col, tipo] : {std::pair{e + S("_Potencia_Astigmatismo"), TTipoEdit::Dioptria},
-                             std::pair{e + S("_Eje_Astigmatismo"), TTipoEdit::Eje}}) {
-      auto* w = static_cast<TWzEditAvancat*>(Edit(g, col, tipo));
+    // Worked out from the two meridians: shown, not typed.
+    for (const auto& [col, tipo] : calculadas) {
+      auto* w = static_cast<TWzEditAvancat*>(Edit(g, col.arg(e), tipo));
       w->setReadOnly(true);
       w->setFocusPolicy(Qt::NoFocus);
       l->addWidget(w, fila, c++);
@@ -352,37 +338,23 @@ QWidget* TfrmClientes_Queratometria::BloqueQueratometro(QWidget* padre) {
   return g;
 }
 
+QWidget* TfrmClientes_Queratometria::BloqueQueratometro(QWidget* padre) {
+  return BloqueMeridianos(padre, _("Queratómetro"), "grpQueratometro",
+                          {_("Radio H"), _("Potencia H"), _("Eje H"), _("Radio V"), _("Potencia V"), _("Eje V"),
+                           _("Astigmatismo"), _("Eje")},
+                          S("QUE_%1"),
+                          {{S("%1_Potencia_Astigmatismo"), TTipoEdit::Dioptria}, {S("%1_Eje_Astigmatismo"), TTipoEdit::Eje}});
+}
+
 QWidget* TfrmClientes_Queratometria::BloqueAutoQueratometro(QWidget* padre) {
-  auto* g = new QGroupBox(_("Autoqueratómetro"), padre);
-  g->setObjectName(S("grpAutoQueratometro"));
-  auto* l = new QGridLayout(g);
-  l->setSpacing(2);
-  const QStringList titulos = {_("Radio 1"), _("Potencia 1"), _("Eje 1"), _("Radio 2"),     _("Potencia 2"),
-                               _("Eje 2"),   _("Radio Medio"), _("Potencia Media"), _("Astigmatismo"), _("Eje")};
-  for (int i = 0; i < titulos.size(); ++i) l->addWidget(new QLabel(titulos[i], g), 0, i + 1);
-  int fila = 1;
-  for (const char* o : {"OD", "OI"}) {
-    const QString e = S(o);
-    l->addWidget(new QLabel(_(e), g), fila, 0);
-    int c = 1;
-    for (const char* m : {"H", "V"}) {
-      l->addWidget(Edit(g, QStringLiteral("QUE_AUTO_%1_RADIO_%2").arg(e, S(m)), TTipoEdit::Radio), fila, c++);
-      l->addWidget(Edit(g, QStringLiteral("QUE_AUTO_%1_POT_%2").arg(e, S(m)), TTipoEdit::Dioptria), fila, c++);
-      l->addWidget(Edit(g, QStringLiteral("QUE_AUTO_%1_EJE_%2").arg(e, S(m)), TTipoEdit::Eje), fila, c++);
-    }
-    // Worked out from the two meridians: shown, not typed.
-    for (auto [col, tipo] : {std::pair{S("QUE_AUTO_%1_RADIO_AVE"), TTipoEdit::Radio},
-                             std::pair{S("QUE_AUTO_%1_POT_AVE"), TTipoEdit::Dioptria},
-                             std::pair{S("QUE_AUTO_%1_ASTIGMATISMO"), TTipoEdit::Dioptria},
-                             std::pair{S("QUE_AUTO_%1_EJE_AVE"), TTipoEdit::Eje}}) {
-      auto* w = static_cast<TWzEditAvancat*>(Edit(g, col.arg(e), tipo));
-      w->setReadOnly(true);
-      w->setFocusPolicy(Qt::NoFocus);
-      l->addWidget(w, fila, c++);
-    }
-    ++fila;
-  }
-  return g;
+  return BloqueMeridianos(padre, _("Autoqueratómetro"), "grpAutoQueratometro",
+                          {_("Radio 1"), _("Potencia 1"), _("Eje 1"), _("Radio 2"), _("Potencia 2"), _("Eje 2"),
+                           _("Radio Medio"), _("Potencia Media"), _("Astigmatismo"), _("Eje")},
+                          S("QUE_AUTO_%1"),
+                          {{S("QUE_AUTO_%1_RADIO_AVE"), TTipoEdit::Radio},
+                           {S("QUE_AUTO_%1_POT_AVE"), TTipoEdit::Dioptria},
+                           {S("QUE_AUTO_%1_ASTIGMATISMO"), TTipoEdit::Dioptria},
+                           {S("QUE_AUTO_%1_EJE_AVE"), TTipoEdit::Eje}});
 }
 
 QWidget* TfrmClientes_Queratometria::BloqueDistancias(QWidget* padre) {

@@ -8,7 +8,10 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <utility>
+#include <vector>
 
+#include "customers/Clientes_V_Comun.h"
 #include "customers/Clientes_V_Queratometria_Calculos.h"
 #include "frame/forms/Ficha.h"
 
@@ -58,11 +61,7 @@ class TfrmClientes_Queratometria : public TfrmFicha {
   void btnDisenadorClick() override;
   // Saves, then previews (or designs) a template of Reports/.
   void ImprimirInforme(const QString& plantilla, bool disenar);
-  struct TInforme {
-    const char* imprimir;
-    const char* disenar;
-    const char* plantilla;
-  };
+  using TInforme = TInformeFicha;
   static const std::vector<TInforme>& Informes();
 
   // The tabs in their order, as indices of pgcQueratometria.
@@ -141,6 +140,10 @@ class TfrmClientes_Queratometria : public TfrmFicha {
   QWidget* BloqueRefraccion(QWidget* padre);
   QWidget* BloqueQueratometro(QWidget* padre);
   QWidget* BloqueAutoQueratometro(QWidget* padre);
+  // A grid of the two eyes' H and V meridians (radius, power, axis) of the columns "<prefijo>_RADIO_H"
+  // and so on (`prefijo` with %1 for the eye), then the read-only columns worked out from them.
+  QWidget* BloqueMeridianos(QWidget* padre, const QString& titulo, const char* nombre, const QStringList& titulos,
+                            const QString& prefijo, const std::vector<std::pair<QString, TTipoEdit>>& calculadas);
   QWidget* BloqueDistancias(QWidget* padre);
   QWidget* BloqueLenteGeneral(QWidget* padre);
   QWidget* BloqueAdaptacion(QWidget* padre, TDataSource* ds, const QString& prefijo, const char* ojo);

@@ -34,15 +34,6 @@ namespace {
 QString S(const char* c) { return QString::fromLatin1(c); }
 QString U(const char* c) { return QString::fromUtf8(c); }
 
-template <class F>
-void Seguro(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    MostrarExcepcion(e);
-  }
-}
-
 const char* const kOjos[] = {"OD", "OI"};
 
 // A key of a row for a list filter: an empty key is 0.

@@ -86,13 +86,6 @@ QString SqlInforme() {
            "WHERE Q.ID = :QUE_ID");
 }
 
-struct TCerrarAlSalir {
-  TClientDataSet* ds;
-  ~TCerrarAlSalir() {
-    if (ds && ds->Active()) ds->Close();
-  }
-};
-
 }  // namespace
 
 const std::vector<TfrmClientes_Queratometria::TInforme>& TfrmClientes_Queratometria::Informes() {
@@ -113,23 +106,11 @@ void TfrmClientes_Queratometria::CrearInformes() {
     fdsQueratometria->AddCalcField(S(o) + S("_Potencia_Astigmatismo"), TFieldType::ftFloat);
   }
   fdsQueratometria->OnCalcFields = cdsDatos->OnCalcFields;
-  for (const TInforme& i : Informes()) {
-    const QString plantilla = S(i.plantilla);
-    QAction* imprimir = mnuImprimir->addAction(_(QString::fromUtf8(i.imprimir)));
-    QAction* disenar = mnuDisenadores->addAction(_(QString::fromUtf8(i.disenar)));
-    connect(imprimir, &QAction::triggered, this,
-            [this, plantilla] { EjecutarProtegido([this, plantilla] { ImprimirInforme(plantilla, false); }); });
-    connect(disenar, &QAction::triggered, this,
-            [this, plantilla] { EjecutarProtegido([this, plantilla] { ImprimirInforme(plantilla, true); }); });
-  }
+  LlenarMenusInformes(this, mnuImprimir, mnuDisenadores, Informes(),
+                      [this](const QString& plantilla, bool disenar) { ImprimirInforme(plantilla, disenar); });
   btnImprimir->setMenu(mnuImprimir);
   btnDisenador->setMenu(mnuDisenadores);
-  // The menus are the buttons' only action: a click shows them at once.
-  btnImprimir->setPopupMode(QToolButton::InstantPopup);
-  btnDisenador->setPopupMode(QToolButton::InstantPopup);
-  // Shown by design; the rights hide them without Imprimir.
-  btnImprimir->show();
-  btnDisenador->show();
+  BotonesMenuInformes(btnImprimir, btnDisenador);
 }
 
 // The menus do the work.
@@ -147,13 +128,7 @@ void TfrmClientes_Queratometria::Previsualizar(const QString& plantilla) {
   fdsQueratometria->ParamByName(S("QUE_ID")).SetValue(Clave());
   fdsQueratometria->Open();
   TFuenteQueratometria fuente(S("fdsQueratometria"), fdsQueratometria);
-  TfrxReport informe;
-  // The program installs the translation of report texts for every report at start.
-  if (!GanchosInforme().antesDeImprimir) informe.antesDeImprimir = [](TfrxVista& v) { TraducirVistaInforme(v); };
-  informe.RegistrarDatos(&fuente);
-  informe.datasetPrincipal = S("fdsQueratometria");
-  informe.CargarPlantilla(CarpetaInformes() + QLatin1Char('/') + plantilla);
-  TfrxPreview::Mostrar(informe.Preparar(), windowTitle(), this);
+  PrevisualizarInforme(this, plantilla, {&fuente});
 }
 
 void TfrmClientes_Queratometria::Disenar(const QString& plantilla) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -96,6 +97,59 @@ TEST_F(Corporativos, NewCompanyGetsCorporatePriceListAndIsOfferedToCustomerCards
   cliente->CerrarConfirmando(false, false);
   f->Cerrar();
   lista->close();
+}
+
+TEST_F(Corporativos, TheListShowsOnlyCompaniesAndEachBoxTypedNarrowsThemReadingAgain) {
+  Empresa(901, QString::fromUtf8("Ópticas Norte"));
+  Empresa(902, "Lentes Sur");
+  s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_CC_RAZON_SOCIAL = ?, CLI_CP = ? WHERE ID = 901",
+                {QString::fromUtf8("Norte Visión S.L."), "28001"});
+  s.bd.Ejecutar("UPDATE CL_CLIENTES SET CLI_CC_RAZON_SOCIAL = ?, CLI_CP = ? WHERE ID = 902", {"Sur Lentes S.A.", "08001"});
+  // An ordinary customer with the same names is not a company.
+  s.bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_CC_NOMBRE_COMERCIAL, CLI_CC_RAZON_SOCIAL, CLI_CP) "
+                "VALUES (903, ?, 'Ana', ?, 'Sur Lentes S.A.', '28001')",
+                {optica, QString::fromUtf8("Ópticas Norte")});
+  auto* l = TfrmGestion::MostrarGestion<TfrmClientes_Corporativos_Gestion>(nullptr);
+  ASSERT_NE(l, nullptr);
+  auto filas = [l] {
+    QSet<qint64> ids;
+    for (int i = 0; i < l->cdsDatos->RecordCount(); ++i) ids << l->cdsDatos->ValueAt(i, 0).toLongLong();
+    return ids;
+  };
+  EXPECT_EQ(filas(), (QSet<qint64>{901, 902}));
+  // The box emptied and the text typed into it, then Return, as at the counter.
+  auto buscar = [](QLineEdit* e, const char* texto) {
+    QApplication::setActiveWindow(e->window());
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(e, Qt::Key_Delete);
+    Pulsar(e, QString::fromUtf8(texto));
+    QTest::keyClick(e, Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  struct Caso { QLineEdit* caja; const char* texto; QSet<qint64> ids; };
+  const Caso casos[] = {
+      {l->txtNombreComercial, "opticas", {901}},  // case and accents aside
+      {l->txtNombreComercial, "", {901, 902}},
+      {l->txtRazonSocial, "sur", {902}},
+      {l->txtRazonSocial, "", {901, 902}},
+      {l->txtCP, "28", {901}},
+      {l->txtCP, "", {901, 902}},
+      {l->txtCodigo, "902", {902}},
+  };
+  for (const Caso& c : casos) {
+    buscar(c.caja, c.texto);
+    EXPECT_EQ(filas(), c.ids) << c.caja->objectName().toStdString() << " = " << c.texto;
+  }
+  // A company another user saves meanwhile is read by the next search typed.
+  buscar(l->txtCodigo, "");
+  Empresa(904, "Norte Gafas");
+  buscar(l->txtNombreComercial, "norte");
+  EXPECT_EQ(filas(), (QSet<qint64>{904}));
+  buscar(l->txtNombreComercial, "");
+  EXPECT_EQ(filas(), (QSet<qint64>{901, 902, 904}));
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join('|').toStdString();
+  l->close();
 }
 
 TEST_F(Corporativos, EmployeesAreTheOrdinaryCustomersThatNameTheCompany) {
