@@ -39,9 +39,12 @@
 #include "report/Report.h"
 #include "sales/Ventas.h"
 #include "sales/Ventas_As_Gafas_Calculos.h"
+#include "sales/Ventas_Asistente.h"
 #include "sales/core/Iva.h"
 #include "sales/core/Ventas_Calculos.h"
 #include "sales/core/Constantes.h"
+
+using namespace Asistente;
 
 namespace {
 
@@ -61,128 +64,15 @@ void MostrarNombre(TWzEditAvancat* e, const char* lista, const char* columnaNomb
   e->SetFormato(nombre, nombre);
 }
 
-QVariant V(const TClientDataSet* ds, const char* campo) {
-  if (!ds->Active() || (ds->IsEmpty() && !ds->Editing())) return {};
-  return ds->FieldByName(S(campo))->Value();
-}
-
-bool HayFila(const TClientDataSet* ds) { return ds->Active() && (!ds->IsEmpty() || ds->State() == TDataSetState::dsInsert); }
-
-void Poner(TClientDataSet* ds, const char* campo, const QVariant& v) {
-  if (!ds->Editing()) ds->Edit();
-  ds->FieldByName(S(campo))->SetValue(v);
-}
-
 QVariant Medida(std::optional<double> v) { return v ? QVariant(*v) : QVariant(); }
 
-// The picker over `lista`; the row chosen goes into `campo` of `ds`, nothing when none is.
-void ElegirDeLista(QWidget* padre, const QString& titulo, TClientDataSet* lista, TClientDataSet* ds, const char* campo) {
-  TWzBuscarFitxa b(padre);
-  b.Titol = titulo;
-  b.Dades = lista;
-  QVariant v;
-  b.BuscarModal(v);
-  if (!v.isNull()) Poner(ds, campo, v);
-}
-
 QToolButton* Boton(QWidget* padre, const char* nombre, const QString& texto) {
-  auto* b = new QToolButton(padre);
-  b->setObjectName(S(nombre));
-  b->setText(texto);
-  b->setToolTip(texto);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  return b;
+  return Asistente::Boton(padre, S(nombre), texto);
 }
 
 template <class T>
 T* Control(QWidget* padre, const char* nombre, TDataSource* ds, const char* campo) {
   return CrearControl<T>(padre, nombre, ds, S(campo));
-}
-
-QLineEdit* Figura(QWidget* padre, const char* nombre) {
-  auto* e = new QLineEdit(padre);
-  e->setObjectName(S(nombre));
-  e->setReadOnly(true);
-  return e;
-}
-
-// A double click, or Enter while the name beside it is empty, opens a search.
-class TFiltroBusqueda : public QObject {
- public:
-  TFiltroBusqueda(QObject* padre, std::function<void()> buscar) : QObject(padre), buscar_(std::move(buscar)) {}
-
- protected:
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::MouseButtonDblClick) {
-      EjecutarProtegido(buscar_);
-      return true;
-    }
-    if (e->type() == QEvent::KeyPress) {
-      auto* k = static_cast<QKeyEvent*>(e);
-      auto* l = qobject_cast<QLineEdit*>(o);
-      if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && l && l->text().isEmpty()) {
-        EjecutarProtegido(buscar_);
-        return true;
-      }
-    }
-    return false;
-  }
-
- private:
-  std::function<void()> buscar_;
-};
-
-// A power edit shows its value signed ("+ 1,25") while it is not being edited, and the plain
-// number while it has the focus.
-class TFiltroDioptrias : public QObject {
- public:
-  TFiltroDioptrias(QLineEdit* e, TDataSource* ds, const char* campo) : QObject(e), edit_(e), ds_(ds), campo_(campo) {
-    connect(ds, &TDataSource::FilaCambiada, this, [this] { Formatear(); });
-    connect(ds, &TDataSource::ValoresCambiados, this, [this] { Formatear(); });
-    connect(ds, &TDataSource::EstadoCambiado, this, [this] { Formatear(); });
-  }
-  void Formatear() {
-    if (edit_->hasFocus() || edit_->isModified()) return;
-    TField* f = Campo();
-    edit_->setText(f ? VentasGafas::FormatoDioptrias(f->Value()) : QString());
-    edit_->setModified(false);
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::FocusIn && !edit_->isModified()) {
-      TField* f = Campo();
-      QString t = f && !f->IsNull() ? f->AsString() : QString();
-      edit_->setText(t.replace(QLatin1Char('.'), QLocale().decimalPoint()));
-      edit_->setModified(false);
-    } else if (e->type() == QEvent::FocusOut) {
-      QTimer::singleShot(0, this, [this] { Formatear(); });
-    }
-    return false;
-  }
-
- private:
-  TField* Campo() const {
-    TClientDataSet* d = ds_ ? ds_->DataSet() : nullptr;
-    if (!d || !d->Active() || (d->IsEmpty() && d->State() != TDataSetState::dsInsert)) return nullptr;
-    return d->FindField(S(campo_));
-  }
-  QLineEdit* edit_;
-  QPointer<TDataSource> ds_;
-  const char* campo_;
-};
-
-void AlBuscar(QWidget* w, std::function<void()> buscar) { w->installEventFilter(new TFiltroBusqueda(w, std::move(buscar))); }
-
-// A lookup list of the data module cloned with its own filter.
-void Clonar(TClientDataSet* destino, const char* lista, const QString& filtro) {
-  TClientDataSet* origen = dmData ? dmData->Lookup(S(lista)) : nullptr;
-  if (!origen || !origen->Active()) return;
-  destino->CloneCursor(origen, true);
-  if (!filtro.isEmpty()) {
-    destino->SetFilter(filtro);
-    destino->SetFiltered(true);
-  }
 }
 
 }  // namespace
@@ -223,23 +113,11 @@ TfrmVentas_As_Gafas::TfrmVentas_As_Gafas(QWidget* owner) : TfrmFicha(owner) {
 }
 
 TfrmVentas_As_Gafas* TfrmVentas_As_Gafas::CreateAsistente(TfrmVentas* venta, qint64 id) {
-  if (!venta) return nullptr;
-  TRelojEspera reloj;
-  TfrmVentas_As_Gafas* a = TfrmFicha::Create<TfrmVentas_As_Gafas>(venta);
-  try {
-    a->Preparar(venta, id);
-  } catch (...) {
-    a->terminado_ = true;
-    a->deleteLater();
-    throw;
-  }
-  return a;
+  return Asistente::Crear<TfrmVentas_As_Gafas>(venta, id);
 }
 
 qint64 TfrmVentas_As_Gafas::NuevaClave(const char* procedimiento) const {
-  TProcedimientoClave p;
-  p.StoredProcName = S(procedimiento);
-  return p.Ejecutar(cdsVenta->ConnectionName()) * MaxUbicaciones + IdUbicacion;
+  return Asistente::NuevaClave(cdsVenta, procedimiento);
 }
 
 void TfrmVentas_As_Gafas::Preparar(TfrmVentas* venta, qint64 id) {
@@ -260,7 +138,8 @@ void TfrmVentas_As_Gafas::Preparar(TfrmVentas* venta, qint64 id) {
   cdsTodosSuplementos_ = new TClientDataSet(this);
   cdsTodosSuplementos_->CloneCursor(venta->cdsSuplementos, true);
   cdsTodosSuplementos_->SetMasterSource(nullptr, {}, {});
-  Fotografiar();
+  foto_.Tomar({{cdsTodosSuplementos_, S("VSP_ID")}, {cdsTodasLineas_, S("ID_LINEA")}, {cdsGafas, S("GAF_ID"), true}},
+              cdsVenta, {"VTA_CLI_ID", "VTA_OPT_ID", "VTA_OFT_ID"});
   for (TClientDataSet* ds : {cdsMonturas, cdsLentesOD, cdsLentesOI}) ds->CloneCursor(venta->cdsProductos, true);
   cdsSuplementosOD->CloneCursor(venta->cdsSuplementos, true);
   cdsSuplementosOD->SetMasterSource(cdsLentesOD, S("ID_LINEA"), S("VSP_VPR_ID"));
@@ -304,11 +183,7 @@ void TfrmVentas_As_Gafas::Preparar(TfrmVentas* venta, qint64 id) {
   txtMontura_IdMarca->setEnabled(nivel);
 
   // The pair and its lines are nested rows of the sale.
-  for (TClientDataSet* ds : {cdsGafas, cdsMonturas, cdsLentesOD, cdsLentesOI}) {
-    ds->BeforeInsert = [this](TClientDataSet&) { Venta_EnEdicio(); };
-    ds->BeforeEdit = [this](TClientDataSet&) { Venta_EnEdicio(); };
-    ds->BeforeDelete = [this](TClientDataSet&) { Venta_EnEdicio(); };
-  }
+  AnidarEnVenta({cdsGafas, cdsMonturas, cdsLentesOD, cdsLentesOI}, cdsVenta);
   cdsGafas->AfterInsert = [this](TClientDataSet& ds) {
     ds.FieldByName(S("GAF_ID"))->SetValue(NuevaClave("VT_GAFAS_AutoInc"));
     ds.FieldByName(S("GAF_PVP"))->SetValue(0);
@@ -388,10 +263,7 @@ void TfrmVentas_As_Gafas::Preparar(TfrmVentas* venta, qint64 id) {
   IdGafas = V(cdsGafas, "GAF_ID").toLongLong();
   MostrarGafas();
 
-  if (Venta->isVisible()) {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(Venta->parentWidget())) sub->showMinimized();
-    else Venta->showMinimized();
-  }
+  MinimizarVenta(Venta);
   if (V(cdsVenta, "VTA_CLI_ID").toLongLong() != 0) {
     txtClient->setText(V(qryCliente, "CLI_NOMBRE_COMPLETO").toString());
     if (V(cdsVenta, "VTA_OPT_ID").toLongLong() != 0) MostrarOptometria();
@@ -475,9 +347,7 @@ void TfrmVentas_As_Gafas::CrearControles() {
   btnSiguienteGafas = Boton(Cuerpo(), "btnSiguienteGafas", _("Siguiente"));
   btnUltimo = Boton(Cuerpo(), "btnUltimo", _("Último"));
   btnHojaTaller = Boton(Cuerpo(), "btnHojaTaller", _("Imprimir"));
-  auto conectar = [this](QToolButton* b, std::function<void()> f) {
-    connect(b, &QToolButton::clicked, this, [f = std::move(f)] { EjecutarProtegido(f); });
-  };
+  auto conectar = [](QToolButton* b, std::function<void()> f) { Conectar(b, std::move(f)); };
   conectar(btnAnadirGafas, [this] { NuevasGafas(); });
   conectar(btnGuardarGafas, [this] { Guardar(false); });
   conectar(btnEliminarGafas, [this] { EliminarGafas(); });
@@ -493,12 +363,7 @@ void TfrmVentas_As_Gafas::CrearControles() {
   raiz->addLayout(barra);
 
   auto* cab = new QHBoxLayout();
-  cab->addWidget(new QLabel(_("Cliente"), Cuerpo()));
-  txtClient = new QLineEdit(Cuerpo());
-  txtClient->setObjectName(S("txtClient"));
-  txtClient->setReadOnly(true);
-  AlBuscar(txtClient, [this] { ElegirCliente(); });
-  cab->addWidget(txtClient, 1);
+  txtClient = CajaCliente(Cuerpo(), cab, [this] { ElegirCliente(); });
   cab->addWidget(new QLabel(_("Tipo de GAFAS"), Cuerpo()));
   cmbTipoGafas = Control<TWzLookupComboAvancat>(Cuerpo(), "cmbTipoGafas", dsGafas, "GAF_GTP_ID");
   cab->addWidget(cmbTipoGafas);
@@ -515,15 +380,7 @@ void TfrmVentas_As_Gafas::CrearControles() {
   cab->addWidget(txtImporteTotal);
   raiz->addLayout(cab);
 
-  grpOptometria = new QGroupBox(_("Última Optometría - "), Cuerpo());
-  grpOptometria->setObjectName(S("grpOptometria"));
-  auto* go = new QVBoxLayout(grpOptometria);
-  lblOD_Optometria = new QLabel(grpOptometria);
-  lblOD_Optometria->setObjectName(S("lblOD_Optometria"));
-  lblOI_Optometria = new QLabel(grpOptometria);
-  lblOI_Optometria->setObjectName(S("lblOI_Optometria"));
-  go->addWidget(lblOD_Optometria);
-  go->addWidget(lblOI_Optometria);
+  grpOptometria = GrupoOptometria(Cuerpo(), lblOD_Optometria, lblOI_Optometria);
   raiz->addWidget(grpOptometria);
 
   pgcGafas = new QTabWidget(Cuerpo());
@@ -641,9 +498,7 @@ QWidget* TfrmVentas_As_Gafas::CrearPanelLente(QWidget* padre, bool derecha, TPan
   auto control = [&](const char* patron, const char* campo) {
     return Control<TWzEditAvancat>(p.grp, n(patron).constData(), ds, campo);
   };
-  auto conectar = [this](QToolButton* b, std::function<void()> f) {
-    connect(b, &QToolButton::clicked, this, [f = std::move(f)] { EjecutarProtegido(f); });
-  };
+  auto conectar = [](QToolButton* b, std::function<void()> f) { Conectar(b, std::move(f)); };
   p.btnAnadir = boton("btnLente%1_Anadir", _("Añadir Lente Existente"));
   p.btnExcluir = boton("btnLente%1_Excluir", _("Excluir Lente"));
   p.btnTarifa = boton("btn%1_Tarifa", _("Consultar Tarifa"));
@@ -698,7 +553,7 @@ QWidget* TfrmVentas_As_Gafas::CrearPanelLente(QWidget* padre, bool derecha, TPan
   }
   for (auto [e, c] : {std::pair{p.txtCilindro, "VPR_CRIS_CILINDRO"}, std::pair{p.txtEsfera, "VPR_CRIS_ESFERA"},
                       std::pair{p.txtAdicion, "VPR_CRIS_ADICION"}})
-    e->installEventFilter(new TFiltroDioptrias(e, ds, c));
+    MostrarDioptrias(e, ds, c);
   auto* potencias = new QHBoxLayout();
   // Each power box is named, so that a value goes where the person means it to.
   auto potencia = [&](TWzEditAvancat* e, const QString& texto) {
@@ -753,39 +608,16 @@ void TfrmVentas_As_Gafas::keyPressEvent(QKeyEvent* e) {
 
 // --- examination ----------------------------------------------------------------------------------
 
-QVariant TfrmVentas_As_Gafas::Opt(const QString& columna) const {
-  if (!qryOptometria->Active() || qryOptometria->IsEmpty()) return {};
-  TField* f = qryOptometria->FindField(columna);
-  return f ? f->Value() : QVariant();
-}
+QVariant TfrmVentas_As_Gafas::Opt(const QString& columna) const { return Valor(qryOptometria, columna); }
 
 int TfrmVentas_As_Gafas::TipoGafas() const { return V(cdsGafas, "GAF_GTP_ID").toInt(); }
 
 void TfrmVentas_As_Gafas::ElegirCliente() {
-  if (!Servicios().Clientes.ElegirCliente) return;
-  Servicios().Clientes.ElegirCliente(this, [a = QPointer<TfrmVentas_As_Gafas>(this)](qint64 id, const QString&) {
-    if (!a) return;
-    EjecutarProtegido([&] {
-      Poner(a->cdsVenta, "VTA_CLI_ID", id);
-      if (a->qryCliente->FindParam(S("CLI_ID"))) {
-        a->qryCliente->Close();
-        a->qryCliente->ParamByName(S("CLI_ID")).SetValue(id);
-        a->qryCliente->Open();
-      }
-      a->txtClient->setText(V(a->qryCliente, "CLI_NOMBRE_COMPLETO").toString());
-      a->CargarUltimaOptometria();
-    });
-  });
+  Asistente::ElegirCliente(this, cdsVenta, qryCliente, txtClient, [this] { CargarUltimaOptometria(); });
 }
 
 void TfrmVentas_As_Gafas::CargarUltimaOptometria() {
-  QSqlQuery q(QSqlDatabase::database(cdsVenta->ConnectionName(), false));
-  q.prepare(S("SELECT ID FROM CLI_UltimaOptometria(?)"));
-  q.addBindValue(V(cdsVenta, "VTA_CLI_ID").toLongLong());
-  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
-  const qint64 ultima = q.next() ? q.value(0).toLongLong() : 0;
-  q.finish();
-  if (ultima != V(cdsVenta, "VTA_OPT_ID").toLongLong()) Poner(cdsVenta, "VTA_OPT_ID", ultima);
+  AsignarUltimaOptometria(cdsVenta);
   MostrarOptometria();
   if (V(cdsVenta, "VTA_OFT_ID").toLongLong() == 0 && !Opt(S("OPT_OFT_ID")).isNull())
     Poner(cdsVenta, "VTA_OFT_ID", Opt(S("OPT_OFT_ID")));
@@ -793,29 +625,7 @@ void TfrmVentas_As_Gafas::CargarUltimaOptometria() {
 }
 
 void TfrmVentas_As_Gafas::MostrarOptometria() {
-  qryOptometria->Close();
-  qryOptometria->SetCommandText(
-      S("SELECT OPT_FECHA, OPT_OD_EJE, OPT_OD_CILINDRO, OPT_OD_LEJOS, OPT_OD_MEDIA, OPT_OD_CERCA, OPT_OD_ADICION, "
-        "OPT_OI_EJE, OPT_OI_CILINDRO, OPT_OI_LEJOS, OPT_OI_MEDIA, OPT_OI_CERCA, OPT_OI_ADICION, OPT_OD_NP_LEJOS, "
-        "OPT_OD_NP_CERCA, OPT_OI_NP_LEJOS, OPT_OI_NP_CERCA, OPT_IP_LEJOS, OPT_IP_CERCA, OPT_OFT_ID "
-        "FROM CL_OPTOMETRIAS WHERE ID = :ID"));
-  qryOptometria->ParamByName(S("ID")).SetValue(V(cdsVenta, "VTA_OPT_ID").toLongLong());
-  qryOptometria->Open();
-  const QDate fecha = Opt(S("OPT_FECHA")).toDate();
-  grpOptometria->setTitle(_("Ultima Optometría - ") + (fecha.isValid() ? fecha.toString(S("dd/MMM/yyyy")) : QString()));
-  // Axis, cylinder, sphere, or sphere first when the setting says so.
-  const bool esferaPrimero = dmData && dmData->Config().CFG_FORMATO_ESF_CIL_EJE() == 1;
-  auto ojo = [&](const char* o) {
-    const QString p = S("OPT_") + S(o) + S("_");
-    const QString eje = _("EJE") + S(" ") + Opt(p + S("EJE")).toString() + S("º");
-    const QString cil = _("CILINDRO") + S(" ") + VentasGafas::FormatoDioptrias(Opt(p + S("CILINDRO")));
-    const QString esf = _("ESFERA") + S(" ") + VentasGafas::FormatoDioptrias(Opt(p + S("LEJOS")));
-    return (esferaPrimero ? esf + S("  ") + cil + S("  ") + eje : eje + S("  ") + cil + S("  ") + esf) + S("  ") +
-           _("MEDIA") + S(" ") + VentasGafas::FormatoDioptrias(Opt(p + S("MEDIA"))) + S("  ") + _("CERCA") + S(" ") +
-           VentasGafas::FormatoDioptrias(Opt(p + S("CERCA")));
-  };
-  lblOD_Optometria->setText(_("Ojo Derecho") + S(": ") + ojo("OD"));
-  lblOI_Optometria->setText(_("Ojo Izquierdo") + S(": ") + ojo("OI"));
+  Asistente::MostrarOptometria(qryOptometria, cdsVenta, grpOptometria, lblOD_Optometria, lblOI_Optometria, false);
   // The far distances are offered while the pair has none, as if typed.
   if (VentasGafas::Medida(V(cdsGafas, "GAF_DIP")).value_or(0) == 0 && HayFila(cdsGafas)) {
     const QVariant ip = Opt(S("OPT_IP_LEJOS"));
@@ -845,31 +655,12 @@ void TfrmVentas_As_Gafas::MostrarGafas() {
   TallerCalcularMontDAtos();
 }
 
-void TfrmVentas_As_Gafas::Venta_EnEdicio() {
-  if (cdsVenta->State() == TDataSetState::dsInsert) cdsVenta->Post();
-  if (!cdsVenta->Editing()) cdsVenta->Edit();
-}
+void TfrmVentas_As_Gafas::Venta_EnEdicio() { VentaEnEdicion(cdsVenta); }
 
 void TfrmVentas_As_Gafas::InicializarLineaGafas(TClientDataSet& ds) {
   const QScopedValueRollback<bool> sinPrecio(Tarificando, true);
   auto set = [&](const char* c, const QVariant& v) { ds.FieldByName(S(c))->SetValue(v); };
-  set("ID_LINEA", NuevaClave("VT_PRODUCTOS_AutoInc"));
-  // The sale's shop, not the session's: the line belongs to the document.
-  set("ID_EMPRESA", V(cdsVenta, "ID_EMPRESA"));
-  set("VPR_VTA_ID", V(cdsVenta, "ID"));
-  set("VPR_GAF_ID", IdGafas);
-  set("VPR_UNIDADES", 1);
-  set("VPR_DTO", 0);
-  set("VPR_PVP_SIN_SUPLEMENTOS", 0);
-  set("VPR_VENTA", 1);
-  set("VPR_DEVUELTO", 0);
-  Ventas::AsignarIva(ds, Ventas::IvaLinea(IvaPorTipoCliente,
-                                          {.tipoFacturacion = Ventas::IvaTipoFacturacion(V(cdsVenta, "VTA_FAC_FTP_ID"))})
-                             .value_or(Ventas::TIva{}));
-  set("VPR_PEDIR", dmData ? dmData->Config().CFG_PEDIR_PRODUCTOS_NO_STOCK() : 0);
-  set("VPR_LENT_DESHECHABLE", 0);
-  set("VPR_DERECHO", 0);
-  set("VPR_IZQUIERDO", 0);
+  InicializarLinea(ds, cdsVenta, "VPR_GAF_ID", IdGafas, "VPR_PVP_SIN_SUPLEMENTOS");
   if (&ds == cdsMonturas) {
     set("VPR_PRG_ID", 1);
     if (TipoGafas() == VentasGafas::Sol) set("VPR_PRS_ID", 2);
@@ -922,22 +713,7 @@ void TfrmVentas_As_Gafas::PintarPotencias(bool derecha, const QColor& color) {
   }
 }
 
-void TfrmVentas_As_Gafas::GuardarGafas() {
-  for (TClientDataSet* ds : {cdsMonturas, cdsLentesOD, cdsLentesOI})
-    if (ds->Editing()) ds->Post();
-  if (!HayFila(cdsGafas)) return;
-  const bool sinLineas = cdsMonturas->IsEmpty() && cdsLentesOD->IsEmpty() && cdsLentesOI->IsEmpty();
-  if (sinLineas) {
-    if (cdsGafas->State() == TDataSetState::dsInsert) {
-      cdsGafas->Cancel();
-    } else {
-      if (cdsGafas->Editing()) cdsGafas->Cancel();
-      cdsGafas->Delete();
-    }
-  } else if (cdsGafas->Editing()) {
-    cdsGafas->Post();
-  }
-}
+void TfrmVentas_As_Gafas::GuardarGafas() { GuardarPedido(cdsGafas, {cdsMonturas, cdsLentesOD, cdsLentesOI}); }
 
 void TfrmVentas_As_Gafas::NuevasGafas() {
   if (!Confirmar(_("¿ Desea añadir otras Gafas a la Venta ?"))) return;
@@ -950,13 +726,7 @@ void TfrmVentas_As_Gafas::NuevasGafas() {
 
 void TfrmVentas_As_Gafas::MoverGafas(int como) {
   GuardarGafas();
-  if (cdsGafas->IsEmpty()) return;
-  switch (como) {
-    case 0: cdsGafas->First(); break;
-    case 1: cdsGafas->Prior(); break;
-    case 2: cdsGafas->Next(); break;
-    default: cdsGafas->Last(); break;
-  }
+  if (!Mover(cdsGafas, como)) return;
   if (V(cdsGafas, "GAF_ID").toLongLong() != IdGafas) MostrarGafas();
 }
 
@@ -993,18 +763,9 @@ QString ConceptoVenta(TfrmVentas_As_Gafas& a) {
 }
 
 void TfrmVentas_As_Gafas::Terminar(bool volverAVenta) {
-  if (Venta && volverAVenta) {
-    // Without a pair left the concept follows the sale's lines, as for products added.
-    if (HayFila(cdsGafas)) Venta->AsignarConcepto(ConceptoVenta(*this));
-    else Venta->AsignarConceptoLineas();
-    Venta->AjustarDescuentoGafas();
-    Venta->RecalcularTotales();
-  }
-  if (Venta) {
-    QWidget* w = qobject_cast<QMdiSubWindow*>(Venta->parentWidget()) ? Venta->parentWidget() : Venta.data();
-    w->showNormal();
-    w->raise();
-  }
+  // Without a pair left the concept follows the sale's lines, as for products added.
+  if (volverAVenta) DevolverAVenta(Venta, HayFila(cdsGafas) ? std::optional(ConceptoVenta(*this)) : std::nullopt);
+  MostrarVenta(Venta);
   terminado_ = true;
   CerrarConfirmando(false, false);
 }
@@ -1012,22 +773,14 @@ void TfrmVentas_As_Gafas::Terminar(bool volverAVenta) {
 bool TfrmVentas_As_Gafas::Guardar(bool preguntar) {
   if (terminado_) return true;
   const bool editando = cdsMonturas->Editing() || cdsLentesOD->Editing() || cdsLentesOI->Editing() || cdsGafas->Editing();
-  if (!editando) {
-    Terminar(false);
-    return true;
-  }
-  if (preguntar) {
-    const Respuesta r = ConfirmarCancelar(_("¿ Desea guardar los cambios ?"));
-    if (r == Respuesta::Cancelar) return false;
-    if (r == Respuesta::No) {
-      // Only what the assistant changed is dropped; the sale keeps its own pending changes.
-      for (TClientDataSet* ds : {cdsSuplementosOD, cdsSuplementosOI, cdsMonturas, cdsLentesOD, cdsLentesOI, cdsGafas})
-        if (ds->Editing()) ds->Cancel();
-      Restaurar();
-      if (Venta) Venta->RecalcularTotales();
+  switch (Cierre(editando, preguntar)) {
+    case TCierre::SinCambios: Terminar(false); return true;
+    case TCierre::Seguir: return false;
+    case TCierre::Descartar:
+      Descartar({cdsSuplementosOD, cdsSuplementosOI, cdsMonturas, cdsLentesOD, cdsLentesOI, cdsGafas}, foto_, Venta);
       Terminar(false);
       return true;
-    }
+    case TCierre::Guardar: break;
   }
   GuardarGafas();
   if (cdsGafas->Active() && !cdsGafas->IsEmpty() && V(cdsGafas, "GAF_ID").toLongLong() != IdGafas)
@@ -1038,89 +791,6 @@ bool TfrmVentas_As_Gafas::Guardar(bool preguntar) {
 
 bool TfrmVentas_As_Gafas::Cerrar() { return Guardar(true); }
 
-namespace {
-const char* const kCabecera[] = {"VTA_CLI_ID", "VTA_OPT_ID", "VTA_OFT_ID"};
-}
-
-void TfrmVentas_As_Gafas::Fotografiar() {
-  fotos_ = {{cdsTodosSuplementos_, S("VSP_ID"), {}}, {cdsTodasLineas_, S("ID_LINEA"), {}}, {cdsGafas, S("GAF_ID"), {}}};
-  for (TFoto& f : fotos_) {
-    const int clave = f.cursor->FieldByName(f.clave)->Index();
-    for (int r = 0; r < f.cursor->RecordCount(); ++r) {
-      std::vector<QVariant> v;
-      for (int c = 0; c < f.cursor->FieldCount(); ++c) v.push_back(f.cursor->ValueAt(r, c));
-      f.filas[f.cursor->ValueAt(r, clave).toLongLong()] = v;
-    }
-  }
-  cabeceraAlAbrir_.clear();
-  for (const char* c : kCabecera) cabeceraAlAbrir_.push_back(V(cdsVenta, c));
-}
-
-void TfrmVentas_As_Gafas::Restaurar() {
-  // Rows the assistant added go; rows it changed get their values back.
-  for (TFoto& f : fotos_) {
-    TClientDataSet* ds = f.cursor;
-    if (ds == cdsGafas) {
-      ds->SetFiltered(false);
-    }
-    const int clave = ds->FieldByName(f.clave)->Index();
-    for (int r = ds->RecordCount() - 1; r >= 0; --r) {
-      const qint64 k = ds->ValueAt(r, clave).toLongLong();
-      auto it = f.filas.find(k);
-      ds->SetRecNo(r + 1);
-      if (it == f.filas.end()) {
-        ds->Delete();
-        continue;
-      }
-      bool cambiada = false;
-      for (int c = 0; c < ds->FieldCount() && !cambiada; ++c) cambiada = ds->ValueAt(r, c) != it->second[size_t(c)];
-      if (!cambiada) continue;
-      ds->Edit();
-      for (int c = 0; c < ds->FieldCount(); ++c) {
-        TField* campo = ds->Fields(c);
-        if (campo->Value() == it->second[size_t(c)]) continue;
-        const auto reaccion = campo->OnChange;
-        campo->OnChange = nullptr;
-        try {
-          campo->SetValue(it->second[size_t(c)]);
-        } catch (const std::exception&) {
-          // calculated columns follow the others
-        }
-        campo->OnChange = reaccion;
-      }
-      ds->Post();
-    }
-  }
-  // Rows the assistant deleted come back, parents first.
-  for (auto f = fotos_.rbegin(); f != fotos_.rend(); ++f) {
-    TClientDataSet* ds = f->cursor;
-    const int clave = ds->FieldByName(f->clave)->Index();
-    std::set<qint64> presentes;
-    for (int r = 0; r < ds->RecordCount(); ++r) presentes.insert(ds->ValueAt(r, clave).toLongLong());
-    for (const auto& [k, valores] : f->filas) {
-      if (presentes.count(k)) continue;
-      ds->Append();
-      for (int c = 0; c < ds->FieldCount(); ++c) {
-        TField* campo = ds->Fields(c);
-        const auto reaccion = campo->OnChange;
-        campo->OnChange = nullptr;
-        try {
-          campo->SetValue(valores[size_t(c)]);
-        } catch (const std::exception&) {
-          // calculated columns follow the others
-        }
-        campo->OnChange = reaccion;
-      }
-      ds->Post();
-    }
-  }
-  size_t i = 0;
-  for (const char* c : kCabecera) {
-    const QVariant antes = cabeceraAlAbrir_[i++];
-    if (V(cdsVenta, c) != antes) Poner(cdsVenta, c, antes);
-  }
-}
-
 // --- frame ----------------------------------------------------------------------------------------
 
 void TfrmVentas_As_Gafas::AnadirMonturaExistente() {
@@ -1128,14 +798,11 @@ void TfrmVentas_As_Gafas::AnadirMonturaExistente() {
     if (!Confirmar(_("¿ Desea eliminar la Montura actual ?"))) return;
     EliminarLinea(cdsMonturas, nullptr);
   }
-  if (!Servicios().Productos.ElegirProductoFiltrado) return;
   TFiltroElegirProducto filtro;
   filtro.grupo = 1;
-  Servicios().Productos.ElegirProductoFiltrado(this, filtro, [a = QPointer<TfrmVentas_As_Gafas>(this)](qint64 id, const QString&) {
-    if (a) EjecutarProtegido([&] {
-        a->MonturaSeleccionada(id);
-        if (HayFila(a->cdsMonturas)) a->cdsMonturas->Edit();
-      });
+  ElegirProducto(this, filtro, [this](qint64 id) {
+    MonturaSeleccionada(id);
+    if (HayFila(cdsMonturas)) cdsMonturas->Edit();
   });
 }
 
@@ -1152,11 +819,8 @@ void TfrmVentas_As_Gafas::AnadirMonturaCodigoBarras() {
 }
 
 void TfrmVentas_As_Gafas::AnadirLinea(qint64 idProducto, int unidades, int grupo, bool derecha) {
-  if (!Venta) return;
-  TClientDataSet* l = Venta->AnadirProducto(idProducto, unidades);
+  TClientDataSet* l = PasarLinea(Venta, idProducto, unidades, "VPR_GAF_ID", IdGafas);
   if (!l) return;
-  if (!l->Editing()) l->Edit();
-  l->FieldByName(S("VPR_GAF_ID"))->SetValue(IdGafas);
   if (grupo == Ventas::kGrupoCristales) {
     l->FieldByName(S(derecha ? "VPR_DERECHO" : "VPR_IZQUIERDO"))->SetValue(1);
     // A catalogue lens carries the powers it is made with; those it leaves empty (a lens made to
@@ -1214,10 +878,6 @@ void TfrmVentas_As_Gafas::AnadirLenteExistente(bool derecha) {
       return;
     EliminarLinea(l, Suplementos(derecha));
   }
-  if (!Servicios().Productos.ElegirProductoFiltrado) return;
-  auto alElegir = [a = QPointer<TfrmVentas_As_Gafas>(this), derecha](qint64 id, const QString&) {
-    if (a) EjecutarProtegido([&] { derecha ? a->LenteODSeleccionada(id) : a->LenteOISeleccionada(id); });
-  };
   const QString o = derecha ? S("OD") : S("OI");
   const double cil = Opt(S("OPT_") + o + S("_CILINDRO")).toDouble();
   const double esf = Opt(VentasGafas::ColumnaEsfera(TipoGafas(), o)).toDouble();
@@ -1225,7 +885,7 @@ void TfrmVentas_As_Gafas::AnadirLenteExistente(bool derecha) {
   filtro.grupo = 2;
   filtro.optica = IdDepositoLentes;
   filtro.potencias = TFiltroElegirProducto::TPotencias{cil, cil, esf, esf};
-  Servicios().Productos.ElegirProductoFiltrado(this, filtro, alElegir);
+  ElegirProducto(this, filtro, [this, derecha](qint64 id) { derecha ? LenteODSeleccionada(id) : LenteOISeleccionada(id); });
 }
 
 void TfrmVentas_As_Gafas::LenteODSeleccionada(qint64 idProducto) {
@@ -1542,8 +1202,7 @@ void TfrmVentas_As_Gafas::BuscarProveedorLente(bool derecha) {
 void TfrmVentas_As_Gafas::BuscarMarcaLente(bool derecha) {
   if (!cdsMarcas->Active()) return;
   TClientDataSet* l = Lentes(derecha);
-  QString f = S("MAR_OCULTO = 0 and MAR_PRV_ID = ") + QString::number(V(l, "VPR_PRV_ID").toLongLong()) + S(" and MAR_PRG_ID = 2");
-  if (V(l, "VPR_PRS_ID").toLongLong() != 0) f += S(" and MAR_PRS_ID = ") + QString::number(V(l, "VPR_PRS_ID").toLongLong());
+  QString f = FiltroMarcas(l, Ventas::kGrupoCristales);
   if (V(l, "VPR_CRIS_MAT_ID").toLongLong() != 0)
     f += S(" and MAR_CRIS_PCM_ID = ") + QString::number(V(l, "VPR_CRIS_MAT_ID").toLongLong());
   cdsMarcas->SetFilter(f);

@@ -11,6 +11,7 @@
 
 #include "dataset/Money.h"
 #include "frame/forms/Ficha.h"
+#include "sales/Ventas_Asistente.h"
 
 class QComboBox;
 class QGroupBox;
@@ -25,6 +26,8 @@ class TfrxReport;
 class TfrmVentas_As_Gafas : public TfrmFicha {
   Q_OBJECT
   friend class TfrmFicha;
+  template <class T>
+  friend T* Asistente::Crear(TfrmVentas* venta, qint64 id);
 
  public:
   // Shown at once; lives until it closes itself. Null when the owner's rights refuse it.
@@ -177,16 +180,8 @@ class TfrmVentas_As_Gafas : public TfrmFicha {
   // The sale's save when closing: No drops only what the assistant changed.
   void Terminar(bool volverAVenta);
 
-  // The sale's rows as the assistant found them, by key: "No" at the end puts them back.
-  struct TFoto {
-    TClientDataSet* cursor;
-    QString clave;
-    std::map<qint64, std::vector<QVariant>> filas;
-  };
-  void Fotografiar();
-  void Restaurar();
-  std::vector<TFoto> fotos_;
-  std::vector<QVariant> cabeceraAlAbrir_;
+  // The sale's rows as the assistant found them: "No" at the end puts them back.
+  Asistente::TFotoVenta foto_;
   TClientDataSet* cdsTodasLineas_ = nullptr;
   TClientDataSet* cdsTodosSuplementos_ = nullptr;
   bool terminado_ = false;

@@ -28,125 +28,21 @@
 #include "frame/forms/Gestion.h"
 #include "products/Productos_Rutinas.h"
 #include "sales/Ventas.h"
+#include "sales/Ventas_Asistente.h"
 #include "sales/Ventas_As_Gafas_Calculos.h"
 #include "sales/core/Constantes.h"
 #include "sales/core/Iva.h"
 #include "sales/core/Lentillas.h"
 #include "sales/core/Ventas_Calculos.h"
 
+using namespace Asistente;
+
 namespace {
 
 QString S(const char* s) { return QString::fromUtf8(s); }
 
-QVariant V(const TClientDataSet* ds, const char* campo) {
-  if (!ds->Active() || (ds->IsEmpty() && !ds->Editing())) return {};
-  return ds->FieldByName(S(campo))->Value();
-}
-
-bool HayFila(const TClientDataSet* ds) { return ds->Active() && (!ds->IsEmpty() || ds->State() == TDataSetState::dsInsert); }
-
-void Poner(TClientDataSet* ds, const char* campo, const QVariant& v) {
-  if (!ds->Editing()) ds->Edit();
-  ds->FieldByName(S(campo))->SetValue(v);
-}
-
 // Makers whose price list is expected to hold every lens they sell.
 constexpr qint64 kProveedoresConTarifa[] = {1200, 3500};
-
-QToolButton* Boton(QWidget* padre, const QString& nombre, const QString& texto) {
-  auto* b = new QToolButton(padre);
-  b->setObjectName(nombre);
-  b->setText(texto);
-  b->setToolTip(texto);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  return b;
-}
-
-QLineEdit* Figura(QWidget* padre, const char* nombre) {
-  auto* e = new QLineEdit(padre);
-  e->setObjectName(S(nombre));
-  e->setReadOnly(true);
-  return e;
-}
-
-// A double click, or Enter while the edit is empty, opens a search.
-class TFiltroBusqueda : public QObject {
- public:
-  TFiltroBusqueda(QObject* padre, std::function<void()> buscar) : QObject(padre), buscar_(std::move(buscar)) {}
-
- protected:
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::MouseButtonDblClick) {
-      EjecutarProtegido(buscar_);
-      return true;
-    }
-    if (e->type() == QEvent::KeyPress) {
-      auto* k = static_cast<QKeyEvent*>(e);
-      auto* l = qobject_cast<QLineEdit*>(o);
-      if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && l && l->text().isEmpty()) {
-        EjecutarProtegido(buscar_);
-        return true;
-      }
-    }
-    return false;
-  }
-
- private:
-  std::function<void()> buscar_;
-};
-
-void AlBuscar(QWidget* w, std::function<void()> buscar) { w->installEventFilter(new TFiltroBusqueda(w, std::move(buscar))); }
-
-// A power edit shows its value signed ("+ 1,25") while it is not being edited, and the plain
-// number while it has the focus.
-class TFiltroDioptrias : public QObject {
- public:
-  TFiltroDioptrias(QLineEdit* e, TDataSource* ds, const char* campo) : QObject(e), edit_(e), ds_(ds), campo_(campo) {
-    connect(ds, &TDataSource::FilaCambiada, this, [this] { Formatear(); });
-    connect(ds, &TDataSource::ValoresCambiados, this, [this] { Formatear(); });
-    connect(ds, &TDataSource::EstadoCambiado, this, [this] { Formatear(); });
-  }
-  void Formatear() {
-    if (edit_->hasFocus() || edit_->isModified()) return;
-    TField* f = Campo();
-    edit_->setText(f ? VentasGafas::FormatoDioptrias(f->Value()) : QString());
-    edit_->setModified(false);
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::FocusIn && !edit_->isModified()) {
-      TField* f = Campo();
-      QString t = f && !f->IsNull() ? f->AsString() : QString();
-      edit_->setText(t.replace(QLatin1Char('.'), QLocale().decimalPoint()));
-      edit_->setModified(false);
-    } else if (e->type() == QEvent::FocusOut) {
-      QTimer::singleShot(0, this, [this] { Formatear(); });
-    }
-    return false;
-  }
-
- private:
-  TField* Campo() const {
-    TClientDataSet* d = ds_ ? ds_->DataSet() : nullptr;
-    if (!d || !d->Active() || (d->IsEmpty() && d->State() != TDataSetState::dsInsert)) return nullptr;
-    return d->FindField(S(campo_));
-  }
-  QLineEdit* edit_;
-  QPointer<TDataSource> ds_;
-  const char* campo_;
-};
-
-// A lookup list of the data module cloned with its own filter.
-void Clonar(TClientDataSet* destino, const char* lista, const QString& filtro) {
-  TClientDataSet* origen = dmData ? dmData->Lookup(S(lista)) : nullptr;
-  if (!origen || !origen->Active()) return;
-  destino->CloneCursor(origen, true);
-  if (!filtro.isEmpty()) {
-    destino->SetFilter(filtro);
-    destino->SetFiltered(true);
-  }
-}
 
 // A row of one of the data module's lists by key; null when the list or the row is not there.
 TClientDataSet* FilaLista(const char* lista, const QVariant& id) {
@@ -191,24 +87,11 @@ TfrmVentas_As_LentesContactos::TfrmVentas_As_LentesContactos(QWidget* owner) : T
 }
 
 TfrmVentas_As_LentesContactos* TfrmVentas_As_LentesContactos::CreateAsistente(TfrmVentas* venta, qint64 id) {
-  if (!venta) return nullptr;
-  TRelojEspera reloj;
-  auto* a = TfrmFicha::Create<TfrmVentas_As_LentesContactos>(venta);
-  if (!a) return nullptr;
-  try {
-    a->Preparar(venta, id);
-  } catch (...) {
-    a->terminado_ = true;
-    a->deleteLater();
-    throw;
-  }
-  return a;
+  return Asistente::Crear<TfrmVentas_As_LentesContactos>(venta, id);
 }
 
 qint64 TfrmVentas_As_LentesContactos::NuevaClave(const char* procedimiento) const {
-  TProcedimientoClave p;
-  p.StoredProcName = S(procedimiento);
-  return p.Ejecutar(cdsVenta->ConnectionName()) * MaxUbicaciones + IdUbicacion;
+  return Asistente::NuevaClave(cdsVenta, procedimiento);
 }
 
 void TfrmVentas_As_LentesContactos::Preparar(TfrmVentas* venta, qint64 id) {
@@ -223,7 +106,8 @@ void TfrmVentas_As_LentesContactos::Preparar(TfrmVentas* venta, qint64 id) {
   cdsLentillas->CloneCursor(venta->cdsLentillas, true);
   cdsTodasLineas_ = new TClientDataSet(this);
   cdsTodasLineas_->CloneCursor(venta->cdsProductos, true);
-  Fotografiar();
+  foto_.Tomar({{cdsTodasLineas_, S("ID_LINEA")}, {cdsLentillas, S("LEN_ID")}}, cdsVenta,
+              {"VTA_CLI_ID", "VTA_OPT_ID", "VTA_QUE_ID", "VTA_OFT_ID"});
   for (TClientDataSet* ds : {cdsLentillasOD, cdsLentillasOI}) ds->CloneCursor(venta->cdsProductos, true);
 
   Clonar(cdsCategorias, "cdsProductosSubgrupos", S("PRS_OCULTO = 0 and PRS_PRG_ID = 3"));
@@ -236,11 +120,7 @@ void TfrmVentas_As_LentesContactos::Preparar(TfrmVentas* venta, qint64 id) {
   }
 
   // The order and its lines are nested rows of the sale.
-  for (TClientDataSet* ds : {cdsLentillas, cdsLentillasOD, cdsLentillasOI}) {
-    ds->BeforeInsert = [this](TClientDataSet&) { Venta_EnEdicio(); };
-    ds->BeforeEdit = [this](TClientDataSet&) { Venta_EnEdicio(); };
-    ds->BeforeDelete = [this](TClientDataSet&) { Venta_EnEdicio(); };
-  }
+  AnidarEnVenta({cdsLentillas, cdsLentillasOD, cdsLentillasOI}, cdsVenta);
   cdsLentillas->AfterInsert = [this](TClientDataSet& ds) {
     ds.FieldByName(S("LEN_ID"))->SetValue(NuevaClave("VT_LENTILLAS_AutoInc"));
     ds.FieldByName(S("LEN_VTA_ID"))->SetValue(V(cdsVenta, "ID"));
@@ -260,10 +140,7 @@ void TfrmVentas_As_LentesContactos::Preparar(TfrmVentas* venta, qint64 id) {
   }
   MostrarLentillas();
 
-  if (Venta->isVisible()) {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(Venta->parentWidget())) sub->showMinimized();
-    else Venta->showMinimized();
-  }
+  MinimizarVenta(Venta);
   if (V(cdsVenta, "VTA_CLI_ID").toLongLong() != 0) {
     txtClient->setText(V(qryCliente, "CLI_NOMBRE_COMPLETO").toString());
     if (V(cdsVenta, "VTA_OPT_ID").toLongLong() != 0 || V(cdsVenta, "VTA_QUE_ID").toLongLong() != 0) MostrarRevisiones();
@@ -304,9 +181,7 @@ void TfrmVentas_As_LentesContactos::ConectarLineas(TClientDataSet* ds, bool dere
 void TfrmVentas_As_LentesContactos::CrearControles() {
   auto* raiz = new QVBoxLayout(Cuerpo());
   raiz->setContentsMargins(2, 2, 2, 2);
-  auto conectar = [this](QToolButton* b, std::function<void()> f) {
-    connect(b, &QToolButton::clicked, this, [f = std::move(f)] { EjecutarProtegido(f); });
-  };
+  auto conectar = [](QToolButton* b, std::function<void()> f) { Conectar(b, std::move(f)); };
 
   auto* barra = new QHBoxLayout();
   btnAnadirLentillas = Boton(Cuerpo(), S("btnAnadirLentillas"), _("Añadir Ficha (F2)"));
@@ -328,12 +203,7 @@ void TfrmVentas_As_LentesContactos::CrearControles() {
   raiz->addLayout(barra);
 
   auto* cab = new QHBoxLayout();
-  cab->addWidget(new QLabel(_("Cliente"), Cuerpo()));
-  txtClient = new QLineEdit(Cuerpo());
-  txtClient->setObjectName(S("txtClient"));
-  txtClient->setReadOnly(true);
-  txtClient->installEventFilter(new TFiltroBusqueda(txtClient, [this] { ElegirCliente(); }));
-  cab->addWidget(txtClient, 1);
+  txtClient = CajaCliente(Cuerpo(), cab, [this] { ElegirCliente(); });
   cab->addWidget(new QLabel(_("TOTAL"), Cuerpo()));
   txtImporteTotal = CrearControl<TWzEditAvancat>(Cuerpo(), "txtImporteTotal", dsLentillas, S("LEN_PVP"));
   txtImporteTotal->setReadOnly(true);
@@ -342,15 +212,7 @@ void TfrmVentas_As_LentesContactos::CrearControles() {
   raiz->addLayout(cab);
 
   auto* examenes = new QHBoxLayout();
-  grpOptometria = new QGroupBox(_("Última Optometría - "), Cuerpo());
-  grpOptometria->setObjectName(S("grpOptometria"));
-  auto* go = new QVBoxLayout(grpOptometria);
-  lblOD_Optometria = new QLabel(grpOptometria);
-  lblOD_Optometria->setObjectName(S("lblOD_Optometria"));
-  lblOI_Optometria = new QLabel(grpOptometria);
-  lblOI_Optometria->setObjectName(S("lblOI_Optometria"));
-  go->addWidget(lblOD_Optometria);
-  go->addWidget(lblOI_Optometria);
+  grpOptometria = GrupoOptometria(Cuerpo(), lblOD_Optometria, lblOI_Optometria);
   examenes->addWidget(grpOptometria, 1);
 
   grpQueratometria = new QGroupBox(_("Última Queratometría - "), Cuerpo());
@@ -390,9 +252,7 @@ QWidget* TfrmVentas_As_LentesContactos::CrearPanel(QWidget* padre, bool derecha,
   p.grp = new QGroupBox(derecha ? _("Lentilla Derecha") : _("Lentilla Izquierda"), padre);
   p.grp->setObjectName(n("grpLentilla%1"));
   auto* g = new QGridLayout(p.grp);
-  auto conectar = [this](QToolButton* b, std::function<void()> f) {
-    connect(b, &QToolButton::clicked, this, [f = std::move(f)] { EjecutarProtegido(f); });
-  };
+  auto conectar = [](QToolButton* b, std::function<void()> f) { Conectar(b, std::move(f)); };
   auto control = [&](const char* patron, const char* campo) {
     return CrearControl<TWzEditAvancat>(p.grp, n(patron).toLatin1().constData(), ds, S(campo));
   };
@@ -447,7 +307,7 @@ QWidget* TfrmVentas_As_LentesContactos::CrearPanel(QWidget* padre, bool derecha,
   for (TWzEditAvancat* e : {p.txtEje, p.txtCilindro, p.txtEsfera, p.txtAdicion}) e->SetIgnorarSimbolMes(true);
   for (auto [e, c] : {std::pair{p.txtCilindro, "VPR_LENT_CILINDRO"}, std::pair{p.txtEsfera, "VPR_LENT_ESFERA"},
                       std::pair{p.txtAdicion, "VPR_LENT_ADICION"}})
-    e->installEventFilter(new TFiltroDioptrias(e, ds, c));
+    MostrarDioptrias(e, ds, c);
   // Axis, cylinder, sphere, or sphere first when the setting says so.
   auto* potencias = new QHBoxLayout();
   if (EsferaPrimero()) {
@@ -494,44 +354,17 @@ QWidget* TfrmVentas_As_LentesContactos::CrearPanel(QWidget* padre, bool derecha,
 
 // --- examinations ---------------------------------------------------------------------------------
 
-QVariant TfrmVentas_As_LentesContactos::Opt(const QString& columna) const {
-  if (!qryOptometria->Active() || qryOptometria->IsEmpty()) return {};
-  TField* f = qryOptometria->FindField(columna);
-  return f ? f->Value() : QVariant();
-}
+QVariant TfrmVentas_As_LentesContactos::Opt(const QString& columna) const { return Valor(qryOptometria, columna); }
 
-QVariant TfrmVentas_As_LentesContactos::Que(const QString& columna) const {
-  if (!qryQueratometria->Active() || qryQueratometria->IsEmpty()) return {};
-  TField* f = qryQueratometria->FindField(columna);
-  return f ? f->Value() : QVariant();
-}
+QVariant TfrmVentas_As_LentesContactos::Que(const QString& columna) const { return Valor(qryQueratometria, columna); }
 
 void TfrmVentas_As_LentesContactos::ElegirCliente() {
-  if (!Servicios().Clientes.ElegirCliente) return;
-  Servicios().Clientes.ElegirCliente(this, [a = QPointer<TfrmVentas_As_LentesContactos>(this)](qint64 id, const QString&) {
-    if (!a) return;
-    EjecutarProtegido([&] {
-      Poner(a->cdsVenta, "VTA_CLI_ID", id);
-      if (a->qryCliente->FindParam(S("CLI_ID"))) {
-        a->qryCliente->Close();
-        a->qryCliente->ParamByName(S("CLI_ID")).SetValue(id);
-        a->qryCliente->Open();
-      }
-      a->txtClient->setText(V(a->qryCliente, "CLI_NOMBRE_COMPLETO").toString());
-      a->CargarUltimasRevisiones();
-    });
-  });
+  Asistente::ElegirCliente(this, cdsVenta, qryCliente, txtClient, [this] { CargarUltimasRevisiones(); });
 }
 
 void TfrmVentas_As_LentesContactos::CargarUltimasRevisiones() {
   const qint64 cliente = V(cdsVenta, "VTA_CLI_ID").toLongLong();
-  QSqlQuery q(QSqlDatabase::database(cdsVenta->ConnectionName(), false));
-  q.prepare(S("SELECT ID FROM CLI_UltimaOptometria(?)"));
-  q.addBindValue(cliente);
-  if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
-  const qint64 optometria = q.next() ? q.value(0).toLongLong() : 0;
-  q.finish();
-  if (optometria != V(cdsVenta, "VTA_OPT_ID").toLongLong()) Poner(cdsVenta, "VTA_OPT_ID", optometria);
+  AsignarUltimaOptometria(cdsVenta);
 
   // The latest keratometry, with the catalogue product of each eye's fitted lens: the visible
   // product of that supplier, brand, category and powers with most stock in this shop.
@@ -601,29 +434,7 @@ void TfrmVentas_As_LentesContactos::RecibirLentillaAdaptada(bool derecha) {
 }
 
 void TfrmVentas_As_LentesContactos::MostrarRevisiones() {
-  qryOptometria->Close();
-  qryOptometria->SetCommandText(
-      S("SELECT OPT_FECHA, OPT_OD_EJE, OPT_OD_CILINDRO, OPT_OD_LEJOS, OPT_OD_MEDIA, OPT_OD_CERCA, OPT_OD_ADICION, "
-        "OPT_OI_EJE, OPT_OI_CILINDRO, OPT_OI_LEJOS, OPT_OI_MEDIA, OPT_OI_CERCA, OPT_OI_ADICION, OPT_OD_NP_LEJOS, "
-        "OPT_OD_NP_CERCA, OPT_OI_NP_LEJOS, OPT_OI_NP_CERCA, OPT_IP_LEJOS, OPT_IP_CERCA, OPT_OFT_ID "
-        "FROM CL_OPTOMETRIAS WHERE ID = :ID"));
-  qryOptometria->ParamByName(S("ID")).SetValue(V(cdsVenta, "VTA_OPT_ID").toLongLong());
-  qryOptometria->Open();
-  const QDate fOpt = Opt(S("OPT_FECHA")).toDate();
-  grpOptometria->setTitle(_("Ultima Optometría - ") + (fOpt.isValid() ? fOpt.toString(S("dd/MMM/yyyy")) : QString()));
-  const bool esferaPrimero = EsferaPrimero();
-  auto ojo = [&](const char* o) {
-    const QString p = S("OPT_") + S(o) + S("_");
-    const QString eje = Opt(p + S("EJE")).isNull() ? QString() : Opt(p + S("EJE")).toString() + S("º");
-    const QString ejeT = _("EJE") + S(" ") + eje;
-    const QString cil = _("CILINDRO") + S(" ") + VentasGafas::FormatoDioptrias(Opt(p + S("CILINDRO")));
-    const QString esf = _("ESFERA") + S(" ") + VentasGafas::FormatoDioptrias(Opt(p + S("LEJOS")));
-    return (esferaPrimero ? esf + S("  ") + cil + S("  ") + ejeT : ejeT + S("  ") + cil + S("  ") + esf) + S("  ") +
-           _("MEDIA") + S(" ") + VentasGafas::FormatoDioptrias(Opt(p + S("MEDIA"))) + S("  ") + _("CERCA") + S(" ") +
-           VentasGafas::FormatoDioptrias(Opt(p + S("CERCA")));
-  };
-  lblOD_Optometria->setText(_("Ojo Derecho") + S(": ") + ojo("OD"));
-  lblOI_Optometria->setText(_("Ojo Izquierdo") + S(": ") + ojo("OI"));
+  MostrarOptometria(qryOptometria, cdsVenta, grpOptometria, lblOD_Optometria, lblOI_Optometria, true);
 
   qryQueratometria->Close();
   qryQueratometria->SetCommandText(S("SELECT * FROM CL_QUERATOMETRIAS WHERE ID = :ID"));
@@ -665,31 +476,12 @@ void TfrmVentas_As_LentesContactos::MostrarLentillas() {
   PintarTotal();
 }
 
-void TfrmVentas_As_LentesContactos::Venta_EnEdicio() {
-  if (cdsVenta->State() == TDataSetState::dsInsert) cdsVenta->Post();
-  if (!cdsVenta->Editing()) cdsVenta->Edit();
-}
+void TfrmVentas_As_LentesContactos::Venta_EnEdicio() { VentaEnEdicion(cdsVenta); }
 
 void TfrmVentas_As_LentesContactos::InicializarLineaLentillas(TClientDataSet& ds) {
   const QScopedValueRollback<bool> sinPrecio(Tarificando, true);
   auto set = [&](const char* c, const QVariant& v) { ds.FieldByName(S(c))->SetValue(v); };
-  set("ID_LINEA", NuevaClave("VT_PRODUCTOS_AutoInc"));
-  // The sale's shop, not the session's: the line belongs to the document.
-  set("ID_EMPRESA", V(cdsVenta, "ID_EMPRESA"));
-  set("VPR_VTA_ID", V(cdsVenta, "ID"));
-  set("VPR_LEN_ID", IdLentillas);
-  set("VPR_UNIDADES", 1);
-  set("VPR_DTO", 0);
-  set("VPR_PVP", 0);
-  set("VPR_VENTA", 1);
-  set("VPR_DEVUELTO", 0);
-  Ventas::AsignarIva(ds, Ventas::IvaLinea(IvaPorTipoCliente,
-                                          {.tipoFacturacion = Ventas::IvaTipoFacturacion(V(cdsVenta, "VTA_FAC_FTP_ID"))})
-                             .value_or(Ventas::TIva{}));
-  set("VPR_PEDIR", dmData ? dmData->Config().CFG_PEDIR_PRODUCTOS_NO_STOCK() : 0);
-  set("VPR_LENT_DESHECHABLE", 0);
-  set("VPR_DERECHO", 0);
-  set("VPR_IZQUIERDO", 0);
+  InicializarLinea(ds, cdsVenta, "VPR_LEN_ID", IdLentillas, "VPR_PVP");
   set("VPR_PRG_ID", Ventas::kGrupoLentillas);
   const bool derecha = Derecha(&ds);
   set(derecha ? "VPR_DERECHO" : "VPR_IZQUIERDO", 1);
@@ -717,19 +509,7 @@ void TfrmVentas_As_LentesContactos::PintarTotal() {
 }
 
 void TfrmVentas_As_LentesContactos::GuardarLentillas() {
-  for (TClientDataSet* ds : {cdsLentillasOD, cdsLentillasOI})
-    if (ds->Editing()) ds->Post();
-  if (!HayFila(cdsLentillas)) return;
-  if (cdsLentillasOD->IsEmpty() && cdsLentillasOI->IsEmpty()) {
-    if (cdsLentillas->State() == TDataSetState::dsInsert) {
-      cdsLentillas->Cancel();
-    } else {
-      if (cdsLentillas->Editing()) cdsLentillas->Cancel();
-      cdsLentillas->Delete();
-    }
-  } else if (cdsLentillas->Editing()) {
-    cdsLentillas->Post();
-  }
+  GuardarPedido(cdsLentillas, {cdsLentillasOD, cdsLentillasOI});
 }
 
 void TfrmVentas_As_LentesContactos::NuevasLentillas() {
@@ -742,13 +522,7 @@ void TfrmVentas_As_LentesContactos::NuevasLentillas() {
 
 void TfrmVentas_As_LentesContactos::MoverLentillas(int como) {
   GuardarLentillas();
-  if (cdsLentillas->IsEmpty()) return;
-  switch (como) {
-    case 0: cdsLentillas->First(); break;
-    case 1: cdsLentillas->Prior(); break;
-    case 2: cdsLentillas->Next(); break;
-    default: cdsLentillas->Last(); break;
-  }
+  if (!Mover(cdsLentillas, como)) return;
   if (V(cdsLentillas, "LEN_ID").toLongLong() != IdLentillas) MostrarLentillas();
 }
 
@@ -802,45 +576,32 @@ void TfrmVentas_As_LentesContactos::PedirDesdeAsistente(qint64 proveedor) {
 }
 
 void TfrmVentas_As_LentesContactos::Terminar(bool volverAVenta, bool ofrecerPedidos) {
-  if (Venta && volverAVenta) {
-    if (HayFila(cdsLentillas))
-      Venta->AsignarConcepto(VentasLentillas::Concepto(HayFila(cdsLentillasOD), V(cdsLentillasOD, "VPR_MODELO").toString(),
-                                                       HayFila(cdsLentillasOI), V(cdsLentillasOI, "VPR_MODELO").toString()));
-    else Venta->AsignarConceptoLineas();
-    Venta->AjustarDescuentoGafas();
-    Venta->RecalcularTotales();
-  }
+  if (volverAVenta)
+    DevolverAVenta(Venta, HayFila(cdsLentillas) ? std::optional(VentasLentillas::Concepto(
+                                                       HayFila(cdsLentillasOD), V(cdsLentillasOD, "VPR_MODELO").toString(),
+                                                       HayFila(cdsLentillasOI), V(cdsLentillasOI, "VPR_MODELO").toString()))
+                                                 : std::nullopt);
   if (ofrecerPedidos)
     for (qint64 p : ProveedoresPedido()) PedirDesdeAsistente(p);
-  if (Venta) {
-    QWidget* w = qobject_cast<QMdiSubWindow*>(Venta->parentWidget()) ? Venta->parentWidget() : Venta.data();
-    w->showNormal();
-    w->raise();
-  }
+  MostrarVenta(Venta);
   terminado_ = true;
   CerrarConfirmando(false, false);
 }
 
 bool TfrmVentas_As_LentesContactos::Guardar(bool preguntar) {
   if (terminado_) return true;
-  const bool editando = cdsLentillasOD->Editing() || cdsLentillasOI->Editing() || cdsLentillas->Editing();
-  if (!editando) {
-    GuardarLentillas();
-    Terminar(false, true);
-    return true;
-  }
-  if (preguntar) {
-    const Respuesta r = ConfirmarCancelar(_("¿ Desea guardar los cambios ?"));
-    if (r == Respuesta::Cancelar) return false;
-    if (r == Respuesta::No) {
-      // Only what the assistant changed is dropped; the sale keeps its own pending changes.
-      for (TClientDataSet* ds : {cdsLentillasOD, cdsLentillasOI, cdsLentillas})
-        if (ds->Editing()) ds->Cancel();
-      Restaurar();
-      if (Venta) Venta->RecalcularTotales();
+  switch (Cierre(cdsLentillasOD->Editing() || cdsLentillasOI->Editing() || cdsLentillas->Editing(), preguntar)) {
+    case TCierre::SinCambios:
+      // Nothing typed: the lenses' suppliers are offered their electronic orders all the same.
+      GuardarLentillas();
+      Terminar(false, true);
+      return true;
+    case TCierre::Seguir: return false;
+    case TCierre::Descartar:
+      Descartar({cdsLentillasOD, cdsLentillasOI, cdsLentillas}, foto_, Venta);
       Terminar(false, false);
       return true;
-    }
+    case TCierre::Guardar: break;
   }
   GuardarLentillas();
   if (cdsLentillas->Active() && !cdsLentillas->IsEmpty() && V(cdsLentillas, "LEN_ID").toLongLong() != IdLentillas)
@@ -850,79 +611,6 @@ bool TfrmVentas_As_LentesContactos::Guardar(bool preguntar) {
 }
 
 bool TfrmVentas_As_LentesContactos::Cerrar() { return Guardar(true); }
-
-namespace {
-const char* const kCabecera[] = {"VTA_CLI_ID", "VTA_OPT_ID", "VTA_QUE_ID", "VTA_OFT_ID"};
-}
-
-void TfrmVentas_As_LentesContactos::Fotografiar() {
-  fotos_ = {{cdsTodasLineas_, S("ID_LINEA"), {}}, {cdsLentillas, S("LEN_ID"), {}}};
-  for (TFoto& f : fotos_) {
-    const int clave = f.cursor->FieldByName(f.clave)->Index();
-    for (int r = 0; r < f.cursor->RecordCount(); ++r) {
-      std::vector<QVariant> v;
-      for (int c = 0; c < f.cursor->FieldCount(); ++c) v.push_back(f.cursor->ValueAt(r, c));
-      f.filas[f.cursor->ValueAt(r, clave).toLongLong()] = v;
-    }
-  }
-  cabeceraAlAbrir_.clear();
-  for (const char* c : kCabecera) cabeceraAlAbrir_.push_back(V(cdsVenta, c));
-}
-
-void TfrmVentas_As_LentesContactos::Restaurar() {
-  auto escribir = [](TClientDataSet* ds, const std::vector<QVariant>& valores, bool soloCambios) {
-    for (int c = 0; c < ds->FieldCount(); ++c) {
-      TField* campo = ds->Fields(c);
-      if (soloCambios && campo->Value() == valores[size_t(c)]) continue;
-      const auto reaccion = campo->OnChange;
-      campo->OnChange = nullptr;
-      try {
-        campo->SetValue(valores[size_t(c)]);
-      } catch (const std::exception&) {
-        // calculated columns follow the others
-      }
-      campo->OnChange = reaccion;
-    }
-  };
-  // Rows the assistant added go; rows it changed get their values back.
-  for (TFoto& f : fotos_) {
-    TClientDataSet* ds = f.cursor;
-    const int clave = ds->FieldByName(f.clave)->Index();
-    for (int r = ds->RecordCount() - 1; r >= 0; --r) {
-      const qint64 k = ds->ValueAt(r, clave).toLongLong();
-      auto it = f.filas.find(k);
-      ds->SetRecNo(r + 1);
-      if (it == f.filas.end()) {
-        ds->Delete();
-        continue;
-      }
-      bool cambiada = false;
-      for (int c = 0; c < ds->FieldCount() && !cambiada; ++c) cambiada = ds->ValueAt(r, c) != it->second[size_t(c)];
-      if (!cambiada) continue;
-      ds->Edit();
-      escribir(ds, it->second, true);
-      ds->Post();
-    }
-  }
-  // Rows the assistant deleted come back, orders first.
-  for (auto f = fotos_.rbegin(); f != fotos_.rend(); ++f) {
-    TClientDataSet* ds = f->cursor;
-    const int clave = ds->FieldByName(f->clave)->Index();
-    std::set<qint64> presentes;
-    for (int r = 0; r < ds->RecordCount(); ++r) presentes.insert(ds->ValueAt(r, clave).toLongLong());
-    for (const auto& [k, valores] : f->filas) {
-      if (presentes.count(k)) continue;
-      ds->Append();
-      escribir(ds, valores, false);
-      ds->Post();
-    }
-  }
-  size_t i = 0;
-  for (const char* c : kCabecera) {
-    const QVariant antes = cabeceraAlAbrir_[i++];
-    if (V(cdsVenta, c) != antes) Poner(cdsVenta, c, antes);
-  }
-}
 
 // --- the lens line's rules ------------------------------------------------------------------------
 
@@ -1129,13 +817,10 @@ void TfrmVentas_As_LentesContactos::AnadirLentillaExistente(bool derecha) {
     EliminarLinea(l);
     RefrescarTotal();
   }
-  if (!Servicios().Productos.ElegirProductoFiltrado) return;
   TFiltroElegirProducto filtro;
   filtro.grupo = Ventas::kGrupoLentillas;
-  Servicios().Productos.ElegirProductoFiltrado(
-      this, filtro, [a = QPointer<TfrmVentas_As_LentesContactos>(this), derecha](qint64 id, const QString&) {
-        if (a) EjecutarProtegido([&] { derecha ? a->LentillaODSeleccionada(id) : a->LentillaOISeleccionada(id); });
-      });
+  ElegirProducto(this, filtro,
+                 [this, derecha](qint64 id) { derecha ? LentillaODSeleccionada(id) : LentillaOISeleccionada(id); });
 }
 
 void TfrmVentas_As_LentesContactos::AnadirLentillaCodigoBarras(bool derecha) {
@@ -1153,11 +838,8 @@ void TfrmVentas_As_LentesContactos::AnadirLentillaCodigoBarras(bool derecha) {
 }
 
 bool TfrmVentas_As_LentesContactos::AnadirLinea(qint64 idProducto, int unidades, bool derecha) {
-  if (!Venta) return false;
-  TClientDataSet* l = Venta->AnadirProducto(idProducto, unidades);
+  TClientDataSet* l = PasarLinea(Venta, idProducto, unidades, "VPR_LEN_ID", IdLentillas);
   if (!l) return false;
-  if (!l->Editing()) l->Edit();
-  l->FieldByName(S("VPR_LEN_ID"))->SetValue(IdLentillas);
   l->FieldByName(S(derecha ? "VPR_DERECHO" : "VPR_IZQUIERDO"))->SetValue(1);
   l->Post();
   for (TClientDataSet* ds : {cdsLentillasOD, cdsLentillasOI}) ds->First();
@@ -1263,26 +945,13 @@ void TfrmVentas_As_LentesContactos::ExcluirLentilla(bool derecha) {
 
 void TfrmVentas_As_LentesContactos::BuscarProveedor(bool derecha) {
   if (!cdsProveedores->Active()) return;
-  TWzBuscarFitxa b(this);
-  b.Titol = _("Buscar Proveedor");
-  b.Dades = cdsProveedores;
-  QVariant v;
-  b.BuscarModal(v);
-  if (!v.isNull()) Poner(Lentillas(derecha), "VPR_PRV_ID", v);
+  ElegirDeLista(this, _("Buscar Proveedor"), cdsProveedores, Lentillas(derecha), "VPR_PRV_ID");
 }
 
 void TfrmVentas_As_LentesContactos::BuscarMarca(bool derecha) {
   if (!cdsMarcas->Active()) return;
   TClientDataSet* l = Lentillas(derecha);
-  QString f = S("MAR_OCULTO = 0 and MAR_PRV_ID = ") + QString::number(V(l, "VPR_PRV_ID").toLongLong()) +
-              S(" and MAR_PRG_ID = 3");
-  if (V(l, "VPR_PRS_ID").toLongLong() != 0) f += S(" and MAR_PRS_ID = ") + QString::number(V(l, "VPR_PRS_ID").toLongLong());
-  cdsMarcas->SetFilter(f);
+  cdsMarcas->SetFilter(FiltroMarcas(l, Ventas::kGrupoLentillas));
   cdsMarcas->SetFiltered(true);
-  TWzBuscarFitxa b(this);
-  b.Titol = _("Buscar Marca");
-  b.Dades = cdsMarcas;
-  QVariant v;
-  b.BuscarModal(v);
-  if (!v.isNull()) Poner(l, "VPR_MAR_ID", v);
+  ElegirDeLista(this, _("Buscar Marca"), cdsMarcas, l, "VPR_MAR_ID");
 }

@@ -13,6 +13,7 @@
 
 #include "dataset/Money.h"
 #include "frame/forms/Ficha.h"
+#include "sales/Ventas_Asistente.h"
 
 class QGroupBox;
 class QLabel;
@@ -23,6 +24,8 @@ class TfrmVentas;
 class TfrmVentas_As_LentesContactos : public TfrmFicha {
   Q_OBJECT
   friend class TfrmFicha;
+  template <class T>
+  friend T* Asistente::Crear(TfrmVentas* venta, qint64 id);
 
  public:
   // Shown at once; lives until it closes itself. Null when the owner's rights refuse it.
@@ -134,16 +137,8 @@ class TfrmVentas_As_LentesContactos : public TfrmFicha {
   std::vector<qint64> ProveedoresPedido() const;
   void Terminar(bool volverAVenta, bool ofrecerPedidos);
 
-  // The sale's rows as the assistant found them, by key: "No" at the end puts them back.
-  struct TFoto {
-    TClientDataSet* cursor;
-    QString clave;
-    std::map<qint64, std::vector<QVariant>> filas;
-  };
-  void Fotografiar();
-  void Restaurar();
-  std::vector<TFoto> fotos_;
-  std::vector<QVariant> cabeceraAlAbrir_;
+  // The sale's rows as the assistant found them: "No" at the end puts them back.
+  Asistente::TFotoVenta foto_;
   TClientDataSet* cdsTodasLineas_ = nullptr;
   bool terminado_ = false;
 };

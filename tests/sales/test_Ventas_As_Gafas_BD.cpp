@@ -38,6 +38,7 @@
 #include "sales/Ventanas_Ventas.h"
 #include "sales/Ventas.h"
 #include "sales/Ventas_As_Gafas.h"
+#include "tests/sales/AsistentesPrueba.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
 
@@ -47,8 +48,9 @@ QT_END_NAMESPACE
 
 namespace {
 
+using namespace AsistentesPrueba;
+
 constexpr qint64 kCliente = 501;
-constexpr qint64 kEmpleado = 9001;
 Money M(const char* s) { return Money::FromString(QString::fromLatin1(s)); }
 
 class AsistenteGafas : public ::testing::Test {
@@ -59,12 +61,8 @@ class AsistenteGafas : public ::testing::Test {
     optica = bd.Valor("SELECT MIN(ID) FROM AX_EMPRESAS").toLongLong();
     bd.Ejecutar("UPDATE AX_CONFIG SET CFG_VTA_OPTOMETRIA_ALTA_VENTA = 0, CFG_TARIFICAR_PROPIAS = 1, "
                 "CFG_TARIFICAR_FABRICANTE = 1");
-    bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS, CLI_FECHA_ACT) "
-                "VALUES (?, ?, 'Marta', 'Soler', CURRENT_DATE)",
-                {kCliente, optica});
-    bd.Ejecutar("INSERT INTO AX_EMPLEADOS (ID, ID_EMPRESA, EPL_NOMBRE, EPL_APELLIDOS, EPL_OCULTO) VALUES (?, ?, 'Pau', 'Prueba', 0)",
-                {kEmpleado, optica});
-    bd.Ejecutar("INSERT INTO AX_OFTALMOLOGOS (OFT_ID, OFT_NOMBRE) VALUES (7, 'Dra. Vidal')");
+    Cliente(bd, optica, kCliente, "Soler");
+    Personal(bd, optica);
     // An older examination and the latest one, with its prescriber.
     const char* opt =
         "INSERT INTO CL_OPTOMETRIAS (ID, ID_EMPRESA, OPT_CLI_ID, OPT_FECHA, OPT_OFT_ID, OPT_OD_EJE, OPT_OD_CILINDRO, "
@@ -100,49 +98,14 @@ class AsistenteGafas : public ::testing::Test {
     bd.Ejecutar("INSERT INTO PR_PRODUCTOS (ID, ID_EMPRESA, PRD_PRG_ID, PRD_PRV_ID, PRD_NOMBRE, PRD_MODELO, PRD_PVP, PRD_IVA, "
                 "PRD_MONT_PUENTE, PRD_MONT_FRENTE) VALUES (2001, ?, 1, 100, 'Montura Sol', 'M-1', 80, 21, 18, 52)",
                 {optica});
-    ASSERT_TRUE(s.Iniciar());
-    AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
-    IdEmpleado = kEmpleado;
-    NivelSeguridad = 5;
-    RegistrarVentanasVentas();
-    RegistrarVentanasProductos();
-    RegistrarVentanasClientes();
-    CrearModuloProductosRutinas(nullptr);
+    ASSERT_TRUE(Iniciar(s));
   }
-  void TearDown() override {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* b = dynamic_cast<TfrmBuscarFitxa*>(w)) b->Tancar();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* g = qobject_cast<TfrmGestion*>(w)) g->close();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* f = qobject_cast<TfrmFicha*>(w)) f->CerrarConfirmando(false, false);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    VaciarAperturas();
-    ProveedorDerechosFicha() = [] { return TDerechos::Todos(); };
-    IdEmpleado = 0;
-  }
+  void TearDown() override { Cerrar(); }
   QVariant Valor(const QString& sql, const QVariantList& v = {}) { return s.bd.Valor(sql, v); }
 
-  template <class T>
-  static T* Abierta() {
-    QApplication::processEvents();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
-    return nullptr;
-  }
   // A glasses sale of the customer (or without one), with its assistant open.
   TfrmVentas* Venta(QVariant cliente = kCliente) {
-    TfrmVentas* v = TfrmVentas::CreateVenta(nullptr, 1, cliente, {}, nullptr, -1, -1);
-    QApplication::processEvents();
-    return v;
-  }
-  static void Teclear(QWidget* w, const QString& texto) {
-    QApplication::setActiveWindow(w->window());
-    w->setFocus();
-    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(w, texto);
-    QTest::keyClick(w, Qt::Key_Tab);
-    QApplication::processEvents();
+    return AsistentesPrueba::Venta(1, cliente);
   }
   // Picks the row with `id` in a list opened as a picker, after typing `texto` into its filter.
   static void ElegirEnLista(TfrmGestion* l, QLineEdit* filtro, const QString& texto, qint64 id) {
@@ -184,12 +147,6 @@ class AsistenteGafas : public ::testing::Test {
     ElegirEnBusqueda(a->cdsMarcas, "ID", marca);
     QTest::mouseDClick(p.txtMarca, Qt::LeftButton);
   }
-  static void Poner(TClientDataSet* ds, const char* c, const QVariant& v) {
-    if (ds->State() == TDataSetState::dsBrowse) ds->Edit();
-    ds->FieldByName(c)->SetValue(v);
-  }
-  static QString Texto(TClientDataSet* ds, const char* c) { return ds->FieldByName(c)->AsString(); }
-  static Money Dinero(TClientDataSet* ds, const char* c) { return ds->FieldByName(c)->AsMoney(); }
 
   TSesionPrueba s;
   TRespondedorPrueba r;

@@ -35,6 +35,7 @@
 #include "sales/Ventas_As_LentesContactos.h"
 #include "sales/Ventas_TipoProducto.h"
 #include "tests/support/Alcanzable.h"
+#include "tests/sales/AsistentesPrueba.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
 
@@ -44,9 +45,10 @@ QT_END_NAMESPACE
 
 namespace {
 
+using namespace AsistentesPrueba;
+
 constexpr qint64 kCliente = 501;      // latest keratometry with a fitted lens for both eyes
 constexpr qint64 kClienteOpt = 502;   // optometry only
-constexpr qint64 kEmpleado = 9001;
 constexpr qint64 kCooper = 1200;      // seeded contact-lens maker, set here for electronic orders
 constexpr qint64 kPropio = 700;       // a supplier of our own
 constexpr qint64 kToric = 8001;       // Cooper's toric brand, priced from the list
@@ -61,13 +63,9 @@ class AsistenteLentillas : public ::testing::Test {
     auto& bd = s.bd;
     optica = bd.Valor("SELECT MIN(ID) FROM AX_EMPRESAS").toLongLong();
     bd.Ejecutar("UPDATE AX_CONFIG SET CFG_VTA_OPTOMETRIA_ALTA_VENTA = 0, CFG_PEDIR_PRODUCTOS_NO_STOCK = 1");
-    for (auto [id, nombre] : {std::pair{kCliente, "Soler"}, std::pair{kClienteOpt, "Vidal"}})
-      bd.Ejecutar("INSERT INTO CL_CLIENTES (ID, ID_EMPRESA, CLI_NOMBRE, CLI_APELLIDOS, CLI_FECHA_ACT) "
-                  "VALUES (?, ?, 'Marta', ?, CURRENT_DATE)",
-                  {id, optica, nombre});
-    bd.Ejecutar("INSERT INTO AX_EMPLEADOS (ID, ID_EMPRESA, EPL_NOMBRE, EPL_APELLIDOS, EPL_OCULTO) VALUES (?, ?, 'Pau', 'Prueba', 0)",
-                {kEmpleado, optica});
-    bd.Ejecutar("INSERT INTO AX_OFTALMOLOGOS (OFT_ID, OFT_NOMBRE) VALUES (7, 'Dra. Vidal')");
+    Cliente(bd, optica, kCliente, "Soler");
+    Cliente(bd, optica, kClienteOpt, "Vidal");
+    Personal(bd, optica);
     bd.Ejecutar("INSERT INTO AX_INTERVALOS (INT_ID, INT_INTERVALO) VALUES (1, 'Mensual')");
     bd.Ejecutar("UPDATE PR_PROVEEDORES SET PRV_PEDIR_DESDE_ASISTENTE = 1 WHERE ID = ?", {kCooper});
     bd.Ejecutar("INSERT INTO PR_PROVEEDORES (ID, ID_EMPRESA, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL, PRV_LENT) "
@@ -123,27 +121,11 @@ class AsistenteLentillas : public ::testing::Test {
                 "OPT_OD_ADICION, OPT_OI_EJE, OPT_OI_CILINDRO, OPT_OI_LEJOS, OPT_OI_ADICION) "
                 "VALUES (602, ?, ?, ?, 90, -1.25, -2, 1.5, 180, -0.75, -4, 1.5)",
                 {optica, kClienteOpt, QDateTime(QDate::currentDate(), QTime(10, 0))});
-    ASSERT_TRUE(s.Iniciar());
-    AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
-    IdEmpleado = kEmpleado;
-    NivelSeguridad = 5;
-    RegistrarVentanasVentas();
-    RegistrarVentanasProductos();
-    RegistrarVentanasClientes();
-    CrearModuloProductosRutinas(nullptr);
+    ASSERT_TRUE(Iniciar(s));
   }
   void TearDown() override {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* b = dynamic_cast<TfrmBuscarFitxa*>(w)) b->Tancar();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* g = qobject_cast<TfrmGestion*>(w)) g->close();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* f = qobject_cast<TfrmFicha*>(w)) f->CerrarConfirmando(false, false);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    VaciarAperturas();
+    Cerrar();
     Servicios().Compras = TServiciosCompras{};
-    ProveedorDerechosFicha() = [] { return TDerechos::Todos(); };
-    IdEmpleado = 0;
   }
   // A product of group 3 of supplier Cooper with `stock` units in the shop.
   void Producto(qint64 id, qint64 marca, int eje, double cil, double esf, int stock) {
@@ -160,26 +142,9 @@ class AsistenteLentillas : public ::testing::Test {
   }
   QVariant Valor(const QString& sql, const QVariantList& v = {}) { return s.bd.Valor(sql, v); }
 
-  template <class T>
-  static T* Abierta() {
-    QApplication::processEvents();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
-    return nullptr;
-  }
   // A contact-lens sale of the customer, with its assistant open.
   TfrmVentas* Venta(QVariant cliente = kCliente) {
-    TfrmVentas* v = TfrmVentas::CreateVenta(nullptr, 2, cliente, {}, nullptr, -1, -1);
-    QApplication::processEvents();
-    return v;
-  }
-  static void Teclear(QWidget* w, const QString& texto) {
-    QApplication::setActiveWindow(w->window());
-    w->setFocus();
-    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(w, texto);
-    QTest::keyClick(w, Qt::Key_Tab);
-    QApplication::processEvents();
+    return AsistentesPrueba::Venta(2, cliente);
   }
   // The next search window chooses the row whose `clave` is `id`; `visto` gets its title.
   void ElegirEnBusqueda(const char* clave, qint64 id, QString* visto = nullptr, int* filas = nullptr) {
@@ -201,13 +166,7 @@ class AsistenteLentillas : public ::testing::Test {
     QApplication::processEvents();
   }
   static int Filas(TClientDataSet* ds) { return ds->RecordCount(); }
-  static void Poner(TClientDataSet* ds, const char* c, const QVariant& v) {
-    if (ds->State() == TDataSetState::dsBrowse) ds->Edit();
-    ds->FieldByName(c)->SetValue(v);
-  }
   static bool HayLinea(TClientDataSet* ds) { return !ds->IsEmpty() || ds->State() == TDataSetState::dsInsert; }
-  static QString Texto(TClientDataSet* ds, const char* c) { return ds->FieldByName(c)->AsString(); }
-  static Money Dinero(TClientDataSet* ds, const char* c) { return ds->FieldByName(c)->AsMoney(); }
   static double Real(TClientDataSet* ds, const char* c) { return ds->FieldByName(c)->AsFloat(); }
 
   TSesionPrueba s;
