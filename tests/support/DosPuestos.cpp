@@ -7,6 +7,8 @@
 #include <QThread>
 #include <chrono>
 
+#include "tests/support/BaseDatosPrueba.h"
+
 TOtroPuestoFusion::TOtroPuestoFusion(const QString& conexionOrigen, const QString& procedimiento, qint64 origen,
                                      qint64 destino) {
   hilo_ = std::thread([=, this] {
@@ -98,6 +100,31 @@ void ComprobarSegundaFusion(const TFusionesDosPuestos& r, TSegundaFusion esperad
       EXPECT_FALSE(r.segunda);
       EXPECT_TRUE(r.errorSegunda.contains("No se pueden fusionar")) << r.errorSegunda.toStdString();
       break;
+  }
+}
+
+void ProbarFusionesEnDosPuestos(const TBaseDatosPrueba& bd, const TEntidadFusion& e, const std::vector<TCasoFusion>& casos,
+                                const QList<qint64>& ids) {
+  QStringList claves;
+  for (qint64 id : ids) claves << QString::number(id);
+  const QString enIds = claves.join(QStringLiteral(", "));
+  for (const TCasoFusion& c : casos) {
+    SCOPED_TRACE(std::string(e.tabla) + ": " + c.nombre);
+    bd.Ejecutar(QStringLiteral("UPDATE %1 SET %2 = 0 WHERE ID IN (%3)").arg(e.tabla, e.oculto, enIds));
+    bd.Ejecutar(QStringLiteral("UPDATE %1 SET %2 = ID / 10").arg(e.hijos, e.columna));
+
+    TFusionesDosPuestos r;
+    ASSERT_NO_FATAL_FAILURE(FusionarEnDosPuestos(bd.Conexion(), e.procedimiento, {c.origenA, c.destinoA},
+                                                 {c.origenB, c.destinoB}, c.orden, &r));
+    EXPECT_TRUE(r.primera) << r.errorPrimera.toStdString();
+    ComprobarSegundaFusion(r, c.segunda);
+    EXPECT_EQ(bd.Valor(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID IN (%2) AND %3 = 1").arg(e.tabla, enIds, e.oculto))
+                  .toInt(),
+              int(r.primera) + int(r.segunda));
+    EXPECT_EQ(bd.Valor(QStringLiteral("SELECT COUNT(*) FROM %1 H JOIN %2 P ON P.ID = H.%3 WHERE P.%4 = 1")
+                           .arg(e.hijos, e.tabla, e.columna, e.oculto))
+                  .toInt(),
+              0);
   }
 }
 

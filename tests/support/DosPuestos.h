@@ -8,11 +8,15 @@
 //   EXPECT_TRUE(r.primera) << r.errorPrimera.toStdString();
 #include <QSqlDatabase>
 #include <QString>
+#include <QList>
 #include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "frame/data/Conexion.h"
+
+class TBaseDatosPrueba;
 
 // How the second workstation's write meets the first one's (which writes, then commits).
 enum class TOrdenDosPuestos {
@@ -74,6 +78,27 @@ void ComprobarSegundaFusion(const TFusionesDosPuestos& r, TSegundaFusion esperad
 // `db`, the two meeting in `orden`. Returns once both have ended.
 void FusionarEnDosPuestos(QSqlDatabase db, const QString& procedimiento, TFusionDosPuestos a, TFusionDosPuestos b,
                           TOrdenDosPuestos orden, TFusionesDosPuestos* resultado);
+
+// Rows a merge procedure hides (`oculto` = 1) and a table the test made whose rows name them in
+// `columna`, each child's key being its row's key times ten plus one or two.
+struct TEntidadFusion {
+  const char* tabla;
+  const char* oculto;
+  const char* procedimiento;
+  const char* hijos;
+  const char* columna;
+};
+struct TCasoFusion {
+  const char* nombre;
+  qint64 origenA, destinoA, origenB, destinoB;
+  TOrdenDosPuestos orden;
+  TSegundaFusion segunda;
+};
+// For each case, from the rows `ids` all shown and every child on its own row: the two merges
+// of `e` on `bd`'s connection, the first done, the second as the case says, then as many of
+// `ids` hidden as merges went through and no child left on a hidden row.
+void ProbarFusionesEnDosPuestos(const TBaseDatosPrueba& bd, const TEntidadFusion& e, const std::vector<TCasoFusion>& casos,
+                                const QList<qint64>& ids);
 
 // A save on the named connection: the server's text on failure, else empty.
 using TGuardadoPuesto = std::function<QString(const QString& conexion)>;
