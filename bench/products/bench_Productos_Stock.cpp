@@ -7,6 +7,7 @@
 
 #include "bench/support/Medidas.h"
 #include "bench/support/SesionBench.h"
+#include "bench/support/StockBench.h"
 
 #include <QApplication>
 #include <QSqlError>
@@ -117,42 +118,22 @@ void BM_CorreccionesDesnudas(benchmark::State& state) {
   }
 }
 
-bool Ejecutar(QSqlDatabase cn, const QString& sql) {
-  QSqlQuery q(cn);
-  if (q.exec(sql)) return true;
-  std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-  return false;
-}
-
 // Products of group 5, movements spread over products, both shops and a year, and an
 // inventory of shop 1 that counted every product.
 bool Rellenar(QSqlDatabase cn, int movimientos) {
-  if (!cn.transaction()) return false;
   const bool ok =
-      Ejecutar(cn, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-                                  "INSERT INTO PR_PRODUCTOS (ID, ID_EMPRESA, PRD_PRG_ID, PRD_NOMBRE, PRD_OCULTO) "
-                                  "VALUES (:I, 1, 5, 'Producto ' || :I, 0); I = I + 1; END END")
-                       .arg(productos)) &&
-      Ejecutar(cn, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-                                  "IF (MOD(I, 2) = 0) THEN INSERT INTO PR_ENTRADAS (PEN_ID, ID_EMPRESA, PEN_PRD_ID, "
-                                  "PEN_FECHA, PEN_UNIDADES, PEN_DESCRIPCION) VALUES (:I, 1 + MOD(:I, 3) / 2, "
-                                  "1 + MOD(:I, %2), DATEADD(MOD(:I, 365) DAY TO TIMESTAMP '2025-01-01'), 2, 'E'); "
-                                  "ELSE INSERT INTO PR_SALIDAS (PSA_ID, ID_EMPRESA, PSA_PRD_ID, PSA_FECHA, PSA_UNIDADES, "
-                                  "PSA_DESCRIPCION) VALUES (:I, 1 + MOD(:I, 3) / 2, 1 + MOD(:I, %2), "
-                                  "DATEADD(MOD(:I, 365) DAY TO TIMESTAMP '2025-01-01'), 1, 'S'); I = I + 1; END END")
-                       .arg(movimientos)
-                       .arg(productos)) &&
-      Ejecutar(cn, QStringLiteral("INSERT INTO PR_INVENTARIO (INV_ID, INV_EMP_ID, INV_FECHA, INV_PRG_ID, INV_OCULTO) "
-                                  "VALUES (%1, 1, TIMESTAMP '2026-01-01', 5, 0)")
-                       .arg(kInventario)) &&
-      Ejecutar(cn, QStringLiteral("INSERT INTO PR_INV_LINEAS (ILI_ID, ILI_INV_ID, ILI_PRD_ID, ILI_UNIDADES) "
-                                  "SELECT ID, %1, ID, MOD(ID, 7) FROM PR_PRODUCTOS")
-                       .arg(kInventario));
-  if (!ok) {
-    cn.rollback();
-    return false;
-  }
-  return cn.commit();
+      EjecutarBench(cn, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                                       "INSERT INTO PR_PRODUCTOS (ID, ID_EMPRESA, PRD_PRG_ID, PRD_NOMBRE, PRD_OCULTO) "
+                                       "VALUES (:I, 1, 5, 'Producto ' || :I, 0); I = I + 1; END END")
+                            .arg(productos)) &&
+      RellenarMovimientosAlternos(cn, movimientos, productos) &&
+      EjecutarBench(cn, QStringLiteral("INSERT INTO PR_INVENTARIO (INV_ID, INV_EMP_ID, INV_FECHA, INV_PRG_ID, INV_OCULTO) "
+                                       "VALUES (%1, 1, TIMESTAMP '2026-01-01', 5, 0)")
+                            .arg(kInventario)) &&
+      EjecutarBench(cn, QStringLiteral("INSERT INTO PR_INV_LINEAS (ILI_ID, ILI_INV_ID, ILI_PRD_ID, ILI_UNIDADES) "
+                                       "SELECT ID, %1, ID, MOD(ID, 7) FROM PR_PRODUCTOS")
+                            .arg(kInventario));
+  return ok;
 }
 
 }  // namespace
@@ -160,16 +141,12 @@ bool Rellenar(QSqlDatabase cn, int movimientos) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  bool ok = false;
-  int movimientos = qEnvironmentVariableIntValue("LENTORA_BENCH_MOVIMIENTOS", &ok);
-  if (!ok || movimientos <= 0) movimientos = 1000000;
-  const int p = qEnvironmentVariableIntValue("LENTORA_BENCH_PRODUCTOS", &ok);
-  if (ok && p > 0) productos = p;
+  const TTamanoStock tamano = LeerTamanoStock(productos);
+  const int movimientos = tamano.movimientos;
+  productos = tamano.productos;
   producto = productos / 2;
   TSesionBench sesion;
-  QString error;
-  if (!sesion.Iniciar(&error)) { std::fprintf(stderr, "%s\n", qPrintable(error)); return 1; }
-  if (!Rellenar(sesion.Data().Cn(), movimientos)) { std::fprintf(stderr, "filling the movements failed\n"); return 1; }
+  if (!IniciarSesionStock(sesion, [&](QSqlDatabase cn) { return Rellenar(cn, movimientos); })) return 1;
 
   benchmark::Initialize(&argc, argv);
   for (const auto& [nombre, f, vueltas] :

@@ -8,6 +8,7 @@
 
 #include "bench/support/Medidas.h"
 #include "bench/support/SesionBench.h"
+#include "bench/support/StockBench.h"
 
 #include <QApplication>
 #include <QSqlError>
@@ -95,60 +96,48 @@ void BM_VendidosDesnudo(benchmark::State& state) {
   }
 }
 
-bool Ejecutar(QSqlDatabase cn, const QString& sql) {
-  QSqlQuery q(cn);
-  if (q.exec(sql)) return true;
-  std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-  return false;
-}
-
 // Products in five groups, suppliers and brands; two fifths of the movements manual entries,
 // one fifth manual exits, two fifths sale lines (two a sale), spread over products, three shops
 // and 2025.
 bool Rellenar(QSqlDatabase cn, int movimientos) {
-  if (!cn.transaction()) return false;
   const int entradas = movimientos * 2 / 5, salidas = movimientos / 5, ventas = (movimientos - entradas - salidas) / 2;
   const bool ok =
-      Ejecutar(cn, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 20) DO BEGIN "
-                                  "INSERT INTO PR_PROVEEDORES (ID, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL) "
-                                  "VALUES (:I, 'Proveedor ' || :I, 'Proveedor ' || :I); I = I + 1; END END")) &&
-      Ejecutar(cn, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 100) DO BEGIN "
-                                  "INSERT INTO PR_MARCAS (ID, MAR_PRV_ID, MAR_PRG_ID, MAR_MARCA) "
-                                  "VALUES (:I, 1 + MOD(:I, 20), 1, 'Marca ' || :I); I = I + 1; END END")) &&
-      Ejecutar(cn, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-                                  "INSERT INTO PR_PRODUCTOS (ID, ID_EMPRESA, PRD_PRG_ID, PRD_PRV_ID, PRD_MAR_ID, PRD_NOMBRE, "
-                                  "PRD_PVP, PRD_PVC, PRD_MONT_FRENTE, PRD_OCULTO) VALUES (:I, 1, 1 + MOD(:I, 5), 1 + MOD(:I, 20), "
-                                  "1 + MOD(:I, 100), 'Producto ' || :I, 10 + MOD(:I, 90), 5 + MOD(:I, 40), 40 + MOD(:I, 20), 0); "
-                                  "I = I + 1; END END")
-                       .arg(productos)) &&
-      Ejecutar(cn, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-                                  "INSERT INTO PR_ENTRADAS (PEN_ID, ID_EMPRESA, PEN_PRD_ID, PEN_FECHA, PEN_UNIDADES, PEN_DESCRIPCION) "
-                                  "VALUES (:I, 1 + MOD(:I, 3), 1 + MOD(:I * 7, %2), DATEADD(MOD(:I, 365) DAY TO TIMESTAMP "
-                                  "'2025-01-01'), 3, 'E'); I = I + 1; END END")
-                       .arg(entradas)
-                       .arg(productos)) &&
-      Ejecutar(cn, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-                                  "INSERT INTO PR_SALIDAS (PSA_ID, ID_EMPRESA, PSA_PRD_ID, PSA_FECHA, PSA_UNIDADES, PSA_DESCRIPCION) "
-                                  "VALUES (:I, 1 + MOD(:I, 3), 1 + MOD(:I * 11, %2), DATEADD(MOD(:I, 365) DAY TO TIMESTAMP "
-                                  "'2025-01-01'), 1, 'S'); I = I + 1; END END")
-                       .arg(salidas)
-                       .arg(productos)) &&
-      Ejecutar(cn, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-                                  "INSERT INTO VT_VENTAS (ID, ID_EMPRESA, VTA_FECHA, VTA_VENTA, VTA_DTO) VALUES (:I, "
-                                  "1 + MOD(:I, 3), DATEADD(MOD(:I, 365) DAY TO DATE '2025-01-01'), 1, MOD(:I, 2) * 10); "
-                                  "INSERT INTO VT_PRODUCTOS (ID_LINEA, ID_EMPRESA, VPR_VTA_ID, VPR_PRD_ID, VPR_UNIDADES, VPR_PVP, "
-                                  "VPR_IVA, VPR_IMPORTE_TOTAL, VPR_IMPORTE_BASE) VALUES (2 * :I, 1 + MOD(:I, 3), :I, "
-                                  "1 + MOD(:I * 13, %2), 1, 50, 21, 50, 41.32); "
-                                  "INSERT INTO VT_PRODUCTOS (ID_LINEA, ID_EMPRESA, VPR_VTA_ID, VPR_PRD_ID, VPR_UNIDADES, VPR_PVP, "
-                                  "VPR_IVA, VPR_IMPORTE_TOTAL, VPR_IMPORTE_BASE) VALUES (2 * :I + 1, 1 + MOD(:I, 3), :I, "
-                                  "1 + MOD(:I * 17 + 3, %2), 2, 30, 21, 60, 49.59); I = I + 1; END END")
-                       .arg(ventas)
-                       .arg(productos));
-  if (!ok) {
-    cn.rollback();
-    return false;
-  }
-  return cn.commit();
+      EjecutarBench(cn, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 20) DO BEGIN "
+                                       "INSERT INTO PR_PROVEEDORES (ID, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL) "
+                                       "VALUES (:I, 'Proveedor ' || :I, 'Proveedor ' || :I); I = I + 1; END END")) &&
+      EjecutarBench(cn, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 100) DO BEGIN "
+                                       "INSERT INTO PR_MARCAS (ID, MAR_PRV_ID, MAR_PRG_ID, MAR_MARCA) "
+                                       "VALUES (:I, 1 + MOD(:I, 20), 1, 'Marca ' || :I); I = I + 1; END END")) &&
+      EjecutarBench(cn, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                                       "INSERT INTO PR_PRODUCTOS (ID, ID_EMPRESA, PRD_PRG_ID, PRD_PRV_ID, PRD_MAR_ID, PRD_NOMBRE, "
+                                       "PRD_PVP, PRD_PVC, PRD_MONT_FRENTE, PRD_OCULTO) VALUES (:I, 1, 1 + MOD(:I, 5), 1 + MOD(:I, 20), "
+                                       "1 + MOD(:I, 100), 'Producto ' || :I, 10 + MOD(:I, 90), 5 + MOD(:I, 40), 40 + MOD(:I, 20), 0); "
+                                       "I = I + 1; END END")
+                            .arg(productos)) &&
+      EjecutarBench(cn, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                                       "INSERT INTO PR_ENTRADAS (PEN_ID, ID_EMPRESA, PEN_PRD_ID, PEN_FECHA, PEN_UNIDADES, PEN_DESCRIPCION) "
+                                       "VALUES (:I, 1 + MOD(:I, 3), 1 + MOD(:I * 7, %2), DATEADD(MOD(:I, 365) DAY TO TIMESTAMP "
+                                       "'2025-01-01'), 3, 'E'); I = I + 1; END END")
+                            .arg(entradas)
+                            .arg(productos)) &&
+      EjecutarBench(cn, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                                       "INSERT INTO PR_SALIDAS (PSA_ID, ID_EMPRESA, PSA_PRD_ID, PSA_FECHA, PSA_UNIDADES, PSA_DESCRIPCION) "
+                                       "VALUES (:I, 1 + MOD(:I, 3), 1 + MOD(:I * 11, %2), DATEADD(MOD(:I, 365) DAY TO TIMESTAMP "
+                                       "'2025-01-01'), 1, 'S'); I = I + 1; END END")
+                            .arg(salidas)
+                            .arg(productos)) &&
+      EjecutarBench(cn, QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                                       "INSERT INTO VT_VENTAS (ID, ID_EMPRESA, VTA_FECHA, VTA_VENTA, VTA_DTO) VALUES (:I, "
+                                       "1 + MOD(:I, 3), DATEADD(MOD(:I, 365) DAY TO DATE '2025-01-01'), 1, MOD(:I, 2) * 10); "
+                                       "INSERT INTO VT_PRODUCTOS (ID_LINEA, ID_EMPRESA, VPR_VTA_ID, VPR_PRD_ID, VPR_UNIDADES, VPR_PVP, "
+                                       "VPR_IVA, VPR_IMPORTE_TOTAL, VPR_IMPORTE_BASE) VALUES (2 * :I, 1 + MOD(:I, 3), :I, "
+                                       "1 + MOD(:I * 13, %2), 1, 50, 21, 50, 41.32); "
+                                       "INSERT INTO VT_PRODUCTOS (ID_LINEA, ID_EMPRESA, VPR_VTA_ID, VPR_PRD_ID, VPR_UNIDADES, VPR_PVP, "
+                                       "VPR_IVA, VPR_IMPORTE_TOTAL, VPR_IMPORTE_BASE) VALUES (2 * :I + 1, 1 + MOD(:I, 3), :I, "
+                                       "1 + MOD(:I * 17 + 3, %2), 2, 30, 21, 60, 49.59); I = I + 1; END END")
+                            .arg(ventas)
+                            .arg(productos));
+  return ok;
 }
 
 }  // namespace
@@ -156,15 +145,11 @@ bool Rellenar(QSqlDatabase cn, int movimientos) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  bool ok = false;
-  int movimientos = qEnvironmentVariableIntValue("LENTORA_BENCH_MOVIMIENTOS", &ok);
-  if (!ok || movimientos <= 0) movimientos = 1000000;
-  const int p = qEnvironmentVariableIntValue("LENTORA_BENCH_PRODUCTOS", &ok);
-  if (ok && p > 0) productos = p;
+  const TTamanoStock tamano = LeerTamanoStock(productos);
+  const int movimientos = tamano.movimientos;
+  productos = tamano.productos;
   TSesionBench sesion;
-  QString error;
-  if (!sesion.Iniciar(&error)) { std::fprintf(stderr, "%s\n", qPrintable(error)); return 1; }
-  if (!Rellenar(sesion.Data().Cn(), movimientos)) { std::fprintf(stderr, "filling the movements failed\n"); return 1; }
+  if (!IniciarSesionStock(sesion, [&](QSqlDatabase cn) { return Rellenar(cn, movimientos); })) return 1;
 
   benchmark::Initialize(&argc, argv);
   for (const auto& [nombre, f, vueltas] :

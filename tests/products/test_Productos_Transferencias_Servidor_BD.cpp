@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMdiArea>
@@ -25,7 +24,6 @@
 #include "frame/data/Aperturas.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
-#include "frame/data/IniFile.h"
 #include "frame/forms/Ficha.h"
 #include "frame/forms/Grid.h"
 #include "products/Entrada_CodiBarres_AmbUnitats.h"
@@ -38,7 +36,6 @@
 #include "tests/support/BaseDatosPrueba.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/ServidorFirebird.h"
-#include "Version.h"
 
 namespace {
 
@@ -51,12 +48,8 @@ class TransferenciasServidor : public ::testing::Test {
     previo_ = QLocale();
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     QString error;
-    ASSERT_TRUE(servidor_.Iniciar(&error)) << error.toStdString();
-    ASSERT_TRUE(carpeta_.isValid());
-    const QString fichero = carpeta_.filePath(QStringLiteral("Optica.fdb"));
-    ASSERT_TRUE(QFile::copy(TBaseDatosPrueba::RutaPlantilla(), fichero));
-    QFile::setPermissions(fichero, QFile::ReadOwner | QFile::WriteOwner);
-    ASSERT_TRUE(AbrirConexion(kAdmin, servidor_.Administrador(fichero), &error)) << error.toStdString();
+    const QString fichero = TBaseDatosPrueba::EnServidor(servidor_, carpeta_, kAdmin, &puesto_, &error);
+    ASSERT_FALSE(fichero.isEmpty()) << error.toStdString();
     centro = Valor("SELECT MIN(ID) FROM AX_EMPRESAS").toLongLong();
     Admin("UPDATE AX_EMPRESAS SET EMP_NOMBRE_COMERCIAL = 'Centro', EMP_RUB_ID = 1 WHERE ID = ?", {centro});
     for (const auto& [id, nombre, rub] : {std::tuple{kNorte, "Norte", 2}, {kSur, "Sur", 3}, {kAlmacen, "Almacen", 4}})
@@ -71,16 +64,7 @@ class TransferenciasServidor : public ::testing::Test {
     Admin("INSERT INTO PR_TRA_LINEAS (TLI_ID, TLI_TRA_ID, TLI_PRD_ID, TLI_UNIDADES, TLI_VALIDAR_STOCK_ORIGEN, "
           "TLI_VALIDAR_STOCK_DESTINO) VALUES (1, 1, 101, 5, 0, 0)");
 
-    ASSERT_TRUE(servidor_.PrepararPuesto(fichero, &puesto_, &error)) << error.toStdString();
-    TIniFile ini(carpeta_.filePath(QStringLiteral("Lentora.ini")));
-    ini.WriteString("Conexion", "DriverName", "Interbase");
-    ini.WriteString("Conexion", "Database", servidor_.Database(fichero));
-    ini.WriteString("Conexion", "ServerCharSet", "UTF8");
-    qputenv("LENTORA_APP_PASSWORD", puesto_.password.toUtf8());
-    ReiniciarGlobales();
-    VersionMayor = LENTORA_VERSION_MAJOR;
-    VersionMenor = LENTORA_VERSION_MINOR;
-    VersionRevision = LENTORA_VERSION_PATCH;
+    TBaseDatosPrueba::PrepararPuesto(servidor_, carpeta_, fichero, puesto_);
     data_ = std::make_unique<TdmData>();
     data_->SetCarpetaPrograma(carpeta_.path() + QLatin1Char('/'));
     ASSERT_TRUE(data_->DataModuleCreate({"Lentora"})) << r.Textos().join(" | ").toStdString();

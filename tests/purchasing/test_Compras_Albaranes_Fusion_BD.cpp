@@ -14,9 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <chrono>
-#include <future>
-#include <thread>
 
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
@@ -26,6 +23,7 @@
 #include "purchasing/Compras_Albaranes_Gestion.h"
 #include "purchasing/Ventanas_Compras.h"
 #include "tests/support/Alcanzable.h"
+#include "tests/support/DosPuestos.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
 
@@ -274,71 +272,12 @@ TEST_F(FusionAlbaranes, FusionarPideElDerechoDeEliminarYNoSeOfreceAlElegir) {
   EXPECT_FALSE(p->btnEliminar->isVisibleTo(p));
 }
 
-// The other workstation: its own connection on its own thread; it begins its transaction, then
-// merges when told and commits if the merge went through.
-class TOtroPuesto {
- public:
-  TOtroPuesto(const QString& conexionOrigen, qint64 origen, qint64 destino) {
-    hilo_ = std::thread([=, this] {
-      const QString nombre = QStringLiteral("otro_puesto");
-      {
-        QSqlDatabase db = QSqlDatabase::cloneDatabase(conexionOrigen, nombre);
-        bool ok = db.open();
-        empezar_.get_future().wait();
-        ok = ok && db.transaction();
-        empezado_.set_value();
-        fusionar_.get_future().wait();
-        if (ok) {
-          QSqlQuery q(db);
-          ok = q.prepare(QStringLiteral("EXECUTE PROCEDURE ALB_Fusionar(?, ?)"));
-          q.addBindValue(origen);
-          q.addBindValue(destino);
-          ok = ok && q.exec();
-          if (!ok) error_ = q.lastError().databaseText();
-          q.finish();
-          ok = ok ? db.commit() : (db.rollback(), false);
-        } else {
-          error_ = db.lastError().text();
-        }
-        hecha_ = ok;
-        db.close();
-      }
-      QSqlDatabase::removeDatabase(nombre);
-    });
-  }
-  ~TOtroPuesto() { Terminar(); }
-  void Empezar() {
-    if (empezado_ya_) return;
-    empezado_ya_ = true;
-    empezar_.set_value();
-    empezado_.get_future().wait();
-  }
-  void Fusionar() {
-    if (!lanzado_) fusionar_.set_value();
-    lanzado_ = true;
-  }
-  void Terminar() {
-    Empezar();
-    Fusionar();
-    if (hilo_.joinable()) hilo_.join();
-  }
-  bool Hecha() const { return hecha_; }
-  QString Error() const { return error_; }
-
- private:
-  std::promise<void> empezar_, empezado_, fusionar_;
-  bool empezado_ya_ = false, lanzado_ = false, hecha_ = false;
-  QString error_;
-  std::thread hilo_;
-};
-
 TEST_F(FusionAlbaranes, DosPuestosQueFusionanCruzadosDejanUnSoloAlbaranConTodasLasLineas) {
-  enum class TOrden { EsperaAlPrimero, EmpezoAntesDelPrimero, DespuesDelPrimero };
-  struct Caso { const char* nombre; TOrden orden; const char* errorSegundo; };
+  struct Caso { const char* nombre; TOrdenDosPuestos orden; const char* errorSegundo; };
   const Caso casos[] = {
-      {"the second waits on the first's locks", TOrden::EsperaAlPrimero, "ALB_FUSION_OCUPADA"},
-      {"the second began before the first committed", TOrden::EmpezoAntesDelPrimero, "ALB_FUSION_OCUPADA"},
-      {"one after the other", TOrden::DespuesDelPrimero, "ALB_FUSION_INVALIDA"},
+      {"the second waits on the first's locks", TOrdenDosPuestos::EsperaAlPrimero, "ALB_FUSION_OCUPADA"},
+      {"the second began before the first committed", TOrdenDosPuestos::EmpiezaAntesDelPrimero, "ALB_FUSION_OCUPADA"},
+      {"one after the other", TOrdenDosPuestos::DespuesDelPrimero, "ALB_FUSION_INVALIDA"},
   };
   qint64 base = 1000;
   for (const Caso& c : casos) {
@@ -352,28 +291,12 @@ TEST_F(FusionAlbaranes, DosPuestosQueFusionanCruzadosDejanUnSoloAlbaranConTodasL
     Linea(x * 10 + 2, x, kLiquido, {{x * 100 + 2, o, 2}}, false);
     Linea(y * 10 + 1, y, kLente, {{y * 100 + 1, a, 4}}, false);
 
-    QSqlDatabase db = s.bd.Conexion();
-    {
-      TOtroPuesto otro(s.bd.NombreConexion(), y, x);  // Y into X, while this one merges X into Y
-      if (c.orden == TOrden::EmpezoAntesDelPrimero) otro.Empezar();
-      ASSERT_TRUE(db.transaction());
-      QSqlQuery q(db);
-      ASSERT_TRUE(q.prepare("EXECUTE PROCEDURE ALB_Fusionar(?, ?)"));
-      q.addBindValue(x);
-      q.addBindValue(y);
-      const bool hecha = q.exec();
-      EXPECT_TRUE(hecha) << q.lastError().databaseText().toStdString();
-      q.finish();
-      if (c.orden == TOrden::EsperaAlPrimero) {
-        otro.Empezar();
-        otro.Fusionar();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it waits on this one's lock
-      }
-      ASSERT_TRUE(hecha ? db.commit() : db.rollback());
-      otro.Terminar();
-      EXPECT_FALSE(otro.Hecha());
-      EXPECT_TRUE(otro.Error().contains(c.errorSegundo)) << otro.Error().toStdString();
-    }
+    // Y into X on the other workstation, while this one merges X into Y.
+    TFusionesDosPuestos r;
+    ASSERT_NO_FATAL_FAILURE(FusionarEnDosPuestos(s.bd.Conexion(), "ALB_Fusionar", {x, y}, {y, x}, c.orden, &r));
+    EXPECT_TRUE(r.primera) << r.errorPrimera.toStdString();
+    EXPECT_FALSE(r.segunda);
+    EXPECT_TRUE(r.errorServidorSegunda.contains(c.errorSegundo)) << r.errorServidorSegunda.toStdString();
     // One note left, holding every line and entry of both.
     EXPECT_EQ(Lista("SELECT ALB_ID X FROM CO_ALBARANES WHERE ALB_ID IN (?, ?)", {x, y}), QString::number(y));
     EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM CO_ALB_LINEAS WHERE ALI_ALB_ID = ?", {y}).toInt(), 3);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMdiArea>
@@ -21,7 +20,6 @@
 #include "frame/data/Conexion.h"
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
-#include "frame/data/IniFile.h"
 #include "frame/forms/Ficha.h"
 #include "products/Productos_Rutinas.h"
 #include "purchasing/Proveedor_Marca_Stock.h"
@@ -29,7 +27,6 @@
 #include "tests/support/BaseDatosPrueba.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/ServidorFirebird.h"
-#include "Version.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& t, std::ostream* os) { *os << '"' << t.toStdString() << '"'; }
@@ -46,12 +43,8 @@ class StockLentesServidor : public ::testing::Test {
     previo_ = QLocale();
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     QString error;
-    ASSERT_TRUE(servidor_.Iniciar(&error)) << error.toStdString();
-    ASSERT_TRUE(carpeta_.isValid());
-    const QString fichero = carpeta_.filePath(QStringLiteral("Optica.fdb"));
-    ASSERT_TRUE(QFile::copy(TBaseDatosPrueba::RutaPlantilla(), fichero));
-    QFile::setPermissions(fichero, QFile::ReadOwner | QFile::WriteOwner);
-    ASSERT_TRUE(AbrirConexion(kAdmin, servidor_.Administrador(fichero), &error)) << error.toStdString();
+    const QString fichero = TBaseDatosPrueba::EnServidor(servidor_, carpeta_, kAdmin, &puesto_, &error);
+    ASSERT_FALSE(fichero.isEmpty()) << error.toStdString();
     optica = Valor("SELECT MIN(ID) FROM AX_EMPRESAS").toLongLong();
     Admin("INSERT INTO AX_EMPLEADOS (ID, ID_EMPRESA, EPL_NOMBRE, EPL_APELLIDOS, EPL_OCULTO) VALUES (?, ?, 'Pau', 'Prueba', 0)",
           {kEmpleado, optica});
@@ -67,16 +60,7 @@ class StockLentesServidor : public ::testing::Test {
     Admin("INSERT INTO PR_ENTRADAS (PEN_ID, ID_EMPRESA, PEN_PRD_ID, PEN_FECHA, PEN_UNIDADES, PEN_DESCRIPCION) "
           "VALUES (7, ?, ?, CURRENT_TIMESTAMP - 2, 5, 'Inicial')", {optica, kLente});
 
-    ASSERT_TRUE(servidor_.PrepararPuesto(fichero, &puesto_, &error)) << error.toStdString();
-    TIniFile ini(carpeta_.filePath(QStringLiteral("Lentora.ini")));
-    ini.WriteString("Conexion", "DriverName", "Interbase");
-    ini.WriteString("Conexion", "Database", servidor_.Database(fichero));
-    ini.WriteString("Conexion", "ServerCharSet", "UTF8");
-    qputenv("LENTORA_APP_PASSWORD", puesto_.password.toUtf8());
-    ReiniciarGlobales();
-    VersionMayor = LENTORA_VERSION_MAJOR;
-    VersionMenor = LENTORA_VERSION_MINOR;
-    VersionRevision = LENTORA_VERSION_PATCH;
+    TBaseDatosPrueba::PrepararPuesto(servidor_, carpeta_, fichero, puesto_);
     data_ = std::make_unique<TdmData>();
     data_->SetCarpetaPrograma(carpeta_.path() + QLatin1Char('/'));
     ASSERT_TRUE(data_->DataModuleCreate({"Lentora"})) << r.Textos().join(" | ").toStdString();

@@ -12,13 +12,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <functional>
-#include <thread>
 
 #include "frame/data/Conexion.h"
 #include "tests/support/BaseDatosPrueba.h"
+#include "tests/support/DosPuestos.h"
 #include "tests/support/ServidorFirebird.h"
 
 namespace {
@@ -75,54 +74,10 @@ class CobrosConcurrencia : public ::testing::Test {
 
 // The second workstation's payment of the same 774.25, in each order the two saves can meet.
 TEST_F(CobrosConcurrencia, TwoPaymentsOfOnePendingLeaveItAtZeroAndRefuseTheSecond) {
-  enum class Orden { DespuesDelCommit, ComenzadoAntesDelCommit, EsperandoAlOtro };
-  for (Orden orden : {Orden::DespuesDelCommit, Orden::ComenzadoAntesDelCommit, Orden::EsperandoAlOtro}) {
-    SCOPED_TRACE(static_cast<int>(orden));
-    ASSERT_EQ(Ejecutar(kAdmin, "DELETE FROM VT_PAGOS"), QString());
-    ASSERT_EQ(Pendiente(), "774.25");
-    QString errorB;
-    ASSERT_TRUE(Bd(kA).transaction());
-    if (orden == Orden::DespuesDelCommit) {
-      ASSERT_EQ(Pagar(kA, 1, "774.25"), QString());
-      ASSERT_TRUE(Bd(kA).commit());
-      ASSERT_TRUE(Bd(kB).transaction());
-      errorB = Pagar(kB, 2, "774.25");
-    } else if (orden == Orden::ComenzadoAntesDelCommit) {
-      ASSERT_TRUE(Bd(kB).transaction());
-      ASSERT_EQ(Pagar(kA, 1, "774.25"), QString());
-      ASSERT_TRUE(Bd(kA).commit());
-      errorB = Pagar(kB, 2, "774.25");
-    } else {
-      ASSERT_EQ(Pagar(kA, 1, "774.25"), QString());
-      // B's save waits on A's lock of the sale: it runs on a connection of its own thread.
-      std::thread otro([&] {
-        const QString nombre = QStringLiteral("puestoC");
-        QString error;
-        if (!AbrirConexion(nombre, puesto_, &error)) {
-          errorB = QStringLiteral("no connection: ") + error;
-          return;
-        }
-        {
-          QSqlDatabase c = QSqlDatabase::database(nombre, false);
-          c.transaction();
-          errorB = Pagar(nombre, 2, "774.25");
-          if (errorB.isEmpty()) c.commit();
-          else c.rollback();
-          c.close();
-        }
-        QSqlDatabase::removeDatabase(nombre);
-      });
-      QThread::msleep(500);  // B is waiting by now
-      ASSERT_TRUE(Bd(kA).commit());
-      otro.join();
-    }
-    EXPECT_FALSE(errorB.isEmpty()) << "the second payment was taken";
-    if (orden == Orden::DespuesDelCommit) EXPECT_TRUE(errorB.contains(kSuperaPendiente)) << errorB.toStdString();
-    else EXPECT_TRUE(errorB.contains("update conflicts", Qt::CaseInsensitive) || errorB.contains("deadlock", Qt::CaseInsensitive))
-        << errorB.toStdString();
-    if (Bd(kB).isOpen()) Bd(kB).rollback();
-    EXPECT_EQ(Pendiente(), "0.00");
-  }
+  ComprobarDosPagosEnDosPuestos({kA, kB, puesto_, [](const QString& cn) { return Pagar(cn, 1, "774.25"); },
+                                 [](const QString& cn) { return Pagar(cn, 2, "774.25"); },
+                                 [] { return Ejecutar(kAdmin, "DELETE FROM VT_PAGOS"); }, [this] { return Pendiente(); },
+                                 QStringLiteral("774.25"), QString::fromUtf8(kSuperaPendiente)});
 }
 
 // Amounts on account and payments against what is pending: raising either past it is refused;

@@ -9,9 +9,11 @@
 #include "frame/data/Conexion.h"
 #include "frame/data/Contrasenas.h"
 #include "frame/data/Data.h"
+#include "frame/data/Globales.h"
 #include "frame/data/IniFile.h"
 #include "frame/data/Privilegios.h"
 #include "tests/support/ServidorFirebird.h"
+#include "Version.h"
 
 QString TBaseDatosPrueba::RutaPlantilla() { return QStringLiteral(LENTORA_PLANTILLA_BD); }
 
@@ -31,6 +33,19 @@ QString TBaseDatosPrueba::EnServidor(TServidorFirebird& servidor, const QTempora
   if (!administrador.isEmpty() && !AbrirConexion(administrador, servidor.Administrador(fichero), error)) return {};
   if (!servidor.PrepararPuesto(fichero, puesto, error)) return {};
   return fichero;
+}
+
+void TBaseDatosPrueba::PrepararPuesto(const TServidorFirebird& servidor, const QTemporaryDir& carpeta,
+                                      const QString& fichero, const TParametrosConexion& puesto) {
+  TIniFile ini(carpeta.filePath(QStringLiteral("Lentora.ini")));
+  ini.WriteString("Conexion", "DriverName", "Interbase");
+  ini.WriteString("Conexion", "Database", servidor.Database(fichero));
+  ini.WriteString("Conexion", "ServerCharSet", "UTF8");
+  qputenv("LENTORA_APP_PASSWORD", puesto.password.toUtf8());
+  ReiniciarGlobales();
+  VersionMayor = LENTORA_VERSION_MAJOR;
+  VersionMenor = LENTORA_VERSION_MINOR;
+  VersionRevision = LENTORA_VERSION_PATCH;
 }
 
 TBaseDatosPrueba::TBaseDatosPrueba() {

@@ -49,6 +49,12 @@ class TBaseDatosPrueba {
   // database through. The file's path, or empty with the reason in *error.
   static QString EnServidor(TServidorFirebird& servidor, const QTemporaryDir& carpeta, const QString& administrador,
                             TParametrosConexion* puesto, QString* error);
+  // What a workstation of `servidor` has before its data module starts, as the program finds it:
+  // Lentora.ini in `carpeta` naming `fichero` on the server, the application account's password
+  // in LENTORA_APP_PASSWORD (the caller unsets it), and the session's globals reset with the
+  // program's version.
+  static void PrepararPuesto(const TServidorFirebird& servidor, const QTemporaryDir& carpeta, const QString& fichero,
+                             const TParametrosConexion& puesto);
   static constexpr const char* PasswordAdministrador = "admin";
   static constexpr const char* LoginAdministrador = "admin";
 
