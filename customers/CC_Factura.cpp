@@ -33,6 +33,7 @@
 #include "frame/forms/Mensaje.h"
 #include "frame/forms/WzControles.h"
 #include "platform/Errores.h"
+#include "sales/core/FacturaIva.h"
 
 using namespace FacturasCC;
 
@@ -54,19 +55,7 @@ QSqlQuery Ejecutar(const QString& cn, const QString& sql, const QVariantList& va
 
 Money Importe(const TField* f) { return !f || f->IsNull() ? Money() : f->AsMoney(); }
 
-// A computed column the user cannot type into, written by the card or the editor.
-void PonerCalculado(TField* f, Money v) {
-  if (!f->IsNull() && f->AsMoney() == v) return;
-  const bool soloLectura = f->ReadOnly();
-  f->SetReadOnly(false);
-  try {
-    f->SetAsMoney(v);
-  } catch (...) {
-    f->SetReadOnly(soloLectura);
-    throw;
-  }
-  f->SetReadOnly(soloLectura);
-}
+using FacturaIva::PonerCalculado;
 
 QString AvisoPeriodoCerrado() {
   return _("No se ha podido eliminar esta Factura de Compra,") + QStringLiteral("\n") +

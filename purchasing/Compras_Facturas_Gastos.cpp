@@ -23,6 +23,7 @@
 #include "frame/data/Traduccion.h"
 #include "frame/forms/FichaLista.h"
 #include "frame/forms/Grid.h"
+#include "sales/core/FacturaIva.h"
 
 using namespace FacturasGastos;
 
@@ -51,19 +52,7 @@ void Etiquetar(TClientDataSet* ds, std::initializer_list<std::pair<const char*, 
     }
 }
 
-// A computed column the user cannot type into, written by the card.
-void PonerCalculado(TField* f, Money v) {
-  if (!f->IsNull() && f->AsMoney() == v) return;
-  const bool soloLectura = f->ReadOnly();
-  f->SetReadOnly(false);
-  try {
-    f->SetAsMoney(v);
-  } catch (...) {
-    f->SetReadOnly(soloLectura);
-    throw;
-  }
-  f->SetReadOnly(soloLectura);
-}
+using FacturaIva::PonerCalculado;
 
 }  // namespace
 

@@ -16,8 +16,16 @@ const Money kCien = Money(100);
 QString S(const char* s) { return QString::fromLatin1(s); }
 
 // The figures are the rules' own: a column the window keeps read-only is written too.
-void Poner(TClientDataSet* ds, const char* campo, Money v) {
-  TField* f = ds->FieldByName(S(campo));
+void Poner(TClientDataSet* ds, const char* campo, Money v) { PonerCalculado(ds->FieldByName(S(campo)), v); }
+
+}  // namespace
+
+TImportesLinea ImportesLinea(qint64 unidades, Money precio, Money dto, Money iva, Money recargo) {
+  const Money base = Money::MulDiv(precio * unidades, kCien - dto, kCien);
+  return {base, TotalLinea(base, iva, recargo)};
+}
+
+void PonerCalculado(TField* f, Money v) {
   if (!f->IsNull() && f->AsMoney() == v) return;
   const bool soloLectura = f->ReadOnly();
   f->SetReadOnly(false);
@@ -28,13 +36,6 @@ void Poner(TClientDataSet* ds, const char* campo, Money v) {
     throw;
   }
   f->SetReadOnly(soloLectura);
-}
-
-}  // namespace
-
-TImportesLinea ImportesLinea(qint64 unidades, Money precio, Money dto, Money iva, Money recargo) {
-  const Money base = Money::MulDiv(precio * unidades, kCien - dto, kCien);
-  return {base, TotalLinea(base, iva, recargo)};
 }
 
 Money TotalLinea(Money base, Money iva, Money recargo) { return Money::MulDiv(base, kCien + iva + recargo, kCien); }

@@ -12,6 +12,7 @@
 #include "dataset/Money.h"
 
 class TClientDataSet;
+class TField;
 
 namespace FacturaIva {
 
@@ -61,6 +62,9 @@ QVariant CrudoEn(const TClientDataSet* ds, int fila, const char* campo);
 Money ValorEn(const TClientDataSet* ds, int fila, const char* campo);
 // The sum of a money column over every row.
 Money SumaColumna(const TClientDataSet* ds, const char* campo);
+// Writes a computed column the user cannot type into (read-only in the window), leaving it
+// read-only again; nothing is written when it already holds the value.
+void PonerCalculado(TField* f, Money v);
 // Whether a row has a payment date and no account.
 bool HayPagoSinCuenta(const TClientDataSet* vencimientos, const char* fechaPago, const char* cuenta);
 
