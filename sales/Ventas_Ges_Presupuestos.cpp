@@ -15,7 +15,6 @@
 
 namespace {
 QString S(const char* t) { return QString::fromLatin1(t); }
-QString SinCliente() { return QString(60, QLatin1Char('#')); }
 }  // namespace
 
 TfrmVentas_Ges_Presupuestos::TfrmVentas_Ges_Presupuestos(QWidget* owner) : TfrmGestion(owner) {
@@ -33,7 +32,7 @@ TfrmVentas_Ges_Presupuestos::TfrmVentas_Ges_Presupuestos(QWidget* owner) : TfrmG
       "and (cast(:EPL_ID as bigint) = -1 or V.VTA_EPL_ID = :EPL_ID) "
       "and (cast(:CLIENTE as varchar(151)) = '%1' or C.CLI_NOMBRE_COMPLETO containing :CLIENTE) "
       "and (cast(:VTA_ID as bigint) = -1 or V.ID = :VTA_ID) "
-      "order by V.VTA_FECHA desc, V.VTA_HORA desc, V.ID desc").arg(SinCliente()));
+      "order by V.VTA_FECHA desc, V.VTA_HORA desc, V.ID desc").arg(TBarraPeriodo::SinCliente()));
   cdsDatos->SetUpdateTableName(S("VT_VENTAS"));
   ClaseFicha = FichaRegistrada(S("TfrmVentas"));
   CampoDescripcion = S("CLI_NOMBRE_COMPLETO");
@@ -77,17 +76,7 @@ void TfrmVentas_Ges_Presupuestos::btnAltaClick() {
   TfrmVentas::CreatePresupuesto(VentanaPrincipal(), Ventas::kTipoOtros, QVariant(-1), nullptr, nullptr, -1, -1);
 }
 
-void TfrmVentas_Ges_Presupuestos::Parametros() {
-  const Ventas::TPeriodoLista p = filtros.Periodo();
-  const QVariant empleado = cmbEmpleado->currentData();
-  const QString numero = txtVenta->text().trimmed();
-  const QString cliente = txtCliente->text().trimmed();
-  cdsDatos->ParamByName(S("VTA_ID")).SetValue(numero.isEmpty() ? qint64(-1) : numero.toLongLong());
-  cdsDatos->ParamByName(S("EPL_ID")).SetValue(empleado.isNull() ? qint64(-1) : empleado.toLongLong());
-  cdsDatos->ParamByName(S("DESDE")).SetValue(p.desde);
-  cdsDatos->ParamByName(S("HASTA")).SetValue(p.hasta);
-  cdsDatos->ParamByName(S("CLIENTE")).SetValue(cliente.isEmpty() ? SinCliente() : cliente);
-}
+void TfrmVentas_Ges_Presupuestos::Parametros() { filtros.AsignarParametros(*cdsDatos); }
 
 void TfrmVentas_Ges_Presupuestos::Leer() {
   if (creando_) return;

@@ -19,9 +19,21 @@
 
 namespace {
 QString S(const char* t) { return QString::fromLatin1(t); }
-// The customer text that stands for "any customer" in the sale and quotation queries.
-QString SinCliente() { return QString(60, QLatin1Char('#')); }
 }  // namespace
+
+QString TBarraPeriodo::SinCliente() { return QString(60, QLatin1Char('#')); }
+
+void TBarraPeriodo::AsignarParametros(TClientDataSet& ds) const {
+  const Ventas::TPeriodoLista p = Periodo();
+  const QVariant empleado = cmbEmpleado->currentData();
+  const QString numero = txtNumero->text().trimmed();
+  const QString cliente = txtCliente->text().trimmed();
+  ds.ParamByName(S("VTA_ID")).SetValue(numero.isEmpty() ? qint64(-1) : numero.toLongLong());
+  ds.ParamByName(S("EPL_ID")).SetValue(empleado.isNull() ? qint64(-1) : empleado.toLongLong());
+  ds.ParamByName(S("DESDE")).SetValue(p.desde);
+  ds.ParamByName(S("HASTA")).SetValue(p.hasta);
+  ds.ParamByName(S("CLIENTE")).SetValue(cliente.isEmpty() ? SinCliente() : cliente);
+}
 
 QList<int> AnosListasVentas() {
   QList<int> anos;
@@ -104,7 +116,7 @@ TfrmVentas_Gest_Ventas::TfrmVentas_Gest_Ventas(QWidget* owner) : TfrmGestion(own
       "and V.VTA_FECHA between cast(:DESDE as date) and cast(:HASTA as date) "
       "and (cast(:EPL_ID as bigint) = -1 or V.VTA_EPL_ID = :EPL_ID) "
       "and (cast(:CLIENTE as varchar(151)) = '%1' or C.CLI_NOMBRE_COMPLETO containing :CLIENTE)) "
-      "order by V.VTA_FECHA desc, V.VTA_HORA desc, V.ID desc").arg(SinCliente()));
+      "order by V.VTA_FECHA desc, V.VTA_HORA desc, V.ID desc").arg(TBarraPeriodo::SinCliente()));
   ClaseFicha = FichaRegistrada(S("TfrmVentas"));
   CampoDescripcion = S("CLI_NOMBRE_COMPLETO");
   TablaHistorico = 51;
@@ -149,17 +161,9 @@ void TfrmVentas_Gest_Ventas::cmbOpticaChange() {
 }
 
 void TfrmVentas_Gest_Ventas::Parametros() {
-  const Ventas::TPeriodoLista p = filtros.Periodo();
+  filtros.AsignarParametros(*cdsDatos);
   const QVariant optica = cmbOptica->currentData();
-  const QVariant empleado = cmbEmpleado->currentData();
-  const QString numero = txtVenta->text().trimmed();
-  const QString cliente = txtCliente->text().trimmed();
-  cdsDatos->ParamByName(S("VTA_ID")).SetValue(numero.isEmpty() ? qint64(-1) : numero.toLongLong());
   cdsDatos->ParamByName(S("EMP_ID")).SetValue(optica.isNull() ? qint64(-1) : optica.toLongLong());
-  cdsDatos->ParamByName(S("EPL_ID")).SetValue(empleado.isNull() ? qint64(-1) : empleado.toLongLong());
-  cdsDatos->ParamByName(S("DESDE")).SetValue(p.desde);
-  cdsDatos->ParamByName(S("HASTA")).SetValue(p.hasta);
-  cdsDatos->ParamByName(S("CLIENTE")).SetValue(cliente.isEmpty() ? SinCliente() : cliente);
 }
 
 void TfrmVentas_Gest_Ventas::Leer() {

@@ -9,6 +9,7 @@
 
 class QComboBox;
 class QLineEdit;
+class TClientDataSet;
 
 // Month, year, employee, customer and number boxes of a sales list's toolbar. The year items
 // carry their year (0: "(Todos)"), the employee items their key (null: "(Todos)"); the month is
@@ -24,6 +25,11 @@ struct TBarraPeriodo {
   Ventas::TPeriodoLista Periodo() const;
   // The month and year of today chosen, without a reading.
   void ElegirHoy();
+  // The sale and quotation queries' parameters from the boxes: VTA_ID and EPL_ID (-1: any),
+  // DESDE and HASTA, CLIENTE (SinCliente(): any).
+  void AsignarParametros(TClientDataSet& ds) const;
+  // The customer text that stands for "any customer" in the sale and quotation queries.
+  static QString SinCliente();
 };
 
 class TfrmVentas_Gest_Ventas : public TfrmGestion {
