@@ -951,26 +951,8 @@ void TfrmVentas::cdsDatosAfterInsert() {
 
 // --- state ----------------------------------------------------------------------------------------
 
-TAsistenteVenta TfrmVentas::AsistenteVenta() const {
-  if (cdsProductos->Active() && !cdsProductos->IsEmpty()) {
-    if (TField* g = cdsProductos->FindField(S("VPR_GAF_ID")); g && g->AsLargeInt() != 0)
-      return {TAsistenteVenta::Gafas, g->AsLargeInt()};
-    if (TField* l = cdsProductos->FindField(S("VPR_LEN_ID")); l && l->AsLargeInt() != 0)
-      return {TAsistenteVenta::Lentillas, l->AsLargeInt()};
-  }
-  if (cdsGafas->Active() && !cdsGafas->IsEmpty())
-    return {TAsistenteVenta::Gafas, cdsGafas->ValueAt(0, cdsGafas->FieldByName(S("GAF_ID"))->Index()).toLongLong()};
-  if (cdsLentillas->Active() && !cdsLentillas->IsEmpty())
-    return {TAsistenteVenta::Lentillas,
-            cdsLentillas->ValueAt(0, cdsLentillas->FieldByName(S("LEN_ID"))->Index()).toLongLong()};
-  const int tipo = Valor("VTA_VTP_ID").toInt();
-  if (tipo == 1) return {TAsistenteVenta::Gafas, -1};
-  if (tipo == 2) return {TAsistenteVenta::Lentillas, -1};
-  return {};
-}
-
 void TfrmVentas::AbrirAsistenteVenta() {
-  const TAsistenteVenta a = AsistenteVenta();
+  const TAsistenteVenta a = documento_->Asistente();
   if (a.tipo == TAsistenteVenta::Gafas) {
     if (a.id != -1) cdsGafas->Locate(S("GAF_ID"), a.id);
     AbrirAsistenteGafas(a.id);

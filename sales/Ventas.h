@@ -46,12 +46,7 @@ class TfrmVentas_SeleccionarTipo : public QDialog {
   int TipoVenta = -1;
 };
 
-// Which assistant a document would open, and on which job (-1 = a new one).
-struct TAsistenteVenta {
-  enum Tipo { Ninguno, Gafas, Lentillas } tipo = Ninguno;
-  qint64 id = -1;
-  bool operator==(const TAsistenteVenta&) const = default;
-};
+using TAsistenteVenta = Ventas::TAsistenteVenta;
 
 // What a new document starts with: quotation or sale, its type (chosen), and the customer,
 // examination and keratometry it is made for (-1: none).
@@ -72,6 +67,47 @@ class TfrmVentas : public TfrmFicha {
   static TfrmVentas* CreatePresupuesto(QWidget* owner, int tipoVenta, const QVariant& idCliente, TAlGuardar alGuardar,
                                        TClientDataSet* datosNavegacion, int idOptometria, int idQueratometria);
 
+  // The document the card shows: its datasets, keys and rules.
+  Ventas::TDocumentoVenta& Documento() const { return *documento_; }
+
+  // The customer of the document as its boxes and the assistants read it.
+  TClientDataSet* DatosCliente() const { return qryCliente; }
+
+  // --- what the sale's assistants and line editors call ---------------------------------------
+  // Adds a catalogue product as a new line: the line dataset on the new line, posted and back
+  // in edit; null when nothing was added.
+  TClientDataSet* AnadirProducto(qint64 idProducto, int unidades);
+  void RecalcularTotales();
+  // Each pair at its price, through the discounts of its own lines.
+  void AjustarDescuentoGafas();
+  void AsignarConcepto(const QString& concepto);
+  // The concept that document types 3 to 6 take from their lines; the other types keep theirs.
+  void AsignarConceptoLineas();
+  // The frame's save: the assistants write the sale before they print or order from it.
+  bool Guardar(bool preguntar) override;
+  // The sale's ticket (F9); a stored sale's reprint opens its card for it.
+  void ImprimirTicketVenta(bool disenar, bool directo);
+
+  // Where the card's bytes for the customer display go; unset at the card's creation, it
+  // sends them to this workstation's display (tests record them instead).
+  std::function<void(const QByteArray&)> PuertoVisor;
+
+ protected:
+  explicit TfrmVentas(QWidget* owner);
+  TfrmVentas(QWidget* owner, const TValoresIniciales& iniciales);
+  // The card's part of the frame's save, open and close.
+  void RefrescarRelacionats() override;
+  bool Validar() override;
+  bool Cerrar() override;
+  void FormCreate() override;
+  void cdsDatosAfterInsert() override;
+  void cdsDatosAfterOpen() override;
+  void btnBorrarClick() override;
+  bool GrabarDatos() override;
+  void btnNouClick() override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
   // --- window state ----------------------------------------------------------------------------
   bool EsPresupuesto = false;
   int TipoVentaInicial = -1;
@@ -87,26 +123,14 @@ class TfrmVentas : public TfrmFicha {
   bool Recalculando = false;
   bool EditandoACuenta = false;
 
-  // The document the card shows: its datasets, keys and rules.
-  Ventas::TDocumentoVenta& Documento() const { return *documento_; }
-
   // --- operations ------------------------------------------------------------------------------
-  void RefrescarRelacionats() override;
-  bool Validar() override;
-  bool Guardar(bool preguntar) override;
-  bool Cerrar() override;
-  void FormCreate() override;
-  void cdsDatosAfterInsert() override;
-  void cdsDatosAfterOpen() override;
-  void btnBorrarClick() override;
 
   void RecargarVenta();
   // The invoice made of the sale (FAC_ID); -1 when the sale was not saved or the database
   // refused the invoice (its reason shown).
   qint64 FacturarVentaActual();
+  // The assistant of the document's state (Documento().Asistente()).
   void AbrirAsistenteVenta();
-  // The assistant AbrirAsistenteVenta opens for the current state.
-  TAsistenteVenta AsistenteVenta() const;
   void MostrarBloqueo();
   void MostrarEstado();
   void ConfigurarVentaDirecta();
@@ -114,21 +138,11 @@ class TfrmVentas : public TfrmFicha {
   bool ComprobarCierrePresupuesto();
   bool AsegurarVenta();
   void btnCerrarVentaClick();
-  bool GrabarDatos() override;
 
   // --- lines and totals --------------------------------------------------------------------------
-  // Adds a catalogue product as a new line: the line dataset on the new line, posted and back
-  // in edit; null when nothing was added.
-  TClientDataSet* AnadirProducto(qint64 idProducto, int unidades);
   void ProductoSeleccionado(qint64 idProducto);
-  void RecalcularTotales();
   // The lines as the totals read them.
   std::vector<Ventas::TLineaVenta> LineasVenta() const;
-  // Each pair at its price, through the discounts of its own lines.
-  void AjustarDescuentoGafas();
-  void AsignarConcepto(const QString& concepto);
-  // The concept that document types 3 to 6 take from their lines; the other types keep theirs.
-  void AsignarConceptoLineas();
   bool CompensarDescuentoVale();
   void btnMasClick();
   void btnMenosClick();
@@ -145,15 +159,10 @@ class TfrmVentas : public TfrmFicha {
   // The current line in its group's editor.
   void btnProd_EditarClick();
 
-  // Where the card's bytes for the customer display go. Unset: nowhere yet (the display port
-  // of the data module is not built); tests record them.
-  std::function<void(const QByteArray&)> PuertoVisor;
-
   // --- printing and counter devices (Ventas_Impresion.cpp) ---
   void ImprimirFactura(bool disenar, bool pdf);
   void ImprimirPresupuesto(bool disenar);
   void ImprimirResguardo(bool disenar, bool directo);
-  void ImprimirTicketVenta(bool disenar, bool directo);
   void ImprimirInformeGafas(bool disenar);
   void ImprimirListaPagos(bool disenar);
   // The raw ticket to [Tickets] Port; false, after the error box, when it did not go out.
@@ -283,13 +292,6 @@ class TfrmVentas : public TfrmFicha {
   QToolButton* btnCobro_Editar;
   QToolButton* btnCambio;
 
- protected:
-  explicit TfrmVentas(QWidget* owner);
-  TfrmVentas(QWidget* owner, const TValoresIniciales& iniciales);
-  void btnNouClick() override;
-  void resizeEvent(QResizeEvent* e) override;
-
- private:
   static TfrmVentas* Crear(QWidget* owner, bool presupuesto, int tipoVenta, const QVariant& idCliente,
                            TAlGuardar alGuardar, TClientDataSet* datosNavegacion, int idOptometria, int idQueratometria);
   void CrearDatos();

@@ -123,7 +123,7 @@ qint64 TfrmVentas_As_Gafas::NuevaClave(const char* procedimiento) const {
 void TfrmVentas_As_Gafas::Preparar(TfrmVentas* venta, qint64 id) {
   Venta = venta;
   cdsVenta = venta->cdsDatos;
-  qryCliente = venta->qryCliente;
+  qryCliente = venta->DatosCliente();
   const QString cn = cdsVenta->ConnectionName();
   for (TClientDataSet* ds : {qryOptometria, cdsOD_Diametros, cdsOI_Diametros, cdsOD_Suplementos_Marca,
                              cdsOI_Suplementos_Marca, cdsCristales_EnStock, qryHojaTaller})
@@ -132,18 +132,18 @@ void TfrmVentas_As_Gafas::Preparar(TfrmVentas* venta, qint64 id) {
   // What the sale holds now: "No" at the end puts back only what the assistant changed.
   ventaEnInsercionAlAbrir_ = cdsVenta->State() == TDataSetState::dsInsert;
 
-  cdsGafas->CloneCursor(venta->cdsGafas, true);
+  cdsGafas->CloneCursor(venta->Documento().Gafas(), true);
   cdsTodasLineas_ = new TClientDataSet(this);
-  cdsTodasLineas_->CloneCursor(venta->cdsProductos, true);
+  cdsTodasLineas_->CloneCursor(venta->Documento().Lineas(), true);
   cdsTodosSuplementos_ = new TClientDataSet(this);
-  cdsTodosSuplementos_->CloneCursor(venta->cdsSuplementos, true);
+  cdsTodosSuplementos_->CloneCursor(venta->Documento().Suplementos(), true);
   cdsTodosSuplementos_->SetMasterSource(nullptr, {}, {});
   foto_.Tomar({{cdsTodosSuplementos_, S("VSP_ID")}, {cdsTodasLineas_, S("ID_LINEA")}, {cdsGafas, S("GAF_ID"), true}},
               cdsVenta, {"VTA_CLI_ID", "VTA_OPT_ID", "VTA_OFT_ID"});
-  for (TClientDataSet* ds : {cdsMonturas, cdsLentesOD, cdsLentesOI}) ds->CloneCursor(venta->cdsProductos, true);
-  cdsSuplementosOD->CloneCursor(venta->cdsSuplementos, true);
+  for (TClientDataSet* ds : {cdsMonturas, cdsLentesOD, cdsLentesOI}) ds->CloneCursor(venta->Documento().Lineas(), true);
+  cdsSuplementosOD->CloneCursor(venta->Documento().Suplementos(), true);
   cdsSuplementosOD->SetMasterSource(cdsLentesOD, S("ID_LINEA"), S("VSP_VPR_ID"));
-  cdsSuplementosOI->CloneCursor(venta->cdsSuplementos, true);
+  cdsSuplementosOI->CloneCursor(venta->Documento().Suplementos(), true);
   cdsSuplementosOI->SetMasterSource(cdsLentesOI, S("ID_LINEA"), S("VSP_VPR_ID"));
   for (TClientDataSet* s : {cdsSuplementosOD, cdsSuplementosOI}) s->AddAggregate(S("Total"), S("SUM(VSP_PVP)"));
   // The supplements by their captions, the type by its name; keys and cost out of sight.

@@ -97,18 +97,18 @@ qint64 TfrmVentas_As_LentesContactos::NuevaClave(const char* procedimiento) cons
 void TfrmVentas_As_LentesContactos::Preparar(TfrmVentas* venta, qint64 id) {
   Venta = venta;
   cdsVenta = venta->cdsDatos;
-  qryCliente = venta->qryCliente;
+  qryCliente = venta->DatosCliente();
   const QString cn = cdsVenta->ConnectionName();
   for (TClientDataSet* ds :
        {qryOptometria, qryQueratometria, qryUltimaQueratometria, qryPedir_DesdeAsistente, cdsTarifa, cdsLentilla_EnStock})
     ds->SetConnectionName(cn);
 
-  cdsLentillas->CloneCursor(venta->cdsLentillas, true);
+  cdsLentillas->CloneCursor(venta->Documento().Lentillas(), true);
   cdsTodasLineas_ = new TClientDataSet(this);
-  cdsTodasLineas_->CloneCursor(venta->cdsProductos, true);
+  cdsTodasLineas_->CloneCursor(venta->Documento().Lineas(), true);
   foto_.Tomar({{cdsTodasLineas_, S("ID_LINEA")}, {cdsLentillas, S("LEN_ID")}}, cdsVenta,
               {"VTA_CLI_ID", "VTA_OPT_ID", "VTA_QUE_ID", "VTA_OFT_ID"});
-  for (TClientDataSet* ds : {cdsLentillasOD, cdsLentillasOI}) ds->CloneCursor(venta->cdsProductos, true);
+  for (TClientDataSet* ds : {cdsLentillasOD, cdsLentillasOI}) ds->CloneCursor(venta->Documento().Lineas(), true);
 
   Clonar(cdsCategorias, "cdsProductosSubgrupos", S("PRS_OCULTO = 0 and PRS_PRG_ID = 3"));
   Clonar(cdsProveedores, "cdsProveedores", S("PRV_OCULTO = 0 AND PRV_LENT > 0"));

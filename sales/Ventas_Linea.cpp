@@ -293,7 +293,7 @@ TField* TfrmVentas_Prod::Campo(const char* nombre) const { return cdsDatos->Fiel
 
 template <class T>
 TfrmVentas_Prod* TfrmVentas_Prod::Abrir(TfrmVentas* venta, bool nueva) {
-  return TfrmFichaDetalle::CreateCompleto<T>(venta, venta->cdsProductos, venta->cdsDatos, nueva,
+  return TfrmFichaDetalle::CreateCompleto<T>(venta, venta->Documento().Lineas(), venta->cdsDatos, nueva,
                                              [v = QPointer<TfrmVentas>(venta)] {
                                                if (v) v->RecalcularTotales();
                                              },
@@ -316,10 +316,10 @@ TfrmVentas_Prod* TfrmVentas_Prod::NuevaLinea(TfrmVentas* venta, int grupo) {
 }
 
 TfrmVentas_Prod* TfrmVentas_Prod::EditarLinea(TfrmVentas* venta) {
-  if (!venta || !venta->cdsProductos->Active() || venta->cdsProductos->IsEmpty()) return nullptr;
-  if (venta->cdsProductos->Editing()) venta->cdsProductos->Post();
-  const QVariant id = venta->cdsProductos->FieldByName(S("ID_LINEA"))->Value();
-  const int grupo = venta->cdsProductos->FieldByName(S("VPR_PRG_ID"))->AsInteger();
+  if (!venta || !venta->Documento().Lineas()->Active() || venta->Documento().Lineas()->IsEmpty()) return nullptr;
+  if (venta->Documento().Lineas()->Editing()) venta->Documento().Lineas()->Post();
+  const QVariant id = venta->Documento().Lineas()->FieldByName(S("ID_LINEA"))->Value();
+  const int grupo = venta->Documento().Lineas()->FieldByName(S("VPR_PRG_ID"))->AsInteger();
   TfrmVentas_Prod* e = AbrirGrupo(venta, grupo, false);
   // The "others" editor also takes the lines of groups it is not named after.
   if (grupo != e->Grupo) {
@@ -345,8 +345,8 @@ void TfrmVentas_Prod::FormCreate() {
   cdsDatos->SetFiltered(true);
 
   // The line's supplements, nested under this cursor.
-  if (Venta && Venta->cdsSuplementos->Active()) {
-    cdsSuplementos->CloneCursor(Venta->cdsSuplementos, true);
+  if (Venta && Venta->Documento().Suplementos()->Active()) {
+    cdsSuplementos->CloneCursor(Venta->Documento().Suplementos(), true);
     cdsSuplementos->SetMasterSource(cdsDatos, S("ID_LINEA"), S("VSP_VPR_ID"));
     cdsSuplementos->AddAggregate(S("Total"), S("SUM(VSP_PVP)"));
     cdsSuplementos->AfterInsert = [this](TClientDataSet& ds) {

@@ -246,6 +246,23 @@ QVariant TDocumentoVenta::Valor(const char* campo) const {
   return f ? f->Value() : QVariant();
 }
 
+TAsistenteVenta TDocumentoVenta::Asistente() const {
+  if (lineas_->Active() && !lineas_->IsEmpty()) {
+    if (TField* g = lineas_->FindField(S("VPR_GAF_ID")); g && g->AsLargeInt() != 0)
+      return {TAsistenteVenta::Gafas, g->AsLargeInt()};
+    if (TField* l = lineas_->FindField(S("VPR_LEN_ID")); l && l->AsLargeInt() != 0)
+      return {TAsistenteVenta::Lentillas, l->AsLargeInt()};
+  }
+  if (gafas_->Active() && !gafas_->IsEmpty())
+    return {TAsistenteVenta::Gafas, gafas_->ValueAt(0, gafas_->FieldByName(S("GAF_ID"))->Index()).toLongLong()};
+  if (lentillas_->Active() && !lentillas_->IsEmpty())
+    return {TAsistenteVenta::Lentillas, lentillas_->ValueAt(0, lentillas_->FieldByName(S("LEN_ID"))->Index()).toLongLong()};
+  const int tipo = Valor("VTA_VTP_ID").toInt();
+  if (tipo == kTipoGafas) return {TAsistenteVenta::Gafas, -1};
+  if (tipo == kTipoLentillas) return {TAsistenteVenta::Lentillas, -1};
+  return {};
+}
+
 void TDocumentoVenta::Asignar(const char* campo, const QVariant& valor) { cabecera_->FieldByName(S(campo))->SetValue(valor); }
 
 void TDocumentoVenta::Nuevo(const TValoresNuevo& v) {

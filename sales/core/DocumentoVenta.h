@@ -33,6 +33,13 @@ struct TValoresNuevo {
   qint64 cliente = -1, optometria = -1, queratometria = -1;
 };
 
+// Which assistant a document opens, and on which job (-1 = a new one).
+struct TAsistenteVenta {
+  enum Tipo { Ninguno, Gafas, Lentillas } tipo = Ninguno;
+  qint64 id = -1;
+  bool operator==(const TAsistenteVenta&) const = default;
+};
+
 // How the document asks and tells while it prices a product; unset: the frame's message boxes.
 struct TDialogoDocumento {
   std::function<void(const QString&)> aviso;
@@ -102,6 +109,11 @@ class TDocumentoVenta {
   bool Recalculando() const { return recalculando_; }
   // A voucher line keeps its full value under the sale discount; whether the line changed.
   bool CompensarDescuentoVale();
+
+  // The assistant for the current state: the current line's pair or contact-lens order, else
+  // the first pair, else the first order, else a new job of the document's type (glasses or
+  // contact lenses; none for the other types).
+  TAsistenteVenta Asistente() const;
 
   // --- rules of the stored document ---
   // Payments or an amount on account (till movements).

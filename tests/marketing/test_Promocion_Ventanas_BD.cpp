@@ -24,6 +24,7 @@
 #include "sales/Ventanas_Ventas.h"
 #include "sales/Ventas.h"
 #include "tests/support/Alcanzable.h"
+#include "tests/support/Control.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
 
@@ -219,9 +220,9 @@ TEST_F(PromocionVentanas, TheSalesItemMakesTheVoucherAndASaleTakesACustomersPerc
   };
   TfrmVentas* f = Venta(761, "199.90");
   ASSERT_NE(f, nullptr);
-  ASSERT_TRUE(f->mniPromocion->isEnabled());
-  ASSERT_ALCANZABLE(f->mniPromocion);
-  f->mniPromocion->trigger();
+  ASSERT_TRUE(Control<QAction>(f, "mniPromocion")->isEnabled());
+  ASSERT_ALCANZABLE(Control<QAction>(f, "mniPromocion"));
+  Control<QAction>(f, "mniPromocion")->trigger();
   QApplication::processEvents();
   EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join('|').toStdString();
   EXPECT_EQ(Valor("SELECT PRD_PVP || '|' || PRD_PRS_ID || '|' || PRD_PROM_CLI_ID FROM PR_PRODUCTOS WHERE PRD_PROM_VTA_ID = 761")

@@ -38,6 +38,7 @@
 #include "sales/Ventas.h"
 #include "sales/Ventas_Cobro.h"
 #include "sales/Ventanas_Ventas.h"
+#include "tests/support/Control.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/ServidorSmtp.h"
 #include "tests/support/SesionPrueba.h"
@@ -562,7 +563,7 @@ TEST_F(Encargos, AnInvoicePaidInFullLeavesItsSaleWithNothingToCollect) {
   EXPECT_TRUE(Ventas(e).empty());
   auto* v = qobject_cast<TfrmVentas*>(AbrirFicha("TfrmVentas", {nullptr, 7, {}, {}, nullptr}));
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(v->txtImportePendiente->text(), QLocale().toString(0.0, 'f', 2) + QString::fromUtf8(" €"));
+  EXPECT_EQ(Control<QLineEdit>(v, "txtImportePendiente")->text(), QLocale().toString(0.0, 'f', 2) + QString::fromUtf8(" €"));
 }
 
 TEST_F(Encargos, EachTabPrintsItsOwnTemplate) {

@@ -54,6 +54,7 @@
 #include "sales/Ventas_As_Gafas.h"
 #include "sales/Ventas_Cobro.h"
 #include "tests/support/BaseDatosPrueba.h"
+#include "tests/support/Control.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/ServidorFirebird.h"
 #include "Version.h"
@@ -374,10 +375,10 @@ void JornadaServidor::Jornada() {
     QTest::keyClick(e->txtDada, Qt::Key_Return);
     return d->result();
   });
-  Pulsar(v->btnCodigoBarras);
+  Pulsar(Control<QToolButton>(v, "btnCodigoBarras"));
   EXPECT_EQ(v->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), Money(200));
   // 50.00 on account, in cash into the till.
-  Teclear(v->txtACuenta, "50");
+  Teclear(Control<TWzEditAvancat>(v, "txtACuenta"), "50");
   Pulsar(v->btnGuardar);
   if (!Esperados("the sale's save", {})) return;
   venta_ = v->Clave();
@@ -386,8 +387,8 @@ void JornadaServidor::Jornada() {
   EXPECT_FALSE(v->HayCambios());
 
   // --- the payment of what is left: 200.00 - 50.00 = 150.00 by card -------------------------
-  Pestana(v->pgcInferior, v->pgcInferior->indexOf(v->tabPagosVenta));
-  Pulsar(v->btnCobro_Nuevo);
+  Pestana(Control<QTabWidget>(v, "pgcInferior"), Control<QTabWidget>(v, "pgcInferior")->indexOf(Control<QWidget>(v, "tabPagosVenta")));
+  Pulsar(Control<QToolButton>(v, "btnCobro_Nuevo"));
   auto* c = Abierta<TfrmVentas_Cobro>();
   ASSERT_NE(c, nullptr) << r.Textos().join("|").toStdString();
   EXPECT_EQ(c->txtImporte->text(), "150,00");
@@ -399,7 +400,7 @@ void JornadaServidor::Jornada() {
   pago_ = c->Clave();
   c->CerrarConfirmando(false, false);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(v->txtImportePendiente->text(), QString::fromUtf8("0,00 €"));
+  EXPECT_EQ(Control<QLineEdit>(v, "txtImportePendiente")->text(), QString::fromUtf8("0,00 €"));
 
   // --- the ticket, which offers to invoice the sale first ------------------------------------
   QFile(carpeta_.filePath(QStringLiteral("ticket.prn"))).open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -416,7 +417,7 @@ void JornadaServidor::Jornada() {
     EXPECT_TRUE(b.contains("TOTAL :     200,00\r\n")) << b.toStdString();
   }
   EXPECT_EQ(cajon_, 1) << "the drawer opens with the ticket";
-  EXPECT_TRUE(v->panelMissatges->text().endsWith(" Número F-001")) << v->panelMissatges->text().toStdString();
+  EXPECT_TRUE(Control<QLabel>(v, "panelMissatges")->text().endsWith(" Número F-001")) << Control<QLabel>(v, "panelMissatges")->text().toStdString();
   v->CerrarConfirmando(false, false);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

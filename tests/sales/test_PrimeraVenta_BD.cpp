@@ -36,6 +36,8 @@
 #include "sales/Ventanas_Ventas.h"
 #include "sales/Ventas.h"
 #include "sales/Ventas_As_Gafas.h"
+#include "tests/sales/VentanaVentaPrueba.h"
+#include "tests/support/Control.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
 
@@ -157,16 +159,15 @@ TEST_F(PrimeraVenta, FromTheExaminationASaleIsMadeItsLensWaitsToBeOrderedAndItIs
   EXPECT_EQ(v->cdsDatos->FieldByName("VTA_OPT_ID")->AsLargeInt(), 7001);
   // The assistant opened for the pair is not needed for this lens alone.
   if (auto* a = Abierta<TfrmVentas_As_Gafas>()) {
-    r.Respuestas({Respuesta::No});
     a->CerrarConfirmando(false, false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
   ASSERT_NE(v->AnadirProducto(kLente, 1), nullptr) << r.Textos().join("|").toStdString();
-  v->cdsProductos->Post();
+  v->Documento().Lineas()->Post();
   v->show();
-  Teclear(v->txtACuenta, "50");
-  EXPECT_EQ(v->cmbCuenta->currentText(), "Caja Principal") << "the shop's till, nothing to choose";
+  Teclear(Control<TWzEditAvancat>(v, "txtACuenta"), "50");
+  EXPECT_EQ(Control<TWzLookupComboAvancat>(v, "cmbCuenta")->currentText(), "Caja Principal") << "the shop's till, nothing to choose";
   QTest::mouseClick(v->btnGuardar, Qt::LeftButton);
   const qint64 venta = v->Clave();
   ASSERT_GT(venta, 0) << r.Textos().join("|").toStdString();
@@ -183,7 +184,8 @@ TEST_F(PrimeraVenta, FromTheExaminationASaleIsMadeItsLensWaitsToBeOrderedAndItIs
 
   // The first invoice of the year in the year's series.
   r.Respuestas({Respuesta::Si});
-  const qint64 factura = v->FacturarVentaActual();
+  FacturarEnLaVenta(v);
+  const qint64 factura = Valor("SELECT COALESCE(MAX(FAC_ID), -1) FROM VT_FACTURA").toLongLong();
   ASSERT_GT(factura, 0) << r.Textos().join("|").toStdString();
   EXPECT_EQ(Valor("SELECT FAC_NUMERO FROM VT_FACTURA WHERE FAC_ID = ?", {factura}).toString(),
             QString("F%1/00001").arg(QDate::currentDate().year()));
@@ -199,7 +201,9 @@ TEST_F(PrimeraVenta, TheAssistantsCatalogueLensReachesTheOrderAndTheDeliveryNote
   ASSERT_NE(v, nullptr) << r.Textos().join("|").toStdString();
   auto* a = Abierta<TfrmVentas_As_Gafas>();
   if (!a) {
-    v->AbrirAsistenteVenta();
+    QToolButton* asistente = Control<QToolButton>(v, "btnAsistente");
+    ASSERT_ALCANZABLE(asistente);
+    QTest::mouseClick(asistente, Qt::LeftButton);
     a = Abierta<TfrmVentas_As_Gafas>();
   }
   ASSERT_NE(a, nullptr) << r.Textos().join("|").toStdString();

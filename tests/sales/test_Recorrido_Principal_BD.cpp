@@ -68,6 +68,7 @@
 #include "sales/Ventas_As_Gafas.h"
 #include "sales/Ventas_Cobro.h"
 #include "tests/support/Alcanzable.h"
+#include "tests/support/Control.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
 
@@ -390,8 +391,8 @@ void RecorridoPrincipal::Recorrido() {
   ASSERT_NE(venta, nullptr) << Mensajes().toStdString();
   auto* asistente = Abierta<TfrmVentas_As_Gafas>();
   if (!asistente) {
-    ASSERT_NE(venta->btnAsistente, nullptr);
-    Pulsar(venta->btnAsistente);
+    ASSERT_NE(Control<QToolButton>(venta, "btnAsistente"), nullptr);
+    Pulsar(Control<QToolButton>(venta, "btnAsistente"));
     asistente = Abierta<TfrmVentas_As_Gafas>();
   }
   ASSERT_NE(asistente, nullptr) << Mensajes().toStdString();
@@ -436,10 +437,10 @@ void RecorridoPrincipal::Recorrido() {
 
   // --- the sale: 10 % off, 50,00 on account into the shop's till ---------------------------
   // 190,00 less 10 % = 171,00.
-  Teclear(venta->txtDescuentoPorcentaje, "10");
+  Teclear(Control<TWzEditAvancat>(venta, "txtDescuentoPorcentaje"), "10");
   EXPECT_EQ(venta->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), Money(171));
-  Teclear(venta->txtACuenta, "50");
-  EXPECT_EQ(venta->cmbCuenta->currentText(), "Caja Principal");
+  Teclear(Control<TWzEditAvancat>(venta, "txtACuenta"), "50");
+  EXPECT_EQ(Control<TWzLookupComboAvancat>(venta, "cmbCuenta")->currentText(), "Caja Principal");
   Pulsar(venta->btnGuardar);
   if (!Esperados("the sale's save", {})) return;
   const qint64 idVenta = venta->Clave();
@@ -561,7 +562,7 @@ void RecorridoPrincipal::Recorrido() {
 
   // --- the final payment: 171,00 - 50,00 = 121,00 in cash, on the sale ------------------------
   Activar(venta);
-  Pulsar(venta->btnCobro_Nuevo);
+  Pulsar(Control<QToolButton>(venta, "btnCobro_Nuevo"));
   auto* cobro = Abierta<TfrmVentas_Cobro>();
   ASSERT_NE(cobro, nullptr) << Mensajes().toStdString();
   EXPECT_EQ(cobro->txtImporte->text(), "121,00");
@@ -569,7 +570,7 @@ void RecorridoPrincipal::Recorrido() {
   Pulsar(cobro->btnGuardar);
   if (!Esperados("the payment", {})) return;
   Pulsar(cobro->btnSortir);
-  EXPECT_EQ(venta->txtImportePendiente->text(), QString::fromUtf8("0,00 €"));
+  EXPECT_EQ(Control<QLineEdit>(venta, "txtImportePendiente")->text(), QString::fromUtf8("0,00 €"));
   EXPECT_EQ(Texto("SELECT CAST(VTA_IMPORTE_PENDIENTE AS VARCHAR(20)) FROM VT_VENTAS WHERE ID = ?", {idVenta}), "0.00");
   EXPECT_EQ(Texto("SELECT LIST(CAST(VPA_IMPORTE AS VARCHAR(20)), ' ') FROM VT_PAGOS WHERE VPA_VTA_ID = ?", {idVenta}), "121.00");
   Activar(encargos);

@@ -31,6 +31,7 @@
 #include "sales/Ventas.h"
 #include "sales/Ventas_Cobro.h"
 #include "tests/support/Alcanzable.h"
+#include "tests/support/Control.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
 
@@ -114,9 +115,9 @@ TEST_F(VentasAcciones, VerClienteOpensTheCustomersCardAndOnlyTheCodeBoxPicksAnot
   Documento(710, 1);
   TfrmVentas* f = AbrirPorClave(710);
   ASSERT_NE(f, nullptr);
-  ASSERT_TRUE(f->btnCliente->isEnabled());
-  EXPECT_EQ(f->btnCliente->toolTip(), "Ver Cliente");
-  QTest::mouseClick(f->btnCliente, Qt::LeftButton);
+  ASSERT_TRUE(Control<QToolButton>(f, "btnCliente")->isEnabled());
+  EXPECT_EQ(Control<QToolButton>(f, "btnCliente")->toolTip(), "Ver Cliente");
+  QTest::mouseClick(Control<QToolButton>(f, "btnCliente"), Qt::LeftButton);
   EXPECT_EQ(elecciones, 0) << "looking is not choosing";
   TfrmClientes* c = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -128,7 +129,7 @@ TEST_F(VentasAcciones, VerClienteOpensTheCustomersCardAndOnlyTheCodeBoxPicksAnot
   c->CerrarConfirmando(false, false);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-  QTest::mouseDClick(f->txtCliente, Qt::LeftButton);
+  QTest::mouseDClick(Control<TWzEditAvancat>(f, "txtCliente"), Qt::LeftButton);
   EXPECT_EQ(elecciones, 1);
   EXPECT_EQ(f->cdsDatos->FieldByName("VTA_CLI_ID")->AsLargeInt(), kEmpresa);
 }
@@ -140,9 +141,9 @@ TEST_F(VentasAcciones, ACustomerOfACorporateCustomerIsInvoicedToItAndNoFacturarC
   };
   TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 4, -1, {}, nullptr, -1, -1);
   ASSERT_NE(f, nullptr);
-  QTest::mouseDClick(f->txtCliente, Qt::LeftButton);
-  EXPECT_TRUE(f->chkFacturar_ClienteCorporativo->isChecked());
-  EXPECT_FALSE(f->chkFacturar_Personal->isChecked());
+  QTest::mouseDClick(Control<TWzEditAvancat>(f, "txtCliente"), Qt::LeftButton);
+  EXPECT_TRUE(Control<QRadioButton>(f, "chkFacturar_ClienteCorporativo")->isChecked());
+  EXPECT_FALSE(Control<QRadioButton>(f, "chkFacturar_Personal")->isChecked());
   EXPECT_EQ(Texto(f, "txtVTA_FAC_NOMBRE"), QString("Ópticas Norte SL"));
   EXPECT_EQ(Texto(f, "txtVTA_FAC_NIF"), "B12345678");
   EXPECT_EQ(Texto(f, "txtVTA_FAC_POBLACION"), "Bilbao");
@@ -155,14 +156,14 @@ TEST_F(VentasAcciones, ACustomerOfACorporateCustomerIsInvoicedToItAndNoFacturarC
             QString("600|Ópticas Norte SL|48001"));
 
   // "No Facturar" leaves the data and the edits as they are.
-  QTest::mouseClick(f->chkFacturar_NoFacturar, Qt::LeftButton);
-  EXPECT_TRUE(f->chkFacturar_NoFacturar->isChecked());
+  QTest::mouseClick(Control<QRadioButton>(f, "chkFacturar_NoFacturar"), Qt::LeftButton);
+  EXPECT_TRUE(Control<QRadioButton>(f, "chkFacturar_NoFacturar")->isChecked());
   EXPECT_FALSE(f->HayCambios());
   EXPECT_EQ(Texto(f, "txtVTA_FAC_NOMBRE"), QString("Ópticas Norte SL"));
   EXPECT_FALSE(f->findChild<QLineEdit*>("txtVTA_FAC_NOMBRE")->isEnabled());
 
   // Personal invoicing copies the customer's own data.
-  QTest::mouseClick(f->chkFacturar_Personal, Qt::LeftButton);
+  QTest::mouseClick(Control<QRadioButton>(f, "chkFacturar_Personal"), Qt::LeftButton);
   EXPECT_EQ(Texto(f, "txtVTA_FAC_NOMBRE"), "Marta Soler");
   EXPECT_TRUE(f->findChild<QLineEdit*>("txtVTA_FAC_NOMBRE")->isEnabled());
   QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
@@ -184,7 +185,7 @@ TEST_F(VentasAcciones, APositiveAmountOnAccountOpensTheDrawerOncePerChange) {
     int cajon;
   };
   for (const Paso& p : std::vector<Paso>{{"20", 1}, {"0", 1}, {"-5", 1}, {"30", 2}, {"30", 2}, {"45", 3}}) {
-    Teclear(f->txtACuenta, p.texto);
+    Teclear(Control<TWzEditAvancat>(f, "txtACuenta"), p.texto);
     EXPECT_EQ(cajon, p.cajon) << p.texto;
   }
   EXPECT_EQ(f->cdsDatos->FieldByName("VTA_VENTA")->AsInteger(), 1);
@@ -198,15 +199,15 @@ TEST_F(VentasAcciones, TheLockNeedsTheModifyRightAndSavesPendingEditsThroughThei
   Documento(700, 1);
   TfrmVentas* f = AbrirPorClave(700);
   ASSERT_NE(f, nullptr);
-  Teclear(f->txtConcepto, "Gafas de sol");
+  Teclear(Control<TWzEditAvancat>(f, "txtConcepto"), "Gafas de sol");
   // Refusing the save of the pending edit stops the lock: nothing is written.
   r.Respuestas({Respuesta::No});
-  QTest::mouseClick(f->btnCerrarVenta, Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>(f, "btnCerrarVenta"), Qt::LeftButton);
   EXPECT_EQ(r.Textos().last(), "¿ Desea guardar los cambios ?");
   EXPECT_EQ(Valor("SELECT VTA_CERRADA || '|' || VTA_CONCEPTO FROM VT_VENTAS WHERE ID = 700").toString(), "0|Gafas");
   // Saved, then locked: both reach the database and the card can no longer be changed.
   r.Respuestas({Respuesta::Si, Respuesta::Si});
-  QTest::mouseClick(f->btnCerrarVenta, Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>(f, "btnCerrarVenta"), Qt::LeftButton);
   EXPECT_EQ(r.Textos().last(), "¿ Desea bloquear esta Venta ?");
   EXPECT_EQ(Valor("SELECT VTA_CERRADA || '|' || VTA_CONCEPTO FROM VT_VENTAS WHERE ID = 700").toString(), "1|Gafas de sol");
   EXPECT_FALSE(f->Derechos.Modificar);
@@ -220,8 +221,8 @@ TEST_F(VentasAcciones, TheLockNeedsTheModifyRightAndSavesPendingEditsThroughThei
     TfrmVentas* g = AbrirPorClave(id);
     ASSERT_NE(g, nullptr);
     const int mensajes = int(r.Textos().size());
-    QTest::mouseClick(g->btnCerrarVenta, Qt::LeftButton);
-    EXPECT_FALSE(g->btnCerrarVenta->isEnabled()) << id;
+    QTest::mouseClick(Control<QToolButton>(g, "btnCerrarVenta"), Qt::LeftButton);
+    EXPECT_FALSE(Control<QToolButton>(g, "btnCerrarVenta")->isEnabled()) << id;
     EXPECT_EQ(int(r.Textos().size()), mensajes) << id;
     g->CerrarConfirmando(false, false);
   }
@@ -272,16 +273,16 @@ TEST_F(VentasAcciones, PasarAVentaOpensTheNewSaleAndClosesTheQuotation) {
   QPointer<TfrmVentas> f =
       qobject_cast<TfrmVentas*>(AbrirFicha("TfrmVentas", {nullptr, 720, [&] { ++avisos; }, {}, nullptr}));
   ASSERT_NE(f, nullptr);
-  ASSERT_TRUE(f->btnPasarAVenta->isVisible());
+  ASSERT_TRUE(Control<QToolButton>(f, "btnPasarAVenta")->isVisible());
   // Refused: nothing is made.
   r.Respuestas({Respuesta::No});
-  QTest::mouseClick(f->btnPasarAVenta, Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>(f, "btnPasarAVenta"), Qt::LeftButton);
   EXPECT_EQ(r.Textos().last(), "¿ Está seguro que desea pasar este Presupuesto a Venta ?");
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM VT_VENTAS").toInt(), 1);
   EXPECT_TRUE(f->isVisible());
 
   r.Respuestas({Respuesta::Si});
-  QTest::mouseClick(f->btnPasarAVenta, Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>(f, "btnPasarAVenta"), Qt::LeftButton);
   QApplication::processEvents();
   const qint64 nueva = Valor("SELECT ID FROM VT_VENTAS WHERE ID <> 720").toLongLong();
   ASSERT_GT(nueva, 0);
@@ -291,7 +292,7 @@ TEST_F(VentasAcciones, PasarAVentaOpensTheNewSaleAndClosesTheQuotation) {
     if (auto* v = qobject_cast<TfrmVentas*>(w); v && v->isVisible() && v != f) venta = v;
   ASSERT_NE(venta, nullptr);
   EXPECT_EQ(venta->Clave(), nueva);
-  EXPECT_EQ(venta->lblTipo->text(), "Documento de Venta");
+  EXPECT_EQ(Control<QLabel>(venta, "lblTipo")->text(), "Documento de Venta");
   EXPECT_EQ(avisos, 1);
   EXPECT_EQ(Valor("SELECT VTA_VENTA || '|' || VTA_PRESUPUESTO FROM VT_VENTAS WHERE ID = ?", {nueva}).toString(), "1|0");
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM VT_PRODUCTOS WHERE VPR_VTA_ID = ?", {nueva}).toInt(), 1);
@@ -303,25 +304,25 @@ TEST_F(VentasAcciones, ADeletedPaymentReachesTheDatabaseAndTheTotalsFollow) {
   Pago(732, 730, 20);
   TfrmVentas* f = AbrirPorClave(730);
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->txtImportePendiente->text(), QLocale().toString(50.0, 'f', 2) + " €");
-  ASSERT_TRUE(f->btnCobro_Eliminar->isEnabled());
-  TGridDatos* g = f->gridPagosVenta;
+  EXPECT_EQ(Control<QLineEdit>(f, "txtImportePendiente")->text(), QLocale().toString(50.0, 'f', 2) + " €");
+  ASSERT_TRUE(Control<QToolButton>(f, "btnCobro_Eliminar")->isEnabled());
+  TGridDatos* g = Control<TGridDatos>(f, "gridPagosVenta");
   g->Vista()->setCurrentIndex(g->Modelo()->index(0, g->Columna("VPA_IMPORTE")));
   QApplication::processEvents();
-  const qint64 pago = f->cdsCobros->FieldByName("ID")->AsLargeInt();
+  const qint64 pago = Control<TClientDataSet>(f, "cdsCobros")->FieldByName("ID")->AsLargeInt();
   // "No" keeps it.
   r.Respuestas({Respuesta::No});
-  QTest::mouseClick(f->btnCobro_Eliminar, Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>(f, "btnCobro_Eliminar"), Qt::LeftButton);
   ASSERT_FALSE(r.Textos().isEmpty());
   EXPECT_EQ(r.Textos().last(), "¿ Está seguro que desea eliminar este Cobro ?");
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM VT_PAGOS WHERE VPA_VTA_ID = 730").toInt(), 2);
   r.Respuestas({Respuesta::Si});
-  QTest::mouseClick(f->btnCobro_Eliminar, Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>(f, "btnCobro_Eliminar"), Qt::LeftButton);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM VT_PAGOS WHERE ID = ?", {pago}).toInt(), 0);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM VT_PAGOS WHERE VPA_VTA_ID = 730").toInt(), 1);
   const int queda = pago == 731 ? 20 : 30;
-  EXPECT_EQ(f->cdsCobros->RecordCount(), 1);
-  EXPECT_EQ(f->txtImportePendiente->text(), QLocale().toString(double(100 - queda), 'f', 2) + " €");
+  EXPECT_EQ(Control<TClientDataSet>(f, "cdsCobros")->RecordCount(), 1);
+  EXPECT_EQ(Control<QLineEdit>(f, "txtImportePendiente")->text(), QLocale().toString(double(100 - queda), 'f', 2) + " €");
   EXPECT_EQ(Valor("SELECT CAST(VTA_IMPORTE_PENDIENTE AS INTEGER) FROM VT_VENTAS WHERE ID = 730").toInt(), 100 - queda);
 }
 
@@ -332,7 +333,7 @@ TEST_F(VentasAcciones, TheDeliveredMarkOfALockedSaleWritesOnlyItsDate) {
   ASSERT_NE(f, nullptr);
   ASSERT_FALSE(f->Derechos.Modificar);
   r.Respuestas({Respuesta::Si});
-  QTest::mouseClick(f->btnEntregar, Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>(f, "btnEntregar"), Qt::LeftButton);
   EXPECT_EQ(r.Textos().last(), "¿ Desea anotar el Encargo como Entregado ?");
   EXPECT_EQ(Valor("SELECT VTA_ENCARGO_FECHA_ENTREGA FROM VT_VENTAS WHERE ID = 740").toDate(), QDate::currentDate());
   EXPECT_EQ(Valor("SELECT VTA_CERRADA || '|' || VTA_CONCEPTO FROM VT_VENTAS WHERE ID = 740").toString(), "1|Gafas");
@@ -345,7 +346,7 @@ TEST_F(VentasAcciones, TheDeliveredMarkOfALockedSaleWritesOnlyItsDate) {
   TfrmVentas* g = AbrirPorClave(740);
   ASSERT_NE(g, nullptr);
   const int mensajes = int(r.Textos().size());
-  QTest::mouseClick(g->btnEntregar, Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>(g, "btnEntregar"), Qt::LeftButton);
   EXPECT_EQ(int(r.Textos().size()), mensajes);
   EXPECT_TRUE(Valor("SELECT VTA_ENCARGO_FECHA_ENTREGA FROM VT_VENTAS WHERE ID = 740").isNull());
 }
@@ -354,7 +355,7 @@ TEST_F(VentasAcciones, TheDiscountButtonTakesTheWantedFinalAmount) {
   Documento(750, 1);
   TfrmVentas* f = AbrirPorClave(750);
   ASSERT_NE(f, nullptr);
-  ASSERT_TRUE(f->btnDto->isEnabled());
+  ASSERT_TRUE(Control<QToolButton>(f, "btnDto")->isEnabled());
   QString preset;
   r.AlDialogo([&](QDialog* d) {
     auto* e = d->findChild<QLineEdit*>("txtImporteDeseado");
@@ -364,7 +365,7 @@ TEST_F(VentasAcciones, TheDiscountButtonTakesTheWantedFinalAmount) {
     QTest::keyClick(e, Qt::Key_Return);
     return d->result();
   });
-  QTest::mouseClick(f->btnDto, Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>(f, "btnDto"), Qt::LeftButton);
   EXPECT_EQ(preset, "100,00") << "the lines' total";
   EXPECT_EQ(f->cdsDatos->FieldByName("VTA_DTO")->AsMoney(), Money(15));
   QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
@@ -396,14 +397,14 @@ TEST_F(VentasAcciones, PromotionVouchersAreOfferedOnSalesWithACustomerOnly) {
     ASSERT_NE(f, nullptr);
     if (c.id == 760) {
       // A quotation does not offer the item at all.
-      EXPECT_FALSE(f->mniPromocion->isVisible());
+      EXPECT_FALSE(Control<QAction>(f, "mniPromocion")->isVisible());
       f->CerrarConfirmando(false, false);
       continue;
     }
-    ASSERT_TRUE(f->mniPromocion->isEnabled());
-    ASSERT_ALCANZABLE(f->mniPromocion);
+    ASSERT_TRUE(Control<QAction>(f, "mniPromocion")->isEnabled());
+    ASSERT_ALCANZABLE(Control<QAction>(f, "mniPromocion"));
     const size_t antes = llamadas.size();
-    f->mniPromocion->trigger();
+    Control<QAction>(f, "mniPromocion")->trigger();
     if (c.aviso.isEmpty()) {
       ASSERT_EQ(llamadas.size(), antes + 1);
       EXPECT_EQ(llamadas.back(), "761|501|5|100.00|1");
@@ -424,14 +425,14 @@ TEST_F(VentasAcciones, TheCodeBoxOpensThePickerByDoubleClickOrEnterWhileEmpty) {
   TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 4, -1, {}, nullptr, -1, -1);
   ASSERT_NE(f, nullptr);
   QApplication::setActiveWindow(f);
-  f->txtCliente->setFocus();
-  QTest::keyClick(f->txtCliente, Qt::Key_Return);
+  Control<TWzEditAvancat>(f, "txtCliente")->setFocus();
+  QTest::keyClick(Control<TWzEditAvancat>(f, "txtCliente"), Qt::Key_Return);
   EXPECT_EQ(picker, 1);
-  EXPECT_EQ(f->txtCliente_Nombre->text(), "Marta Soler");
+  EXPECT_EQ(Control<QLineEdit>(f, "txtCliente_Nombre")->text(), "Marta Soler");
   // With a customer in the box Enter does nothing; a double click always asks.
-  QTest::keyClick(f->txtCliente, Qt::Key_Return);
+  QTest::keyClick(Control<TWzEditAvancat>(f, "txtCliente"), Qt::Key_Return);
   EXPECT_EQ(picker, 1);
-  QTest::mouseDClick(f->txtCliente, Qt::LeftButton);
+  QTest::mouseDClick(Control<TWzEditAvancat>(f, "txtCliente"), Qt::LeftButton);
   EXPECT_EQ(picker, 2);
 }
 
@@ -443,8 +444,8 @@ TEST_F(VentasAcciones, ANewPaymentOpensWithTheDocumentsOwnRightsAndItsSaveUpdate
   ProveedorDerechosFicha() = [] { return TDerechos{true, true, true, false, true, true}; };
   TfrmVentas* f = AbrirPorClave(780);
   ASSERT_NE(f, nullptr);
-  ASSERT_TRUE(f->btnCobro_Nuevo->isEnabled());
-  QTest::mouseClick(f->btnCobro_Nuevo, Qt::LeftButton);
+  ASSERT_TRUE(Control<QToolButton>(f, "btnCobro_Nuevo")->isEnabled());
+  QTest::mouseClick(Control<QToolButton>(f, "btnCobro_Nuevo"), Qt::LeftButton);
   TfrmVentas_Cobro* c = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* k = qobject_cast<TfrmVentas_Cobro*>(w); k && k->isVisible()) c = k;
@@ -456,8 +457,8 @@ TEST_F(VentasAcciones, ANewPaymentOpensWithTheDocumentsOwnRightsAndItsSaveUpdate
   Teclear(c->txtImporte, "50");
   QTest::mouseClick(c->btnGuardar, Qt::LeftButton);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM VT_PAGOS WHERE VPA_VTA_ID = 780").toInt(), 2);
-  EXPECT_EQ(f->cdsCobros->RecordCount(), 2) << "the sale's payments follow";
-  EXPECT_EQ(f->txtImportePendiente->text(), QLocale().toString(20.0, 'f', 2) + " €");
+  EXPECT_EQ(Control<TClientDataSet>(f, "cdsCobros")->RecordCount(), 2) << "the sale's payments follow";
+  EXPECT_EQ(Control<QLineEdit>(f, "txtImportePendiente")->text(), QLocale().toString(20.0, 'f', 2) + " €");
   EXPECT_FALSE(f->HayCambios()) << "the sale saved after the payment";
   EXPECT_EQ(Valor("SELECT CAST(VTA_IMPORTE_PENDIENTE AS INTEGER) FROM VT_VENTAS WHERE ID = 780").toInt(), 20);
 }

@@ -29,6 +29,7 @@
 #include "tests/sales/core/VentaPrueba.h"
 #include "tests/support/Alcanzable.h"
 #include "sales/core/Servicios.h"
+#include "tests/support/Control.h"
 
 namespace {
 
@@ -277,7 +278,7 @@ TEST_F(VentasAnular, AFailureMidwayKeepsTheDialogAndItsChoices) {
 TEST_F(VentasAnular, TheRightIsCheckedAtTheClick) {
   QPointer<TfrmVentas> v = qobject_cast<TfrmVentas*>(AbrirFicha("TfrmVentas", {nullptr, kVenta, {}, {}, nullptr}));
   ASSERT_NE(v, nullptr);
-  Pulsar(v->btnAnular);
+  Pulsar(Control<QToolButton>(v, "btnAnular"));
   TfrmVentas_Anular* f = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* a = qobject_cast<TfrmVentas_Anular*>(w)) f = a;
@@ -293,7 +294,7 @@ TEST_F(VentasAnular, TheRightIsCheckedAtTheClick) {
   QApplication::processEvents();
   EXPECT_GT(Abono(), 0);
   EXPECT_EQ(Caja(), "4:150.00:0.00 8:0.00:150.00");
-  EXPECT_FALSE(v->btnAnular->isVisible());
+  EXPECT_FALSE(Control<QToolButton>(v, "btnAnular")->isVisible());
   v->CerrarConfirmando(false, false);
 }
 

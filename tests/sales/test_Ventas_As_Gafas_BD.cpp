@@ -39,6 +39,7 @@
 #include "sales/Ventas.h"
 #include "sales/Ventas_As_Gafas.h"
 #include "tests/sales/AsistentesPrueba.h"
+#include "tests/support/Control.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
 
@@ -180,7 +181,7 @@ TEST_F(AsistenteGafas, TheOtherRoomsPickersWaitForTheirRooms) {
   VaciarAperturas();
   RegistrarVentanasVentas();
   auto botones = [](TfrmVentas* v, TfrmVentas_As_Gafas* a) {
-    return std::vector<std::pair<const char*, QToolButton*>>{{"sale: existing product", v->btnProd_Seleccionar},
+    return std::vector<std::pair<const char*, QToolButton*>>{{"sale: existing product", Control<QToolButton>(v, "btnProd_Seleccionar")},
                                                              {"frame", a->btnMontura_Anadir},
                                                              {"right lens", a->OD.btnAnadir},
                                                              {"left lens", a->OI.btnAnadir},
@@ -488,11 +489,11 @@ TEST_F(AsistenteGafas, FinishingWithYesNoAndCancel) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(r.Textos().last(), QString::fromUtf8("¿ Desea guardar los cambios ?"));
     EXPECT_EQ(Abierta<TfrmVentas_As_Gafas>() != nullptr, c.asistenteAbierto);
-    EXPECT_EQ(v->cdsProductos->RecordCount(), c.lineas);
+    EXPECT_EQ(v->Documento().Lineas()->RecordCount(), c.lineas);
     EXPECT_TRUE(v->isVisible()) << "the sale stays open";
     EXPECT_EQ(v->cdsDatos->FieldByName("VTA_ENCARGO_COMENTARIOS")->AsString(), "Recoger el lunes");
     if (c.respuesta == Respuesta::No) {
-      EXPECT_EQ(v->cdsGafas->RecordCount(), 0) << "the new pair goes too";
+      EXPECT_EQ(v->Documento().Gafas()->RecordCount(), 0) << "the new pair goes too";
       EXPECT_EQ(v->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), M("0"));
     }
     if (c.respuesta == Respuesta::Si) {
@@ -516,7 +517,7 @@ TEST_F(AsistenteGafas, NoAfterExcludingAStoredFrameKeepsTheFrame) {
   const qint64 id = v->Clave();
   ASSERT_GT(id, 0);
   ASSERT_EQ(Valor("SELECT COUNT(*) FROM VT_PRODUCTOS WHERE VPR_VTA_ID = ?", {id}).toInt(), 1);
-  QTest::mouseClick(v->btnAsistente, Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>(v, "btnAsistente"), Qt::LeftButton);
   a = Abierta<TfrmVentas_As_Gafas>();
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->cdsMonturas->RecordCount(), 1);
@@ -527,7 +528,7 @@ TEST_F(AsistenteGafas, NoAfterExcludingAStoredFrameKeepsTheFrame) {
   r.Respuestas({Respuesta::No});
   a->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(v->cdsProductos->RecordCount(), 1);
+  EXPECT_EQ(v->Documento().Lineas()->RecordCount(), 1);
   QTest::mouseClick(v->btnGuardar, Qt::LeftButton);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM VT_PRODUCTOS WHERE VPR_VTA_ID = ?", {id}).toInt(), 1) << r.Textos().join("|").toStdString();
   EXPECT_EQ(Valor("SELECT VPR_PRD_ID FROM VT_PRODUCTOS WHERE VPR_VTA_ID = ?", {id}).toLongLong(), 2001);
@@ -545,14 +546,14 @@ TEST_F(AsistenteGafas, DeletingThePairRecomputesTheSale) {
   QTest::keyClick(a, Qt::Key_F4);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(Abierta<TfrmVentas_As_Gafas>(), nullptr);
-  EXPECT_EQ(v->cdsProductos->RecordCount(), 0);
-  EXPECT_EQ(v->cdsGafas->RecordCount(), 0);
+  EXPECT_EQ(v->Documento().Lineas()->RecordCount(), 0);
+  EXPECT_EQ(v->Documento().Gafas()->RecordCount(), 0);
   EXPECT_EQ(v->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), M("0"));
 }
 
 // A case of 30.00 chosen from the sale's product list, as the optician does.
 void AnadirEstuche(TfrmVentas* v) {
-  QTest::mouseClick(v->btnProd_Seleccionar, Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>(v, "btnProd_Seleccionar"), Qt::LeftButton);
   QApplication::processEvents();
   TfrmProductos_Gestion* l = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -599,7 +600,7 @@ TEST_F(AsistenteGafas, APairSellsAtItsPriceThroughItsOwnLinesAndTheOtherLinesKee
   ASSERT_EQ(Abierta<TfrmVentas_As_Gafas>(), nullptr);
   AnadirEstuche(v);
   if (HasFatalFailure()) return;
-  if (v->cdsProductos->State() != TDataSetState::dsBrowse) v->cdsProductos->Post();
+  if (v->Documento().Lineas()->State() != TDataSetState::dsBrowse) v->Documento().Lineas()->Post();
 
   struct Linea {
     const char* total;
@@ -614,7 +615,7 @@ TEST_F(AsistenteGafas, APairSellsAtItsPriceThroughItsOwnLinesAndTheOtherLinesKee
     if (ds->FieldByName("VPR_IZQUIERDO")->AsInteger() == 1) return QString("OI");
     return QString(ds->FieldByName("VPR_PRG_ID")->AsInteger() == 1 ? "Montura" : "Estuche");
   };
-  TClientDataSet* l = v->cdsProductos;
+  TClientDataSet* l = v->Documento().Lineas();
   ASSERT_EQ(l->RecordCount(), 4);
   for (l->First(); !l->Eof(); l->Next()) {
     SCOPED_TRACE(clave(l).toStdString());
@@ -653,7 +654,7 @@ TEST_F(AsistenteGafas, DeletingTheLastPairLeavesTheOtherLinesAtTheirPriceAndTheC
     QTest::mouseClick(d->findChild<QPushButton*>("btnGafas"), Qt::LeftButton);
     return d->result();
   });
-  QTest::mouseClick(v->btnProd_Nuevo, Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>(v, "btnProd_Nuevo"), Qt::LeftButton);
   QApplication::processEvents();
   auto* a = Abierta<TfrmVentas_As_Gafas>();
   ASSERT_NE(a, nullptr) << r.Textos().join("|").toStdString();
@@ -665,7 +666,7 @@ TEST_F(AsistenteGafas, DeletingTheLastPairLeavesTheOtherLinesAtTheirPriceAndTheC
   EXPECT_EQ(Dinero(v->cdsDatos, "VTA_IMPORTE_TOTAL"), M("152")) << "72.00 for the pair and 80.00 for the case";
   EXPECT_EQ(v->cdsDatos->FieldByName("VTA_CONCEPTO")->AsString(), "Gafa M-1");
 
-  QTest::mouseClick(v->btnAsistente, Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>(v, "btnAsistente"), Qt::LeftButton);
   QApplication::processEvents();
   a = Abierta<TfrmVentas_As_Gafas>();
   ASSERT_NE(a, nullptr);
@@ -673,9 +674,9 @@ TEST_F(AsistenteGafas, DeletingTheLastPairLeavesTheOtherLinesAtTheirPriceAndTheC
   QTest::keyClick(a, Qt::Key_F4);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_EQ(Abierta<TfrmVentas_As_Gafas>(), nullptr);
-  ASSERT_EQ(v->cdsProductos->RecordCount(), 1);
-  v->cdsProductos->First();
-  EXPECT_EQ(Dinero(v->cdsProductos, "VPR_IMPORTE_TOTAL"), M("80"));
+  ASSERT_EQ(v->Documento().Lineas()->RecordCount(), 1);
+  v->Documento().Lineas()->First();
+  EXPECT_EQ(Dinero(v->Documento().Lineas(), "VPR_IMPORTE_TOTAL"), M("80"));
   EXPECT_EQ(Dinero(v->cdsDatos, "VTA_DTO"), M("0"));
   EXPECT_EQ(Dinero(v->cdsDatos, "VTA_IMPORTE_TOTAL"), M("80"));
   EXPECT_EQ(v->cdsDatos->FieldByName("VTA_CONCEPTO")->AsString(), "Otros E-1");
@@ -697,7 +698,7 @@ TEST_F(AsistenteGafas, TheWorkshopSheetSavesTheSaleFirstAndPrintsTheSavedPair) {
       dmData->Lookup("cdsCuentas")->Refresh();
     }
     TfrmVentas* v = Venta();
-    if (c.aCuentaSinCuenta) Teclear(v->txtACuenta, "50");
+    if (c.aCuentaSinCuenta) Teclear(Control<TWzEditAvancat>(v, "txtACuenta"), "50");
     auto* a = Abierta<TfrmVentas_As_Gafas>();
     ASSERT_NE(a, nullptr);
     QTest::mouseClick(a->btnMontura_Anadir, Qt::LeftButton);
@@ -755,10 +756,10 @@ TEST_F(AsistenteGafas, F5AddsAFrameByBarCodeAndATypedPairPriceMovesItsLineDiscou
   EXPECT_EQ(r.Textos().last(), "Se va actualizar el Descuento de Venta para ajustar a este Importe");
   QTest::mouseClick(a->btnGuardarGafas, Qt::LeftButton);
   // 80.00 sold at 72.00: the frame line takes 10 % off; the sale's own discount stays 0.
-  ASSERT_EQ(v->cdsProductos->RecordCount(), 1);
-  v->cdsProductos->First();
-  EXPECT_EQ(Dinero(v->cdsProductos, "VPR_DTO"), M("10"));
-  EXPECT_EQ(Dinero(v->cdsProductos, "VPR_IMPORTE_TOTAL"), M("72"));
+  ASSERT_EQ(v->Documento().Lineas()->RecordCount(), 1);
+  v->Documento().Lineas()->First();
+  EXPECT_EQ(Dinero(v->Documento().Lineas(), "VPR_DTO"), M("10"));
+  EXPECT_EQ(Dinero(v->Documento().Lineas(), "VPR_IMPORTE_TOTAL"), M("72"));
   EXPECT_EQ(v->cdsDatos->FieldByName("VTA_DTO")->AsMoney(), M("0"));
   EXPECT_EQ(v->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), M("72"));
 }
@@ -808,7 +809,7 @@ TEST_F(AsistenteGafas, SeveralPairsOfOneSaleAndAnEmptyPairDroppedOnMoving) {
   EXPECT_EQ(a->cdsGafas->RecordCount(), 3);
   QTest::mouseClick(a->btnPrimero, Qt::LeftButton);
   EXPECT_EQ(a->cdsGafas->RecordCount(), 2);
-  EXPECT_EQ(v->cdsGafas->RecordCount(), 2);
+  EXPECT_EQ(v->Documento().Gafas()->RecordCount(), 2);
 }
 
 class AsistenteGafasStock : public AsistenteGafas {

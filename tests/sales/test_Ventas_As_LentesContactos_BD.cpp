@@ -36,6 +36,7 @@
 #include "sales/Ventas_TipoProducto.h"
 #include "tests/support/Alcanzable.h"
 #include "tests/sales/AsistentesPrueba.h"
+#include "tests/support/Control.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
 
@@ -472,11 +473,11 @@ TEST_F(AsistenteLentillas, FinishingWithYesNoAndCancel) {
     a->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(bool(vivo), c.asistenteAbierto);
-    EXPECT_EQ(v->cdsProductos->RecordCount(), c.lineas);
+    EXPECT_EQ(v->Documento().Lineas()->RecordCount(), c.lineas);
     EXPECT_TRUE(v->isVisible()) << "the sale stays open";
     EXPECT_EQ(v->cdsDatos->FieldByName("VTA_ENCARGO_COMENTARIOS")->AsString(), "Recoger el lunes");
     if (c.respuesta == Respuesta::No) {
-      EXPECT_EQ(v->cdsLentillas->RecordCount(), 0) << "the new order goes too";
+      EXPECT_EQ(v->Documento().Lentillas()->RecordCount(), 0) << "the new order goes too";
       EXPECT_TRUE(v->cdsDatos->FieldByName("VTA_QUE_ID")->IsNull() ||
                   v->cdsDatos->FieldByName("VTA_QUE_ID")->AsLargeInt() == 0);
       EXPECT_FALSE(r.Contiene("pedido electr"));
@@ -537,7 +538,7 @@ TEST_F(AsistenteLentillas, ARefusedSaveOfTheSaleOrdersNothing) {
   dmData->Lookup("cdsCuentas")->Refresh();
   TfrmVentas* v = Venta();
   // An amount on account without an account: the sale refuses to save.
-  Teclear(v->txtACuenta, "50");
+  Teclear(Control<TWzEditAvancat>(v, "txtACuenta"), "50");
   auto* a = Abierta<TfrmVentas_As_LentesContactos>();
   ASSERT_NE(a, nullptr);
   r.Respuestas({Respuesta::Si});
@@ -647,7 +648,7 @@ TEST_F(AsistenteLentillas, OrdersOfOneSaleAreWalkedAndAnOrderWithoutLensesIsDrop
   EXPECT_EQ(a->cdsLentillas->RecordCount(), 3);
   QTest::mouseClick(a->btnAnteriorLentillas, Qt::LeftButton);
   EXPECT_EQ(a->cdsLentillas->RecordCount(), 2);
-  EXPECT_EQ(v->cdsLentillas->RecordCount(), 2);
+  EXPECT_EQ(v->Documento().Lentillas()->RecordCount(), 2);
 }
 
 TEST_F(AsistenteLentillas, ThePowerEditsFollowTheSettingsOrder) {
@@ -682,8 +683,8 @@ TEST_F(AsistenteLentillas, TheSalesNewProductButtonOpensTheAssistantForContactLe
     QTest::mouseClick(t->btnLentillas, Qt::LeftButton);
     return d->result();
   });
-  ASSERT_ALCANZABLE(v->btnProd_Nuevo);
-  QTest::mouseClick(v->btnProd_Nuevo, Qt::LeftButton);
+  ASSERT_ALCANZABLE(Control<QToolButton>(v, "btnProd_Nuevo"));
+  QTest::mouseClick(Control<QToolButton>(v, "btnProd_Nuevo"), Qt::LeftButton);
   auto* a = Abierta<TfrmVentas_As_LentesContactos>();
   ASSERT_NE(a, nullptr) << r.Textos().join("|").toStdString();
   EXPECT_EQ(Filas(a->cdsLentillasOD), 1);

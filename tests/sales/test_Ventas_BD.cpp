@@ -37,6 +37,8 @@
 #include "sales/Ventanas_Ventas.h"
 #include "sales/Factura.h"
 #include "sales/Ventas.h"
+#include "tests/sales/VentanaVentaPrueba.h"
+#include "tests/support/Control.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
 #include "sales/core/Servicios.h"
@@ -171,20 +173,20 @@ TEST_F(Ventas, EachCallerOpensItsDocumentAndTheSaveKeepsIt) {
     if (c.botonTipo) ElegirTipo(c.botonTipo);
     auto* f = qobject_cast<TfrmVentas*>(c.abrir());
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->txtConcepto->text(), c.concepto);
-    EXPECT_EQ(f->panelMissatges->text(), c.estado);
-    EXPECT_EQ(f->lblTipo->text(), c.presupuesto ? "Hoja de Presupuesto" : "Documento de Venta");
-    EXPECT_EQ(f->chkGenerica->isChecked(), c.generica == 1);
-    EXPECT_EQ(f->chkDetallada->isChecked(), c.generica == 0 && c.optico == 0);
+    EXPECT_EQ(Control<TWzEditAvancat>(f, "txtConcepto")->text(), c.concepto);
+    EXPECT_EQ(Control<QLabel>(f, "panelMissatges")->text(), c.estado);
+    EXPECT_EQ(Control<QLabel>(f, "lblTipo")->text(), c.presupuesto ? "Hoja de Presupuesto" : "Documento de Venta");
+    EXPECT_EQ(Control<QRadioButton>(f, "chkGenerica")->isChecked(), c.generica == 1);
+    EXPECT_EQ(Control<QRadioButton>(f, "chkDetallada")->isChecked(), c.generica == 0 && c.optico == 0);
     const bool directa = c.tipo == 6;
-    EXPECT_EQ(f->txtVtaDirecta->isVisible(), directa);
-    EXPECT_EQ(f->txtCliente_Nombre->isVisible(), !directa);
-    EXPECT_EQ(f->txtCliente_Nombre->text(), c.cliente.isNull() ? QString() : QString("Marta Soler"));
+    EXPECT_EQ(Control<QLineEdit>(f, "txtVtaDirecta")->isVisible(), directa);
+    EXPECT_EQ(Control<QLineEdit>(f, "txtCliente_Nombre")->isVisible(), !directa);
+    EXPECT_EQ(Control<QLineEdit>(f, "txtCliente_Nombre")->text(), c.cliente.isNull() ? QString() : QString("Marta Soler"));
     if (directa) {
-      EXPECT_FALSE(f->btnCliente->isEnabled());
+      EXPECT_FALSE(Control<QToolButton>(f, "btnCliente")->isEnabled());
     }
-    EXPECT_EQ(f->grpACuenta->isVisible(), !c.presupuesto);
-    EXPECT_EQ(f->AsistenteVenta(), c.asistente);
+    EXPECT_EQ(Control<QGroupBox>(f, "grpACuenta")->isVisible(), !c.presupuesto);
+    EXPECT_EQ(f->Documento().Asistente(), c.asistente);
     const qint64 id = f->Clave();
     QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
     QSqlQuery q = s.bd.Ejecutar(
@@ -240,7 +242,7 @@ TEST_F(Ventas, TheCustomerWindowsOpenTheDocumentOfTheirCustomer) {
     QTest::mouseClick(boton, Qt::LeftButton);
     TfrmVentas* v = abierta();
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->txtCliente_Nombre->text(), "Marta Soler");
+    EXPECT_EQ(Control<QLineEdit>(v, "txtCliente_Nombre")->text(), "Marta Soler");
     const qint64 id = v->Clave();
     QTest::mouseClick(v->btnGuardar, Qt::LeftButton);
     EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM VT_VENTAS WHERE ID = ? AND VTA_CLI_ID = ? AND VTA_PRESUPUESTO = ?",
@@ -264,8 +266,8 @@ TEST_F(Ventas, TheCustomerWindowsOpenTheDocumentOfTheirCustomer) {
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->cdsDatos->FieldByName("VTA_OPT_ID")->AsLargeInt(), 7001);
   EXPECT_EQ(v->cdsDatos->FieldByName("VTA_CLI_ID")->AsLargeInt(), kCliente);
-  EXPECT_EQ(v->panelMissatges->text(), "Presupuesto");
-  EXPECT_EQ(v->AsistenteVenta(), (TAsistenteVenta{TAsistenteVenta::Gafas, -1}));
+  EXPECT_EQ(Control<QLabel>(v, "panelMissatges")->text(), "Presupuesto");
+  EXPECT_EQ(v->Documento().Asistente(), (TAsistenteVenta{TAsistenteVenta::Gafas, -1}));
   EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join("|").toStdString();
 }
 
@@ -320,24 +322,24 @@ TEST_F(Ventas, TheStatePanelSaysWhereEachStoredDocumentStands) {
     SCOPED_TRACE(c.id);
     TfrmVentas* f = AbrirPorClave(c.id);
     ASSERT_NE(f, nullptr);
-    const QString texto = f->panelMissatges->text();
+    const QString texto = Control<QLabel>(f, "panelMissatges")->text();
     if (c.id == 400) {
       EXPECT_TRUE(texto.startsWith("Facturada Parcialmente con Fecha ")) << texto.toStdString();
       EXPECT_TRUE(texto.contains(" Número F-1, Fecha ")) << texto.toStdString();
       EXPECT_TRUE(texto.endsWith(" Número F-2")) << "no final comma: " << texto.toStdString();
       EXPECT_EQ(texto.count(','), 1);
-      EXPECT_TRUE(f->panelMissatges->toolTip().startsWith("Factura Nº F-1 del "));
-      EXPECT_TRUE(f->panelMissatges->toolTip().endsWith("\n\n(Haga un doble-click para abrir la/s Factura/s"));
+      EXPECT_TRUE(Control<QLabel>(f, "panelMissatges")->toolTip().startsWith("Factura Nº F-1 del "));
+      EXPECT_TRUE(Control<QLabel>(f, "panelMissatges")->toolTip().endsWith("\n\n(Haga un doble-click para abrir la/s Factura/s"));
     } else if (c.id == 600) {
       EXPECT_TRUE(texto.startsWith("Facturada con Fecha ")) << texto.toStdString();
       EXPECT_TRUE(texto.endsWith(" Número F-3")) << texto.toStdString();
     } else {
       EXPECT_EQ(texto, c.texto);
     }
-    EXPECT_EQ(f->btnAnular->isVisible(), c.anular);
-    EXPECT_EQ(f->panelMissatges->palette().color(QPalette::Window) == QColor(Qt::red), c.rojo);
-    EXPECT_EQ(f->panelMissatges->cursor().shape() == Qt::PointingHandCursor, c.mano);
-    EXPECT_EQ(f->txtVtaDirecta->isVisible(), c.id == 200);
+    EXPECT_EQ(Control<QToolButton>(f, "btnAnular")->isVisible(), c.anular);
+    EXPECT_EQ(Control<QLabel>(f, "panelMissatges")->palette().color(QPalette::Window) == QColor(Qt::red), c.rojo);
+    EXPECT_EQ(Control<QLabel>(f, "panelMissatges")->cursor().shape() == Qt::PointingHandCursor, c.mano);
+    EXPECT_EQ(Control<QLineEdit>(f, "txtVtaDirecta")->isVisible(), c.id == 200);
     f->CerrarConfirmando(false, false);
   }
   EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join("|").toStdString();
@@ -367,13 +369,13 @@ TEST_F(Ventas, AnAmountOnAccountWithoutAnAccountIsRefusedAndNothingIsWritten) {
     const qsizetype mensajes = r.Textos().size();
     TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 4, -1, {}, nullptr, -1, -1);
     ASSERT_NE(f, nullptr);
-    Teclear(f->txtACuenta, importe);
-    Teclear(f->txtConcepto, "Reparación de gafas");
+    Teclear(Control<TWzEditAvancat>(f, "txtACuenta"), importe);
+    Teclear(Control<TWzEditAvancat>(f, "txtConcepto"), "Reparación de gafas");
     QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
     EXPECT_EQ(r.Textos().mid(mensajes), QStringList{"Debe especificar la Cuenta donde ingresar la cantidad A Cuenta"});
     EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM VT_VENTAS"), antes);
     EXPECT_EQ(f->cdsDatos->State(), TDataSetState::dsInsert) << "still being typed";
-    EXPECT_EQ(f->txtConcepto->text(), "Reparación de gafas");
+    EXPECT_EQ(Control<TWzEditAvancat>(f, "txtConcepto")->text(), "Reparación de gafas");
     EXPECT_EQ(f->cdsDatos->FieldByName("VTA_A_CTA_IMPORTE")->AsMoney(), Money::FromString(importe));
     EXPECT_TRUE(f->cdsDatos->FieldByName("VTA_A_CTA_CUE_ID")->IsNull());
     f->CerrarConfirmando(false, false);
@@ -386,30 +388,30 @@ class VentasAnidadas : public Ventas {
   // A pair of glasses with its frame and lens lines (the lens with a supplement) and a
   // contact-lens order with its line, as the assistants leave them in the document.
   void Rellenar(TfrmVentas* f, const QString& suplemento) {
-    f->cdsGafas->Append();
-    f->cdsGafas->FieldByName("GAF_GTP_ID")->SetValue(1);
-    f->cdsGafas->FieldByName("GAF_PVP")->SetValue(250);
-    f->cdsGafas->Post();
-    const qint64 gafas = f->cdsGafas->FieldByName("GAF_ID")->AsLargeInt();
-    f->cdsLentillas->Append();
-    f->cdsLentillas->FieldByName("LEN_PVP")->SetValue(50);
-    f->cdsLentillas->Post();
-    const qint64 lentillas = f->cdsLentillas->FieldByName("LEN_ID")->AsLargeInt();
+    f->Documento().Gafas()->Append();
+    f->Documento().Gafas()->FieldByName("GAF_GTP_ID")->SetValue(1);
+    f->Documento().Gafas()->FieldByName("GAF_PVP")->SetValue(250);
+    f->Documento().Gafas()->Post();
+    const qint64 gafas = f->Documento().Gafas()->FieldByName("GAF_ID")->AsLargeInt();
+    f->Documento().Lentillas()->Append();
+    f->Documento().Lentillas()->FieldByName("LEN_PVP")->SetValue(50);
+    f->Documento().Lentillas()->Post();
+    const qint64 lentillas = f->Documento().Lentillas()->FieldByName("LEN_ID")->AsLargeInt();
     for (const auto& [nombre, pvp, gaf, len] : {std::tuple{"Montura", 100, gafas, qint64(0)},
                                                 std::tuple{"Cristal", 150, gafas, qint64(0)},
                                                 std::tuple{"Lentilla", 50, qint64(0), lentillas}}) {
-      f->cdsProductos->Append();
-      f->cdsProductos->FieldByName("VPR_NOMBRE")->SetValue(QString(nombre));
-      f->cdsProductos->FieldByName("VPR_PVP")->SetValue(pvp);
-      f->cdsProductos->FieldByName("VPR_IMPORTE_TOTAL")->SetValue(pvp);
-      if (gaf) f->cdsProductos->FieldByName("VPR_GAF_ID")->SetValue(gaf);
-      if (len) f->cdsProductos->FieldByName("VPR_LEN_ID")->SetValue(len);
-      f->cdsProductos->Post();
+      f->Documento().Lineas()->Append();
+      f->Documento().Lineas()->FieldByName("VPR_NOMBRE")->SetValue(QString(nombre));
+      f->Documento().Lineas()->FieldByName("VPR_PVP")->SetValue(pvp);
+      f->Documento().Lineas()->FieldByName("VPR_IMPORTE_TOTAL")->SetValue(pvp);
+      if (gaf) f->Documento().Lineas()->FieldByName("VPR_GAF_ID")->SetValue(gaf);
+      if (len) f->Documento().Lineas()->FieldByName("VPR_LEN_ID")->SetValue(len);
+      f->Documento().Lineas()->Post();
       if (QString(nombre) == "Cristal") {
-        f->cdsSuplementos->Append();
-        f->cdsSuplementos->FieldByName("VSP_SUPLEMENTO")->SetValue(suplemento);
-        f->cdsSuplementos->FieldByName("VSP_PVP")->SetValue(20);
-        f->cdsSuplementos->Post();
+        f->Documento().Suplementos()->Append();
+        f->Documento().Suplementos()->FieldByName("VSP_SUPLEMENTO")->SetValue(suplemento);
+        f->Documento().Suplementos()->FieldByName("VSP_PVP")->SetValue(20);
+        f->Documento().Suplementos()->Post();
       }
     }
   }
@@ -426,7 +428,7 @@ TEST_F(VentasAnidadas, OneSaveWritesTheSaleWithAllItsNestedRowsAndTheDeleteTakes
   TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 4, kCliente, {}, nullptr, -1, -1);
   ASSERT_NE(f, nullptr);
   const qint64 id = f->Clave();
-  Teclear(f->txtConcepto, "Gafas y lentillas");
+  Teclear(Control<TWzEditAvancat>(f, "txtConcepto"), "Gafas y lentillas");
   Rellenar(f, "Antirreflejante");
   QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
   EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join("|").toStdString();
@@ -443,8 +445,8 @@ TEST_F(VentasAnidadas, OneSaveWritesTheSaleWithAllItsNestedRowsAndTheDeleteTakes
   f->CerrarConfirmando(false, false);
   f = AbrirPorClave(id);
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->cdsProductos->RecordCount(), 3);
-  EXPECT_EQ(f->cdsGafas->RecordCount(), 1);
+  EXPECT_EQ(f->Documento().Lineas()->RecordCount(), 3);
+  EXPECT_EQ(f->Documento().Gafas()->RecordCount(), 1);
   r.Respuestas({Respuesta::Si});
   QTest::mouseClick(f->btnBorrar, Qt::LeftButton);
   EXPECT_EQ(r.Textos().last(), "¿ Está seguro que desea Eliminar la Venta seleccionada ?");
@@ -460,7 +462,7 @@ TEST_F(VentasAnidadas, ARowRefusedByTheServerWritesNothingAndKeepsWhatWasTyped) 
   TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 4, kCliente, {}, nullptr, -1, -1);
   ASSERT_NE(f, nullptr);
   const qint64 id = f->Clave();
-  Teclear(f->txtConcepto, "Gafas de sol");
+  Teclear(Control<TWzEditAvancat>(f, "txtConcepto"), "Gafas de sol");
   Rellenar(f, "Rechazo");
   QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
   ASSERT_FALSE(r.Textos().isEmpty());
@@ -468,16 +470,16 @@ TEST_F(VentasAnidadas, ARowRefusedByTheServerWritesNothingAndKeepsWhatWasTyped) 
   EXPECT_TRUE(r.Contiene("Suplemento no admitido"));
   EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM VT_VENTAS WHERE ID = ?", {id}), 0);
   EXPECT_EQ(Anidadas(id), (std::map<QString, int>{{"VT_PRODUCTOS", 0}, {"VT_SUPLEMENTOS", 0}, {"VT_GAFAS", 0}, {"VT_LENTILLAS", 0}}));
-  EXPECT_EQ(f->txtConcepto->text(), "Gafas de sol");
-  EXPECT_EQ(f->cdsProductos->RecordCount(), 3);
-  EXPECT_EQ(f->cdsGafas->RecordCount(), 1);
-  EXPECT_EQ(f->cdsLentillas->RecordCount(), 1);
+  EXPECT_EQ(Control<TWzEditAvancat>(f, "txtConcepto")->text(), "Gafas de sol");
+  EXPECT_EQ(f->Documento().Lineas()->RecordCount(), 3);
+  EXPECT_EQ(f->Documento().Gafas()->RecordCount(), 1);
+  EXPECT_EQ(f->Documento().Lentillas()->RecordCount(), 1);
   EXPECT_TRUE(f->HayCambios());
   // Mended, the same card saves everything.
-  f->cdsProductos->Locate("VPR_NOMBRE", QString("Cristal"));
-  f->cdsSuplementos->Edit();
-  f->cdsSuplementos->FieldByName("VSP_SUPLEMENTO")->SetValue(QString("Fotocromático"));
-  f->cdsSuplementos->Post();
+  f->Documento().Lineas()->Locate("VPR_NOMBRE", QString("Cristal"));
+  f->Documento().Suplementos()->Edit();
+  f->Documento().Suplementos()->FieldByName("VSP_SUPLEMENTO")->SetValue(QString("Fotocromático"));
+  f->Documento().Suplementos()->Post();
   QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
   EXPECT_EQ(Valor("SELECT VTA_CONCEPTO FROM VT_VENTAS WHERE ID = ?", {id}).toString(), "Gafas de sol");
   EXPECT_EQ(Anidadas(id), (std::map<QString, int>{{"VT_PRODUCTOS", 3}, {"VT_SUPLEMENTOS", 1}, {"VT_GAFAS", 1}, {"VT_LENTILLAS", 1}}));
@@ -530,14 +532,14 @@ TEST_F(Ventas, ThePadlockKeepsTheUsersOwnModifyRight) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Derechos.Modificar, c.guardarVisible);
     EXPECT_EQ(!f->btnGuardar->isHidden(), c.guardarVisible);
-    EXPECT_EQ(f->btnCerrarVenta->isEnabled(), c.candadoActivo);
+    EXPECT_EQ(Control<QToolButton>(f, "btnCerrarVenta")->isEnabled(), c.candadoActivo);
     f->CerrarConfirmando(false, false);
   }
   // Unlocking with the right: the question, then the stored flag and an editable card.
   ProveedorDerechosFicha() = [] { return TDerechos::Todos(); };
   TfrmVentas* f = AbrirPorClave(800);
   r.Respuestas({Respuesta::Si});
-  QTest::mouseClick(f->btnCerrarVenta, Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>(f, "btnCerrarVenta"), Qt::LeftButton);
   EXPECT_EQ(r.Textos().last(), "¿ Desea desbloquear esta Venta ?");
   EXPECT_EQ(Cuenta("SELECT VTA_CERRADA FROM VT_VENTAS WHERE ID = 800"), 0);
   EXPECT_TRUE(f->Derechos.Modificar);
@@ -595,13 +597,13 @@ TEST_F(VentasLineas, ProductsAndVouchersAreAddedAsTheRulesAndTheAnswersSay) {
     QTest::keyClick(e->txtDada, Qt::Key_Return);
     return d->result();
   });
-  QTest::mouseClick(f->btnCodigoBarras, Qt::LeftButton);
-  TClientDataSet* l = f->cdsProductos;
+  QTest::mouseClick(Control<QToolButton>(f, "btnCodigoBarras"), Qt::LeftButton);
+  TClientDataSet* l = f->Documento().Lineas();
   ASSERT_EQ(l->RecordCount(), 1) << r.Textos().join("|").toStdString();
   EXPECT_EQ(l->FieldByName("VPR_UNIDADES")->AsInteger(), 3);
   EXPECT_EQ(Dinero(l, "VPR_IMPORTE_TOTAL"), Money(90));
   EXPECT_EQ(Dinero(l, "VPR_IMPORTE_BASE"), Money::FromString("74.38"));
-  EXPECT_EQ(f->txtImporteTotal->text().remove('.').remove(',').toInt(), 9000) << f->txtImporteTotal->text().toStdString();
+  EXPECT_EQ(Control<TWzEditAvancat>(f, "txtImporteTotal")->text().remove('.').remove(',').toInt(), 9000) << Control<TWzEditAvancat>(f, "txtImporteTotal")->text().toStdString();
 
   // On offer: the normal price with the offer as its discount.
   ASSERT_NE(f->AnadirProducto(1002, 1), nullptr);
@@ -666,7 +668,7 @@ TEST_F(VentasLineas, AVoucherIsNeverMarkedToOrderWhateverTheSettings) {
   ASSERT_NE(f->AnadirProducto(1008, 1), nullptr);
   EXPECT_EQ(l->FieldByName("VPR_PEDIR")->AsInteger(), 0);
   l->Post();
-  QTest::mouseClick(f->btnPedir, Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>(f, "btnPedir"), Qt::LeftButton);
   EXPECT_EQ(l->FieldByName("VPR_PRD_ID")->AsLargeInt(), 1008);
   EXPECT_EQ(l->FieldByName("VPR_PEDIR")->AsInteger(), 0) << "the button leaves a voucher alone";
   QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
@@ -682,26 +684,26 @@ TEST_F(VentasLineas, AVoucherIsNeverMarkedToOrderWhateverTheSettings) {
 TEST_F(VentasLineas, UnitButtonsAndExcludingALineWithItsSupplements) {
   TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 4, kCliente, {}, nullptr, -1, -1);
   ASSERT_NE(f->AnadirProducto(1001, 1), nullptr);
-  TClientDataSet* l = f->cdsProductos;
+  TClientDataSet* l = f->Documento().Lineas();
   l->Post();
-  QTest::mouseClick(f->btnMenos, Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>(f, "btnMenos"), Qt::LeftButton);
   EXPECT_EQ(l->FieldByName("VPR_UNIDADES")->AsInteger(), 1) << "not below one unit";
   EXPECT_EQ(Dinero(l, "VPR_IMPORTE_TOTAL"), Money(30));
-  QTest::mouseClick(f->btnMas, Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>(f, "btnMas"), Qt::LeftButton);
   EXPECT_EQ(l->FieldByName("VPR_UNIDADES")->AsInteger(), 2);
   EXPECT_EQ(f->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), Money(60));
-  QTest::mouseClick(f->btnMenos, Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>(f, "btnMenos"), Qt::LeftButton);
   EXPECT_EQ(f->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), Money(30));
-  f->cdsSuplementos->Append();
-  f->cdsSuplementos->FieldByName("VSP_SUPLEMENTO")->SetValue(QString("Grabado"));
-  f->cdsSuplementos->Post();
+  f->Documento().Suplementos()->Append();
+  f->Documento().Suplementos()->FieldByName("VSP_SUPLEMENTO")->SetValue(QString("Grabado"));
+  f->Documento().Suplementos()->Post();
   QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
   const qint64 id = f->Clave();
   ASSERT_EQ(Lineas(id), 1);
   ASSERT_EQ(Cuenta("SELECT COUNT(*) FROM VT_SUPLEMENTOS"), 1);
 
   r.Respuestas({Respuesta::Si});
-  QTest::mouseClick(f->btnProd_Excluir, Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>(f, "btnProd_Excluir"), Qt::LeftButton);
   EXPECT_EQ(r.Textos().last(), "¿ Está seguro que desea excluir este Producto de la Venta ?");
   EXPECT_EQ(l->RecordCount(), 0);
   EXPECT_EQ(f->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), Money(0));
@@ -736,9 +738,14 @@ TEST_F(VentasLineas, ANewDirectSalesAmountOnAccountFollowsItsTotalUntilAPaymentE
   s.bd.Ejecutar("UPDATE VT_VENTAS SET VTA_A_CTA_IMPORTE = 105 WHERE ID = ?", {id});
   s.bd.Ejecutar("INSERT INTO VT_PAGOS (ID, ID_EMPRESA, VPA_VTA_ID, VPA_CUE_ID, VPA_FECHA, VPA_IMPORTE) VALUES (77, ?, ?, 11, CURRENT_DATE, 5)",
                 {optica, id});
-  f->RecargarVenta();
-  f->cdsProductos->First();
-  QTest::mouseClick(f->btnMas, Qt::LeftButton);
+  // The card is opened again to show it.
+  f->CerrarConfirmando(false, false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  f = AbrirPorClave(id);
+  ASSERT_NE(f, nullptr);
+  aCuenta = f->cdsDatos->FieldByName("VTA_A_CTA_IMPORTE");
+  f->Documento().Lineas()->First();
+  QTest::mouseClick(Control<QToolButton>(f, "btnMas"), Qt::LeftButton);
   EXPECT_EQ(f->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), Money(140));
   EXPECT_EQ(aCuenta->AsMoney(), Money(105));
   QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
@@ -749,8 +756,8 @@ TEST_F(VentasLineas, ANewDirectSalesAmountOnAccountFollowsItsTotalUntilAPaymentE
   s.bd.Ejecutar("DELETE FROM VT_PAGOS");
   TfrmVentas* g = AbrirPorClave(id);
   ASSERT_NE(g, nullptr);
-  g->cdsProductos->First();
-  QTest::mouseClick(g->btnMas, Qt::LeftButton);
+  g->Documento().Lineas()->First();
+  QTest::mouseClick(Control<QToolButton>(g, "btnMas"), Qt::LeftButton);
   EXPECT_EQ(g->cdsDatos->FieldByName("VTA_A_CTA_IMPORTE")->AsMoney(), Money(105));
 }
 
@@ -771,27 +778,27 @@ TEST_F(VentasLineas, TheAutomaticConceptOfTypesThreeToSixLeavesTheNewLineCurrent
     f->AnadirProducto(1001, 1);
     TClientDataSet* l = f->AnadirProducto(1002, 1);
     ASSERT_NE(l, nullptr);
-    EXPECT_EQ(f->txtConcepto->text(), c.concepto);
+    EXPECT_EQ(Control<TWzEditAvancat>(f, "txtConcepto")->text(), c.concepto);
     EXPECT_EQ(l->State(), TDataSetState::dsEdit);
     EXPECT_EQ(l->FieldByName("VPR_PRD_ID")->AsLargeInt(), 1002);
     f->CerrarConfirmando(false, false);
   }
   // What the user typed is kept.
   TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 4, kCliente, {}, nullptr, -1, -1);
-  Teclear(f->txtConcepto, "Regalo");
+  Teclear(Control<TWzEditAvancat>(f, "txtConcepto"), "Regalo");
   f->AnadirProducto(1001, 1);
-  EXPECT_EQ(f->txtConcepto->text(), "Regalo");
+  EXPECT_EQ(Control<TWzEditAvancat>(f, "txtConcepto")->text(), "Regalo");
 }
 
 TEST_F(VentasLineas, TheLineGridShowsItsColumnsInOrder) {
   TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, 4, kCliente, {}, nullptr, -1, -1);
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->gridVenta->ColumnasVisibles(),
+  EXPECT_EQ(Control<TGridDatos>(f, "gridVenta")->ColumnasVisibles(),
             (QStringList{"TipoGafa", "VPR_NOMBRE", "VPR_UNIDADES", "STOCK", "VPR_PVP", "VPR_DTO", "VPR_IVA", "VPR_REC_EQ",
                          "VPR_IMPORTE_BASE", "FAC_NUMERO", "VPR_FECHA_REPOSICION", "VPR_PEDIR", "VPR_IMPORTE_TOTAL"}));
   f->CerrarConfirmando(false, false);
   TfrmVentas* p = TfrmVentas::CreatePresupuesto(nullptr, 4, kCliente, {}, nullptr, -1, -1);
-  EXPECT_FALSE(p->gridVenta->ColumnaVisible("VPR_PEDIR")) << "a quotation orders nothing";
+  EXPECT_FALSE(Control<TGridDatos>(p, "gridVenta")->ColumnaVisible("VPR_PEDIR")) << "a quotation orders nothing";
 }
 
 // The discount typed on the sale: the voucher keeps its full value (70.00, not 72.00), and the
@@ -803,8 +810,8 @@ TEST_F(VentasLineas, TheSaleDiscountKeepsTheVouchersFullValueAndTheGlassesAdjust
   f->AnadirProducto(1010, 1);
   r.Respuestas({Respuesta::Si});
   f->AnadirProducto(1006, 1);  // a voucher of -20.00 of no customer, applied all the same
-  f->cdsProductos->Post();
-  Teclear(f->txtDescuentoPorcentaje, "10");
+  f->Documento().Lineas()->Post();
+  Teclear(Control<TWzEditAvancat>(f, "txtDescuentoPorcentaje"), "10");
   EXPECT_EQ(f->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), Money(70));
   EXPECT_EQ(f->cdsDatos->FieldByName("VTA_DTO_IMPORTE")->AsMoney(), Money::FromString("7.78"));
   QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
@@ -813,24 +820,24 @@ TEST_F(VentasLineas, TheSaleDiscountKeepsTheVouchersFullValueAndTheGlassesAdjust
 
   // A pair priced 300.00 whose lines come to 350.00.
   TfrmVentas* g = TfrmVentas::CreateVenta(nullptr, 4, kCliente, {}, nullptr, -1, -1);
-  g->cdsGafas->Append();
-  g->cdsGafas->FieldByName("GAF_PVP")->SetValue(300);
-  g->cdsGafas->Post();
-  const qint64 par = g->cdsGafas->FieldByName("GAF_ID")->AsLargeInt();
+  g->Documento().Gafas()->Append();
+  g->Documento().Gafas()->FieldByName("GAF_PVP")->SetValue(300);
+  g->Documento().Gafas()->Post();
+  const qint64 par = g->Documento().Gafas()->FieldByName("GAF_ID")->AsLargeInt();
   for (int pvp : {200, 150}) {
-    g->cdsProductos->Append();
-    g->cdsProductos->FieldByName("VPR_GAF_ID")->SetValue(par);
-    g->cdsProductos->FieldByName("VPR_PVP")->SetValue(pvp);
-    g->cdsProductos->FieldByName("VPR_IMPORTE_TOTAL")->SetValue(pvp);
-    g->cdsProductos->Post();
+    g->Documento().Lineas()->Append();
+    g->Documento().Lineas()->FieldByName("VPR_GAF_ID")->SetValue(par);
+    g->Documento().Lineas()->FieldByName("VPR_PVP")->SetValue(pvp);
+    g->Documento().Lineas()->FieldByName("VPR_IMPORTE_TOTAL")->SetValue(pvp);
+    g->Documento().Lineas()->Post();
   }
   g->AjustarDescuentoGafas();
   // 300 × 200 / 350 = 171.428… and the rest, 128.57, on the last line; the sale's discount stays 0.
   EXPECT_EQ(g->cdsDatos->FieldByName("VTA_DTO")->AsMoney(), Money());
-  g->cdsProductos->First();
-  EXPECT_EQ(Dinero(g->cdsProductos, "VPR_IMPORTE_TOTAL"), Money::FromString("171.43"));
-  g->cdsProductos->Next();
-  EXPECT_EQ(Dinero(g->cdsProductos, "VPR_IMPORTE_TOTAL"), Money::FromString("128.57"));
+  g->Documento().Lineas()->First();
+  EXPECT_EQ(Dinero(g->Documento().Lineas(), "VPR_IMPORTE_TOTAL"), Money::FromString("171.43"));
+  g->Documento().Lineas()->Next();
+  EXPECT_EQ(Dinero(g->Documento().Lineas(), "VPR_IMPORTE_TOTAL"), Money::FromString("128.57"));
   EXPECT_EQ(g->cdsDatos->FieldByName("VTA_IMPORTE_TOTAL")->AsMoney(), Money(300));
 }
 
@@ -846,18 +853,20 @@ TEST_F(VentasLineas, InvoicingTheSaleSavesItFirstAndShowsTheInvoice) {
   ASSERT_NE(f, nullptr);
   f->AnadirProducto(1001, 1);
   r.Respuestas({Respuesta::No});
-  EXPECT_EQ(f->FacturarVentaActual(), -1);
+  FacturarEnLaVenta(f);
   EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM VT_FACTURA"), 0);
-  r.Respuestas({Respuesta::Si});
-  const qint64 factura = f->FacturarVentaActual();
+  r.Respuestas({Respuesta::Si, Respuesta::Si});
+  FacturarEnLaVenta(f);
+  const qint64 factura = Valor("SELECT COALESCE(MAX(FAC_ID), -1) FROM VT_FACTURA").toLongLong();
   ASSERT_GT(factura, 0) << r.Textos().join("|").toStdString();
-  EXPECT_EQ(r.Textos().last(), "¿ Desea guardar los cambios ?");
+  EXPECT_EQ(r.Textos().mid(r.Textos().size() - 2),
+            QStringList({"¿ Desea guardar los cambios ?", "¿ Está seguro que desea Facturar esta Venta ?"}));
   EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM VT_FAC_LINEA L JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.FLI_VPR_ID "
                    "WHERE L.FLI_FAC_ID = ? AND P.VPR_VTA_ID = ?", {factura, f->Clave()}), 1);
-  EXPECT_TRUE(f->panelMissatges->text().startsWith("Facturada con Fecha ")) << f->panelMissatges->text().toStdString();
-  EXPECT_TRUE(f->panelMissatges->text().endsWith(" Número F-001")) << f->panelMissatges->text().toStdString();
+  EXPECT_TRUE(Control<QLabel>(f, "panelMissatges")->text().startsWith("Facturada con Fecha ")) << Control<QLabel>(f, "panelMissatges")->text().toStdString();
+  EXPECT_TRUE(Control<QLabel>(f, "panelMissatges")->text().endsWith(" Número F-001")) << Control<QLabel>(f, "panelMissatges")->text().toStdString();
   EXPECT_FALSE(f->HayCambios());
-  EXPECT_EQ(refrescos, 2) << "after the save and after the reload";
+  EXPECT_EQ(refrescos, 3) << "after the save, after the reload and after the invoice is shown";
 }
 
 
@@ -882,15 +891,16 @@ TEST_F(VentasLineas, TheInvoiceOfADiscountedSaleBillsWhatTheSaleChargesAndOwesNo
   ASSERT_NE(f, nullptr);
   f->AnadirProducto(1011, 1);
   f->AnadirProducto(1012, 1);
-  f->cdsProductos->Post();
-  Teclear(f->txtDescuentoPorcentaje, "10");
-  Teclear(f->txtACuenta, "100");
+  f->Documento().Lineas()->Post();
+  Teclear(Control<TWzEditAvancat>(f, "txtDescuentoPorcentaje"), "10");
+  Teclear(Control<TWzEditAvancat>(f, "txtACuenta"), "100");
   QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
   const qint64 venta = f->Clave();
   ASSERT_EQ(Valor("SELECT CAST(VTA_IMPORTE_TOTAL AS VARCHAR(20)) || ' ' || CAST(VTA_IMPORTE_BASE AS VARCHAR(20)) "
                   "FROM VT_VENTAS WHERE ID = ?", {venta}).toString(), "207.90 180.00") << r.Textos().join("|").toStdString();
   r.Respuestas({Respuesta::Si});
-  const qint64 factura = f->FacturarVentaActual();
+  FacturarEnLaVenta(f);
+  const qint64 factura = Valor("SELECT COALESCE(MAX(FAC_ID), -1) FROM VT_FACTURA").toLongLong();
   ASSERT_GT(factura, 0) << r.Textos().join("|").toStdString();
 
   struct Linea { QString dto, total, base, iva; };
@@ -955,23 +965,23 @@ TEST_F(Ventas, AtTheCounterSizeTheSaleShowsItsCaptionsAndTheAmountOnAccountWhole
   TfrmVentas* f = AbrirPorClave(7001);
   ASSERT_NE(f, nullptr);
   QApplication::processEvents();
-  EXPECT_EQ(f->txtHora->text(), "10:15:30");
+  EXPECT_EQ(Control<TWzEditAvancat>(f, "txtHora")->text(), "10:15:30");
 
-  f->pgcInferior->setCurrentWidget(f->tabTotales);
+  Control<QTabWidget>(f, "pgcInferior")->setCurrentWidget(Control<QWidget>(f, "tabTotales"));
   QApplication::processEvents();
-  ASSERT_TRUE(f->grpACuenta->isVisible());
-  for (QLabel* l : f->grpACuenta->findChildren<QLabel*>()) {
+  ASSERT_TRUE(Control<QGroupBox>(f, "grpACuenta")->isVisible());
+  for (QLabel* l : Control<QGroupBox>(f, "grpACuenta")->findChildren<QLabel*>()) {
     if (!l->isVisible()) continue;
     SCOPED_TRACE(l->text().toStdString());
     EXPECT_GE(l->height(), l->sizeHint().height());
     EXPECT_GE(l->width(), l->sizeHint().width());
   }
-  for (QWidget* w : {static_cast<QWidget*>(f->txtACuenta), static_cast<QWidget*>(f->cmbCuenta)})
+  for (QWidget* w : {static_cast<QWidget*>(Control<TWzEditAvancat>(f, "txtACuenta")), static_cast<QWidget*>(Control<TWzLookupComboAvancat>(f, "cmbCuenta"))})
     EXPECT_GE(w->height(), w->minimumSizeHint().height());
 
-  f->pgcInferior->setCurrentWidget(f->tabPagosVenta);
+  Control<QTabWidget>(f, "pgcInferior")->setCurrentWidget(Control<QWidget>(f, "tabPagosVenta"));
   QApplication::processEvents();
-  QHeaderView* h = f->gridPagosVenta->Vista()->header();
+  QHeaderView* h = Control<TGridDatos>(f, "gridPagosVenta")->Vista()->header();
   QStringList vistos;
   for (int v = 0; v < h->count(); ++v) {
     const int i = h->logicalIndex(v);

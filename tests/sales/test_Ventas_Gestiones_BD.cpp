@@ -1,6 +1,7 @@
 // The sale, quotation and invoice lists on a real database, driven as a person does: the month
 // and year boxes, the customer and number boxes, F2 and F4.
 #include <QApplication>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSettings>
@@ -23,6 +24,7 @@
 #include "sales/Ventas_Gest_Ventas.h"
 #include "tests/sales/core/VentaPrueba.h"
 #include "tests/support/Alcanzable.h"
+#include "tests/support/Control.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -322,7 +324,7 @@ TEST_F(VentasGestiones, F2InTheQuotationListOpensANewQuotationWithoutCustomer) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* f = qobject_cast<TfrmVentas*>(w)) v = f;
   ASSERT_NE(v, nullptr);
-  EXPECT_TRUE(v->EsPresupuesto);
+  EXPECT_EQ(Control<QLabel>(v, "lblTipo")->text(), "Hoja de Presupuesto");
   EXPECT_EQ(v->cdsDatos->FieldByName("VTA_VTP_ID")->Value().toInt(), Ventas::kTipoOtros);
   EXPECT_TRUE(v->cdsDatos->FieldByName("VTA_CLI_ID")->IsNull() || v->cdsDatos->FieldByName("VTA_CLI_ID")->Value().toInt() <= 0);
 }

@@ -27,6 +27,7 @@
 #include "sales/Ventanas_Ventas.h"
 #include "sales/Ventas.h"
 #include "tests/support/Alcanzable.h"
+#include "tests/support/Control.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/ServidorCups.h"
 #include "tests/support/SesionPrueba.h"
@@ -121,11 +122,6 @@ class VentasImpresion : public ::testing::Test {
     QFile f(ruta);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
-  }
-  static QAction* Entrada(QMenu* m, const char* texto) {
-    for (QAction* a : m->actions())
-      if (a->text() == QString::fromUtf8(texto)) return a;
-    return nullptr;
   }
   // The texts of the first page of the one preview open, then closes it.
   static QStringList Vista() {
@@ -242,7 +238,9 @@ TEST_F(VentasImpresion, AnInvoiceOfACancelledSaleOnlyForAReturn) {
   s.bd.Ejecutar("UPDATE VT_VENTAS SET VTA_ANULADA = 1 WHERE ID = ?", {kVenta});
   TfrmVentas* f = Abrir();
   ASSERT_NE(f, nullptr);
-  f->ImprimirFactura(false, false);
+  QAction* factura = Entrada(Control<QMenu>(f, "mnuImprimir"), "Factura");
+  ASSERT_ALCANZABLE(factura);
+  factura->trigger();
   EXPECT_TRUE(r.Contiene("No puede Facturar una Venta Anulada"));
   EXPECT_EQ(s.bd.Valor("SELECT COUNT(*) FROM VT_FACTURA").toInt(), 0);
   f->CerrarConfirmando(false, false);
@@ -252,7 +250,9 @@ TEST_F(VentasImpresion, AnInvoiceOfACancelledSaleOnlyForAReturn) {
   f = Abrir();
   ASSERT_NE(f, nullptr);
   r.Respuestas({Respuesta::Si});
-  f->ImprimirFactura(false, false);
+  factura = Entrada(Control<QMenu>(f, "mnuImprimir"), "Factura");
+  ASSERT_ALCANZABLE(factura);
+  factura->trigger();
   EXPECT_TRUE(r.Contiene("¿ Está seguro que desea Facturar esta Venta ?")) << r.Textos().join("|").toStdString();
   EXPECT_EQ(r.Textos().count("No puede Facturar una Venta Anulada"), 1) << "a return is not refused";
 }
@@ -332,7 +332,7 @@ TEST_F(VentasImpresion, EachPrintShowsItsTemplateWithTheSalesValues) {
       {"Listado de Pagos", {"Listado de Pagos", "Venta Nº 300", "05/03/2026", "06/03/2026", "Caja", "20,00", "15,00"}},
   };
   for (const Caso& c : casos) {
-    QAction* a = Entrada(f->mnuImprimir, c.entrada);
+    QAction* a = Entrada(Control<QMenu>(f, "mnuImprimir"), c.entrada);
     ASSERT_NE(a, nullptr) << c.entrada;
     ASSERT_TRUE(a->isEnabled() && a->isVisible()) << c.entrada;
     ASSERT_ALCANZABLE(a);
@@ -342,25 +342,26 @@ TEST_F(VentasImpresion, EachPrintShowsItsTemplateWithTheSalesValues) {
     for (const QString& e : c.esperados) EXPECT_TRUE(todo.contains(e)) << c.entrada << ": " << e.toStdString() << " in " << todo.toStdString();
     EXPECT_TRUE(r.Mensajes().empty()) << c.entrada << ": " << r.Textos().join("|").toStdString();
   }
-  EXPECT_EQ(Entrada(f->mnuImprimir, "Presupuesto")->isVisible(), false) << "a sale prints no quotation";
-  EXPECT_NE(Entrada(f->mnuDisenador, "Resguardo de Venta"), nullptr);
-  EXPECT_NE(Entrada(f->mnuDisenador, "Listado de Pagos"), nullptr);
+  EXPECT_EQ(Entrada(Control<QMenu>(f, "mnuImprimir"), "Presupuesto")->isVisible(), false) << "a sale prints no quotation";
+  EXPECT_NE(Entrada(Control<QMenu>(f, "mnuDisenador"), "Resguardo de Venta"), nullptr);
+  EXPECT_NE(Entrada(Control<QMenu>(f, "mnuDisenador"), "Listado de Pagos"), nullptr);
 }
 
 TEST_F(VentasImpresion, TheQuotationPrintsItsLinesAndTotals) {
   s.bd.Ejecutar("UPDATE VT_VENTAS SET VTA_VENTA = 0, VTA_PRESUPUESTO = 1 WHERE ID = ?", {kVenta});
   TfrmVentas* f = Abrir();
   ASSERT_NE(f, nullptr);
-  QAction* a = Entrada(f->mnuImprimir, "Presupuesto");
+  QAction* a = Entrada(Control<QMenu>(f, "mnuImprimir"), "Presupuesto");
   ASSERT_TRUE(a && a->isVisible() && a->isEnabled());
   ASSERT_ALCANZABLE(a);
   a->trigger();
   const QString todo = Vista().join("|");
   for (const char* e : {"Presupuesto", "Óptica Peña", "Cliente: Marta Soler", "Estuche rígido", "100,00", "90,00 €"})
     EXPECT_TRUE(todo.contains(QString::fromUtf8(e))) << e << " in " << todo.toStdString();
-  // A quotation has no invoice.
-  f->ImprimirFactura(false, false);
-  EXPECT_TRUE(r.Contiene("No puede imprimir Factura para un Presupuesto"));
+  // A quotation has no invoice: its print menu offers none.
+  QAction* factura = Entrada(Control<QMenu>(f, "mnuImprimir"), "Factura");
+  ASSERT_NE(factura, nullptr);
+  EXPECT_FALSE(factura->isVisible());
 }
 
 TEST_F(VentasImpresion, TheInvoicePdfIsOneFileNamedByItsNumber) {
@@ -376,7 +377,7 @@ TEST_F(VentasImpresion, TheInvoicePdfIsOneFileNamedByItsNumber) {
     fd->selectFile(dir.filePath("Factura nº F-001.pdf"));
     return int(QDialog::Accepted);
   });
-  QAction* a = Entrada(f->mnuImprimir, "Exportar Factura a PDF");
+  QAction* a = Entrada(Control<QMenu>(f, "mnuImprimir"), "Exportar Factura a PDF");
   ASSERT_NE(a, nullptr);
   ASSERT_ALCANZABLE(a);
   a->trigger();
@@ -391,8 +392,8 @@ TEST_F(VentasImpresion, TheInvoicePdfIsOneFileNamedByItsNumber) {
 
   // The invoice exists now: printing it shows its preview without asking again.
   const int preguntas = r.Textos().size();
-  ASSERT_ALCANZABLE(Entrada(f->mnuImprimir, "Factura"));
-  Entrada(f->mnuImprimir, "Factura")->trigger();
+  ASSERT_ALCANZABLE(Entrada(Control<QMenu>(f, "mnuImprimir"), "Factura"));
+  Entrada(Control<QMenu>(f, "mnuImprimir"), "Factura")->trigger();
   EXPECT_EQ(r.Textos().size(), preguntas) << r.Textos().join("|").toStdString();
   EXPECT_TRUE(Vista().join("|").contains("F-001"));
 }
@@ -402,7 +403,7 @@ TEST_F(VentasImpresion, EachDesignerEntryOpensItsTemplateFromTheCard) {
   ASSERT_NE(f, nullptr);
   for (const auto& [entrada, plantilla] : {std::pair{"Listado de Pagos", "Venta_ListaPagos.frf"},
                                            std::pair{"Informe de Gafas", "Venta_InformeGafas.frf"}}) {
-    QAction* a = Entrada(f->mnuDisenador, entrada);
+    QAction* a = Entrada(Control<QMenu>(f, "mnuDisenador"), entrada);
     ASSERT_ALCANZABLE(a);
     a->trigger();
     QStringList abiertos;

@@ -24,6 +24,7 @@
 #include "sales/Ventas_Linea.h"
 #include "sales/core/Constantes.h"
 #include "tests/support/Alcanzable.h"
+#include "tests/support/Control.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
 
@@ -124,7 +125,7 @@ TEST_F(VentasLimites, TheSaleCardsBoxesRefuseWhatIsOutOfBoundsWithAMessage) {
     ASSERT_NE(f, nullptr);
     auto* caja = f->findChild<TWzEditAvancat*>(QString::fromLatin1(c.caja));
     ASSERT_NE(caja, nullptr);
-    f->pgcInferior->setCurrentWidget(f->tabTotales);
+    Control<QTabWidget>(f, "pgcInferior")->setCurrentWidget(Control<QWidget>(f, "tabTotales"));
     ASSERT_ALCANZABLE(caja);
     const std::size_t antes = r.Mensajes().size();
     Teclear(caja, QString::fromLatin1(c.texto));
@@ -153,9 +154,9 @@ TEST_F(VentasLimites, NegativeUnitsAreTakenOnlyOnAReturn) {
     SCOPED_TRACE(venta);
     TfrmVentas* f = Abrir(venta);
     ASSERT_NE(f, nullptr);
-    ASSERT_TRUE(f->cdsProductos->Locate("ID_LINEA", venta * 10 + 1));
+    ASSERT_TRUE(f->Documento().Lineas()->Locate("ID_LINEA", venta * 10 + 1));
     QApplication::setActiveWindow(f);
-    QTest::mouseClick(f->btnProd_Editar, Qt::LeftButton);
+    QTest::mouseClick(Control<QToolButton>(f, "btnProd_Editar"), Qt::LeftButton);
     QPointer<TfrmVentas_Prod> e;
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* x = qobject_cast<TfrmVentas_Prod*>(w); x && x->isVisible()) e = x;

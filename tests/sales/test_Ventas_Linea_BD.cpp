@@ -22,6 +22,8 @@
 #include "sales/Ventanas_Ventas.h"
 #include "sales/Ventas.h"
 #include "sales/Ventas_Linea.h"
+#include "tests/support/Alcanzable.h"
+#include "tests/support/Control.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
 
@@ -107,8 +109,8 @@ class VentasLinea : public ::testing::Test {
   static Money Dinero(TClientDataSet* ds, const char* c) { return ds->FieldByName(c)->AsMoney(); }
   // The current line of the sale in its editor, through the button.
   TfrmVentas_Prod* Editar(TfrmVentas* f, qint64 linea) {
-    EXPECT_TRUE(f->cdsProductos->Locate("ID_LINEA", linea));
-    QTest::mouseClick(f->btnProd_Editar, Qt::LeftButton);
+    EXPECT_TRUE(f->Documento().Lineas()->Locate("ID_LINEA", linea));
+    QTest::mouseClick(Control<QToolButton>(f, "btnProd_Editar"), Qt::LeftButton);
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* e = qobject_cast<TfrmVentas_Prod*>(w); e && e->isVisible()) return e;
     return nullptr;
@@ -181,7 +183,7 @@ TEST_F(VentasLinea, AHandTypedLensLineTakesItsDefaultsIsNamedAsTypedAndIsWritten
     QTest::mouseClick(e->btnGuardar, Qt::LeftButton);
     EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join("|").toStdString();
     // The sale shows it and its totals follow; the database has nothing yet.
-    ASSERT_EQ(f->cdsProductos->RecordCount(), 4);
+    ASSERT_EQ(f->Documento().Lineas()->RecordCount(), 4);
     EXPECT_EQ(Dinero(f->cdsDatos, "VTA_IMPORTE_TOTAL"), Money(240));
     EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM VT_PRODUCTOS WHERE VPR_VTA_ID = 90"), 3);
     EXPECT_EQ(Cuenta("SELECT CAST(VTA_IMPORTE_TOTAL AS INTEGER) FROM VT_VENTAS WHERE ID = 90"), 150);
@@ -211,16 +213,25 @@ TEST_F(VentasLinea, EachGroupsEditorNamesItsLineFromWhatIsTyped) {
   ASSERT_NE(f, nullptr);
   struct Caso {
     int grupo;
+    const char* boton;
     const char* titulo;
     const char* nombre;
     const char* generico;
   };
-  for (const Caso& c : {Caso{1, "Montura de Venta", "VIS Nova", "Monturas"}, Caso{2, "Lente de Venta", "VIS Nova", "Cristales"},
-                        Caso{3, "Lentilla de Venta", "VIS Nova", "Lentillas"},
-                        Caso{4, "Audífono de Venta", "VIS Nova", "Audífonos"}, Caso{5, "Producto de Venta", "VIS Nova", "Otros"}}) {
+  for (const Caso& c : {Caso{1, "btnMontura", "Montura de Venta", "VIS Nova", "Monturas"},
+                        Caso{2, "btnCristal", "Lente de Venta", "VIS Nova", "Cristales"},
+                        Caso{3, "btnLentilla", "Lentilla de Venta", "VIS Nova", "Lentillas"},
+                        Caso{4, "btnAudifono", "Audífono de Venta", "VIS Nova", "Audífonos"},
+                        Caso{5, "btnOtros", "Producto de Venta", "VIS Nova", "Otros"}}) {
     SCOPED_TRACE(c.grupo);
-    const int antes = f->cdsProductos->RecordCount();
-    f->AnadirNuevoProducto(c.grupo, -1);
+    const int antes = f->Documento().Lineas()->RecordCount();
+    r.AlDialogo([&c](QDialog* d) {
+      QTest::mouseClick(d->findChild<QPushButton*>(c.boton), Qt::LeftButton);
+      return d->result();
+    });
+    QToolButton* nuevo = Control<QToolButton>(f, "btnProd_Nuevo");
+    ASSERT_ALCANZABLE(nuevo);
+    QTest::mouseClick(nuevo, Qt::LeftButton);
     TfrmVentas_Prod* e = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* x = qobject_cast<TfrmVentas_Prod*>(w); x && x->isVisible()) e = x;
@@ -236,7 +247,7 @@ TEST_F(VentasLinea, EachGroupsEditorNamesItsLineFromWhatIsTyped) {
     QTest::mouseClick(e->btnGuardar, Qt::LeftButton);
     QTest::mouseClick(e->btnSortir, Qt::LeftButton);
     Liberados();
-    EXPECT_EQ(f->cdsProductos->RecordCount(), antes + 1);
+    EXPECT_EQ(f->Documento().Lineas()->RecordCount(), antes + 1);
   }
   // Any other group opens nothing.
   EXPECT_EQ(TfrmVentas_Prod::NuevaLinea(f, 8), nullptr);
@@ -361,17 +372,17 @@ TEST_F(VentasLinea, ACatalogueLineIsLockedAHandTypedOneIsNotAndACancelLeavesTheS
     QTest::mouseClick(e->btnSortir, Qt::LeftButton);
     Liberados();
     EXPECT_TRUE(e.isNull());
-    ASSERT_TRUE(f->cdsProductos->Locate("ID_LINEA", c.linea));
-    EXPECT_EQ(f->cdsProductos->FieldByName("VPR_UNIDADES")->AsInteger(), 1);
+    ASSERT_TRUE(f->Documento().Lineas()->Locate("ID_LINEA", c.linea));
+    EXPECT_EQ(f->Documento().Lineas()->FieldByName("VPR_UNIDADES")->AsInteger(), 1);
     EXPECT_EQ(f->cdsDatos->ChangeCount(), 0);
   }
   EXPECT_EQ(Dinero(f->cdsDatos, "VTA_IMPORTE_TOTAL"), Money(150));
 
   // Enter on a row of the sale's grid opens the same editor; it walks the lines of its group
   // only, locking and unlocking as it goes.
-  ASSERT_TRUE(f->cdsProductos->Locate("ID_LINEA", 901));
-  f->gridVenta->SeleccionarFila(0);
-  QTest::keyClick(f->gridVenta->Vista(), Qt::Key_Return);
+  ASSERT_TRUE(f->Documento().Lineas()->Locate("ID_LINEA", 901));
+  Control<TGridDatos>(f, "gridVenta")->SeleccionarFila(0);
+  QTest::keyClick(Control<TGridDatos>(f, "gridVenta")->Vista(), Qt::Key_Return);
   TfrmVentas_Prod* n = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* x = qobject_cast<TfrmVentas_ProdMonturas*>(w); x && x->isVisible()) n = x;
@@ -389,13 +400,13 @@ TEST_F(VentasLinea, ACatalogueLineIsLockedAHandTypedOneIsNotAndACancelLeavesTheS
   TfrmVentas_Prod* e = Editar(f, 902);
   Teclear(e->txtUnidades, "2");
   QTest::mouseClick(e->btnGuardar, Qt::LeftButton);
-  EXPECT_EQ(Dinero(f->cdsProductos, "VPR_IMPORTE_TOTAL"), Money(100));
+  EXPECT_EQ(Dinero(f->Documento().Lineas(), "VPR_IMPORTE_TOTAL"), Money(100));
   EXPECT_EQ(Dinero(f->cdsDatos, "VTA_IMPORTE_TOTAL"), Money(200));
   EXPECT_EQ(Cuenta("SELECT VPR_UNIDADES FROM VT_PRODUCTOS WHERE ID_LINEA = 902"), 1);
   // The editor's delete button does nothing.
   r.Respuestas({Respuesta::Si});
   QTest::mouseClick(e->btnBorrar, Qt::LeftButton);
-  EXPECT_EQ(f->cdsProductos->RecordCount(), 3);
+  EXPECT_EQ(f->Documento().Lineas()->RecordCount(), 3);
   e->Cerrar();
   Liberados();
   QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
@@ -481,7 +492,7 @@ TEST_F(VentasLinea, SupplementsOfFramesAndLensesAndTheSidesOfALens) {
   EXPECT_EQ(Dinero(l, "VPR_PVP"), Money(130));
   EXPECT_EQ(Dinero(l, "VPR_PVP_SIN_SUPLEMENTOS"), Money(100));
   QTest::mouseClick(m->btnGuardar, Qt::LeftButton);
-  EXPECT_EQ(Dinero(f->cdsProductos, "VPR_IMPORTE_TOTAL"), Money(130));
+  EXPECT_EQ(Dinero(f->Documento().Lineas(), "VPR_IMPORTE_TOTAL"), Money(130));
   EXPECT_EQ(Dinero(f->cdsDatos, "VTA_IMPORTE_TOTAL"), Money(130));
   m->Cerrar();
   Liberados();
@@ -561,13 +572,13 @@ namespace {
 TEST_F(VentasLinea, NewProductAsksTheKindAndOpensThatGroupsEditorOnANewLine) {
   TfrmVentas* f = Abrir(90);
   ASSERT_NE(f, nullptr);
-  ASSERT_TRUE(f->btnProd_Nuevo->isEnabled());
-  const int antes = f->cdsProductos->RecordCount();
+  ASSERT_TRUE(Control<QToolButton>(f, "btnProd_Nuevo")->isEnabled());
+  const int antes = f->Documento().Lineas()->RecordCount();
   r.AlDialogo([](QDialog* d) {
     QTest::mouseClick(d->findChild<QPushButton*>("btnMontura"), Qt::LeftButton);
     return d->result();
   });
-  QTest::mouseClick(f->btnProd_Nuevo, Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>(f, "btnProd_Nuevo"), Qt::LeftButton);
   TfrmVentas_ProdMonturas* e = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* x = qobject_cast<TfrmVentas_ProdMonturas*>(w); x && x->isVisible()) e = x;
@@ -577,14 +588,14 @@ TEST_F(VentasLinea, NewProductAsksTheKindAndOpensThatGroupsEditorOnANewLine) {
   e->Cerrar();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   // Closing a new line without saving it leaves the sale's lines as they were.
-  EXPECT_EQ(f->cdsProductos->RecordCount(), antes);
+  EXPECT_EQ(f->Documento().Lineas()->RecordCount(), antes);
 
   // A cancelled kind opens nothing.
   r.AlDialogo([](QDialog* d) {
     d->reject();
     return d->result();
   });
-  QTest::mouseClick(f->btnProd_Nuevo, Qt::LeftButton);
+  QTest::mouseClick(Control<QToolButton>(f, "btnProd_Nuevo"), Qt::LeftButton);
   for (QWidget* w : QApplication::topLevelWidgets())
     EXPECT_FALSE(qobject_cast<TfrmVentas_Prod*>(w) && w->isVisible());
 }

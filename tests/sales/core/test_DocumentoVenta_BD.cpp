@@ -199,4 +199,36 @@ TEST_F(DocumentoVenta, LineKeysStayUniqueWhileAnotherWorkstationTakesKeys) {
   EXPECT_EQ(guardadas, documento);
 }
 
+// The assistant a document opens: the current line's job, else its first pair, else its first
+// contact-lens order, else a new job of its type.
+TEST_F(DocumentoVenta, TheAssistantFollowsTheCurrentLineThenTheJobsThenTheType) {
+  using A = Ventas::TAsistenteVenta;
+  struct Caso {
+    int tipo;
+    A esperado;
+  };
+  for (const Caso& c : {Caso{Ventas::kTipoGafas, {A::Gafas, -1}}, Caso{Ventas::kTipoLentillas, {A::Lentillas, -1}},
+                        Caso{Ventas::kTipoOtros, {}}, Caso{Ventas::kTipoReparaciones, {}}}) {
+    SCOPED_TRACE(c.tipo);
+    Ventas::TDocumentoVenta d(Cn());
+    d.Nuevo({false, c.tipo, kCliente});
+    EXPECT_EQ(d.Asistente(), c.esperado);
+  }
+
+  Ventas::TDocumentoVenta d(Cn());
+  d.Nuevo({false, Ventas::kTipoOtros, kCliente});
+  d.Lentillas()->Append();
+  d.Lentillas()->Post();
+  const qint64 lentillas = d.Lentillas()->FieldByName("LEN_ID")->AsLargeInt();
+  EXPECT_EQ(d.Asistente(), (A{A::Lentillas, lentillas}));
+  d.Gafas()->Append();
+  d.Gafas()->Post();
+  const qint64 gafas = d.Gafas()->FieldByName("GAF_ID")->AsLargeInt();
+  EXPECT_EQ(d.Asistente(), (A{A::Gafas, gafas})) << "a pair before an order";
+  ASSERT_NE(d.AnadirProducto(1001, 1), nullptr);
+  d.Lineas()->FieldByName("VPR_LEN_ID")->SetValue(lentillas);
+  d.Lineas()->Post();
+  EXPECT_EQ(d.Asistente(), (A{A::Lentillas, lentillas})) << "the current line's job first";
+}
+
 }  // namespace

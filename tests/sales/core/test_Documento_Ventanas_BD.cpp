@@ -11,8 +11,10 @@
 #include "frame/data/Aperturas.h"
 #include "sales/Ventanas_Ventas.h"
 #include "sales/Ventas.h"
+#include "tests/sales/VentanaVentaPrueba.h"
 #include "tests/sales/core/VentaPrueba.h"
 #include "tests/support/Alcanzable.h"
+#include "tests/support/Control.h"
 
 namespace {
 
@@ -76,7 +78,8 @@ TEST_F(DocumentoVentanas, InvoicingASaleWithNothingToInvoiceSaysWhy) {
   s.bd.Ejecutar("UPDATE VT_VENTAS SET VTA_VTP_ID = ?, VTA_ANULADA = 1 WHERE ID = 9000", {Ventas::kTipoDevolucion});
   auto* f = qobject_cast<TfrmVentas*>(AbrirFicha("TfrmVentas", {nullptr, 9000, {}, {}, nullptr}));
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->FacturarVentaActual(), -1);
+  r.Respuestas({Respuesta::Si});
+  FacturarEnLaVenta(f);
   EXPECT_TRUE(r.Contiene(QString::fromUtf8("La Venta no tiene líneas pendientes de facturar."))) << r.Textos().join("|").toStdString();
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM VT_FACTURA").toInt(), 0);
 }

@@ -18,7 +18,9 @@
 #include "sales/Factura.h"
 #include "sales/Ventanas_Ventas.h"
 #include "sales/Ventas.h"
+#include "tests/sales/VentanaVentaPrueba.h"
 #include "tests/sales/core/VentaPrueba.h"
+#include "tests/support/Control.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -65,8 +67,8 @@ class FacturacionVentanas : public TVentaPrueba {
     f->show();
     f->AnadirProducto(1001, 1);
     f->AnadirProducto(1002, 1);
-    f->cdsProductos->Post();
-    Teclear(f->txtDescuentoPorcentaje, "10");
+    f->Documento().Lineas()->Post();
+    Teclear(Control<TWzEditAvancat>(f, "txtDescuentoPorcentaje"), "10");
     QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
     QApplication::processEvents();
     return f;
@@ -92,18 +94,19 @@ TEST_F(FacturacionVentanas, BothWaysOfInvoicingASaleBillWhatTheSaleCharges) {
   const QString lineas = "21.00: 135.00 111.57 23.43 | 10.00: 72.90 66.27 6.63";
   TfrmVentas* a = Venta();
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->txtImporteTotal->text(), "207,90");
-  EXPECT_EQ(a->txtImporteBase->text(), "177,84");
-  EXPECT_EQ(a->txtImporteIva->text(), "30,06");
+  EXPECT_EQ(Control<TWzEditAvancat>(a, "txtImporteTotal")->text(), "207,90");
+  EXPECT_EQ(Control<TWzEditAvancat>(a, "txtImporteBase")->text(), "177,84");
+  EXPECT_EQ(Control<TWzEditAvancat>(a, "txtImporteIva")->text(), "30,06");
   const qint64 ventaA = a->Clave();
   ASSERT_EQ(Valor("SELECT CAST(VTA_IMPORTE_TOTAL AS VARCHAR(20)) || ' ' || CAST(VTA_IMPORTE_BASE AS VARCHAR(20)) || ' ' || "
                   "CAST(VTA_IMPORTE_IVA AS VARCHAR(20)) FROM VT_VENTAS WHERE ID = ?", {ventaA}).toString(),
             "207.90 177.84 30.06")
       << r.Textos().join("|").toStdString();
 
-  // "Facturar" in the sale.
+  // "Factura" in the sale's print menu.
   r.Respuestas({Respuesta::Si});
-  const qint64 facturaA = a->FacturarVentaActual();
+  FacturarEnLaVenta(a);
+  const qint64 facturaA = Valor("SELECT COALESCE(MAX(FAC_ID), -1) FROM VT_FACTURA").toLongLong();
   ASSERT_GT(facturaA, 0) << r.Textos().join("|").toStdString();
   EXPECT_EQ(Lineas(facturaA), lineas);
   EXPECT_EQ(Totales(facturaA), "207.90 177.84 30.06");

@@ -12,6 +12,7 @@
 #include "sales/Ventanas_Ventas.h"
 #include "sales/Ventas.h"
 #include "tests/sales/core/VentaPrueba.h"
+#include "tests/support/Control.h"
 
 namespace {
 
@@ -54,8 +55,8 @@ TEST_P(IvaVentanas, TheSaleAndTheInvoiceGiveAProductTheSameVatAndPrice) {
   TfrmVentas* v = TfrmVentas::CreateVenta(nullptr, Ventas::kTipoOtros, kCliente, {}, nullptr, -1, -1);
   ASSERT_NE(v, nullptr);
   ASSERT_NE(v->AnadirProducto(1001, 1), nullptr) << r.Textos().join("|").toStdString();
-  v->cdsProductos->Post();
-  EXPECT_EQ(Linea(v->cdsProductos, "VPR_IVA", "VPR_REC_EQ", "VPR_PVP", "VPR_IMPORTE_TOTAL"), esperado);
+  v->Documento().Lineas()->Post();
+  EXPECT_EQ(Linea(v->Documento().Lineas(), "VPR_IVA", "VPR_REC_EQ", "VPR_PVP", "VPR_IMPORTE_TOTAL"), esperado);
 
   TfrmFactura* f = TfrmFactura::CreateFacturaCliente(nullptr, kCliente, nullptr, nullptr);
   ASSERT_NE(f, nullptr);

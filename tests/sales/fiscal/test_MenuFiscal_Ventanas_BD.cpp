@@ -24,6 +24,7 @@
 #include "sales/fiscal/ventanas/MenuFiscal.h"
 #include "tests/sales/core/VentaPrueba.h"
 #include "tests/support/Alcanzable.h"
+#include "tests/support/Control.h"
 #include "tests/support/SimuladorCF.h"
 
 QT_BEGIN_NAMESPACE
@@ -168,9 +169,9 @@ class MenuFiscalVentanas : public TVentaPrueba {
     f->show();
     f->AnadirProducto(1001, 1);
     f->AnadirProducto(1002, 1);
-    f->cdsProductos->Post();
-    Teclear(f->txtDescuentoPorcentaje, "10");
-    Teclear(f->txtACuenta, aCuenta);
+    f->Documento().Lineas()->Post();
+    Teclear(Control<TWzEditAvancat>(f, "txtDescuentoPorcentaje"), "10");
+    Teclear(Control<TWzEditAvancat>(f, "txtACuenta"), aCuenta);
     QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
     QApplication::processEvents();
     return f;
@@ -248,7 +249,7 @@ TEST_F(MenuFiscalVentanas, UnGuardadoRechazadoNoEnvíaNada) {
   TfrmVentas* f = Venta();
   ASSERT_NE(f, nullptr);
   TMenuFiscal* m = Menu(f);
-  Teclear(f->txtConcepto, "Cambio sin guardar");
+  Teclear(Control<TWzEditAvancat>(f, "txtConcepto"), "Cambio sin guardar");
   for (QAction* a : {m->mniTiquet, m->mniFacturaA, m->mniFacturaB}) {
     SCOPED_TRACE(a->text().toStdString());
     ASSERT_ALCANZABLE(a);
@@ -400,7 +401,7 @@ TEST_F(MenuFiscalVentanas, CierreZMuestraSusCifrasSinGuardar) {
   Configurar("2", "COM3");
   TfrmVentas* f = Venta();
   ASSERT_NE(f, nullptr);
-  Teclear(f->txtConcepto, "Cambio sin guardar");
+  Teclear(Control<TWzEditAvancat>(f, "txtConcepto"), "Cambio sin guardar");
   falla = [](const TTramaCF& t) -> std::optional<TRespuestaCF> {
     if (t.comando == 57) return Resp("0000", "0000", {"0012", "5", "6", "7", "8", "9", "10", "12345", "2100", "150", "13"});
     return std::nullopt;
