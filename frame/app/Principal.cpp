@@ -40,6 +40,7 @@
 #include "platform/Procesos.h"
 #include "report/Preview.h"
 #include "report/Report.h"
+#include "sales/core/Constantes.h"
 #include "sales/core/Servicios.h"
 
 TfrmPrincipal* frmPrincipal = nullptr;
@@ -255,10 +256,10 @@ void TfrmPrincipal::PrepararAcciones() {
   auto venta = [&v](int tipo) {
     return [&v, tipo] { if (v.CreateVenta) v.CreateVenta(nullptr, tipo, QVariant(-1), {}, nullptr, -1, -1); };
   };
-  servicio("actVentas_Gafas", [&v] { return bool(v.CreateVenta); }, venta(1));
-  servicio("actVentas_Lentillas", [&v] { return bool(v.CreateVenta); }, venta(2));
-  servicio("actVentas_Venta", [&v] { return bool(v.CreateVenta); }, venta(4));
-  servicio("actVentas_VentaDirecta", [&v] { return bool(v.CreateVenta); }, venta(6));
+  servicio("actVentas_Gafas", [&v] { return bool(v.CreateVenta); }, venta(Ventas::kTipoGafas));
+  servicio("actVentas_Lentillas", [&v] { return bool(v.CreateVenta); }, venta(Ventas::kTipoLentillas));
+  servicio("actVentas_Venta", [&v] { return bool(v.CreateVenta); }, venta(Ventas::kTipoOtros));
+  servicio("actVentas_VentaDirecta", [&v] { return bool(v.CreateVenta); }, venta(Ventas::kTipoVentaDirecta));
   servicio("actVentas_Ingreso", [&r] { return bool(r.CreateEntradaCaja); },
            [this, &r] { if (r.CreateEntradaCaja) r.CreateEntradaCaja(this, QVariant(), {}, nullptr); });
   servicio("actCompras_Gasto", [&r] { return bool(r.CreateSalidaCaja); },
