@@ -8,7 +8,7 @@
 #include "frame/forms/Ficha.h"
 #include "frame/forms/FichaDetalle.h"
 #include "frame/forms/Gestion.h"
-#include "purchasing/Compras_Facturas_Reglas.h"
+#include "purchasing/core/Compras_Facturas_Reglas.h"
 
 class QLabel;
 class QComboBox;

@@ -20,7 +20,7 @@
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Gestion.h"
 #include "frame/forms/Grid.h"
-#include "purchasing/Proveedor_Marca_Reglas.h"
+#include "purchasing/core/Proveedor_Marca_Reglas.h"
 #include "purchasing/Proveedores.h"
 #include "purchasing/Proveedores_Gestion.h"
 #include "purchasing/Proveedor_Marca_Stock.h"
