@@ -190,6 +190,19 @@ void TfrmEstadisticaBase::AlCambiar(QComboBox* c, std::function<void()> refresco
   });
 }
 
+void TfrmEstadisticaBase::ElegirAnos(QComboBox* ano1, int primero, QComboBox* ano2, int segundo) {
+  QScopedValueRollback<bool> suspender(suspendido_, true);
+  ElegirAno(ano1, primero);
+  ElegirAno(ano2, segundo);
+}
+
+void TfrmEstadisticaBase::DibujarGraficoAnos(const QComboBox* ano1, const QComboBox* ano2, bool barras) {
+  const QString a1 = ano1->currentText(), a2 = ano2->currentText();
+  DibujarGrafico(S("MES_NUMERO"), {S("PVP_1_Enter"), S("Beneficios_1_Enter"), S("PVP_2_Enter"), S("Beneficios_2_Enter")},
+                 {_("Ventas") + ' ' + a1, _("Beneficios") + ' ' + a1, _("Ventas") + ' ' + a2, _("Beneficios") + ' ' + a2},
+                 barras);
+}
+
 void TfrmEstadisticaBase::DibujarGrafico(const QString& campoX, const QStringList& campos, const QStringList& nombres,
                                          bool barras) {
   auto* grafico = new QChart;
@@ -300,12 +313,8 @@ TfrmEstadistica_Ventas::TfrmEstadistica_Ventas(QWidget* owner) : TfrmEstadistica
 
 void TfrmEstadistica_Ventas::FormCreate() {
   TfrmEstadisticaBase::FormCreate();
-  {
-    QScopedValueRollback<bool> suspender(suspendido_, true);
-    const int ano = HoyEstadisticas().year();
-    ElegirAno(cmbAno1, ano - 1);
-    ElegirAno(cmbAno2, ano);
-  }
+  const int ano = HoyEstadisticas().year();
+  ElegirAnos(cmbAno1, ano - 1, cmbAno2, ano);
   RefrescarDades();
 }
 
@@ -389,13 +398,7 @@ void TfrmEstadistica_Ventas::VariablesInforme(TfrxReport& informe) {
   informe.SetVariable(S("OPTICA"), cmbOptica->currentText());
 }
 
-void TfrmEstadistica_Ventas::DibujarGrafico() {
-  TfrmEstadisticaBase::DibujarGrafico(S("MES_NUMERO"),
-                                      {S("PVP_1_Enter"), S("Beneficios_1_Enter"), S("PVP_2_Enter"), S("Beneficios_2_Enter")},
-                                      {_("Ventas") + ' ' + cmbAno1->currentText(), _("Beneficios") + ' ' + cmbAno1->currentText(),
-                                       _("Ventas") + ' ' + cmbAno2->currentText(), _("Beneficios") + ' ' + cmbAno2->currentText()},
-                                      false);
-}
+void TfrmEstadistica_Ventas::DibujarGrafico() { DibujarGraficoAnos(cmbAno1, cmbAno2, false); }
 
 // --- by product, supplier, brand and seller -------------------------------------------------------
 
@@ -472,8 +475,7 @@ TfrmEstadistica::TfrmEstadistica(QWidget* owner) : TfrmEstadisticaBase(owner) {
 void TfrmEstadistica::FormCreate() {
   TfrmEstadisticaBase::FormCreate();
   const int ano = HoyEstadisticas().year();
-  ElegirAno(cmbAno1, ano);
-  ElegirAno(cmbAno2, ano - 1);
+  ElegirAnos(cmbAno1, ano, cmbAno2, ano - 1);
 }
 
 void TfrmEstadistica::cmbAreaComercioClick() {
@@ -554,13 +556,7 @@ void TfrmEstadistica::VariablesInforme(TfrxReport& informe) {
   informe.SetVariable(S("SUBGRUPO"), cmbCategoria->currentText());
 }
 
-void TfrmEstadistica::DibujarGrafico() {
-  TfrmEstadisticaBase::DibujarGrafico(S("MES_NUMERO"),
-                                      {S("PVP_1_Enter"), S("Beneficios_1_Enter"), S("PVP_2_Enter"), S("Beneficios_2_Enter")},
-                                      {_("Ventas") + ' ' + cmbAno1->currentText(), _("Beneficios") + ' ' + cmbAno1->currentText(),
-                                       _("Ventas") + ' ' + cmbAno2->currentText(), _("Beneficios") + ' ' + cmbAno2->currentText()},
-                                      true);
-}
+void TfrmEstadistica::DibujarGrafico() { DibujarGraficoAnos(cmbAno1, cmbAno2, true); }
 
 // --- one seller by day ----------------------------------------------------------------------------
 
@@ -663,12 +659,8 @@ TfrmEstadistica_Ventas_Cobros::TfrmEstadistica_Ventas_Cobros(QWidget* owner) : T
 
 void TfrmEstadistica_Ventas_Cobros::FormCreate() {
   TfrmEstadisticaBase::FormCreate();
-  {
-    QScopedValueRollback<bool> suspender(suspendido_, true);
-    const int ano = HoyEstadisticas().year();
-    ElegirAno(cmbAno1, ano - 1);
-    ElegirAno(cmbAno2, ano);
-  }
+  const int ano = HoyEstadisticas().year();
+  ElegirAnos(cmbAno1, ano - 1, cmbAno2, ano);
   RefrescarDatos();
 }
 

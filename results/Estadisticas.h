@@ -64,6 +64,10 @@ class TfrmEstadisticaBase : public TfrmFicha {
   QComboBox* CrearComboEmpleado(QWidget* padre);
   // The filter row of the two-year windows: the shop, the first year and the second year.
   QHBoxLayout* CrearFiltrosAnos(QComboBox*& ano1, QComboBox*& ano2);
+  // Both years chosen without a refresh in between.
+  void ElegirAnos(QComboBox* ano1, int primero, QComboBox* ano2, int segundo);
+  // The two years' sales and profits by month (MES_NUMERO), each series named with its year.
+  void DibujarGraficoAnos(const QComboBox* ano1, const QComboBox* ano2, bool barras);
   static int Ano(const QComboBox* c);
   static void ElegirAno(QComboBox* c, int ano);
   // The key of the combo's item; null for the first one ("(Todas)", "(Todos)").
