@@ -38,6 +38,19 @@ QString CondicionCorporativo(const QString& alias) {
   return QStringLiteral("COALESCE(%1CLI_CC_CLIENTE_CORPORATIVO, 0) > 0").arg(alias.isEmpty() ? QString() : alias + QLatin1Char('.'));
 }
 
+void RefrescarListaCorporativos() {
+  TClientDataSet* cc = dmData ? dmData->Lookup(QStringLiteral("cdsClientesCorporativos")) : nullptr;
+  if (!cc) return;
+  try {
+    if (cc->Active())
+      cc->Refresh();
+    else
+      cc->Open();
+  } catch (const std::exception& e) {
+    MostrarExcepcion(e);
+  }
+}
+
 namespace {
 
 using DocumentosCliente::Etiquetas;
@@ -679,14 +692,5 @@ void TfrmClientes_Corporativos_Gestion::cmbOpticaChange() { lectura_.OpticaCambi
 
 void TfrmClientes_Corporativos_Gestion::FichaGuardada(const QVariant& id) {
   TfrmGestion::FichaGuardada(id);
-  if (TClientDataSet* cc = dmData ? dmData->Lookup(QStringLiteral("cdsClientesCorporativos")) : nullptr) {
-    try {
-      if (cc->Active())
-        cc->Refresh();
-      else
-        cc->Open();
-    } catch (const std::exception& e) {
-      MostrarExcepcion(e);
-    }
-  }
+  RefrescarListaCorporativos();
 }
