@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "customers/Clientes_V_Comun.h"
 #include "dataset/Field.h"
 #include "frame/data/Data.h"
 #include "frame/data/Rutines.h"
@@ -33,15 +34,6 @@ bool Uno(const QVariant& v) { return !v.isNull() && v.toInt() == 1; }
 
 bool Editando(const TClientDataSet* ds) {
   return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
-}
-
-template <class F>
-void Seguro(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    MostrarExcepcion(e);
-  }
 }
 
 // The cached catalogue the keratometry card and the pickers read, after a save.

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "customers/CC_Albaran.h"
+#include "customers/Clientes_Corporativos.h"
 #include "customers/Clientes_Gestion.h"
 #include "dataset/Field.h"
 #include "dataset/TextoNumero.h"
@@ -155,18 +156,7 @@ void TfrmCC_Gestion::cdsDatosAfterRefresh() {
   RefrescarCorporativos();
 }
 
-void TfrmCC_Gestion::RefrescarCorporativos() {
-  TClientDataSet* cc = dmData ? dmData->Lookup(S("cdsClientesCorporativos")) : nullptr;
-  if (!cc) return;
-  try {
-    if (cc->Active())
-      cc->Refresh();
-    else
-      cc->Open();
-  } catch (const std::exception& e) {
-    MostrarExcepcion(e);
-  }
-}
+void TfrmCC_Gestion::RefrescarCorporativos() { RefrescarListaCorporativos(); }
 
 void TfrmCC_Gestion::AplicarFiltroNombres() {
   const QString razon = txtRazonSocial->text(), comercial = txtNombreComercial->text();

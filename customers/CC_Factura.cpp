@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "customers/Clientes_V_Comun.h"
 #include "dataset/Field.h"
 #include "dataset/Money.h"
 #include "dataset/TextoNumero.h"
@@ -81,15 +82,6 @@ void SoloCalculado(TWzEditAvancat* e) {
   e->Enlace()->SoloLectura = [e](bool) { e->setReadOnly(true); };
   e->setReadOnly(true);
   e->setFocusPolicy(Qt::NoFocus);
-}
-
-template <class F>
-void Protegido(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    MostrarExcepcion(e);
-  }
 }
 
 }  // namespace
@@ -165,7 +157,7 @@ TfrmCC_Factura::TfrmCC_Factura(QWidget* owner) : TfrmFicha(owner) {
   buscarFormaPago->MostrarCampID = true;
   buscarFormaPago->OnSeleccionarRegistre = [this](QObject*, const QVariant& v) {
     if (v.isNull()) return;
-    Protegido([&] {
+    Seguro([&] {
       PonerEnEdicion();
       cdsDatos->FieldByName(S("CCF_CFP_ID"))->SetValue(v);
     });
@@ -192,7 +184,7 @@ TfrmCC_Factura::TfrmCC_Factura(QWidget* owner) : TfrmFicha(owner) {
   buscarAlbaran->CampID = S("CCA_ID");
   buscarAlbaran->OnSeleccionarRegistre = [this](QObject*, const QVariant& v) {
     if (v.isNull()) return;
-    Protegido([&] { AnadirAlbaran(v.toLongLong()); });
+    Seguro([&] { AnadirAlbaran(v.toLongLong()); });
   };
 
   dsLineas = new TDataSource(cdsLineas, this);
@@ -330,7 +322,7 @@ TfrmCC_Factura::TfrmCC_Factura(QWidget* owner) : TfrmFicha(owner) {
   raiz->addWidget(pgcFactura, 1);
 
   auto al = [this](QPushButton* b, void (TfrmCC_Factura::*accion)()) {
-    connect(b, &QPushButton::clicked, this, [this, accion] { Protegido([&] { (this->*accion)(); }); });
+    connect(b, &QPushButton::clicked, this, [this, accion] { Seguro([&] { (this->*accion)(); }); });
   };
   al(btnAnadirAlbaran, &TfrmCC_Factura::btnAnadirAlbaranClick);
   al(btnLineas_Nueva, &TfrmCC_Factura::btnLineas_NuevaClick);
@@ -340,8 +332,8 @@ TfrmCC_Factura::TfrmCC_Factura(QWidget* owner) : TfrmFicha(owner) {
   al(btnVtos_Editar, &TfrmCC_Factura::btnVtos_EditarClick);
   al(btnVtos_Eliminar, &TfrmCC_Factura::btnVtos_EliminarClick);
   al(btnVerCliente, &TfrmCC_Factura::btnVerClienteClick);
-  connect(gridLineas, &TGridDatos::Activada, this, [this] { Protegido([this] { btnLineas_EditarClick(); }); });
-  connect(gridVencimientos, &TGridDatos::Activada, this, [this] { Protegido([this] { btnVtos_EditarClick(); }); });
+  connect(gridLineas, &TGridDatos::Activada, this, [this] { Seguro([this] { btnLineas_EditarClick(); }); });
+  connect(gridVencimientos, &TGridDatos::Activada, this, [this] { Seguro([this] { btnVtos_EditarClick(); }); });
   txtFormaPago->installEventFilter(this);
   txtFormaPagoNombre->installEventFilter(this);
   resize(1000, 700);
@@ -400,14 +392,14 @@ void TfrmCC_Factura::RefrescarRelacionats() {
   TfrmFicha::RefrescarRelacionats();
   if (!cdsDatos->Active()) return;
   auto calcular = [this](TField&) {
-    if (!cargando_) Protegido([this] { CalcularTotales(); });
+    if (!cargando_) Seguro([this] { CalcularTotales(); });
   };
   cdsDatos->FieldByName(S("CCF_DTO"))->OnChange = calcular;
   cdsDatos->FieldByName(S("CCF_DTO_COMERCIAL"))->OnChange = calcular;
   cdsDatos->FieldByName(S("CCF_CFP_ID"))->OnChange = [this](TField&) {
-    if (!cargando_) Protegido([this] { CalcularVencimientos(); });
+    if (!cargando_) Seguro([this] { CalcularVencimientos(); });
   };
-  cdsDatos->FieldByName(S("CCF_CCC_ID"))->OnChange = [this](TField&) { Protegido([this] { LeerCliente(); }); };
+  cdsDatos->FieldByName(S("CCF_CCC_ID"))->OnChange = [this](TField&) { Seguro([this] { LeerCliente(); }); };
   FormatoImporte(cdsDatos, {"CCF_IMPORTE_BASE", "CCF_IMPORTE_DTO", "CCF_IMPORTE_IVA", "CCF_IMPORTE_REC_EQ", "CCF_IMPORTE_TOTAL"});
   LeerCliente();
 }
@@ -653,13 +645,13 @@ void TfrmCC_Factura::txtFormaPagoExit() {
 bool TfrmCC_Factura::eventFilter(QObject* o, QEvent* e) {
   if (o == txtFormaPago || o == txtFormaPagoNombre) {
     if (e->type() == QEvent::MouseButtonDblClick) {
-      Protegido([this] { BuscarFormaPago(); });
+      Seguro([this] { BuscarFormaPago(); });
       return true;
     }
     if (e->type() == QEvent::FocusOut && o == txtFormaPago) {
       // After the edit wrote what was typed.
       QMetaObject::invokeMethod(this, [p = QPointer<TfrmCC_Factura>(this)] {
-        if (p) Protegido([&] { p->txtFormaPagoExit(); });
+        if (p) Seguro([&] { p->txtFormaPagoExit(); });
       }, Qt::QueuedConnection);
     }
   }

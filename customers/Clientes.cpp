@@ -56,15 +56,10 @@
 
 namespace {
 
-// The whole file, or nothing after telling the user it could not be read.
-std::optional<QByteArray> LeerFichero(const QString& fichero) {
-  QFile f(fichero);
-  if (!f.open(QIODevice::ReadOnly)) {
-    MostrarError(_("No se ha podido leer el archivo: ") + fichero);
-    return std::nullopt;
-  }
-  return f.readAll();
-}
+using DocumentosCliente::Etiquetas;
+using DocumentosCliente::LeerFichero;
+using DocumentosCliente::OrdenarColumnas;
+using DocumentosCliente::TEtiquetas;
 
 // Standard colours of the colour box, by the names stored in CLI_COLOR.
 const std::pair<const char*, QColor>* Colores(int* n) {
@@ -85,8 +80,6 @@ const char* const NombresColores[] = {"Ninguno", "Negro", "Granate", "Verde", "O
                                       "Púrpura", "Verde azulado", "Gris", "Plata", "Rojo", "Lima",
                                       "Amarillo", "Azul", "Fucsia", "Aguamarina", "Blanco"};
 
-using TEtiquetas = std::vector<std::pair<const char*, const char*>>;
-
 // The keratometry list: date, then per eye the lens's brand, base curve, diameter and power, and
 // whether the record has fittings and checks.
 const TEtiquetas kColumnasQueratometrias = {{"QUE_FECHA", "Fecha"},         {"OD_MARCA", "Gama OD"},
@@ -97,28 +90,6 @@ const TEtiquetas kColumnasQueratometrias = {{"QUE_FECHA", "Fecha"},         {"OD
                                             {"OI_POTENCIA", "Potencia OI"},
                                             {"ADAPTACIONES", "Adapt."},
                                             {"CONTROLES", "Controles"}};
-
-void Etiquetas(TClientDataSet* ds, const TEtiquetas& etiquetas, const QStringList& ocultos = {}) {
-  if (!ds->Active()) return;
-  for (int i = 0; i < ds->FieldCount(); ++i) ds->Fields(i)->SetVisible(false);
-  for (const auto& [campo, titulo] : etiquetas)
-    if (TField* f = ds->FindField(QString::fromLatin1(campo))) {
-      f->SetVisible(true);
-      f->SetDisplayLabel(_(titulo));
-    }
-  for (const QString& o : ocultos)
-    if (TField* f = ds->FindField(o)) f->SetVisible(false);
-}
-
-// The columns read in the order of their captions whatever order the query or the lookups
-// gave the fields; reattaching a dataset or grouping rebuilds the header, so this runs last.
-void OrdenarColumnas(TGridDatos* g, const TEtiquetas& etiquetas) {
-  int pos = 0;
-  for (const auto& [campo, titulo] : etiquetas) {
-    const QString c = QString::fromLatin1(campo);
-    if (g->Columna(c) >= 0) g->MoverColumna(c, pos++);
-  }
-}
 
 void Pintar(QWidget* w, bool alerta) {
   QPalette p = w->palette();
@@ -963,7 +934,7 @@ void TfrmClientes::AbrirListas() {
   const TEtiquetas parientes = {{"CLI_TRATAMIENTO", "Tratamiento"}, {"CLI_NOMBRE_COMPLETO", "Cliente"},
                                 {"PTP_PARENTESCO", "Parentesco"}, {"CLI_EDAD", "Edad"}};
   Etiquetas(cdsParientes, parientes);
-  Etiquetas(cdsDocumentos, {{"DOC_NOMBRE", "Documento"}, {"DOC_OBSERVACIONES", "Observaciones"}});
+  Etiquetas(cdsDocumentos, DocumentosCliente::ColumnasDocumentos());
   NombreDocumentoFijo(true);
   Etiquetas(cdsSeguimiento, {{"MCL_MAI_ID", "Mailing"}, {"MCL_RESPUESTA", "Respuesta"}, {"MCL_VENTA", "Venta"},
                              {"MCL_DEVUELTO", "Devuelto"}});
@@ -1077,10 +1048,7 @@ void TfrmClientes::ActualizarUltimaCompra() {
 }
 
 void TfrmClientes::ResaltarPaginas() {
-  auto marcar = [this](const QString& titulo, bool si) {
-    if (QWidget* w = Pagina(titulo))
-      pgcClientes->tabBar()->setTabTextColor(pgcClientes->indexOf(w), si ? QColor(Qt::red) : palette().color(QPalette::WindowText));
-  };
+  auto marcar = [this](const QString& titulo, bool si) { DocumentosCliente::MarcarPagina(pgcClientes, titulo, si); };
   auto filas = [](TClientDataSet* ds) { return ds->Active() && !ds->IsEmpty(); };
   auto texto = [this](const char* c) { return !cdsDatos->FieldByName(QString::fromLatin1(c))->AsString().trimmed().isEmpty(); };
   marcar(_("Presupuestos"), filas(cdsPresupuestos));
@@ -1111,11 +1079,7 @@ void TfrmClientes::ResaltarPaginas() {
                                   !cdsUltimaCompra->FieldByName(QStringLiteral("LENTILLA_FECHA"))->IsNull()));
 }
 
-QWidget* TfrmClientes::Pagina(const QString& titulo) const {
-  for (int i = 0; i < pgcClientes->count(); ++i)
-    if (pgcClientes->tabText(i) == titulo) return pgcClientes->widget(i);
-  return nullptr;
-}
+QWidget* TfrmClientes::Pagina(const QString& titulo) const { return DocumentosCliente::Pagina(pgcClientes, titulo); }
 
 void TfrmClientes::RefrescarVentas() {
   if (!cdsDatos->Active()) return;
@@ -1375,20 +1339,9 @@ bool TfrmClientes::AdjuntarDocumento(const QString& fichero) {
   PonerEnEdicion();
   if (!cdsDatos->Editing()) return false;
   NombreDocumentoFijo(false);
-  try {
-    cdsDocumentos->Append();
-    cdsDocumentos->FieldByName(QStringLiteral("DOC_ID"))->SetValue(dmData->NuevoId(QStringLiteral("CL_DOCUMENTO_GEN")));
-    cdsDocumentos->FieldByName(QStringLiteral("DOC_CLI_ID"))->SetValue(Clave());
-    cdsDocumentos->FieldByName(QStringLiteral("DOC_NOMBRE"))->SetAsString(QFileInfo(fichero).fileName());
-    cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->SetValue(bytes);
-    cdsDocumentos->Post();
-  } catch (const std::exception& e) {
-    if (cdsDocumentos->Editing()) cdsDocumentos->Cancel();
-    NombreDocumentoFijo(true);
-    MostrarExcepcion(e);
-    return false;
-  }
+  const bool anadido = DocumentosCliente::AnadirDocumento(cdsDocumentos, Clave(), fichero, bytes);
   NombreDocumentoFijo(true);
+  if (!anadido) return false;
   ResaltarPaginas();
   return true;
 }
@@ -1408,17 +1361,10 @@ void TfrmClientes::EliminarDocumento() {
 }
 
 void TfrmClientes::VerDocumento() {
-  if (!cdsDocumentos->Active() || cdsDocumentos->IsEmpty()) return;
-  const std::optional<QByteArray> nuevos = DocumentosCliente::AbrirDocumentoAdjunto(
-      cdsDocumentos->FieldByName(QStringLiteral("DOC_NOMBRE"))->AsString(),
-      cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->Value().toByteArray());
-  if (!nuevos) return;
-  PonerEnEdicion();
-  if (cdsDatos->Editing()) {
-    cdsDocumentos->Edit();
-    cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->SetValue(*nuevos);
-    cdsDocumentos->Post();
-  }
+  DocumentosCliente::VerDocumento(cdsDocumentos, [this] {
+    PonerEnEdicion();
+    return cdsDatos->Editing();
+  });
 }
 
 void TfrmClientes::GuardarCopiaDocumento() {
@@ -1614,18 +1560,12 @@ void TfrmClientes::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void TfrmClientes::dropEvent(QDropEvent* e) {
-  QStringList ficheros;
-  for (const QUrl& u : e->mimeData()->urls())
-    if (u.isLocalFile()) ficheros << u.toLocalFile();
+  const QStringList ficheros = DocumentosCliente::FicherosLocales(e->mimeData());
   e->acceptProposedAction();
   FicherosSoltados(ficheros);
 }
 
 void TfrmClientes::FicherosSoltados(const QStringList& ficheros) {
   if (!Derechos.Modificar) return;
-  for (const QString& fichero : ficheros) {
-    pgcClientes->setCurrentWidget(Pagina(_("Documentación")));
-    if (Confirmar(_("¿ Desea adjuntar al Cliente el archivo: ") + QFileInfo(fichero).fileName() + QStringLiteral(" ?")))
-      AdjuntarDocumento(fichero);
-  }
+  DocumentosCliente::OfrecerFicheros(pgcClientes, ficheros, [this](const QString& fichero) { AdjuntarDocumento(fichero); });
 }

@@ -3,12 +3,9 @@
 #include <QDate>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
-#include <QUrl>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,7 +14,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -42,27 +38,24 @@ QString CondicionCorporativo(const QString& alias) {
   return QStringLiteral("COALESCE(%1CLI_CC_CLIENTE_CORPORATIVO, 0) > 0").arg(alias.isEmpty() ? QString() : alias + QLatin1Char('.'));
 }
 
-namespace {
-
-using TEtiquetas = std::vector<std::pair<const char*, const char*>>;
-
-void Etiquetas(TClientDataSet* ds, const TEtiquetas& etiquetas) {
-  if (!ds->Active()) return;
-  for (int i = 0; i < ds->FieldCount(); ++i) ds->Fields(i)->SetVisible(false);
-  for (const auto& [campo, titulo] : etiquetas)
-    if (TField* f = ds->FindField(QString::fromLatin1(campo))) {
-      f->SetVisible(true);
-      f->SetDisplayLabel(_(titulo));
-    }
-}
-
-void OrdenarColumnas(TGridDatos* g, const TEtiquetas& etiquetas) {
-  int pos = 0;
-  for (const auto& [campo, titulo] : etiquetas) {
-    const QString c = QString::fromLatin1(campo);
-    if (g->Columna(c) >= 0) g->MoverColumna(c, pos++);
+void RefrescarListaCorporativos() {
+  TClientDataSet* cc = dmData ? dmData->Lookup(QStringLiteral("cdsClientesCorporativos")) : nullptr;
+  if (!cc) return;
+  try {
+    if (cc->Active())
+      cc->Refresh();
+    else
+      cc->Open();
+  } catch (const std::exception& e) {
+    MostrarExcepcion(e);
   }
 }
+
+namespace {
+
+using DocumentosCliente::Etiquetas;
+using DocumentosCliente::OrdenarColumnas;
+using DocumentosCliente::TEtiquetas;
 
 const TEtiquetas kPresupuestos = {{"VTA_FECHA", "Fecha"},       {"CLI_NOMBRE_COMPLETO", "Titular del Presupuesto"},
                                   {"VTP_TIPO", "Tipo"},          {"VTA_CONCEPTO", "Concepto"},
@@ -265,11 +258,7 @@ QWidget* TfrmClientes_Corporativos::CrearPagina(const QString& titulo, TGridDato
   return p;
 }
 
-QWidget* TfrmClientes_Corporativos::Pagina(const QString& titulo) const {
-  for (int i = 0; i < pgcPaginas->count(); ++i)
-    if (pgcPaginas->tabText(i) == titulo) return pgcPaginas->widget(i);
-  return nullptr;
-}
+QWidget* TfrmClientes_Corporativos::Pagina(const QString& titulo) const { return DocumentosCliente::Pagina(pgcPaginas, titulo); }
 
 void TfrmClientes_Corporativos::FormCreate() {
   TfrmFicha::FormCreate();
@@ -322,7 +311,7 @@ void TfrmClientes_Corporativos::RefrescarRelacionats() {
   TRelojEspera reloj;
   RefrescarEmpleados();
   RefrescarVentas();
-  Etiquetas(cdsDocumentos, {{"DOC_NOMBRE", "Documento"}, {"DOC_OBSERVACIONES", "Observaciones"}});
+  Etiquetas(cdsDocumentos, DocumentosCliente::ColumnasDocumentos());
   grdDocumentos->SetDataSet(cdsDocumentos);
   ResaltarPaginas();
 }
@@ -362,10 +351,7 @@ void TfrmClientes_Corporativos::RefrescarEmpleados() {
 }
 
 void TfrmClientes_Corporativos::ResaltarPaginas() {
-  auto marcar = [this](const QString& titulo, bool si) {
-    if (QWidget* w = Pagina(titulo))
-      pgcPaginas->tabBar()->setTabTextColor(pgcPaginas->indexOf(w), si ? QColor(Qt::red) : palette().color(QPalette::WindowText));
-  };
+  auto marcar = [this](const QString& titulo, bool si) { DocumentosCliente::MarcarPagina(pgcPaginas, titulo, si); };
   auto filas = [](TClientDataSet* ds) { return ds->Active() && !ds->IsEmpty(); };
   marcar(_("Presupuestos"), filas(cdsPresupuestos));
   marcar(_("Ventas"), filas(cdsVentas));
@@ -389,27 +375,12 @@ void TfrmClientes_Corporativos::PonerEnEdicion() {
 
 bool TfrmClientes_Corporativos::AdjuntarDocumento(const QString& fichero) {
   if (!Derechos.Modificar) return false;
-  QFile f(fichero);
-  if (!f.open(QIODevice::ReadOnly)) {
-    MostrarError(_("No se ha podido leer el archivo: ") + fichero);
-    return false;
-  }
-  const QByteArray bytes = f.readAll();
+  const std::optional<QByteArray> bytes = DocumentosCliente::LeerFichero(fichero);
+  if (!bytes) return false;
   PonerEnEdicion();
   if (!cdsDatos->Editing()) return false;
-  try {
-    cdsDocumentos->Append();
-    cdsDocumentos->FieldByName(QStringLiteral("DOC_ID"))->SetValue(dmData->NuevoId(QStringLiteral("CL_DOCUMENTO_GEN")));
-    cdsDocumentos->FieldByName(QStringLiteral("DOC_CLI_ID"))->SetValue(Clave());
-    cdsDocumentos->FieldByName(QStringLiteral("DOC_NOMBRE"))->SetAsString(QFileInfo(fichero).fileName());
-    cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->SetValue(bytes);
-    cdsDocumentos->Post();
-  } catch (const std::exception& e) {
-    if (cdsDocumentos->Editing()) cdsDocumentos->Cancel();
-    MostrarExcepcion(e);
-    return false;
-  }
-  Etiquetas(cdsDocumentos, {{"DOC_NOMBRE", "Documento"}, {"DOC_OBSERVACIONES", "Observaciones"}});
+  if (!DocumentosCliente::AnadirDocumento(cdsDocumentos, Clave(), fichero, *bytes)) return false;
+  Etiquetas(cdsDocumentos, DocumentosCliente::ColumnasDocumentos());
   ResaltarPaginas();
   return true;
 }
@@ -428,33 +399,22 @@ void TfrmClientes_Corporativos::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void TfrmClientes_Corporativos::dropEvent(QDropEvent* e) {
-  QStringList ficheros;
-  for (const QUrl& u : e->mimeData()->urls())
-    if (u.isLocalFile()) ficheros << u.toLocalFile();
+  const QStringList ficheros = DocumentosCliente::FicherosLocales(e->mimeData());
   e->acceptProposedAction();
   FicherosSoltados(ficheros);
 }
 
 void TfrmClientes_Corporativos::FicherosSoltados(const QStringList& ficheros) {
   if (!Derechos.Modificar) return;
-  for (const QString& fichero : ficheros) {
-    pgcPaginas->setCurrentWidget(Pagina(_("Documentación")));
-    if (Confirmar(_("¿ Desea adjuntar al Cliente el archivo: ") + QFileInfo(fichero).fileName() + QStringLiteral(" ?")))
-      AdjuntarDocumento(fichero);
-  }
+  DocumentosCliente::OfrecerFicheros(pgcPaginas, ficheros, [this](const QString& fichero) { AdjuntarDocumento(fichero); });
 }
 
 void TfrmClientes_Corporativos::VerDocumento() {
-  if (!btnVerDocumento->isEnabled() || !cdsDocumentos->Active() || cdsDocumentos->IsEmpty()) return;
-  const std::optional<QByteArray> nuevos = DocumentosCliente::AbrirDocumentoAdjunto(
-      cdsDocumentos->FieldByName(QStringLiteral("DOC_NOMBRE"))->AsString(),
-      cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->Value().toByteArray());
-  if (!nuevos) return;
-  PonerEnEdicion();
-  if (!cdsDatos->Editing()) return;
-  cdsDocumentos->Edit();
-  cdsDocumentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->SetValue(*nuevos);
-  cdsDocumentos->Post();
+  if (!btnVerDocumento->isEnabled()) return;
+  DocumentosCliente::VerDocumento(cdsDocumentos, [this] {
+    PonerEnEdicion();
+    return cdsDatos->Editing();
+  });
 }
 
 // --- quotations, sales and invoices --------------------------------------------------------------
@@ -498,15 +458,9 @@ void TfrmClientes_Corporativos::CrearBotonesVentas() {
   auto editarPresupuesto = [this] { AbrirDocumentoVenta(ClaveActual(cdsPresupuestos, "ID"), true, true); };
   auto editarVenta = [this] { AbrirDocumentoVenta(ClaveActual(cdsVentas, "ID"), false, true); };
   auto editarFactura = [this] { AbrirFactura(ClaveActual(cdsFacturas, "FAC_ID")); };
-  for (auto [boton, grid, accion] : {std::tuple{btnEditarPresupuesto, grdPresupuestos, std::function<void()>(editarPresupuesto)},
-                                     std::tuple{btnEditarVenta, grdVentas, std::function<void()>(editarVenta)},
-                                     std::tuple{btnEditarFactura, grdFacturas, std::function<void()>(editarFactura)}}) {
-    al(boton, accion);
-    // The double click opens the row as its edit button does, while that button is enabled.
-    connect(grid, &TGridDatos::Activada, this, [b = boton, accion] {
-      if (b->isEnabled()) EjecutarProtegido(accion);
-    });
-  }
+  DocumentosCliente::ConectarEditar(this, btnEditarPresupuesto, grdPresupuestos, editarPresupuesto);
+  DocumentosCliente::ConectarEditar(this, btnEditarVenta, grdVentas, editarVenta);
+  DocumentosCliente::ConectarEditar(this, btnEditarFactura, grdFacturas, editarFactura);
   al(btnNuevoPresupuesto, [this] { NuevoDocumentoVenta(true); });
   al(btnNuevaVenta, [this] { NuevoDocumentoVenta(false); });
   al(btnNuevaFactura, [this] { NuevaFactura(); });
@@ -520,22 +474,10 @@ void TfrmClientes_Corporativos::CrearBotonesVentas() {
 }
 
 void TfrmClientes_Corporativos::ActualizarBotonesVentas() {
-  namespace D = DocumentosCliente;
-  const bool ventas = HayFicha(QStringLiteral("TfrmVentas"));
-  const bool facturas = HayFicha(QStringLiteral("TfrmFactura"));
-  btnNuevoPresupuesto->setEnabled(bool(Ventas::Servicios().CreatePresupuesto));
-  btnEditarPresupuesto->setEnabled(ventas);
-  btnDuplicarPresupuesto->setEnabled(ventas && TieneDerechoAlta(D::kPresupuestos, false));
-  btnEliminarPresupuesto->setEnabled(TieneDerechoEliminar(D::kPresupuestos, false));
-  btnNuevaVenta->setEnabled(bool(Ventas::Servicios().CreateVenta));
-  btnEditarVenta->setEnabled(ventas);
-  btnDuplicarVenta->setEnabled(ventas && TieneDerechoAlta(D::kVentas, false));
-  btnEliminarVenta->setEnabled(TieneDerechoEliminar(D::kVentas, false));
-  btnNuevaFactura->setEnabled(bool(Ventas::Servicios().CreateFacturaCliente));
-  btnEditarFactura->setEnabled(facturas);
-  btnDuplicarFactura->setEnabled(facturas && TieneDerechoAlta(D::kFacturas, false));
-  btnAbonarFactura->setEnabled(facturas && TieneDerechoAlta(D::kFacturas, false));
-  btnEliminarFactura->setEnabled(TieneDerechoEliminar(D::kFacturas, false));
+  DocumentosCliente::ActualizarBotonesVentas({btnNuevoPresupuesto, btnEditarPresupuesto, btnDuplicarPresupuesto,
+                                              btnEliminarPresupuesto, btnNuevaVenta, btnEditarVenta, btnDuplicarVenta,
+                                              btnEliminarVenta, btnNuevaFactura, btnEditarFactura, btnDuplicarFactura,
+                                              btnAbonarFactura, btnEliminarFactura});
 }
 
 void TfrmClientes_Corporativos::NuevoDocumentoVenta(bool presupuesto) {
@@ -560,19 +502,14 @@ void TfrmClientes_Corporativos::NuevaFactura() {
 }
 
 void TfrmClientes_Corporativos::AbrirDocumentoVenta(qint64 id, bool presupuesto, bool navegar) {
-  if (id == 0 || !HayFicha(QStringLiteral("TfrmVentas"))) return;
-  CargarDerechosAccion(presupuesto ? DocumentosCliente::kPresupuestos : DocumentosCliente::kVentas);
-  ::AbrirFicha(QStringLiteral("TfrmVentas"),
-               {nullptr, QVariant(id), [c = QPointer<TfrmClientes_Corporativos>(this)] { if (c) c->RefrescarVentas(); },
-                {}, navegar ? (presupuesto ? cdsPresupuestos : cdsVentas) : nullptr});
+  DocumentosCliente::AbrirDocumentoVenta(id, presupuesto, navegar ? (presupuesto ? cdsPresupuestos : cdsVentas) : nullptr,
+                                         [c = QPointer<TfrmClientes_Corporativos>(this)] { if (c) c->RefrescarVentas(); });
 }
 
 void TfrmClientes_Corporativos::AbrirFactura(qint64 id) {
-  if (id == 0 || !HayFicha(QStringLiteral("TfrmFactura"))) return;
-  CargarDerechosAccion(DocumentosCliente::kFacturas);
-  ::AbrirFicha(QStringLiteral("TfrmFactura"),
-               {nullptr, QVariant(id), [c = QPointer<TfrmClientes_Corporativos>(this)] { if (c) c->RefrescarVentas(); },
-                {}, cdsFacturas});
+  DocumentosCliente::AbrirFactura(id, cdsFacturas, [c = QPointer<TfrmClientes_Corporativos>(this)] {
+    if (c) c->RefrescarVentas();
+  });
 }
 
 void TfrmClientes_Corporativos::EliminarVenta() {
@@ -755,14 +692,5 @@ void TfrmClientes_Corporativos_Gestion::cmbOpticaChange() { lectura_.OpticaCambi
 
 void TfrmClientes_Corporativos_Gestion::FichaGuardada(const QVariant& id) {
   TfrmGestion::FichaGuardada(id);
-  if (TClientDataSet* cc = dmData ? dmData->Lookup(QStringLiteral("cdsClientesCorporativos")) : nullptr) {
-    try {
-      if (cc->Active())
-        cc->Refresh();
-      else
-        cc->Open();
-    } catch (const std::exception& e) {
-      MostrarExcepcion(e);
-    }
-  }
+  RefrescarListaCorporativos();
 }

@@ -24,6 +24,9 @@ bool EsClienteCorporativo(const QVariant& marca);
 // The same rule as an SQL condition on the column of the alias given ("C" gives
 // "COALESCE(C.CLI_CC_CLIENTE_CORPORATIVO, 0) > 0").
 QString CondicionCorporativo(const QString& alias);
+// The data module's cached corporate list, which the customer cards offer, read again (opened
+// when closed); a failure is shown.
+void RefrescarListaCorporativos();
 
 class TfrmClientes_Corporativos : public TfrmFicha {
   Q_OBJECT

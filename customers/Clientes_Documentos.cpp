@@ -4,20 +4,29 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include "dataset/ClientDataSet.h"
 #include "dataset/Field.h"
+#include "frame/data/Aperturas.h"
+#include "frame/data/Data.h"
 #include "frame/data/Globales.h"
 #include "frame/data/Rutines.h"
 #include "frame/data/Seguridad.h"
 #include "frame/data/Traduccion.h"
+#include "frame/forms/Grid.h"
 #include "platform/Ficheros.h"
 #include "platform/Errores.h"
+#include "sales/core/Servicios.h"
 
 namespace DocumentosCliente {
 
@@ -157,6 +166,136 @@ std::optional<QByteArray> AbrirDocumentoAdjunto(const QString& nombreGuardado, c
   }
   QFile::remove(ruta);
   return cambiado;
+}
+
+// --- the cards' lists and pages ----------------------------------------------------------------
+
+void Etiquetas(TClientDataSet* ds, const TEtiquetas& etiquetas) {
+  if (!ds->Active()) return;
+  for (int i = 0; i < ds->FieldCount(); ++i) ds->Fields(i)->SetVisible(false);
+  for (const auto& [campo, titulo] : etiquetas)
+    if (TField* f = ds->FindField(QString::fromLatin1(campo))) {
+      f->SetVisible(true);
+      f->SetDisplayLabel(_(titulo));
+    }
+}
+
+void OrdenarColumnas(TGridDatos* g, const TEtiquetas& etiquetas) {
+  int pos = 0;
+  for (const auto& [campo, titulo] : etiquetas) {
+    const QString c = QString::fromLatin1(campo);
+    if (g->Columna(c) >= 0) g->MoverColumna(c, pos++);
+  }
+}
+
+const TEtiquetas& ColumnasDocumentos() {
+  static const TEtiquetas columnas = {{"DOC_NOMBRE", "Documento"}, {"DOC_OBSERVACIONES", "Observaciones"}};
+  return columnas;
+}
+
+QWidget* Pagina(const QTabWidget* paginas, const QString& titulo) {
+  for (int i = 0; i < paginas->count(); ++i)
+    if (paginas->tabText(i) == titulo) return paginas->widget(i);
+  return nullptr;
+}
+
+void MarcarPagina(QTabWidget* paginas, const QString& titulo, bool marcada) {
+  if (QWidget* w = Pagina(paginas, titulo))
+    paginas->tabBar()->setTabTextColor(paginas->indexOf(w), marcada ? QColor(Qt::red) : paginas->palette().color(QPalette::WindowText));
+}
+
+void ConectarEditar(QObject* contexto, QPushButton* editar, TGridDatos* grid, const std::function<void()>& abrir) {
+  if (!editar) return;
+  QObject::connect(editar, &QPushButton::clicked, contexto, [abrir] { EjecutarProtegido(abrir); });
+  QObject::connect(grid, &TGridDatos::Activada, contexto, [b = QPointer<QPushButton>(editar), abrir] {
+    if (b && b->isEnabled()) EjecutarProtegido(abrir);
+  });
+}
+
+void ActualizarBotonesVentas(const TBotonesVentas& b) {
+  auto poner = [](QPushButton* p, bool si) {
+    if (p) p->setEnabled(si);
+  };
+  const bool ventas = HayFicha(QStringLiteral("TfrmVentas"));
+  const bool facturas = HayFicha(QStringLiteral("TfrmFactura"));
+  poner(b.nuevoPresupuesto, bool(Ventas::Servicios().CreatePresupuesto));
+  poner(b.editarPresupuesto, ventas);
+  poner(b.duplicarPresupuesto, ventas && TieneDerechoAlta(kPresupuestos, false));
+  poner(b.eliminarPresupuesto, TieneDerechoEliminar(kPresupuestos, false));
+  poner(b.nuevaVenta, bool(Ventas::Servicios().CreateVenta));
+  poner(b.editarVenta, ventas);
+  poner(b.duplicarVenta, ventas && TieneDerechoAlta(kVentas, false));
+  poner(b.eliminarVenta, TieneDerechoEliminar(kVentas, false));
+  poner(b.nuevaFactura, bool(Ventas::Servicios().CreateFacturaCliente));
+  poner(b.editarFactura, facturas);
+  poner(b.duplicarFactura, facturas && TieneDerechoAlta(kFacturas, false));
+  poner(b.abonarFactura, facturas && TieneDerechoAlta(kFacturas, false));
+  poner(b.eliminarFactura, TieneDerechoEliminar(kFacturas, false));
+}
+
+void AbrirDocumentoVenta(qint64 id, bool presupuesto, TClientDataSet* navegacion, std::function<void()> alGuardar) {
+  if (id == 0 || !HayFicha(QStringLiteral("TfrmVentas"))) return;
+  CargarDerechosAccion(presupuesto ? kPresupuestos : kVentas);
+  ::AbrirFicha(QStringLiteral("TfrmVentas"), {nullptr, QVariant(id), std::move(alGuardar), {}, navegacion});
+}
+
+void AbrirFactura(qint64 id, TClientDataSet* navegacion, std::function<void()> alGuardar) {
+  if (id == 0 || !HayFicha(QStringLiteral("TfrmFactura"))) return;
+  CargarDerechosAccion(kFacturas);
+  ::AbrirFicha(QStringLiteral("TfrmFactura"), {nullptr, QVariant(id), std::move(alGuardar), {}, navegacion});
+}
+
+// --- the attached documents ----------------------------------------------------------------------
+
+std::optional<QByteArray> LeerFichero(const QString& fichero) {
+  QFile f(fichero);
+  if (!f.open(QIODevice::ReadOnly)) {
+    MostrarError(_("No se ha podido leer el archivo: ") + fichero);
+    return std::nullopt;
+  }
+  return f.readAll();
+}
+
+bool AnadirDocumento(TClientDataSet* documentos, qint64 cliente, const QString& fichero, const QByteArray& bytes) {
+  try {
+    documentos->Append();
+    documentos->FieldByName(QStringLiteral("DOC_ID"))->SetValue(dmData->NuevoId(QStringLiteral("CL_DOCUMENTO_GEN")));
+    documentos->FieldByName(QStringLiteral("DOC_CLI_ID"))->SetValue(cliente);
+    documentos->FieldByName(QStringLiteral("DOC_NOMBRE"))->SetAsString(QFileInfo(fichero).fileName());
+    documentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->SetValue(bytes);
+    documentos->Post();
+  } catch (const std::exception& e) {
+    if (documentos->Editing()) documentos->Cancel();
+    MostrarExcepcion(e);
+    return false;
+  }
+  return true;
+}
+
+void VerDocumento(TClientDataSet* documentos, const std::function<bool()>& editar) {
+  if (!documentos->Active() || documentos->IsEmpty()) return;
+  const std::optional<QByteArray> nuevos =
+      AbrirDocumentoAdjunto(documentos->FieldByName(QStringLiteral("DOC_NOMBRE"))->AsString(),
+                            documentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->Value().toByteArray());
+  if (!nuevos || !editar()) return;
+  documentos->Edit();
+  documentos->FieldByName(QStringLiteral("DOC_DOCUMENTO"))->SetValue(*nuevos);
+  documentos->Post();
+}
+
+QStringList FicherosLocales(const QMimeData* datos) {
+  QStringList ficheros;
+  for (const QUrl& u : datos->urls())
+    if (u.isLocalFile()) ficheros << u.toLocalFile();
+  return ficheros;
+}
+
+void OfrecerFicheros(QTabWidget* paginas, const QStringList& ficheros, const std::function<void(const QString&)>& adjuntar) {
+  for (const QString& fichero : ficheros) {
+    paginas->setCurrentWidget(Pagina(paginas, _("Documentación")));
+    if (Confirmar(_("¿ Desea adjuntar al Cliente el archivo: ") + QFileInfo(fichero).fileName() + QStringLiteral(" ?")))
+      adjuntar(fichero);
+  }
 }
 
 }  // namespace DocumentosCliente

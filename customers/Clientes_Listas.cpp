@@ -30,7 +30,6 @@ namespace {
 
 using DocumentosCliente::ClaveActual;
 using DocumentosCliente::kFacturas;
-using DocumentosCliente::kPresupuestos;
 using DocumentosCliente::kVentas;
 const QString kOptometrias = QStringLiteral("actClientes_Gestion#Optometrias");
 const QString kLentesContacto = QStringLiteral("actClientes_Gestion#LentesContacto");
@@ -112,18 +111,11 @@ void TfrmClientes::ConectarBotonesListas() {
   auto editarFactura = [this] { AbrirFactura(ClaveActual(cdsFacturas, "FAC_ID")); };
   auto editarOptometria = [this] { AbrirOptometria(ClaveActual(cdsOptometrias, "ID")); };
   auto editarQueratometria = [this] { AbrirQueratometria(ClaveActual(cdsQueratometrias, "ID")); };
-  for (auto [boton, grid, accion] : {std::tuple{btnEditarPresupuesto, grdPresupuestos, std::function<void()>(editarPresupuesto)},
-                                     std::tuple{btnEditarVenta, grdVentas, std::function<void()>(editarVenta)},
-                                     std::tuple{btnEditarFactura, grdFacturas, std::function<void()>(editarFactura)},
-                                     std::tuple{btnEditarOptometria, grdOptometrias, std::function<void()>(editarOptometria)},
-                                     std::tuple{btnEditarQueratometria, grdQueratometrias,
-                                                std::function<void()>(editarQueratometria)}}) {
-    connect(boton, &QPushButton::clicked, this, [accion] { EjecutarProtegido(accion); });
-    // The double click opens the row as its edit button does, while that button is enabled.
-    connect(grid, &TGridDatos::Activada, this, [b = boton, accion] {
-      if (b->isEnabled()) EjecutarProtegido(accion);
-    });
-  }
+  DocumentosCliente::ConectarEditar(this, btnEditarPresupuesto, grdPresupuestos, editarPresupuesto);
+  DocumentosCliente::ConectarEditar(this, btnEditarVenta, grdVentas, editarVenta);
+  DocumentosCliente::ConectarEditar(this, btnEditarFactura, grdFacturas, editarFactura);
+  DocumentosCliente::ConectarEditar(this, btnEditarOptometria, grdOptometrias, editarOptometria);
+  DocumentosCliente::ConectarEditar(this, btnEditarQueratometria, grdQueratometrias, editarQueratometria);
   al(btnEliminarPresupuesto, &TfrmClientes::EliminarPresupuesto);
   al(btnEliminarVenta, &TfrmClientes::EliminarVenta);
   al(btnAnularVenta, &TfrmClientes::AnularVenta);
@@ -173,23 +165,12 @@ void TfrmClientes::ActualizarBotonesListas() {
   auto poner = [](QPushButton* b, bool si) {
     if (b) b->setEnabled(si);
   };
-  const bool ventas = HayFicha(QStringLiteral("TfrmVentas"));
-  const bool facturas = HayFicha(QStringLiteral("TfrmFactura"));
-  poner(btnNuevaVenta, bool(Ventas::Servicios().CreateVenta));
-  poner(btnNuevoPresupuesto, bool(Ventas::Servicios().CreatePresupuesto));
-  poner(btnEditarPresupuesto, ventas);
-  poner(btnDuplicarPresupuesto, ventas && TieneDerechoAlta(kPresupuestos, false));
-  poner(btnEliminarPresupuesto, TieneDerechoEliminar(kPresupuestos, false));
-  poner(btnEditarVenta, ventas);
-  poner(btnDuplicarVenta, ventas && TieneDerechoAlta(kVentas, false));
-  poner(btnEliminarVenta, TieneDerechoEliminar(kVentas, false));
+  DocumentosCliente::ActualizarBotonesVentas({btnNuevoPresupuesto, btnEditarPresupuesto, btnDuplicarPresupuesto,
+                                              btnEliminarPresupuesto, btnNuevaVenta, btnEditarVenta, btnDuplicarVenta,
+                                              btnEliminarVenta, btnNuevaFactura, btnEditarFactura, btnDuplicarFactura,
+                                              btnAbonarFactura, btnEliminarFactura});
   // Cancelling is the sales list's delete.
   poner(btnAnularVenta, bool(Ventas::Servicios().CreateAnulacion) && TieneDerechoEliminar(kVentas, false));
-  poner(btnNuevaFactura, bool(Ventas::Servicios().CreateFacturaCliente));
-  poner(btnEditarFactura, facturas);
-  poner(btnDuplicarFactura, facturas && TieneDerechoAlta(kFacturas, false));
-  poner(btnAbonarFactura, facturas && TieneDerechoAlta(kFacturas, false));
-  poner(btnEliminarFactura, TieneDerechoEliminar(kFacturas, false));
   poner(btnEditarOptometria, true);
   poner(btnEliminarOptometria, TieneDerechoEliminar(kOptometrias, false));
   const bool queratometria = HayFicha(QStringLiteral("TfrmClientes_Queratometria"));
@@ -319,11 +300,8 @@ void TfrmClientes::ZoomFoto() {
 // --- quotations and sales ---------------------------------------------------------------------------
 
 void TfrmClientes::AbrirDocumentoVenta(qint64 id, bool presupuesto, bool navegar) {
-  if (id == 0 || !HayFicha(QStringLiteral("TfrmVentas"))) return;
-  CargarDerechosAccion(presupuesto ? kPresupuestos : kVentas);
-  ::AbrirFicha(QStringLiteral("TfrmVentas"),
-             {nullptr, QVariant(id), [c = QPointer<TfrmClientes>(this)] { if (c) c->RefrescarVentas(); }, {},
-              navegar ? (presupuesto ? cdsPresupuestos : cdsVentas) : nullptr});
+  DocumentosCliente::AbrirDocumentoVenta(id, presupuesto, navegar ? (presupuesto ? cdsPresupuestos : cdsVentas) : nullptr,
+                                         [c = QPointer<TfrmClientes>(this)] { if (c) c->RefrescarVentas(); });
 }
 
 void TfrmClientes::EliminarVenta() {
@@ -367,10 +345,7 @@ void TfrmClientes::RefrescarFacturas() {
 }
 
 void TfrmClientes::AbrirFactura(qint64 id) {
-  if (id == 0 || !HayFicha(QStringLiteral("TfrmFactura"))) return;
-  CargarDerechosAccion(kFacturas);
-  ::AbrirFicha(QStringLiteral("TfrmFactura"),
-             {nullptr, QVariant(id), [c = QPointer<TfrmClientes>(this)] { if (c) c->RefrescarFacturas(); }, {}, cdsFacturas});
+  DocumentosCliente::AbrirFactura(id, cdsFacturas, [c = QPointer<TfrmClientes>(this)] { if (c) c->RefrescarFacturas(); });
 }
 
 void TfrmClientes::EliminarFactura() {

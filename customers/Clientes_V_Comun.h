@@ -1,6 +1,7 @@
 #pragma once
 // What the examination cards (optometry, keratometry, audiometry) share: the guard around their
-// handlers, their copies of the data module's lists, and their print menus and previews.
+// handlers (the anomaly and corporate invoice cards take it too), their copies of the data
+// module's lists, and their print menus and previews.
 #include <QString>
 #include <exception>
 #include <functional>

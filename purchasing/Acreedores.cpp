@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -62,12 +61,8 @@ TfrmAcreedores::TfrmAcreedores(QWidget* owner) : TfrmFicha(owner) {
   if (TClientDataSet* fp = dmData ? dmData->Lookup(S("cdsFormasPago")) : nullptr)
     cdsDatos->AddLookupField(S("FormaPago"), TFieldType::ftString, S("PRV_FPA_ID"), fp, S("ID"), S("FPA_FORMA_PAGO"), 50);
 
-  cdsContactos = NuevoDataSetFicha("cdsContactos", S(
-      "SELECT CON_ID, CON_NOMBRE, CON_APELLIDOS, CON_CARGO, CON_MOVIL, CON_TELEFONO FROM AX_CONTACTOS "
-      "WHERE CON_PRV_ID = :PRV ORDER BY CON_NOMBRE, CON_APELLIDOS, CON_ID"));
-  cdsDirecciones = NuevoDataSetFicha("cdsDirecciones", S(
-      "SELECT DIR_ID, DIR_NOMBRE, DIR_DIR_COMPLETA, DIR_POBLACION, DIR_CP, DIR_PROVINCIA FROM AX_DIRECCIONES "
-      "WHERE DIR_PRV_ID = :PRV ORDER BY DIR_ID"));
+  cdsContactos = NuevoDataSetFicha("cdsContactos", S(kSqlContactos));
+  cdsDirecciones = NuevoDataSetFicha("cdsDirecciones", S(kSqlDirecciones));
   cdsFacturas = NuevoDataSetFicha("cdsFacturas", S(
       "SELECT G.GAF_ID, G.GAF_FECHA, G.GAF_NUMERO, G.GAF_CONCEPTO, E.FES_ESTADO, G.GAF_IVA, G.GAF_BASE, G.GAF_TOTAL, "
       "E.FES_ID FROM GA_FACTURAS G LEFT JOIN CO_FAC_ESTADOS E ON E.FES_ID = G.GAF_FES_ID "
@@ -178,7 +173,7 @@ TfrmAcreedores::TfrmAcreedores(QWidget* owner) : TfrmFicha(owner) {
   tsFacturas = pagina("tsFacturas", _("Facturas"));
   {
     const TPestanaPeriodo t = CrearPestanaPeriodo(
-        tsFacturas, {"cmbMes", "cmbAno", "cmbEstados", "btnFacturas_Editar", "gridFacturas", _("Editar Ficha"), 2099},
+        tsFacturas, {"cmbMes", "cmbAno", "cmbEstados", "btnFacturas_Editar", "gridFacturas", _("Editar Ficha")},
         &cargando_, [this] { Facturas_Abrir(); }, [this] { cmbEstadosChange(); }, [this] { btnFacturas_EditarClick(); });
     cmbMes = t.mes;
     cmbAno = t.anyo;
@@ -247,15 +242,14 @@ void TfrmAcreedores::RefrescarRelacionats() {
     QScopedValueRollback<bool> c(cargando_, true);
     const QDate hoy = QDate::currentDate();
     cmbMes->setCurrentIndex(hoy.month());
-    cmbAno->setCurrentIndex(hoy.year() - 1899);
+    cmbAno->setCurrentIndex(IndiceAnyo(hoy.year()));
   }
   Facturas_Abrir();
 }
 
 void TfrmAcreedores::Facturas_Abrir() {
   if (cmbMes->currentIndex() < 0 || cmbAno->currentIndex() < 0) return;
-  const int mes = cmbMes->currentIndex() == 0 ? -1 : cmbMes->currentIndex();
-  const int ano = cmbAno->currentIndex() == 0 ? -1 : cmbAno->currentIndex() + 1899;
+  const int mes = MesSelector(cmbMes->currentIndex()), ano = AnyoSelector(cmbAno->currentIndex());
   Reabrir(cdsFacturas, {{"PRV", Acreedor()}, {"MES", mes}, {"MES2", mes}, {"ANO", ano}, {"ANO2", ano}});
   Columnas(cdsFacturas, {{"GAF_FECHA", "Fecha"}, {"GAF_NUMERO", "Núm Factura"}, {"GAF_CONCEPTO", "Descripción"},
                          {"FES_ESTADO", "Estado"}, {"GAF_IVA", "Importe IVA"}, {"GAF_BASE", "Importe Base"},
@@ -283,46 +277,24 @@ void TfrmAcreedores::btnFacturas_EditarClick() {
   }, cdsFacturas);
 }
 
-bool TfrmAcreedores::GuardarSiNuevo() {
-  if (cdsDatos->State() != TDataSetState::dsInsert) return true;
-  return Guardar(true) && cdsDatos->State() != TDataSetState::dsInsert;
-}
-
 void TfrmAcreedores::btnContactos_AltaClick() {
-  if (!GuardarSiNuevo()) return;
-  QPointer<TfrmAcreedores> yo(this);
-  TfrmContacto::CreateNuevoParaProveedor(this, cdsContactos, [yo] { if (yo) yo->cdsContactos->Refresh(); }, Acreedor());
+  if (GuardarSiNueva(*this)) NuevoContacto(this, cdsContactos, Acreedor());
 }
 
-void TfrmAcreedores::btnContactos_EditarClick() {
-  if (!cdsContactos->Active() || cdsContactos->IsEmpty()) return;
-  QPointer<TfrmAcreedores> yo(this);
-  TfrmContacto::CreateExistente(this, cdsContactos, [yo] { if (yo) yo->cdsContactos->Refresh(); },
-                                cdsContactos->FieldByName(S("CON_ID"))->AsLargeInt());
-}
+void TfrmAcreedores::btnContactos_EditarClick() { EditarContacto(this, cdsContactos); }
 
 void TfrmAcreedores::btnContactos_EliminarClick() {
-  EliminarFila(*cdsContactos, Derechos.Modificar, _("¿ Está seguro que desea eliminar este Contacto ?"), S("DELETE FROM AX_CONTACTOS WHERE CON_ID = ?"), "CON_ID",
-               cdsDatos->ConnectionName());
+  EliminarContacto(*cdsContactos, Derechos.Modificar, cdsDatos->ConnectionName());
 }
 
 void TfrmAcreedores::btnDirecciones_AltaClick() {
-  if (!GuardarSiNuevo()) return;
-  QPointer<TfrmAcreedores> yo(this);
-  TfrmDireccion::CreateNuevoParaProveedor(this, cdsDirecciones, [yo] { if (yo) yo->cdsDirecciones->Refresh(); },
-                                          Acreedor());
+  if (GuardarSiNueva(*this)) NuevaDireccion(this, cdsDirecciones, Acreedor());
 }
 
-void TfrmAcreedores::btnDirecciones_EditarClick() {
-  if (!cdsDirecciones->Active() || cdsDirecciones->IsEmpty()) return;
-  QPointer<TfrmAcreedores> yo(this);
-  TfrmDireccion::CreateExistente(this, cdsDirecciones, [yo] { if (yo) yo->cdsDirecciones->Refresh(); },
-                                 cdsDirecciones->FieldByName(S("DIR_ID"))->AsLargeInt());
-}
+void TfrmAcreedores::btnDirecciones_EditarClick() { EditarDireccion(this, cdsDirecciones); }
 
 void TfrmAcreedores::btnDirecciones_EliminarClick() {
-  EliminarFila(*cdsDirecciones, Derechos.Modificar, _("¿ Está seguro que desea eliminar esta Dirección ?"), S("DELETE FROM AX_DIRECCIONES WHERE DIR_ID = ?"), "DIR_ID",
-               cdsDatos->ConnectionName());
+  EliminarDireccion(*cdsDirecciones, Derechos.Modificar, cdsDatos->ConnectionName());
 }
 
 void TfrmAcreedores::BuscarFormaPago() {
@@ -352,7 +324,8 @@ bool TfrmAcreedores::eventFilter(QObject* o, QEvent* e) {
 
 // --- the creditor list -------------------------------------------------------------------------------
 
-TfrmAcreedores_Gestion::TfrmAcreedores_Gestion(QWidget* owner) : TfrmGestion(owner) {
+TfrmAcreedores_Gestion::TfrmAcreedores_Gestion(QWidget* owner)
+    : TfrmGestion_NombresProveedor(owner, _("N. Comercial")) {
   setObjectName(S("frmAcreedores_Gestion"));
   setWindowTitle(_("Gestión de Acreedores"));
   cdsDatos->SetCommandText(S(
@@ -364,58 +337,20 @@ TfrmAcreedores_Gestion::TfrmAcreedores_Gestion(QWidget* owner) : TfrmGestion(own
   CampoDescripcion = S("PRV_NOMBRE_COMERCIAL");
   TablaHistorico = 41;
   FiltrosExtra = {S("PRV_OCULTO = 0")};
-  // Typed names are matched here, never put into the filter's text.
-  cdsDatos->OnFilterRecord = [this](TClientDataSet& ds) {
-    return ContieneLiteral(ds.FieldByName(S("PRV_RAZON_SOCIAL"))->AsString(), razon_) &&
-           ContieneLiteral(ds.FieldByName(S("PRV_NOMBRE_COMERCIAL"))->AsString(), comercial_);
-  };
-  auto* filtros = new QWidget(this);
-  filtros->setObjectName(S("pnlFiltros"));
-  auto* fl = new QHBoxLayout(filtros);
-  fl->setContentsMargins(4, 2, 4, 2);
-  txtRazonSocial = new QLineEdit(filtros);
-  txtRazonSocial->setObjectName(S("txtRazonSocial"));
-  txtNombreComercial = new QLineEdit(filtros);
-  txtNombreComercial->setObjectName(S("txtNombreComercial"));
-  fl->addWidget(new QLabel(_("Razón Social"), filtros));
-  fl->addWidget(txtRazonSocial, 1);
-  fl->addWidget(new QLabel(_("N. Comercial"), filtros));
-  fl->addWidget(txtNombreComercial, 1);
-  if (auto* v = qobject_cast<QVBoxLayout*>(layout())) v->insertWidget(1, filtros);
-  for (QLineEdit* e : {txtRazonSocial, txtNombreComercial})
-    connect(e, &QLineEdit::textChanged, this, [this] { AplicarFiltre(); });
 }
 
 void TfrmAcreedores_Gestion::FormCreate() {
   if (!cdsDatos->Active()) cdsDatos->Open();
-  for (int i = 0; i < cdsDatos->FieldCount(); ++i) cdsDatos->Fields(i)->SetVisible(false);
-  const std::pair<const char*, const char*> columnas[] = {
-      {"PRV_FECHA_ACTUALIZACION", "Fecha Act."}, {"PRV_NOMBRE_COMERCIAL", "Nombre Comercial"},
-      {"PRV_RAZON_SOCIAL", "Razón Social"},      {"PRV_CIF", "CIF"},
-      {"PRV_TELF_SECRETARIA", "Tel. Secretaria"}, {"PRV_TELF_PEDIDOS_1", "Tel. Pedidos 1"},
-      {"PRV_TELF_PEDIDOS_2", "Tel. Pedidos 2"}};
-  for (const auto& [campo, titulo] : columnas) {
-    TField* f = cdsDatos->FieldByName(S(campo));
-    f->SetVisible(true);
-    f->SetDisplayLabel(_(titulo));
-  }
+  Columnas(cdsDatos, {{"PRV_FECHA_ACTUALIZACION", "Fecha Act."},
+                      {"PRV_NOMBRE_COMERCIAL", "Nombre Comercial"},
+                      {"PRV_RAZON_SOCIAL", "Razón Social"},
+                      {"PRV_CIF", "CIF"},
+                      {"PRV_TELF_SECRETARIA", "Tel. Secretaria"},
+                      {"PRV_TELF_PEDIDOS_1", "Tel. Pedidos 1"},
+                      {"PRV_TELF_PEDIDOS_2", "Tel. Pedidos 2"}});
   cdsDatos->FieldByName(S("ID"))->SetDisplayLabel(_("Código"));
   TfrmGestion::FormCreate();
   gridResultats->AnadirResumen(S("PRV_NOMBRE_COMERCIAL"), TTipoResumen::Cuenta, S("Acreedores: %1"), S("Acreedores: %1"));
-}
-
-void TfrmAcreedores_Gestion::AplicarFiltre() {
-  const QString razon = txtRazonSocial->text().trimmed(), comercial = txtNombreComercial->text().trimmed();
-  if (razon == razon_ && comercial == comercial_) return;
-  razon_ = razon;
-  comercial_ = comercial;
-  if (!cdsDatos->Active()) return;
-  TRelojEspera reloj;
-  AplicarFiltros();
-  // The filter's text stays the same: the handler's rows are asked again.
-  cdsDatos->SetFiltered(false);
-  cdsDatos->SetFiltered(true);
-  ActualizarBotones();
 }
 
 void TfrmAcreedores_Gestion::FichaGuardada(const QVariant& id) {

@@ -3,6 +3,7 @@
 // card (contacts, addresses, comments and their expense invoices) and the list.
 #include "frame/forms/Ficha.h"
 #include "frame/forms/Gestion.h"
+#include "purchasing/Proveedores_Gestion.h"
 
 class QComboBox;
 class QLineEdit;
@@ -53,24 +54,17 @@ class TfrmAcreedores : public TfrmFicha {
 
  private:
   qint64 Acreedor() const;
-  bool GuardarSiNuevo();
   void MostrarFormaPago();
   bool cargando_ = false;
 };
 
-class TfrmAcreedores_Gestion : public TfrmGestion {
+class TfrmAcreedores_Gestion : public TfrmGestion_NombresProveedor {
   Q_OBJECT
  public:
   explicit TfrmAcreedores_Gestion(QWidget* owner = nullptr);
   void FormCreate() override;
-  // Filters on both name edits as they stand, each matched literally.
-  void AplicarFiltre();
   // Also rereads the data module's creditor lists.
   void FichaGuardada(const QVariant& id) override;
-  QLineEdit *txtRazonSocial, *txtNombreComercial;
-
- private:
-  QString razon_, comercial_;
 };
 
 // Rereads the data module's creditor lists (the expense windows choose from them).

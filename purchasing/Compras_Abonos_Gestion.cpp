@@ -8,6 +8,7 @@
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Ficha.h"
 #include "purchasing/Compras_Albaran.h"
+#include "purchasing/Compras_Albaranes_Gestion.h"
 #include "purchasing/Compras_Pedidos_Gestion.h"
 
 namespace {
@@ -39,12 +40,7 @@ TfrmCompras_Abonos_Gestion::TfrmCompras_Abonos_Gestion(QWidget* owner) : TfrmGes
 
 void TfrmCompras_Abonos_Gestion::FormCreate() {
   if (!cdsDatos->Active()) cdsDatos->Open();
-  ListasCompra::Columnas(cdsDatos, {{"ALB_FECHA", "Fecha"},
-                                    {"ALB_NUMERO", "Núm. Albarán"},
-                                    {"ALB_CONCEPTO", "Concepto"},
-                                    {"PRG_GRUPO", "Tipo Productos"},
-                                    {"PRV_NOMBRE_COMERCIAL", "Proveedor"},
-                                    {"ALB_TOTAL_UNIDADES", "Uds."}});
+  ColumnasAlbaranes(cdsDatos);
   TfrmGestion::FormCreate();
 }
 

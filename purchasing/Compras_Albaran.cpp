@@ -187,14 +187,8 @@ TfrmCompras_Albaran::TfrmCompras_Albaran(QWidget* owner) : TfrmFicha(owner) {
   connect(btnDesglose, &QToolButton::clicked, this, [this] {
     if (!HayFilas()) return;
     try {
-      QPointer<TfrmCompras_Albaran> yo(this);
       TfrmCompras_A_Entradas::CreateEntradas(this, cdsLineas->FieldByName(QStringLiteral("ALI_ID"))->AsLargeInt(),
-                                             tmpLineas->Sessio(), [yo] {
-                                               if (!yo) return;
-                                               yo->PonerEnEdicion();
-                                               yo->ReabrirLineas();
-                                             },
-                                             Conexion());
+                                             tmpLineas->Sessio(), AlCambiarLineas(), Conexion());
     } catch (const std::exception& e) {
       MostrarExcepcion(e);
     }
@@ -203,13 +197,8 @@ TfrmCompras_Albaran::TfrmCompras_Albaran(QWidget* owner) : TfrmFicha(owner) {
     if (!btnProducto_Nuevo->isEnabled() || !HayProveedorYGrupo()) return;
     try {
       PrepararTemporales();
-      QPointer<TfrmCompras_Albaran> yo(this);
       TfrmCompras_A_Producto::NuevaEntrada(this, tmpLineas->Sessio(), Clave(), Entero("ALB_EMP_ID"),
-                                           int(Entero("ALB_PRG_ID")), Entero("ALB_PRV_ID"), [yo] {
-                                             if (!yo) return;
-                                             yo->PonerEnEdicion();
-                                             yo->ReabrirLineas();
-                                           },
+                                           int(Entero("ALB_PRG_ID")), Entero("ALB_PRV_ID"), AlCambiarLineas(),
                                            cdsLineas);
     } catch (const std::exception& e) {
       MostrarExcepcion(e);
@@ -218,13 +207,8 @@ TfrmCompras_Albaran::TfrmCompras_Albaran(QWidget* owner) : TfrmFicha(owner) {
   connect(btnProducto_Editar, &QToolButton::clicked, this, [this] {
     if (!btnProducto_Editar->isEnabled() || !HayFilas()) return;
     try {
-      QPointer<TfrmCompras_Albaran> yo(this);
       TfrmCompras_A_Producto::EditarEntrada(this, cdsLineas->FieldByName(QStringLiteral("TMP_ID"))->AsLargeInt(),
-                                            int(Entero("ALB_PRG_ID")), Entero("ALB_PRV_ID"), [yo] {
-                                              if (!yo) return;
-                                              yo->PonerEnEdicion();
-                                              yo->ReabrirLineas();
-                                            },
+                                            int(Entero("ALB_PRG_ID")), Entero("ALB_PRV_ID"), AlCambiarLineas(),
                                             cdsLineas);
     } catch (const std::exception& e) {
       MostrarExcepcion(e);
@@ -460,6 +444,14 @@ void TfrmCompras_Albaran::ReabrirLineas(bool ultima) {
   if (ultima) cdsLineas->Last();
   else if (fila > 0 && fila <= cdsLineas->RecordCount()) cdsLineas->SetRecNo(fila);
   ActivarBotones();
+}
+
+TfrmFicha::TAlGuardar TfrmCompras_Albaran::AlCambiarLineas() {
+  return [yo = QPointer<TfrmCompras_Albaran>(this)] {
+    if (!yo) return;
+    yo->PonerEnEdicion();
+    yo->ReabrirLineas();
+  };
 }
 
 void TfrmCompras_Albaran::ConectarLineas() {
@@ -922,12 +914,8 @@ void TfrmCompras_Albaran::btnStockLentesClick() {
     return;
   }
   PrepararTemporales();
-  QPointer<TfrmCompras_Albaran> yo(this);
-  TfrmCompras_A_Lentes_Stock::CreateAlbaran(this, [yo] {
-    if (!yo) return;
-    yo->PonerEnEdicion();
-    yo->ReabrirLineas();
-  }, marca, Entero("ALB_EMP_ID"), Clave(), tmpLineas->Sessio());
+  TfrmCompras_A_Lentes_Stock::CreateAlbaran(this, AlCambiarLineas(), marca, Entero("ALB_EMP_ID"), Clave(),
+                                            tmpLineas->Sessio());
 }
 
 void TfrmCompras_Albaran::btnEtiquetasClick() {

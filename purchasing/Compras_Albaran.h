@@ -104,6 +104,9 @@ class TfrmCompras_Albaran : public TfrmFicha {
   bool HayProveedorYGrupo();
   bool HayFilas() const;
   void ReabrirLineas(bool ultima = false);
+  // What a card over the note's lines runs after its save: the note goes into editing and reads
+  // its lines again.
+  TAlGuardar AlCambiarLineas();
   void ConectarLineas();
   void CargarGrupos();
   void FiltrarProveedores();

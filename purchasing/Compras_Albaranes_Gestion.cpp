@@ -4,10 +4,8 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QSignalBlocker>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "dataset/Field.h"
 #include "frame/data/Data.h"
@@ -30,6 +28,15 @@ QString NombreAlbaran(TClientDataSet& ds) {
 }
 }  // namespace
 
+void ColumnasAlbaranes(TClientDataSet* ds) {
+  ListasCompra::Columnas(ds, {{"ALB_FECHA", "Fecha"},
+                              {"ALB_NUMERO", "Núm. Albarán"},
+                              {"ALB_CONCEPTO", "Concepto"},
+                              {"PRG_GRUPO", "Tipo Productos"},
+                              {"PRV_NOMBRE_COMERCIAL", "Proveedor"},
+                              {"ALB_TOTAL_UNIDADES", "Uds."}});
+}
+
 TfrmCompras_Albaranes_Gestion::TfrmCompras_Albaranes_Gestion(QWidget* owner) : TfrmGestion(owner) {
   setObjectName(S("frmCompras_Albaranes_Gestion"));
   setWindowTitle(_("Gestión de Albaranes de Compra"));
@@ -51,29 +58,13 @@ TfrmCompras_Albaranes_Gestion::TfrmCompras_Albaranes_Gestion(QWidget* owner) : T
   ClaseFicha = TfrmFicha::Apertura<TfrmCompras_Albaran>();
   CampoDescripcion = S("ALB_NUMERO");
 
-  auto* filtros = new QWidget(this);
-  filtros->setObjectName(S("pnlFiltros"));
-  auto* fl = new QHBoxLayout(filtros);
-  fl->setContentsMargins(4, 2, 4, 2);
-  cmbProveedor = new QComboBox(filtros);
-  cmbProveedor->setObjectName(S("cmbProveedor"));
-  ListasCompra::LlenarProveedores(cmbProveedor);
-  chkPendienteFacturar = new QCheckBox(_("Ver solo Pendiente de Facturar"), filtros);
+  cmbProveedor = ListasCompra::FiltroProveedor(this);
+  chkPendienteFacturar = new QCheckBox(_("Ver solo Pendiente de Facturar"), cmbProveedor->parentWidget());
   chkPendienteFacturar->setObjectName(S("chkPendienteFacturar"));
-  fl->addWidget(new QLabel(_("Proveedor"), filtros));
-  fl->addWidget(cmbProveedor, 1);
-  fl->addWidget(chkPendienteFacturar);
-  fl->addStretch(1);
-  if (auto* v = qobject_cast<QVBoxLayout*>(layout())) v->insertWidget(1, filtros);
+  ListasCompra::AnadirAlFiltro(cmbProveedor, chkPendienteFacturar);
 
-  btnFusionarAlbaranes = new QToolButton(ToolBar1);
-  btnFusionarAlbaranes->setObjectName(S("btnFusionarAlbaranes"));
-  btnFusionarAlbaranes->setText(_("Fusionar Albaranes"));
-  btnFusionarAlbaranes->setToolTip(_("Fusionar Albaranes"));
-  btnFusionarAlbaranes->setAutoRaise(true);
-  btnFusionarAlbaranes->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  static_cast<QHBoxLayout*>(ToolBar1->layout())->insertWidget(ToolBar1->layout()->indexOf(btnExcel) + 1,
-                                                              btnFusionarAlbaranes);
+  btnFusionarAlbaranes = ListasCompra::BotonHerramienta(this, "btnFusionarAlbaranes", _("Fusionar Albaranes"),
+                                                        _("Fusionar Albaranes"), [this] { btnFusionarAlbaranesClick(); });
   buscarOtroAlbran = new TWzBuscarFitxa(this);
   buscarOtroAlbran->setObjectName(S("buscarOtroAlbran"));
   buscarOtroAlbran->Titol = _("Seleccionar Albarán con el que Fusionar");
@@ -81,13 +72,6 @@ TfrmCompras_Albaranes_Gestion::TfrmCompras_Albaranes_Gestion(QWidget* owner) : T
 
   connect(cmbProveedor, &QComboBox::currentIndexChanged, this, [this] { Recargar(); });
   connect(chkPendienteFacturar, &QCheckBox::toggled, this, [this] { Recargar(); });
-  connect(btnFusionarAlbaranes, &QToolButton::clicked, this, [this] {
-    try {
-      btnFusionarAlbaranesClick();
-    } catch (const std::exception& e) {
-      MostrarExcepcion(e);
-    }
-  });
   Recargar();  // the parameters before the first read
 }
 
@@ -96,12 +80,7 @@ void TfrmCompras_Albaranes_Gestion::FormCreate() {
     TRelojEspera reloj;
     cdsDatos->Open();
   }
-  ListasCompra::Columnas(cdsDatos, {{"ALB_FECHA", "Fecha"},
-                                    {"ALB_NUMERO", "Núm. Albarán"},
-                                    {"ALB_CONCEPTO", "Concepto"},
-                                    {"PRG_GRUPO", "Tipo Productos"},
-                                    {"PRV_NOMBRE_COMERCIAL", "Proveedor"},
-                                    {"ALB_TOTAL_UNIDADES", "Uds."}});
+  ColumnasAlbaranes(cdsDatos);
   TfrmGestion::FormCreate();
   creado_ = true;
   Recargar();

@@ -14,6 +14,9 @@ class QCheckBox;
 class QComboBox;
 class TWzBuscarFitxa;
 
+// The columns of the delivery-note and the return lists.
+void ColumnasAlbaranes(TClientDataSet* ds);
+
 class TfrmCompras_Albaranes_Gestion : public TfrmGestion {
   Q_OBJECT
  public:

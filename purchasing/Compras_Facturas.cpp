@@ -31,6 +31,8 @@
 #include "frame/forms/Mensaje.h"
 #include "purchasing/Compras_Cabecera.h"
 #include "purchasing/Compras_Albaranes_Gestion.h"
+#include "purchasing/Compras_Partes.h"
+#include "purchasing/Compras_Pedidos_Gestion.h"
 
 using namespace FacturasCompra;
 
@@ -67,15 +69,6 @@ void PonerCalculado(TField* f, Money v) {
 QString AvisoPeriodoCerrado() {
   return _("No se ha podido eliminar esta Factura de Compra,") + QStringLiteral("\n") +
          _("alguno de sus Pagos pertenece a un período cerrado");
-}
-
-void Etiquetar(TClientDataSet* ds, std::initializer_list<std::pair<const char*, const char*>> columnas) {
-  for (int i = 0; i < ds->FieldCount(); ++i) ds->Fields(i)->SetVisible(false);
-  for (const auto& [campo, titulo] : columnas)
-    if (TField* f = ds->FindField(S(campo))) {
-      f->SetVisible(true);
-      f->SetDisplayLabel(_(titulo));
-    }
 }
 
 void FormatoImporte(TClientDataSet* ds, std::initializer_list<const char*> campos) {
@@ -117,11 +110,11 @@ TfrmCompras_Facturas::TfrmCompras_Facturas(QWidget* owner) : TfrmFicha(owner) {
   cdsDesglose->SetUpdateTableName(S("CO_FAC_DESGLOSE"));
   cdsDesglose->SetKeyFields(S("FDE_ID"));
   cdsDesglose->AfterOpen = [](TClientDataSet& d) {
-    Etiquetar(&d, {{"FDE_IVA", "IVA %"},
-                   {"FDE_RE", "R.Eq %"},
-                   {"FDE_IMPORTE_BASE", "Base Imponible"},
-                   {"FDE_IMPORTE_IVA", "IVA"},
-                   {"FDE_IMPORTE_RE", "R.Eq."}});
+    ComprasPartes::Columnas(&d, {{"FDE_IVA", "IVA %"},
+                                 {"FDE_RE", "R.Eq %"},
+                                 {"FDE_IMPORTE_BASE", "Base Imponible"},
+                                 {"FDE_IMPORTE_IVA", "IVA"},
+                                 {"FDE_IMPORTE_RE", "R.Eq."}});
   };
   cdsDatos->AddDetail(cdsDesglose, S("FAC_ID"), S("FDE_FAC_ID"));
 
@@ -338,24 +331,24 @@ void TfrmCompras_Facturas::FormCreate() {
 }
 
 void TfrmCompras_Facturas::PrepararLineas() {
-  Etiquetar(cdsLineas, {{"FLI_CONCEPTO", "Concepto"},
-                        {"FLI_ALBARAN", "Albarán"},
-                        {"FLI_UNIDADES", "Unidades"},
-                        {"FLI_IMPORTE_PVP", "P.V.C."},
-                        {"FLI_DTO", "Dto. %"},
-                        {"FLI_IMPORTE_BASE", "Base Imponible"},
-                        {"FLI_IVA", "IVA %"},
-                        {"FLI_REC_EQ", "R.Eq %"},
-                        {"FLI_IMPORTE_TOTAL", "Total"}});
+  ComprasPartes::Columnas(cdsLineas, {{"FLI_CONCEPTO", "Concepto"},
+                                      {"FLI_ALBARAN", "Albarán"},
+                                      {"FLI_UNIDADES", "Unidades"},
+                                      {"FLI_IMPORTE_PVP", "P.V.C."},
+                                      {"FLI_DTO", "Dto. %"},
+                                      {"FLI_IMPORTE_BASE", "Base Imponible"},
+                                      {"FLI_IVA", "IVA %"},
+                                      {"FLI_REC_EQ", "R.Eq %"},
+                                      {"FLI_IMPORTE_TOTAL", "Total"}});
   FormatoImporte(cdsLineas, {"FLI_IMPORTE_PVP", "FLI_IMPORTE_BASE", "FLI_IMPORTE_TOTAL"});
 }
 
 void TfrmCompras_Facturas::PrepararVencimientos() {
-  Etiquetar(cdsVencimientos, {{"FVE_IMPORTE", "Importe"},
-                              {"FVE_FECHA_VENCIMIENTO", "Fecha Vto."},
-                              {"FVE_FECHA_PAGO", "Fecha Pago"},
-                              {"FormaPago", "Forma de Pago"},
-                              {"Cuenta", "Cuenta"}});
+  ComprasPartes::Columnas(cdsVencimientos, {{"FVE_IMPORTE", "Importe"},
+                                            {"FVE_FECHA_VENCIMIENTO", "Fecha Vto."},
+                                            {"FVE_FECHA_PAGO", "Fecha Pago"},
+                                            {"FormaPago", "Forma de Pago"},
+                                            {"Cuenta", "Cuenta"}});
 }
 
 qint64 TfrmCompras_Facturas::Entero(const char* campo) const {
@@ -857,52 +850,17 @@ TfrmCompras_Facturas_Gestion::TfrmCompras_Facturas_Gestion(QWidget* owner) : Tfr
   ClaseFicha = TfrmFicha::Apertura<TfrmCompras_Facturas>();
   CampoDescripcion = S("FAC_NUMERO");
   TablaHistorico = 23;
-  cdsDatos->OnFilterRecord = [this](TClientDataSet& ds) {
-    if (!numero_.isEmpty() && ds.FieldByName(S("FAC_NUMERO"))->AsString() != numero_) return false;
-    const TField* f = ds.FieldByName(S("FAC_FECHA"));
-    const QDate d = f->IsNull() ? QDate() : f->AsDate();
-    if (desde_.isValid() && (!d.isValid() || d < desde_)) return false;
-    if (hasta_.isValid() && (!d.isValid() || d > hasta_)) return false;
-    return true;
-  };
+  cdsDatos->OnFilterRecord = [this](TClientDataSet& ds) { return filtro_.Cumple(ds, "FAC_NUMERO", "FAC_FECHA"); };
 
   auto* filtros = new QWidget(this);
   filtros->setObjectName(S("pnlFiltros"));
   auto* fl = new QHBoxLayout(filtros);
   fl->setContentsMargins(4, 2, 4, 2);
-  datDesde = new TWzDataAvancat(filtros);
-  datDesde->setObjectName(S("datDesde"));
-  datHasta = new TWzDataAvancat(filtros);
-  datHasta->setObjectName(S("datHasta"));
-  txtNumero = new QLineEdit(filtros);
-  txtNumero->setObjectName(S("txtNumero"));
+  ListasCompra::CamposNumeroFecha(filtros, fl, datDesde, datHasta, txtNumero);
   cmbProveedor = new QComboBox(filtros);
   cmbProveedor->setObjectName(S("cmbProveedor"));
-  cmbProveedor->addItem(_("(Todos los Proveedores)"), QVariant());
-  if (TClientDataSet* p = dmData ? dmData->Lookup(S("cdsProveedores")) : nullptr) {
-    std::vector<std::pair<QString, qint64>> filas;
-    const int cr = p->FieldByName(S("PRV_RAZON_SOCIAL"))->Index(), ci = p->FieldByName(S("ID"))->Index(),
-              co = p->FieldByName(S("PRV_OCULTO"))->Index();
-    for (int i = 0; i < p->RecordCount(); ++i)
-      if (p->ValueAt(i, co).toInt() == 0) filas.push_back({p->ValueAt(i, cr).toString(), p->ValueAt(i, ci).toLongLong()});
-    std::sort(filas.begin(), filas.end(), [](const auto& a, const auto& b) {
-      return QString::localeAwareCompare(a.first, b.first) < 0;
-    });
-    for (const auto& [nombre, id] : filas) cmbProveedor->addItem(nombre, id);
-  }
-  cmbEstado = new QComboBox(filtros);
-  cmbEstado->setObjectName(S("cmbEstado"));
-  cmbEstado->addItem(_("(Cualquier Estado)"), QVariant());
-  if (TClientDataSet* e = dmData ? dmData->Lookup(S("cdsFac_Estados")) : nullptr) {
-    const int ci = e->FieldByName(S("FES_ID"))->Index(), ct = e->FieldByName(S("FES_ESTADO"))->Index();
-    for (int i = 0; i < e->RecordCount(); ++i) cmbEstado->addItem(e->ValueAt(i, ct).toString(), e->ValueAt(i, ci));
-  }
-  fl->addWidget(new QLabel(_("Desde"), filtros));
-  fl->addWidget(datDesde);
-  fl->addWidget(new QLabel(_("Hasta"), filtros));
-  fl->addWidget(datHasta);
-  fl->addWidget(new QLabel(_("Nº Factura"), filtros));
-  fl->addWidget(txtNumero, 1);
+  ListasCompra::LlenarPorRazonSocial(cmbProveedor, _("(Todos los Proveedores)"), "cdsProveedores", true);
+  cmbEstado = ComprasPartes::SelectorEstadoFactura(filtros, "cmbEstado");
   fl->addWidget(new QLabel(_("Proveedor"), filtros));
   fl->addWidget(cmbProveedor, 1);
   fl->addWidget(new QLabel(_("Estado"), filtros));
@@ -917,13 +875,13 @@ TfrmCompras_Facturas_Gestion::TfrmCompras_Facturas_Gestion(QWidget* owner) : Tfr
 
 void TfrmCompras_Facturas_Gestion::FormCreate() {
   if (!cdsDatos->Active()) cdsDatos->Open();
-  Etiquetar(cdsDatos, {{"FAC_FECHA", "Fecha"},
-                       {"FAC_NUMERO", "Nº Factura"},
-                       {"PRV_NOMBRE_COMERCIAL", "Proveedor"},
-                       {"PRV_RAZON_SOCIAL", "Razón Social"},
-                       {"FAC_CONCEPTO", "Concepto"},
-                       {"FES_ESTADO", "Estado"},
-                       {"FAC_IMPORTE_TOTAL", "Importe"}});
+  ComprasPartes::Columnas(cdsDatos, {{"FAC_FECHA", "Fecha"},
+                                     {"FAC_NUMERO", "Nº Factura"},
+                                     {"PRV_NOMBRE_COMERCIAL", "Proveedor"},
+                                     {"PRV_RAZON_SOCIAL", "Razón Social"},
+                                     {"FAC_CONCEPTO", "Concepto"},
+                                     {"FES_ESTADO", "Estado"},
+                                     {"FAC_IMPORTE_TOTAL", "Importe"}});
   cdsDatos->FieldByName(S("FAC_IMPORTE_TOTAL"))->SetDisplayFormat(S("#,##0.00 €"));
   TfrmGestion::FormCreate();
   gridResultats->AnadirResumen(S("FAC_NUMERO"), TTipoResumen::Cuenta, S("Facturas : %1"), S("Facturas : %1"));
@@ -932,9 +890,7 @@ void TfrmCompras_Facturas_Gestion::FormCreate() {
 }
 
 void TfrmCompras_Facturas_Gestion::FiltrarDades() {
-  numero_ = txtNumero->text().trimmed();
-  desde_ = datDesde->Vacia() ? QDate() : datDesde->Fecha();
-  hasta_ = datHasta->Vacia() ? QDate() : datHasta->Fecha();
+  filtro_.Leer(datDesde, datHasta, txtNumero);
   // Keys come from the combos' lists, never from typed text.
   FiltrosExtra.clear();
   const QVariant prv = cmbProveedor->currentData();

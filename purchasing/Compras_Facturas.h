@@ -8,6 +8,7 @@
 #include "frame/forms/Ficha.h"
 #include "frame/forms/FichaDetalle.h"
 #include "frame/forms/Gestion.h"
+#include "purchasing/Compras_Pedidos_Gestion.h"
 #include "purchasing/core/Compras_Facturas_Reglas.h"
 
 class QLabel;
@@ -124,8 +125,7 @@ class TfrmCompras_Facturas_Gestion : public TfrmGestion {
   QComboBox *cmbProveedor, *cmbEstado;
 
  private:
-  QString numero_;
-  QDate desde_, hasta_;
+  ListasCompra::TFiltroNumeroFecha filtro_;
 };
 
 // FAC_Borrar in a transaction of its own. False, with the warning, when a payment of the invoice

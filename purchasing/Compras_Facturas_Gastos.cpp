@@ -23,6 +23,8 @@
 #include "frame/data/Traduccion.h"
 #include "frame/forms/FichaLista.h"
 #include "frame/forms/Grid.h"
+#include "purchasing/Compras_Partes.h"
+#include "purchasing/Compras_Pedidos_Gestion.h"
 #include "sales/core/FacturaIva.h"
 
 using namespace FacturasGastos;
@@ -41,15 +43,6 @@ std::optional<Money> Opcional(const TField* f) {
 QDate Fecha(TClientDataSet* ds, const char* campo) {
   const TField* f = ds->FieldByName(S(campo));
   return f->IsNull() ? QDate() : f->AsDate();
-}
-
-void Etiquetar(TClientDataSet* ds, std::initializer_list<std::pair<const char*, const char*>> columnas) {
-  for (int i = 0; i < ds->FieldCount(); ++i) ds->Fields(i)->SetVisible(false);
-  for (const auto& [campo, titulo] : columnas)
-    if (TField* f = ds->FindField(S(campo))) {
-      f->SetVisible(true);
-      f->SetDisplayLabel(_(titulo));
-    }
 }
 
 using FacturaIva::PonerCalculado;
@@ -430,14 +423,7 @@ TfrmCompras_Facturas_Gastos_Gestion::TfrmCompras_Facturas_Gastos_Gestion(QWidget
   ClaseFicha = TfrmFicha::Apertura<TfrmCompras_Facturas_Gastos>();
   CampoDescripcion = S("GAF_NUMERO");
   TablaHistorico = 34;
-  cdsDatos->OnFilterRecord = [this](TClientDataSet& ds) {
-    if (!numero_.isEmpty() && ds.FieldByName(S("GAF_NUMERO"))->AsString() != numero_) return false;
-    const TField* f = ds.FieldByName(S("GAF_FECHA"));
-    const QDate d = f->IsNull() ? QDate() : f->AsDate();
-    if (desde_.isValid() && (!d.isValid() || d < desde_)) return false;
-    if (hasta_.isValid() && (!d.isValid() || d > hasta_)) return false;
-    return true;
-  };
+  cdsDatos->OnFilterRecord = [this](TClientDataSet& ds) { return filtro_.Cumple(ds, "GAF_NUMERO", "GAF_FECHA"); };
   cdsTipos = new TClientDataSet(this);
   cdsTipos->setObjectName(S("cdsTipos"));
   cdsTipos->SetConnectionName(cdsDatos->ConnectionName());
@@ -447,30 +433,11 @@ TfrmCompras_Facturas_Gastos_Gestion::TfrmCompras_Facturas_Gastos_Gestion(QWidget
   filtros->setObjectName(S("pnlFiltros"));
   auto* fl = new QHBoxLayout(filtros);
   fl->setContentsMargins(4, 2, 4, 2);
-  datDesde = new TWzDataAvancat(filtros);
-  datDesde->setObjectName(S("datDesde"));
-  datHasta = new TWzDataAvancat(filtros);
-  datHasta->setObjectName(S("datHasta"));
-  txtNumero = new QLineEdit(filtros);
-  txtNumero->setObjectName(S("txtNumero"));
+  ListasCompra::CamposNumeroFecha(filtros, fl, datDesde, datHasta, txtNumero);
   cmbAcreedor = new QComboBox(filtros);
   cmbAcreedor->setObjectName(S("cmbAcreedor"));
-  cmbAcreedor->addItem(_("(Todos los Acreedores)"), QVariant());
-  if (TClientDataSet* a = dmData ? dmData->Lookup(S("cdsAcreedores")) : nullptr; a && a->Active()) {
-    std::vector<std::pair<QString, qint64>> filas;
-    const int cr = a->FieldByName(S("PRV_RAZON_SOCIAL"))->Index(), ci = a->FieldByName(S("ID"))->Index();
-    for (int i = 0; i < a->RecordCount(); ++i) filas.push_back({a->ValueAt(i, cr).toString(), a->ValueAt(i, ci).toLongLong()});
-    std::sort(filas.begin(), filas.end(),
-              [](const auto& x, const auto& y) { return QString::localeAwareCompare(x.first, y.first) < 0; });
-    for (const auto& [nombre, id] : filas) cmbAcreedor->addItem(nombre, id);
-  }
-  cmbEstado = new QComboBox(filtros);
-  cmbEstado->setObjectName(S("cmbEstado"));
-  cmbEstado->addItem(_("(Cualquier Estado)"), QVariant());
-  if (TClientDataSet* e = dmData ? dmData->Lookup(S("cdsFac_Estados")) : nullptr; e && e->Active()) {
-    const int ci = e->FieldByName(S("FES_ID"))->Index(), ct = e->FieldByName(S("FES_ESTADO"))->Index();
-    for (int i = 0; i < e->RecordCount(); ++i) cmbEstado->addItem(e->ValueAt(i, ct).toString(), e->ValueAt(i, ci));
-  }
+  ListasCompra::LlenarPorRazonSocial(cmbAcreedor, _("(Todos los Acreedores)"), "cdsAcreedores", false);
+  cmbEstado = ComprasPartes::SelectorEstadoFactura(filtros, "cmbEstado");
   cmbTipo = new QComboBox(filtros);
   cmbTipo->setObjectName(S("cmbTipo"));
   cmbTipo->addItem(_("(Todos)"), QVariant());
@@ -479,12 +446,6 @@ TfrmCompras_Facturas_Gastos_Gestion::TfrmCompras_Facturas_Gastos_Gestion(QWidget
     cdsTipos->SetRecNo(r);
     cmbTipo->addItem(cdsTipos->FieldByName(S("GTP_TIPO"))->AsString(), cdsTipos->FieldByName(S("GTP_ID"))->Value());
   }
-  fl->addWidget(new QLabel(_("Desde"), filtros));
-  fl->addWidget(datDesde);
-  fl->addWidget(new QLabel(_("Hasta"), filtros));
-  fl->addWidget(datHasta);
-  fl->addWidget(new QLabel(_("Nº Factura"), filtros));
-  fl->addWidget(txtNumero, 1);
   fl->addWidget(new QLabel(_("Acreedor"), filtros));
   fl->addWidget(cmbAcreedor, 1);
   fl->addWidget(new QLabel(_("Estado"), filtros));
@@ -497,30 +458,19 @@ TfrmCompras_Facturas_Gastos_Gestion::TfrmCompras_Facturas_Gastos_Gestion(QWidget
     connect(c, &QComboBox::currentIndexChanged, this, [this] { RefrescarFiltro(); });
   for (TWzDataAvancat* d : {datDesde, datHasta}) connect(d, &QDateEdit::dateChanged, this, [this] { RefrescarFiltro(); });
 
-  btnDuplicar = new QToolButton(ToolBar1);
-  btnDuplicar->setObjectName(S("btnDuplicar"));
-  btnDuplicar->setText(_("Duplicar Factura"));
-  btnDuplicar->setAutoRaise(true);
-  btnDuplicar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  if (auto* bl = qobject_cast<QBoxLayout*>(ToolBar1->layout())) bl->insertWidget(bl->indexOf(btnExcel) + 1, btnDuplicar);
-  connect(btnDuplicar, &QToolButton::clicked, this, [this] {
-    try {
-      btnDuplicarClick();
-    } catch (const std::exception& e) {
-      MostrarExcepcion(e);
-    }
-  });
+  btnDuplicar =
+      ListasCompra::BotonHerramienta(this, "btnDuplicar", _("Duplicar Factura"), QString(), [this] { btnDuplicarClick(); });
 }
 
 void TfrmCompras_Facturas_Gastos_Gestion::FormCreate() {
   if (!cdsDatos->Active()) cdsDatos->Open();
-  Etiquetar(cdsDatos, {{"GAF_FECHA", "Fecha"},
-                       {"GTP_TIPO", "Tipo"},
-                       {"GAF_NUMERO", "Nº Factura"},
-                       {"PRV_RAZON_SOCIAL", "Razón Social"},
-                       {"GAF_CONCEPTO", "Concepto"},
-                       {"FES_ESTADO", "Estado"},
-                       {"GAF_TOTAL", "Importe"}});
+  ComprasPartes::Columnas(cdsDatos, {{"GAF_FECHA", "Fecha"},
+                                     {"GTP_TIPO", "Tipo"},
+                                     {"GAF_NUMERO", "Nº Factura"},
+                                     {"PRV_RAZON_SOCIAL", "Razón Social"},
+                                     {"GAF_CONCEPTO", "Concepto"},
+                                     {"FES_ESTADO", "Estado"},
+                                     {"GAF_TOTAL", "Importe"}});
   cdsDatos->FieldByName(S("EMP_NOMBRE_COMERCIAL"))->SetDisplayLabel(_("Óptica"));
   cdsDatos->FieldByName(S("GAF_TOTAL"))->SetDisplayFormat(S("#,##0.00 €"));
   TfrmGestion::FormCreate();
@@ -530,9 +480,7 @@ void TfrmCompras_Facturas_Gastos_Gestion::FormCreate() {
 }
 
 void TfrmCompras_Facturas_Gastos_Gestion::RefrescarFiltro() {
-  numero_ = txtNumero->text().trimmed();
-  desde_ = datDesde->Vacia() ? QDate() : datDesde->Fecha();
-  hasta_ = datHasta->Vacia() ? QDate() : datHasta->Fecha();
+  filtro_.Leer(datDesde, datHasta, txtNumero);
   // Keys come from the combos' lists, never from typed text.
   FiltrosExtra.clear();
   if (const QVariant v = cmbAcreedor->currentData(); !v.isNull()) FiltrosExtra << S("GAF_PRV_ID = %1").arg(v.toLongLong());

@@ -6,6 +6,7 @@
 
 #include "frame/forms/Ficha.h"
 #include "frame/forms/Gestion.h"
+#include "purchasing/Compras_Pedidos_Gestion.h"
 #include "purchasing/core/Compras_Facturas_Gastos_Reglas.h"
 
 class QComboBox;
@@ -82,8 +83,7 @@ class TfrmCompras_Facturas_Gastos_Gestion : public TfrmGestion {
   TClientDataSet* cdsTipos;
 
  private:
-  QString numero_;
-  QDate desde_, hasta_;
+  ListasCompra::TFiltroNumeroFecha filtro_;
 };
 
 // GA_FAC_Duplicar in a transaction of its own: the key of the copy.

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -16,6 +17,7 @@
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Grid.h"
+#include "purchasing/Proveedores.h"
 #include "platform/Errores.h"
 
 namespace ComprasPartes {
@@ -23,6 +25,8 @@ namespace {
 QString S(const char* t) { return QString::fromLatin1(t); }
 const char* const kMeses[] = {"Enero", "Febrero", "Marzo",      "Abril",   "Mayo",      "Junio",
                               "Julio", "Agosto",  "Septiembre", "Octubre", "Noviembre", "Diciembre"};
+// Every year selector of the supplier and creditor cards offers the same years.
+constexpr int kPrimerAnyo = 1900, kUltimoAnyo = 2100;
 }  // namespace
 
 void Columnas(TClientDataSet* ds, std::initializer_list<std::pair<const char*, const char*>> mostradas) {
@@ -63,14 +67,20 @@ QComboBox* SelectorMes(QWidget* padre, const char* nombre) {
   return c;
 }
 
-QComboBox* SelectorAnyo(QWidget* padre, const char* nombre, int ultimo) {
+QComboBox* SelectorAnyo(QWidget* padre, const char* nombre) {
   auto* c = new QComboBox(padre);
   c->setObjectName(S(nombre));
   c->addItem(_("(Todos)"));
   // Years as years: "1900", never with a thousands point.
-  for (int a = 1900; a <= ultimo; ++a) c->addItem(QString::number(a));
+  for (int a = kPrimerAnyo; a <= kUltimoAnyo; ++a) c->addItem(QString::number(a));
   return c;
 }
+
+int MesSelector(int indice) { return indice <= 0 ? -1 : indice; }
+
+int AnyoSelector(int indice) { return indice <= 0 ? -1 : indice + kPrimerAnyo - 1; }
+
+int IndiceAnyo(int anyo) { return anyo - kPrimerAnyo + 1; }
 
 QComboBox* SelectorEstadoFactura(QWidget* padre, const char* nombre) {
   auto* c = new QComboBox(padre);
@@ -108,7 +118,7 @@ TPestanaPeriodo CrearPestanaPeriodo(QWidget* pagina, const TNombresPeriodo& n, c
   auto* f = new QHBoxLayout;
   v->addLayout(f);
   t.mes = SelectorMes(pagina, n.mes);
-  t.anyo = SelectorAnyo(pagina, n.anyo, n.ultimoAnyo);
+  t.anyo = SelectorAnyo(pagina, n.anyo);
   f->addWidget(new QLabel(_("Mes"), pagina));
   f->addWidget(t.mes);
   f->addWidget(new QLabel(_("Año"), pagina));
@@ -146,6 +156,58 @@ void EliminarFila(TClientDataSet& lista, bool puedeModificar, const QString& pre
   q.addBindValue(lista.FieldByName(S(clave))->Value());
   if (!q.exec()) throw EDatabaseError(MensajeServidor(q.lastError()));
   lista.Refresh();
+}
+
+const char* const kSqlContactos =
+    "SELECT CON_ID, CON_NOMBRE, CON_APELLIDOS, CON_CARGO, CON_MOVIL, CON_TELEFONO FROM AX_CONTACTOS "
+    "WHERE CON_PRV_ID = :PRV ORDER BY CON_NOMBRE, CON_APELLIDOS, CON_ID";
+const char* const kSqlDirecciones =
+    "SELECT DIR_ID, DIR_NOMBRE, DIR_DIR_COMPLETA, DIR_POBLACION, DIR_CP, DIR_PROVINCIA FROM AX_DIRECCIONES "
+    "WHERE DIR_PRV_ID = :PRV ORDER BY DIR_ID";
+
+void EliminarContacto(TClientDataSet& contactos, bool puedeModificar, const QString& conexion) {
+  EliminarFila(contactos, puedeModificar, _("¿ Está seguro que desea eliminar este Contacto ?"),
+               S("DELETE FROM AX_CONTACTOS WHERE CON_ID = ?"), "CON_ID", conexion);
+}
+
+void EliminarDireccion(TClientDataSet& direcciones, bool puedeModificar, const QString& conexion) {
+  EliminarFila(direcciones, puedeModificar, _("¿ Está seguro que desea eliminar esta Dirección ?"),
+               S("DELETE FROM AX_DIRECCIONES WHERE DIR_ID = ?"), "DIR_ID", conexion);
+}
+
+namespace {
+TfrmFicha::TAlGuardar Releer(TClientDataSet* lista, std::function<void()> despues) {
+  return [l = QPointer<TClientDataSet>(lista), despues = std::move(despues)] {
+    if (!l) return;
+    l->Refresh();
+    if (despues) despues();
+  };
+}
+}  // namespace
+
+void NuevoContacto(QWidget* ficha, TClientDataSet* contactos, qint64 proveedor) {
+  TfrmContacto::CreateNuevoParaProveedor(ficha, contactos, Releer(contactos, {}), proveedor);
+}
+
+void EditarContacto(QWidget* ficha, TClientDataSet* contactos) {
+  if (!contactos->Active() || contactos->IsEmpty()) return;
+  TfrmContacto::CreateExistente(ficha, contactos, Releer(contactos, {}),
+                                contactos->FieldByName(S("CON_ID"))->AsLargeInt());
+}
+
+void NuevaDireccion(QWidget* ficha, TClientDataSet* direcciones, qint64 proveedor, std::function<void()> despues) {
+  TfrmDireccion::CreateNuevoParaProveedor(ficha, direcciones, Releer(direcciones, std::move(despues)), proveedor);
+}
+
+void EditarDireccion(QWidget* ficha, TClientDataSet* direcciones, std::function<void()> despues) {
+  if (!direcciones->Active() || direcciones->IsEmpty()) return;
+  TfrmDireccion::CreateExistente(ficha, direcciones, Releer(direcciones, std::move(despues)),
+                                 direcciones->FieldByName(S("DIR_ID"))->AsLargeInt());
+}
+
+bool GuardarSiNueva(TfrmFicha& ficha) {
+  if (ficha.cdsDatos->State() != TDataSetState::dsInsert) return true;
+  return ficha.Guardar(true) && ficha.cdsDatos->State() != TDataSetState::dsInsert;
 }
 
 }  // namespace ComprasPartes

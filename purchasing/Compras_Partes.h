@@ -1,7 +1,7 @@
 #pragma once
-// Pieces the supplier and the creditor cards build alike: their lists' columns and reads, the
-// tool buttons and grids of their tabs, the month, year and invoice-state selectors, and the
-// deletion of a contact or an address.
+// Pieces the purchasing windows build alike: their lists' columns and reads, text-only tool
+// buttons; and for the supplier and the creditor cards the grids of their tabs, the month, year
+// and invoice-state selectors, and the deletion of a contact or an address.
 #include <QString>
 #include <functional>
 #include <QVariant>
@@ -13,6 +13,7 @@ class QLayout;
 class QToolButton;
 class QWidget;
 class TClientDataSet;
+class TfrmFicha;
 class TGridDatos;
 
 namespace ComprasPartes {
@@ -26,8 +27,13 @@ QToolButton* Boton(QWidget* padre, QLayout* l, const char* nombre, const QString
 TGridDatos* Rejilla(QWidget* padre, const char* nombre);
 // "(Todos)", then the months: index 1 to 12 is the month.
 QComboBox* SelectorMes(QWidget* padre, const char* nombre);
-// "(Todos)", then the years 1900 to `ultimo`: index i is the year 1899 + i.
-QComboBox* SelectorAnyo(QWidget* padre, const char* nombre, int ultimo);
+// "(Todos)", then the years 1900 to 2100: index i is the year 1899 + i.
+QComboBox* SelectorAnyo(QWidget* padre, const char* nombre);
+// The month and the year a selector's index stands for: 0 "(Todos)" is -1.
+int MesSelector(int indice);
+int AnyoSelector(int indice);
+// The index of the year in a year selector.
+int IndiceAnyo(int anyo);
 // "(Cualquier Estado)" (no key), then the invoice states of the data module with their keys.
 QComboBox* SelectorEstadoFactura(QWidget* padre, const char* nombre);
 // Keeps the invoices of the state `estado` (a key from the selector; null: every one).
@@ -39,7 +45,6 @@ void FiltrarPorEstado(TClientDataSet& facturas, const QVariant& estado);
 struct TNombresPeriodo {
   const char *mes, *anyo, *estado, *boton, *grid;
   QString textoBoton;
-  int ultimoAnyo;
 };
 struct TPestanaPeriodo {
   QComboBox *mes = nullptr, *anyo = nullptr, *estado = nullptr;
@@ -54,5 +59,20 @@ TPestanaPeriodo CrearPestanaPeriodo(QWidget* pagina, const TNombresPeriodo& n, c
 // nothing is deleted; a failure throws.
 void EliminarFila(TClientDataSet& lista, bool puedeModificar, const QString& pregunta, const QString& sqlBorrar,
                   const char* clave, const QString& conexion);
+// A supplier's or creditor's contacts and addresses (parameter :PRV), and the deletion of the
+// current one of either list after the question.
+extern const char* const kSqlContactos;
+extern const char* const kSqlDirecciones;
+void EliminarContacto(TClientDataSet& contactos, bool puedeModificar, const QString& conexion);
+void EliminarDireccion(TClientDataSet& direcciones, bool puedeModificar, const QString& conexion);
+// The contact and the address cards over a new row of the party `proveedor` or the current row
+// of the list, which is read again after each save (then `despues` runs, when given).
+void NuevoContacto(QWidget* ficha, TClientDataSet* contactos, qint64 proveedor);
+void EditarContacto(QWidget* ficha, TClientDataSet* contactos);
+void NuevaDireccion(QWidget* ficha, TClientDataSet* direcciones, qint64 proveedor, std::function<void()> despues = {});
+void EditarDireccion(QWidget* ficha, TClientDataSet* direcciones, std::function<void()> despues = {});
+// A card still being created is saved first (its contacts and addresses hang on its key); false
+// when it stays unsaved.
+bool GuardarSiNueva(TfrmFicha& ficha);
 
 }  // namespace ComprasPartes

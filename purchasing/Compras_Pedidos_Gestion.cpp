@@ -3,11 +3,14 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "dataset/Field.h"
 #include "dataset/Transaccion.h"
@@ -15,6 +18,7 @@
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Ficha.h"
+#include "frame/forms/WzControles.h"
 #include "purchasing/Compras_Partes.h"
 #include "purchasing/Compras_Pedidos.h"
 
@@ -39,6 +43,11 @@ QComboBox* FiltroProveedor(QWidget* lista) {
   return c;
 }
 
+void AnadirAlFiltro(QComboBox* proveedor, QWidget* w) {
+  auto* fl = static_cast<QHBoxLayout*>(proveedor->parentWidget()->layout());
+  fl->insertWidget(fl->indexOf(proveedor) + 1, w);
+}
+
 void LlenarProveedores(QComboBox* c) {
   QSignalBlocker bloqueo(c);
   c->clear();
@@ -49,6 +58,73 @@ void LlenarProveedores(QComboBox* c) {
             co = p->FieldByName(S("PRV_OCULTO"))->Index();
   for (int i = 0; i < p->RecordCount(); ++i)
     if (p->ValueAt(i, co).toInt() == 0) c->addItem(p->ValueAt(i, cn).toString(), p->ValueAt(i, ci).toLongLong());
+}
+
+void CamposNumeroFecha(QWidget* barra, QHBoxLayout* fl, TWzDataAvancat*& desde, TWzDataAvancat*& hasta,
+                       QLineEdit*& numero) {
+  desde = new TWzDataAvancat(barra);
+  desde->setObjectName(S("datDesde"));
+  hasta = new TWzDataAvancat(barra);
+  hasta->setObjectName(S("datHasta"));
+  numero = new QLineEdit(barra);
+  numero->setObjectName(S("txtNumero"));
+  fl->addWidget(new QLabel(_("Desde"), barra));
+  fl->addWidget(desde);
+  fl->addWidget(new QLabel(_("Hasta"), barra));
+  fl->addWidget(hasta);
+  fl->addWidget(new QLabel(_("Nº Factura"), barra));
+  fl->addWidget(numero, 1);
+}
+
+void TFiltroNumeroFecha::Leer(const TWzDataAvancat* desdeEdit, const TWzDataAvancat* hastaEdit,
+                              const QLineEdit* numeroEdit) {
+  numero = numeroEdit->text().trimmed();
+  desde = desdeEdit->Vacia() ? QDate() : desdeEdit->Fecha();
+  hasta = hastaEdit->Vacia() ? QDate() : hastaEdit->Fecha();
+}
+
+bool TFiltroNumeroFecha::Cumple(TClientDataSet& ds, const char* campoNumero, const char* campoFecha) const {
+  if (!numero.isEmpty() && ds.FieldByName(S(campoNumero))->AsString() != numero) return false;
+  const TField* f = ds.FieldByName(S(campoFecha));
+  const QDate d = f->IsNull() ? QDate() : f->AsDate();
+  if (desde.isValid() && (!d.isValid() || d < desde)) return false;
+  if (hasta.isValid() && (!d.isValid() || d > hasta)) return false;
+  return true;
+}
+
+void LlenarPorRazonSocial(QComboBox* c, const QString& todos, const char* lista, bool sinOcultos) {
+  c->addItem(todos, QVariant());
+  TClientDataSet* p = dmData ? dmData->Lookup(S(lista)) : nullptr;
+  if (!p || !p->Active()) return;
+  std::vector<std::pair<QString, qint64>> filas;
+  const int cr = p->FieldByName(S("PRV_RAZON_SOCIAL"))->Index(), ci = p->FieldByName(S("ID"))->Index(),
+            co = sinOcultos ? p->FieldByName(S("PRV_OCULTO"))->Index() : -1;
+  for (int i = 0; i < p->RecordCount(); ++i)
+    if (co < 0 || p->ValueAt(i, co).toInt() == 0)
+      filas.push_back({p->ValueAt(i, cr).toString(), p->ValueAt(i, ci).toLongLong()});
+  std::sort(filas.begin(), filas.end(),
+            [](const auto& a, const auto& b) { return QString::localeAwareCompare(a.first, b.first) < 0; });
+  for (const auto& [nombre, id] : filas) c->addItem(nombre, id);
+}
+
+QToolButton* BotonHerramienta(TfrmGestion* lista, const char* nombre, const QString& texto, const QString& ayuda,
+                              std::function<void()> accion) {
+  auto* b = new QToolButton(lista->ToolBar1);
+  b->setObjectName(S(nombre));
+  b->setText(texto);
+  if (!ayuda.isEmpty()) b->setToolTip(ayuda);
+  b->setAutoRaise(true);
+  b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  if (auto* bl = qobject_cast<QBoxLayout*>(lista->ToolBar1->layout()))
+    bl->insertWidget(bl->indexOf(lista->btnExcel) + 1, b);
+  QObject::connect(b, &QToolButton::clicked, lista, [accion = std::move(accion)] {
+    try {
+      accion();
+    } catch (const std::exception& e) {
+      MostrarExcepcion(e);
+    }
+  });
+  return b;
 }
 
 void Columnas(TClientDataSet* ds, std::initializer_list<std::pair<const char*, const char*>> columnas) {

@@ -4,7 +4,10 @@
 //
 //   auto* l = TfrmGestion::CreateSeleccion<TfrmCompras_Pedidos_Gestion>(nota, [](qint64 pedido) {});
 //   l->PrepararSeleccion(grupo, proveedor);  // either may be null
+#include <QDate>
+#include <QString>
 #include <QVariant>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -12,6 +15,9 @@
 #include "frame/forms/Gestion.h"
 
 class QComboBox;
+class QHBoxLayout;
+class QLineEdit;
+class TWzDataAvancat;
 
 // What the purchasing lists share.
 namespace ListasCompra {
@@ -19,6 +25,28 @@ namespace ListasCompra {
 void LlenarProveedores(QComboBox* c);
 // The filter bar under a list's tools: "Proveedor" and its combo, filled; the list connects it.
 QComboBox* FiltroProveedor(QWidget* lista);
+// Puts `w`, made a child of the combo's bar, after the supplier combo of that bar.
+void AnadirAlFiltro(QComboBox* proveedor, QWidget* w);
+// The invoice lists' bar: "Desde", "Hasta" and "Nº Factura" with their edits, added to `fl`, the
+// layout of `barra`; the list connects them.
+void CamposNumeroFecha(QWidget* barra, QHBoxLayout* fl, TWzDataAvancat*& desde, TWzDataAvancat*& hasta,
+                       QLineEdit*& numero);
+// The number and dates typed there, matched on an invoice list's rows (never put into the
+// filter's text): a row stays when its number is the one typed (when one is) and its date lies
+// between the dates given (a row without a date, only while none is given).
+struct TFiltroNumeroFecha {
+  QString numero;
+  QDate desde, hasta;
+  void Leer(const TWzDataAvancat* desdeEdit, const TWzDataAvancat* hastaEdit, const QLineEdit* numeroEdit);
+  bool Cumple(TClientDataSet& ds, const char* campoNumero, const char* campoFecha) const;
+};
+// `todos` (no key), then the rows of the data module's list `lista` ordered by legal name,
+// without the hidden ones when `sinOcultos`.
+void LlenarPorRazonSocial(QComboBox* c, const QString& todos, const char* lista, bool sinOcultos);
+// A button of the list's tools after "Excel", its text under the icon and `ayuda` as its tip when
+// given; a click runs `accion` and shows what it throws.
+QToolButton* BotonHerramienta(TfrmGestion* lista, const char* nombre, const QString& texto, const QString& ayuda,
+                              std::function<void()> accion);
 // Shows only these columns, with their titles (in the query's order).
 void Columnas(TClientDataSet* ds, std::initializer_list<std::pair<const char*, const char*>> columnas);
 // Selects the entry with that key without telling the combo's listeners; false when it has none.

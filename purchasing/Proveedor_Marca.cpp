@@ -20,6 +20,7 @@
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Gestion.h"
 #include "frame/forms/Grid.h"
+#include "purchasing/Compras_Partes.h"
 #include "purchasing/core/Proveedor_Marca_Reglas.h"
 #include "purchasing/Proveedores.h"
 #include "purchasing/Proveedores_Gestion.h"
@@ -32,19 +33,6 @@ QString S(const char* t) { return QString::fromLatin1(t); }
 
 const char* const kGrupos[] = {"Monturas", "Cristales", "Lentillas", "Audífonos", "Otros"};
 const char* const kBanderas[] = {"PRV_MONT", "PRV_CRIS", "PRV_LENT", "PRV_AUDI", "PRV_OTRO"};
-
-QToolButton* Boton(QWidget* padre, QLayout* l, const char* nombre, const QString& texto) {
-  auto* b = new QToolButton(padre);
-  b->setObjectName(S(nombre));
-  b->setText(texto);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  l->addWidget(b);
-  return b;
-}
-
-bool Editando(const TClientDataSet* ds) {
-  return ds->Active() && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
-}
 
 std::optional<Money> Importe(const TField* f) {
   return f->IsNull() ? std::nullopt : std::optional<Money>(f->AsMoney());
@@ -178,11 +166,14 @@ TfrmProveedor_Marca::TfrmProveedor_Marca(QWidget* owner) : TfrmFicha(owner) {
       }
     });
   };
-  btnDuplicar = Boton(ToolBar1, ToolBar1->layout(), "btnDuplicar", _("Duplicar Marca"));
+  btnDuplicar = ComprasPartes::Boton(ToolBar1, ToolBar1->layout(), "btnDuplicar", _("Duplicar Marca"));
   conectar(btnDuplicar, &TfrmProveedor_Marca::Duplicar);
-  btnAlternativo_Nuevo = Boton(alt, botones, "btnAlternativo_Nuevo", _("Añadir Proveedor alternativo"));
-  btnAlternativo_Editar = Boton(alt, botones, "btnAlternativo_Editar", _("Editar Proveedor Seleccionado"));
-  btnAlternativo_Eliminar = Boton(alt, botones, "btnAlternativo_Eliminar", _("Eliminar Proveedor Seleccionado"));
+  btnAlternativo_Nuevo =
+      ComprasPartes::Boton(alt, botones, "btnAlternativo_Nuevo", _("Añadir Proveedor alternativo"));
+  btnAlternativo_Editar =
+      ComprasPartes::Boton(alt, botones, "btnAlternativo_Editar", _("Editar Proveedor Seleccionado"));
+  btnAlternativo_Eliminar =
+      ComprasPartes::Boton(alt, botones, "btnAlternativo_Eliminar", _("Eliminar Proveedor Seleccionado"));
   botones->addStretch();
   connect(btnAlternativo_Nuevo, &QToolButton::clicked, this, [this] {
     try {
@@ -248,16 +239,9 @@ void TfrmProveedor_Marca::RefrescarRelacionats() {
       cdsProveedoresGrupo->SetFiltered(true);
     }
   }
-  cdsAlternativos->Close();
-  cdsAlternativos->ParamByName(S("MAR")).SetValue(cdsDatos->FieldByName(S("ID"))->Value());
-  cdsAlternativos->Open();
-  for (int i = 0; i < cdsAlternativos->FieldCount(); ++i) cdsAlternativos->Fields(i)->SetVisible(false);
-  for (auto [c, t] : {std::pair{"PRV_NOMBRE_COMERCIAL", "Proveedor"}, {"MPA_DTO_COMPRA", "Dto (%)"},
-                      {"MPA_PVC_FIJO", "Precio Fijo"}}) {
-    TField* f = cdsAlternativos->FieldByName(S(c));
-    f->SetVisible(true);
-    f->SetDisplayLabel(_(t));
-  }
+  ComprasPartes::Reabrir(cdsAlternativos, {{"MAR", cdsDatos->FieldByName(S("ID"))->Value()}});
+  ComprasPartes::Columnas(cdsAlternativos, {{"PRV_NOMBRE_COMERCIAL", "Proveedor"}, {"MPA_DTO_COMPRA", "Dto (%)"},
+                                            {"MPA_PVC_FIJO", "Precio Fijo"}});
   cdsAlternativos->FieldByName(S("PRV_NOMBRE_COMERCIAL"))->SetReadOnly(true);
   if (gridAlternativos->DataSet() != cdsAlternativos) gridAlternativos->SetDataSet(cdsAlternativos);
 }
@@ -279,7 +263,7 @@ void TfrmProveedor_Marca::cdsDatosAfterInsert() {
 }
 
 void TfrmProveedor_Marca::CalculaImports() {
-  if (calculando_ || !cdsDatos->Active() || !Editando(cdsDatos)) return;
+  if (calculando_ || !cdsDatos->Editing()) return;
   QScopedValueRollback<bool> guarda(calculando_, true);
   TField* pvcF = cdsDatos->FieldByName(S("MAR_PVC_FIJO"));
   TField* pvpF = cdsDatos->FieldByName(S("MAR_PVP_FIJO"));
@@ -314,7 +298,7 @@ bool TfrmProveedor_Marca::Validar() {
 }
 
 bool TfrmProveedor_Marca::GrabarDatos() {
-  if (Editando(cdsAlternativos)) cdsAlternativos->Post();
+  if (cdsAlternativos->Editing()) cdsAlternativos->Post();
   TTransaccion t(cdsDatos->ConnectionName());
   // The brand first: a new brand's alternative suppliers name it.
   if (!TfrmFicha::GrabarDatos()) return false;
@@ -337,7 +321,7 @@ bool TfrmProveedor_Marca::AnadirProveedorAlternativo(qint64 prv, const QString& 
     MostrarAviso(_("El proveedor de la marca no puede ser también su proveedor alternativo"));
     return false;
   }
-  if (Editando(cdsAlternativos)) cdsAlternativos->Post();
+  if (cdsAlternativos->Editing()) cdsAlternativos->Post();
   if (cdsAlternativos->Locate(S("MPA_PRV_ID"), prv)) {
     MostrarAviso(_("El proveedor ya es proveedor alternativo de esta marca"));
     return false;
@@ -379,7 +363,7 @@ QStringList TfrmProveedor_Marca::CamposDuplicados() const {
 }
 
 void TfrmProveedor_Marca::Duplicar() {
-  if (!Guardar(true) || Editando(cdsDatos) || cdsDatos->IsEmpty()) return;
+  if (!Guardar(true) || cdsDatos->Editing() || cdsDatos->IsEmpty()) return;
   QVariantMap valores;
   for (const QString& c : CamposDuplicados()) valores.insert(c, cdsDatos->FieldByName(c)->Value());
   duplicado_ = valores;
@@ -464,8 +448,8 @@ TfrmProveedor_Marca_Lentes::TfrmProveedor_Marca_Lentes(QWidget* owner) : TfrmPro
     });
   auto* botones = new QHBoxLayout;
   g->addLayout(botones, ++fila, 0, 1, 6);
-  btnTarifa = Boton(p, botones, "btnTarifa", _("Tarifa  "));
-  btnStock = Boton(p, botones, "btnStock", _("Stock"));
+  btnTarifa = ComprasPartes::Boton(p, botones, "btnTarifa", _("Tarifa  "));
+  btnStock = ComprasPartes::Boton(p, botones, "btnStock", _("Stock"));
   btnStock->setToolTip(_("Ver Más datos del Stock del Producto"));
   botones->addStretch();
   connect(btnTarifa, &QToolButton::clicked, this, [this] {
@@ -485,7 +469,7 @@ TfrmProveedor_Marca_Lentes::TfrmProveedor_Marca_Lentes(QWidget* owner) : TfrmPro
 }
 
 void TfrmProveedor_Marca_Lentes::AbrirStock() {
-  if (!Guardar(true) || Editando(cdsDatos) || Clave() <= 0) return;
+  if (!Guardar(true) || cdsDatos->Editing() || Clave() <= 0) return;
   for (const char* c : {"MAR_CRIS_CIL_DESDE", "MAR_CRIS_CIL_HASTA", "MAR_CRIS_ESF_DESDE", "MAR_CRIS_ESF_HASTA"})
     if (cdsDatos->FieldByName(S(c))->IsNull()) {
       MostrarAviso(_("Antes de crear los productos en Stock hay que definir su Rango de potencias"));
@@ -495,7 +479,7 @@ void TfrmProveedor_Marca_Lentes::AbrirStock() {
 }
 
 void TfrmProveedor_Marca_Lentes::AbrirTarifa() {
-  if (!Guardar(true) || Editando(cdsDatos) || Clave() <= 0) return;
+  if (!Guardar(true) || cdsDatos->Editing() || Clave() <= 0) return;
   TfrmFicha::CreateConId<TfrmTarifas_EditarTarifa>(this, Clave());
 }
 

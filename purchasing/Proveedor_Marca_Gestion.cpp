@@ -18,6 +18,7 @@
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Ficha.h"
 #include "purchasing/Proveedor_Marca.h"
+#include "purchasing/Compras_Partes.h"
 
 namespace {
 QString S(const char* t) { return QString::fromLatin1(t); }
@@ -158,13 +159,8 @@ void TfrmProveedor_Marca_Gestion::Recargar() {
     if (cdsDatos->Active()) cdsDatos->Close();
     cdsDatos->Open();
   }
-  for (int i = 0; i < cdsDatos->FieldCount(); ++i) cdsDatos->Fields(i)->SetVisible(false);
-  for (auto [c, t] : {std::pair{"MAR_MARCA", "Marca"}, {"PRV_NOMBRE_COMERCIAL", "Proveedor"},
-                      {"PRS_SUBGRUPO", "Categoría"}}) {
-    TField* f = cdsDatos->FieldByName(S(c));
-    f->SetVisible(true);
-    f->SetDisplayLabel(_(t));
-  }
+  ComprasPartes::Columnas(cdsDatos,
+                          {{"MAR_MARCA", "Marca"}, {"PRV_NOMBRE_COMERCIAL", "Proveedor"}, {"PRS_SUBGRUPO", "Categoría"}});
   if (gridResultats->DataSet() != cdsDatos) gridResultats->SetDataSet(cdsDatos);
   AplicarFiltros();
 }

@@ -11,6 +11,7 @@
 #include "frame/data/Traduccion.h"
 #include "frame/forms/Grid.h"
 #include "purchasing/Proveedor_Marca.h"
+#include "purchasing/Compras_Partes.h"
 
 namespace {
 QString S(const char* t) { return QString::fromLatin1(t); }
@@ -60,16 +61,9 @@ void TfrmProveedor_Marca_Informacion::Buscar() {
   const QString texto = txtBuscar->text().trimmed();
   if (texto.isEmpty()) return;
   TRelojEspera espera;
-  cdsResultado->Close();
-  cdsResultado->ParamByName(S("TEXTO")).SetValue(texto);
-  cdsResultado->Open();
-  for (int i = 0; i < cdsResultado->FieldCount(); ++i) cdsResultado->Fields(i)->SetVisible(false);
-  for (auto [c, t] : {std::pair{"PRV_NOMBRE_COMERCIAL", "Proveedor"}, {"MAR_MARCA", "Marca"}, {"PRG_GRUPO", "Grupo"},
-                      {"PRS_SUBGRUPO", "Categoría"}}) {
-    TField* f = cdsResultado->FieldByName(S(c));
-    f->SetVisible(true);
-    f->SetDisplayLabel(_(t));
-  }
+  ComprasPartes::Reabrir(cdsResultado, {{"TEXTO", texto}});
+  ComprasPartes::Columnas(cdsResultado, {{"PRV_NOMBRE_COMERCIAL", "Proveedor"}, {"MAR_MARCA", "Marca"},
+                                         {"PRG_GRUPO", "Grupo"}, {"PRS_SUBGRUPO", "Categoría"}});
   if (gridMarcas->DataSet() != cdsResultado) gridMarcas->SetDataSet(cdsResultado);
 }
 

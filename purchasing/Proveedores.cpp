@@ -61,8 +61,6 @@ void Ejecutar(QSqlQuery& q) {
 
 using namespace ComprasPartes;
 
-int AnyoSelector(int indice) { return indice <= 0 ? -1 : indice + 1899; }
-
 const QColor& TfrmProveedor::ColorConMarcas() {
   static const QColor c(Qt::black);
   return c;
@@ -125,12 +123,8 @@ TfrmProveedor::TfrmProveedor(QWidget* owner) : TfrmFicha(owner) {
   cdsSuplementos = NuevoDataSetFicha("cdsCristalesSuplementos", S(
       "SELECT S.*, T.SUT_TIPO FROM PR_CRIS_SUPLEMENTOS S LEFT JOIN PR_CRIS_SUP_TIPOS T ON T.SUT_ID = S.SUP_SUT_ID "
       "WHERE S.SUP_PRV_ID = :PRV ORDER BY T.SUT_TIPO, S.SUP_SUPLEMENTO"));
-  cdsContactos = NuevoDataSetFicha("cdsContactos", S(
-      "SELECT CON_ID, CON_NOMBRE, CON_APELLIDOS, CON_CARGO, CON_MOVIL, CON_TELEFONO FROM AX_CONTACTOS "
-      "WHERE CON_PRV_ID = :PRV ORDER BY CON_NOMBRE, CON_APELLIDOS, CON_ID"));
-  cdsDirecciones = NuevoDataSetFicha("cdsDirecciones", S(
-      "SELECT DIR_ID, DIR_NOMBRE, DIR_DIR_COMPLETA, DIR_POBLACION, DIR_CP, DIR_PROVINCIA FROM AX_DIRECCIONES "
-      "WHERE DIR_PRV_ID = :PRV ORDER BY DIR_ID"));
+  cdsContactos = NuevoDataSetFicha("cdsContactos", S(kSqlContactos));
+  cdsDirecciones = NuevoDataSetFicha("cdsDirecciones", S(kSqlDirecciones));
   cdsAlbaranes = NuevoDataSetFicha("cdsAlbaranes", S("SELECT * FROM PRV_Albaranes(:PRV, :MES, :ANYO)"));
   cdsFacturas = NuevoDataSetFicha("cdsFacturas", S("SELECT * FROM PRV_Facturas(:PRV, :MES, :ANYO)"));
   cdsVentas = NuevoDataSetFicha("cdsVentas", S("SELECT MES, UNIDADES, IMPORTE FROM PRV_VentasMes(:PRV, :ANYO, :PRG)"));
@@ -330,7 +324,7 @@ TfrmProveedor::TfrmProveedor(QWidget* owner) : TfrmFicha(owner) {
   tsAlbaranes = pagina("tsAlbaranes", "Albaranes");
   {
     const TPestanaPeriodo t = CrearPestanaPeriodo(
-        tsAlbaranes, {"cmbAlbMes", "cmbAlbAnyo", nullptr, "btnAlbaran_Editar", "gridAlbaranes", _("Editar Albarán"), 2100},
+        tsAlbaranes, {"cmbAlbMes", "cmbAlbAnyo", nullptr, "btnAlbaran_Editar", "gridAlbaranes", _("Editar Albarán")},
         &cargando_, [this] { CargarAlbaranes(); }, {}, [this] { EditarAlbaran(); });
     cmbAlbMes = t.mes;
     cmbAlbAnyo = t.anyo;
@@ -342,7 +336,7 @@ TfrmProveedor::TfrmProveedor(QWidget* owner) : TfrmFicha(owner) {
   tsFacturas = pagina("tsFacturas", "Facturas");
   {
     const TPestanaPeriodo t = CrearPestanaPeriodo(
-        tsFacturas, {"cmbFacMes", "cmbFacAnyo", "cmbFacEstado", "btnFactura_Editar", "gridFacturas", _("Editar Factura"), 2100},
+        tsFacturas, {"cmbFacMes", "cmbFacAnyo", "cmbFacEstado", "btnFactura_Editar", "gridFacturas", _("Editar Factura")},
         &cargando_, [this] { CargarFacturas(); }, [this] { FiltrarFacturas(); }, [this] { EditarFactura(); });
     cmbFacMes = t.mes;
     cmbFacAnyo = t.anyo;
@@ -357,7 +351,7 @@ TfrmProveedor::TfrmProveedor(QWidget* owner) : TfrmFicha(owner) {
     auto* v = new QVBoxLayout(tsVentas);
     auto* f = new QHBoxLayout;
     v->addLayout(f);
-    cmbVentasAnyo = SelectorAnyo(tsVentas, "cmbVentasAnyo", 2100);
+    cmbVentasAnyo = SelectorAnyo(tsVentas, "cmbVentasAnyo");
     cmbVentasArea = new QComboBox(tsVentas);
     cmbVentasArea->setObjectName(S("cmbVentasArea"));
     cmbVentasArea->addItem(_("(Todas)"), QVariant(qint64(-1)));
@@ -448,11 +442,6 @@ void TfrmProveedor::PonerEnEdicion() {
   if (cdsDatos->Active() && cdsDatos->State() == TDataSetState::dsBrowse && !cdsDatos->IsEmpty()) cdsDatos->Edit();
 }
 
-bool TfrmProveedor::GuardarSiNuevo() {
-  if (cdsDatos->State() != TDataSetState::dsInsert) return true;
-  return Guardar(true) && cdsDatos->State() != TDataSetState::dsInsert;
-}
-
 void TfrmProveedor::cdsDatosAfterInsert() {
   const QDateTime hoy(QDate::currentDate(), QTime(0, 0));
   for (const char* c : {"PRV_FECHA_ALTA", "PRV_FECHA_ACTUALIZACION"}) cdsDatos->FieldByName(S(c))->SetValue(hoy);
@@ -506,10 +495,10 @@ void TfrmProveedor::RefrescarRelacionats() {
     QScopedValueRollback<bool> c(cargando_, true);
     const QDate hoy = QDate::currentDate();
     cmbAlbMes->setCurrentIndex(hoy.month());
-    cmbAlbAnyo->setCurrentIndex(hoy.year() - 1899);
+    cmbAlbAnyo->setCurrentIndex(IndiceAnyo(hoy.year()));
     cmbFacMes->setCurrentIndex(hoy.month());
-    cmbFacAnyo->setCurrentIndex(hoy.year() - 1899);
-    cmbVentasAnyo->setCurrentIndex(hoy.year() - 1899);
+    cmbFacAnyo->setCurrentIndex(IndiceAnyo(hoy.year()));
+    cmbVentasAnyo->setCurrentIndex(IndiceAnyo(hoy.year()));
     cmbVentasArea->setCurrentIndex(0);
   }
   CargarMarcas(false);
@@ -617,7 +606,7 @@ void TfrmProveedor::VerSuplementos(bool suplementos) {
 bool TfrmProveedor::VerSuplementosActivo() const { return gridSuplementos->isVisibleTo(tsMarcas); }
 
 void TfrmProveedor::NuevaMarca() {
-  if (!btnMarca_Nueva->isEnabled() || GrupoSeleccionado() <= 0 || !GuardarSiNuevo()) return;
+  if (!btnMarca_Nueva->isEnabled() || GrupoSeleccionado() <= 0 || !GuardarSiNueva(*this)) return;
   QPointer<TfrmProveedor> yo(this);
   if (VerSuplementosActivo()) {
     auto* f = TfrmFicha::CreateNuevaAlGuardar<TfrmProveedor_CristalesSuplemento>(
@@ -649,7 +638,7 @@ void TfrmProveedor::EditarMarca() {
 }
 
 void TfrmProveedor::AsociarMarcas() {
-  if (!btnAsociarMarcas->isEnabled() || !btnAsociarMarcas->isVisibleTo(this) || !GuardarSiNuevo()) return;
+  if (!btnAsociarMarcas->isEnabled() || !btnAsociarMarcas->isVisibleTo(this) || !GuardarSiNueva(*this)) return;
   QPointer<TfrmProveedor> yo(this);
   auto* lista = TfrmGestion::CreateSeleccionMultiple<TfrmProveedor_Marca_Gestion>(this, [yo](qint64 marca) {
     if (yo) yo->AsociarMarca(marca);
@@ -901,47 +890,35 @@ void TfrmProveedor::btnAplicarDescuentosClick() {
 // --- contacts and addresses ---------------------------------------------------------------------
 
 void TfrmProveedor::NuevoContacto() {
-  if (!GuardarSiNuevo()) return;
-  QPointer<TfrmProveedor> yo(this);
-  TfrmContacto::CreateNuevoParaProveedor(this, cdsContactos, [yo] { if (yo) yo->cdsContactos->Refresh(); }, Proveedor());
+  if (GuardarSiNueva(*this)) ComprasPartes::NuevoContacto(this, cdsContactos, Proveedor());
 }
 
-void TfrmProveedor::EditarContacto() {
-  if (!cdsContactos->Active() || cdsContactos->IsEmpty()) return;
-  QPointer<TfrmProveedor> yo(this);
-  TfrmContacto::CreateExistente(this, cdsContactos, [yo] { if (yo) yo->cdsContactos->Refresh(); },
-                                cdsContactos->FieldByName(S("CON_ID"))->AsLargeInt());
-}
+void TfrmProveedor::EditarContacto() { ComprasPartes::EditarContacto(this, cdsContactos); }
 
 void TfrmProveedor::EliminarContacto() {
-  EliminarFila(*cdsContactos, Derechos.Modificar, _("¿ Está seguro que desea eliminar este Contacto ?"), S("DELETE FROM AX_CONTACTOS WHERE CON_ID = ?"), "CON_ID",
-               cdsDatos->ConnectionName());
+  ComprasPartes::EliminarContacto(*cdsContactos, Derechos.Modificar, cdsDatos->ConnectionName());
 }
 
+// The data module's supplier list shows each supplier's first address.
 void TfrmProveedor::NuevaDireccion() {
-  if (!GuardarSiNuevo()) return;
-  QPointer<TfrmProveedor> yo(this);
-  TfrmDireccion::CreateNuevoParaProveedor(this, cdsDirecciones, [yo] { if (yo) { yo->cdsDirecciones->Refresh(); RefrescarProveedoresDatos(); } },
-                                          Proveedor());
+  if (GuardarSiNueva(*this))
+    ComprasPartes::NuevaDireccion(this, cdsDirecciones, Proveedor(), RefrescarProveedoresDatos);
 }
 
 void TfrmProveedor::EditarDireccion() {
-  if (!cdsDirecciones->Active() || cdsDirecciones->IsEmpty()) return;
-  QPointer<TfrmProveedor> yo(this);
-  TfrmDireccion::CreateExistente(this, cdsDirecciones, [yo] { if (yo) { yo->cdsDirecciones->Refresh(); RefrescarProveedoresDatos(); } },
-                                 cdsDirecciones->FieldByName(S("DIR_ID"))->AsLargeInt());
+  ComprasPartes::EditarDireccion(this, cdsDirecciones, RefrescarProveedoresDatos);
 }
 
 void TfrmProveedor::EliminarDireccion() {
-  EliminarFila(*cdsDirecciones, Derechos.Modificar, _("¿ Está seguro que desea eliminar esta Dirección ?"), S("DELETE FROM AX_DIRECCIONES WHERE DIR_ID = ?"), "DIR_ID",
-               cdsDatos->ConnectionName());
+  ComprasPartes::EliminarDireccion(*cdsDirecciones, Derechos.Modificar, cdsDatos->ConnectionName());
 }
 
 // --- delivery notes and sales -------------------------------------------------------------------
 
 void TfrmProveedor::CargarAlbaranes() {
-  const int mes = cmbAlbMes->currentIndex();
-  Reabrir(cdsAlbaranes, {{"PRV", Proveedor()}, {"MES", mes <= 0 ? -1 : mes}, {"ANYO", AnyoSelector(cmbAlbAnyo->currentIndex())}});
+  Reabrir(cdsAlbaranes, {{"PRV", Proveedor()},
+                         {"MES", MesSelector(cmbAlbMes->currentIndex())},
+                         {"ANYO", AnyoSelector(cmbAlbAnyo->currentIndex())}});
   Columnas(cdsAlbaranes, {{"ALB_FECHA", "Fecha"}, {"ALB_NUMERO", "Núm. Albarán"}, {"ALB_TOTAL_UNIDADES", "Uds."},
                           {"IMPORTE", "Importe"}, {"FAC_NUMERO", "Factura"}});
   if (gridAlbaranes->DataSet() != cdsAlbaranes) gridAlbaranes->SetDataSet(cdsAlbaranes);
@@ -961,8 +938,9 @@ void TfrmProveedor::EditarAlbaran() {
 }
 
 void TfrmProveedor::CargarFacturas() {
-  const int mes = cmbFacMes->currentIndex();
-  Reabrir(cdsFacturas, {{"PRV", Proveedor()}, {"MES", mes <= 0 ? -1 : mes}, {"ANYO", AnyoSelector(cmbFacAnyo->currentIndex())}});
+  Reabrir(cdsFacturas, {{"PRV", Proveedor()},
+                        {"MES", MesSelector(cmbFacMes->currentIndex())},
+                        {"ANYO", AnyoSelector(cmbFacAnyo->currentIndex())}});
   Columnas(cdsFacturas, {{"FAC_FECHA", "Fecha"}, {"FAC_NUMERO", "Núm. Factura"}, {"FAC_CONCEPTO", "Concepto"},
                          {"UNIDADES", "Uds."}, {"FAC_IMPORTE_BASE", "Base"}, {"FAC_IMPORTE_IVA", "IVA"},
                          {"FAC_IMPORTE_TOTAL", "Total"}, {"FES_ESTADO", "Estado"}});

@@ -20,9 +20,6 @@ class TGridDatos;
 class TWzBuscarFitxa;
 class QChartView;
 
-// The year a selector index stands for: 0 "(Todos)" is -1, else index + 1899.
-int AnyoSelector(int indice);
-
 class TfrmProveedor : public TfrmFicha {
   Q_OBJECT
  public:
@@ -110,7 +107,6 @@ class TfrmProveedor : public TfrmFicha {
   void FiltrarMarcas();
   void VerSuplementos(bool suplementos);
   bool VerSuplementosActivo() const;
-  bool GuardarSiNuevo();
   void PonerEnEdicion();
   void CambioNombreComercial();
   void CambioCuentaContable();

@@ -15,6 +15,8 @@
 #include "frame/data/Traduccion.h"
 #include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Ficha.h"
+#include "purchasing/Compras_Partes.h"
+#include "purchasing/Compras_Pedidos_Gestion.h"
 #include "purchasing/Proveedores.h"
 
 bool ContieneLiteral(const QString& texto, const QString& buscado) {
@@ -27,7 +29,47 @@ void RefrescarProveedoresDatos() {
     if (p->Active()) p->Refresh();
 }
 
-TfrmProveedor_Gestion::TfrmProveedor_Gestion(QWidget* owner) : TfrmGestion(owner) {
+TfrmGestion_NombresProveedor::TfrmGestion_NombresProveedor(QWidget* owner, const QString& tituloComercial)
+    : TfrmGestion(owner) {
+  // Typed names are matched here, never put into the filter's text.
+  cdsDatos->OnFilterRecord = [this](TClientDataSet& ds) {
+    return ContieneLiteral(ds.FieldByName(QStringLiteral("PRV_RAZON_SOCIAL"))->AsString(), razon_) &&
+           ContieneLiteral(ds.FieldByName(QStringLiteral("PRV_NOMBRE_COMERCIAL"))->AsString(), comercial_);
+  };
+  auto* filtros = new QWidget(this);
+  filtros->setObjectName(QStringLiteral("pnlFiltros"));
+  auto* fl = new QHBoxLayout(filtros);
+  fl->setContentsMargins(4, 2, 4, 2);
+  txtRazonSocial = new QLineEdit(filtros);
+  txtRazonSocial->setObjectName(QStringLiteral("txtRazonSocial"));
+  txtNombreComercial = new QLineEdit(filtros);
+  txtNombreComercial->setObjectName(QStringLiteral("txtNombreComercial"));
+  fl->addWidget(new QLabel(_("Razón Social"), filtros));
+  fl->addWidget(txtRazonSocial, 1);
+  fl->addWidget(new QLabel(tituloComercial, filtros));
+  fl->addWidget(txtNombreComercial, 1);
+  if (auto* v = qobject_cast<QVBoxLayout*>(layout())) v->insertWidget(1, filtros);
+  for (QLineEdit* e : {txtRazonSocial, txtNombreComercial})
+    connect(e, &QLineEdit::textChanged, this, [this] { AplicarFiltre(); });
+}
+
+void TfrmGestion_NombresProveedor::AplicarFiltre() {
+  const QString razon = txtRazonSocial->text().trimmed(), comercial = txtNombreComercial->text().trimmed();
+  if (razon == razon_ && comercial == comercial_) return;
+  razon_ = razon;
+  comercial_ = comercial;
+  if (!cdsDatos->Active()) return;
+  TRelojEspera reloj;
+  AplicarFiltros();
+  // The filter's text stays the same: the handler's rows are asked again.
+  cdsDatos->SetFiltered(false);
+  cdsDatos->SetFiltered(true);
+  ActualizarBotones();
+  NombresFiltrados();
+}
+
+TfrmProveedor_Gestion::TfrmProveedor_Gestion(QWidget* owner)
+    : TfrmGestion_NombresProveedor(owner, _("Nombre Comercial")) {
   setObjectName(QStringLiteral("frmProveedor_Gestion"));
   setWindowTitle(_("Gestión de Proveedores"));
   // The rows of the data module's supplier list, without the web ordering password, which no
@@ -44,62 +86,21 @@ TfrmProveedor_Gestion::TfrmProveedor_Gestion(QWidget* owner) : TfrmGestion(owner
   CampoDescripcion = QStringLiteral("PRV_NOMBRE_COMERCIAL");
   TablaHistorico = 41;
   FiltrosExtra = {QStringLiteral("PRV_OCULTO = 0"), QStringLiteral("PRV_ACREEDOR = 0")};
-  // Typed names are matched here, never put into the filter's text.
-  cdsDatos->OnFilterRecord = [this](TClientDataSet& ds) {
-    return ContieneLiteral(ds.FieldByName(QStringLiteral("PRV_RAZON_SOCIAL"))->AsString(), razon_) &&
-           ContieneLiteral(ds.FieldByName(QStringLiteral("PRV_NOMBRE_COMERCIAL"))->AsString(), comercial_);
-  };
 
-  auto* filtros = new QWidget(this);
-  filtros->setObjectName(QStringLiteral("pnlFiltros"));
-  auto* fl = new QHBoxLayout(filtros);
-  fl->setContentsMargins(4, 2, 4, 2);
-  txtRazonSocial = new QLineEdit(filtros);
-  txtRazonSocial->setObjectName(QStringLiteral("txtRazonSocial"));
-  txtNombreComercial = new QLineEdit(filtros);
-  txtNombreComercial->setObjectName(QStringLiteral("txtNombreComercial"));
-  fl->addWidget(new QLabel(_("Razón Social"), filtros));
-  fl->addWidget(txtRazonSocial, 1);
-  fl->addWidget(new QLabel(_("Nombre Comercial"), filtros));
-  fl->addWidget(txtNombreComercial, 1);
-  if (auto* v = qobject_cast<QVBoxLayout*>(layout())) v->insertWidget(1, filtros);
-  for (QLineEdit* e : {txtRazonSocial, txtNombreComercial})
-    connect(e, &QLineEdit::textChanged, this, [this] { AplicarFiltre(); });
-
-  btnFusionarProveedor = new QToolButton(ToolBar1);
-  btnFusionarProveedor->setObjectName(QStringLiteral("btnFusionarProveedor"));
-  btnFusionarProveedor->setText(_("Fusionar"));
-  btnFusionarProveedor->setToolTip(_("Fusionar Proveedor"));
-  btnFusionarProveedor->setAutoRaise(true);
-  btnFusionarProveedor->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  static_cast<QHBoxLayout*>(ToolBar1->layout())->insertWidget(ToolBar1->layout()->indexOf(btnExcel) + 1,
-                                                              btnFusionarProveedor);
-  connect(btnFusionarProveedor, &QToolButton::clicked, this, [this] {
-    try {
-      btnFusionarProveedorClick();
-    } catch (const std::exception& e) {
-      MostrarExcepcion(e);
-    }
-  });
+  btnFusionarProveedor = ListasCompra::BotonHerramienta(this, "btnFusionarProveedor", _("Fusionar"),
+                                                        _("Fusionar Proveedor"), [this] { btnFusionarProveedorClick(); });
 }
 
 void TfrmProveedor_Gestion::FormCreate() {
   if (!cdsDatos->Active()) cdsDatos->Open();
-  static const std::pair<const char*, const char*> kColumnas[] = {
-      {"ID", "Número"},
-      {"PRV_NOMBRE_COMERCIAL", "Nombre Comercial"},
-      {"PRV_RAZON_SOCIAL", "Razón Social"},
-      {"PRV_CIF", "C.I.F."},
-      {"PRV_TELF_SECRETARIA", "Teléfono Oficina"},
-      {"PRV_TELF_PEDIDOS_1", "Teléfono Pedidos 1"},
-      {"PRV_TELF_PEDIDOS_2", "Teléfono Pedidos 2"},
-      {"PRV_FECHA_ACTUALIZACION", "Última Modificación"}};
-  for (int i = 0; i < cdsDatos->FieldCount(); ++i) cdsDatos->Fields(i)->SetVisible(false);
-  for (const auto& [campo, titulo] : kColumnas) {
-    TField* f = cdsDatos->FieldByName(QString::fromLatin1(campo));
-    f->SetVisible(true);
-    f->SetDisplayLabel(_(titulo));
-  }
+  ComprasPartes::Columnas(cdsDatos, {{"ID", "Número"},
+                                     {"PRV_NOMBRE_COMERCIAL", "Nombre Comercial"},
+                                     {"PRV_RAZON_SOCIAL", "Razón Social"},
+                                     {"PRV_CIF", "C.I.F."},
+                                     {"PRV_TELF_SECRETARIA", "Teléfono Oficina"},
+                                     {"PRV_TELF_PEDIDOS_1", "Teléfono Pedidos 1"},
+                                     {"PRV_TELF_PEDIDOS_2", "Teléfono Pedidos 2"},
+                                     {"PRV_FECHA_ACTUALIZACION", "Última Modificación"}});
   TfrmGestion::FormCreate();
   if (ModoSeleccion()) btnFusionarProveedor->hide();
   auto estado = [this] { btnFusionarProveedor->setEnabled(cdsDatos->Active() && cdsDatos->RecordCount() > 1); };
@@ -129,20 +130,7 @@ void TfrmProveedor_Gestion::FichaGuardada(const QVariant& id) {
   TfrmGestion::FichaGuardada(id);
 }
 
-void TfrmProveedor_Gestion::AplicarFiltre() {
-  const QString razon = txtRazonSocial->text().trimmed(), comercial = txtNombreComercial->text().trimmed();
-  if (razon == razon_ && comercial == comercial_) return;
-  razon_ = razon;
-  comercial_ = comercial;
-  if (!cdsDatos->Active()) return;
-  TRelojEspera reloj;
-  AplicarFiltros();
-  // The filter's text stays the same: the handler's rows are asked again.
-  cdsDatos->SetFiltered(false);
-  cdsDatos->SetFiltered(true);
-  ActualizarBotones();
-  btnFusionarProveedor->setEnabled(cdsDatos->RecordCount() > 1);
-}
+void TfrmProveedor_Gestion::NombresFiltrados() { btnFusionarProveedor->setEnabled(cdsDatos->RecordCount() > 1); }
 
 void TfrmProveedor_Gestion::btnFusionarProveedorClick() {
   if (!btnFusionarProveedor->isVisibleTo(this) || !btnFusionarProveedor->isEnabled()) return;

@@ -16,7 +16,28 @@ class QToolButton;
 // quote, "%" or "_" are no wildcards). An empty `buscado` holds in every text.
 bool ContieneLiteral(const QString& texto, const QString& buscado);
 
-class TfrmProveedor_Gestion : public TfrmGestion {
+// What the supplier and the creditor lists share: the bar of the legal and the trade name
+// (`tituloComercial` is the trade name's caption) and the rows filtered on both as they are
+// typed, each matched literally in the dataset's record filter.
+class TfrmGestion_NombresProveedor : public TfrmGestion {
+  Q_OBJECT
+ public:
+  TfrmGestion_NombresProveedor(QWidget* owner, const QString& tituloComercial);
+
+  // Filters the rows on both name edits as they stand.
+  void AplicarFiltre();
+
+  QLineEdit *txtRazonSocial, *txtNombreComercial;
+
+ protected:
+  // After the rows were filtered on names that changed.
+  virtual void NombresFiltrados() {}
+
+ private:
+  QString razon_, comercial_;  // the texts the rows are filtered on
+};
+
+class TfrmProveedor_Gestion : public TfrmGestion_NombresProveedor {
   Q_OBJECT
  public:
   explicit TfrmProveedor_Gestion(QWidget* owner = nullptr);
@@ -26,16 +47,13 @@ class TfrmProveedor_Gestion : public TfrmGestion {
   void EditarFicha(const QVariant& id) override;
   // Also rereads the data module's supplier list, which the documents' lookups show.
   void FichaGuardada(const QVariant& id) override;
-  // Filters the rows on both name edits as they stand.
-  void AplicarFiltre();
   // Merges a supplier the user picks into the current one.
   void btnFusionarProveedorClick();
 
-  QLineEdit *txtRazonSocial, *txtNombreComercial;
   QToolButton* btnFusionarProveedor;
 
- private:
-  QString razon_, comercial_;  // the texts the rows are filtered on
+ protected:
+  void NombresFiltrados() override;
 };
 
 // PRV_Fusionar in a transaction of its own: the origin's rows go to the destination and the

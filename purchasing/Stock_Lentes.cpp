@@ -22,6 +22,7 @@
 #include "report/Preview.h"
 #include "report/Report.h"
 #include "products/Productos_Rutinas.h"
+#include "purchasing/Compras_Partes.h"
 
 using namespace StockLentes;
 
@@ -35,12 +36,8 @@ std::optional<Money> Importe(const QVariant& v) {
 QVariant Enlace(const std::optional<Money>& v) { return v ? QVariant(v->ToPlainString()) : QVariant(); }
 
 QToolButton* Boton(QWidget* p, QHBoxLayout* fila, const char* nombre, const QString& texto, bool conmutable = false) {
-  auto* b = new QToolButton(p);
-  b->setObjectName(QString::fromLatin1(nombre));
-  b->setText(texto);
+  QToolButton* b = ComprasPartes::Boton(p, fila, nombre, texto);
   b->setCheckable(conmutable);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  fila->addWidget(b);
   return b;
 }
 

@@ -15,23 +15,11 @@
 #include "frame/data/Traduccion.h"
 #include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/Grid.h"
+#include "purchasing/Compras_Partes.h"
 
 namespace {
 
 QString S(const char* t) { return QString::fromLatin1(t); }
-
-bool Editando(const TClientDataSet* ds) {
-  return ds->Active() && (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert);
-}
-
-QToolButton* Boton(QWidget* padre, QLayout* l, const char* nombre, const QString& texto) {
-  auto* b = new QToolButton(padre);
-  b->setObjectName(S(nombre));
-  b->setText(texto);
-  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  l->addWidget(b);
-  return b;
-}
 
 constexpr TCampoTarifa kCampos[] = {TCampoTarifa::DiaDesde, TCampoTarifa::DiaHasta, TCampoTarifa::Rango,
                                     TCampoTarifa::CilDesde, TCampoTarifa::CilHasta, TCampoTarifa::EsfDesde,
@@ -92,8 +80,8 @@ TfrmTarifas_EditarTarifa::TfrmTarifas_EditarTarifa(QWidget* owner) : TfrmFicha(o
   auto* vt = new QVBoxLayout(tar);
   auto* bt = new QHBoxLayout;
   vt->addLayout(bt);
-  btnTarifa_Nueva = Boton(tar, bt, "btnTarifa_Nueva", _("Nueva Ficha"));
-  btnTarifa_Eliminar = Boton(tar, bt, "btnTarifa_Eliminar", _("Eliminar Ficha"));
+  btnTarifa_Nueva = ComprasPartes::Boton(tar, bt, "btnTarifa_Nueva", _("Nueva Ficha"));
+  btnTarifa_Eliminar = ComprasPartes::Boton(tar, bt, "btnTarifa_Eliminar", _("Eliminar Ficha"));
   bt->addStretch();
   gridTarifas = new TGridDatos(tar);
   gridTarifas->setObjectName(S("gridTarifas"));
@@ -111,9 +99,9 @@ TfrmTarifas_EditarTarifa::TfrmTarifas_EditarTarifa(QWidget* owner) : TfrmFicha(o
   auto* vs = new QVBoxLayout(sup);
   auto* bs = new QHBoxLayout;
   vs->addLayout(bs);
-  btnSuplemento_Nuevo = Boton(sup, bs, "btnSuplemento_Nuevo", _("Añadir Suplemento"));
+  btnSuplemento_Nuevo = ComprasPartes::Boton(sup, bs, "btnSuplemento_Nuevo", _("Añadir Suplemento"));
   btnSuplemento_Nuevo->setToolTip(_("Editar Ficha"));
-  btnSuplemento_Eliminar = Boton(sup, bs, "btnSuplemento_Eliminar", _("Eliminar Suplemento"));
+  btnSuplemento_Eliminar = ComprasPartes::Boton(sup, bs, "btnSuplemento_Eliminar", _("Eliminar Suplemento"));
   bs->addStretch();
   gridSuplementos = new TGridDatos(sup);
   gridSuplementos->setObjectName(S("gridSuplementos"));
@@ -182,7 +170,7 @@ void TfrmTarifas_EditarTarifa::EscribirFila(const TFilaTarifa& f) {
 }
 
 void TfrmTarifas_EditarTarifa::CampoTarifaCambiado(TCampoTarifa campo) {
-  if (aplicando_ || !Editando(cdsTarifas)) return;
+  if (aplicando_ || !cdsTarifas->Editing()) return;
   QScopedValueRollback<bool> guarda(aplicando_, true);
   TFilaTarifa f = LeerFila();
   for (const auto& [c, v] : EfectosAsignarTarifa(campo, f.Campo(campo))) AsignarTarifa(f, c, v);
@@ -193,35 +181,22 @@ void TfrmTarifas_EditarTarifa::RefrescarRelacionats() {
   TfrmFicha::RefrescarRelacionats();
   if (!cdsDatos->Active()) return;
   const QVariant marca = cdsDatos->FieldByName(S("ID"))->Value();
-  for (TClientDataSet* ds : {cdsTarifas, cdsSuplementos}) {
-    ds->Close();
-    ds->ParamByName(S("MAR")).SetValue(marca);
-    ds->Open();
-  }
-  cdsSuplementosProveedor->Close();
-  cdsSuplementosProveedor->ParamByName(S("PRV")).SetValue(cdsDatos->FieldByName(S("MAR_PRV_ID"))->Value());
-  cdsSuplementosProveedor->Open();
+  for (TClientDataSet* ds : {cdsTarifas, cdsSuplementos}) ComprasPartes::Reabrir(ds, {{"MAR", marca}});
+  ComprasPartes::Reabrir(cdsSuplementosProveedor, {{"PRV", cdsDatos->FieldByName(S("MAR_PRV_ID"))->Value()}});
   for (TCampoTarifa c : kCampos)
     cdsTarifas->FieldByName(NombreCampoTarifa(c))->OnChange = [this, c](TField&) { CampoTarifaCambiado(c); };
 
-  auto columnas = [](TClientDataSet* ds, std::initializer_list<std::pair<const char*, const char*>> mostradas) {
-    for (int i = 0; i < ds->FieldCount(); ++i) ds->Fields(i)->SetVisible(false);
-    for (const auto& [c, t] : mostradas) {
-      TField* f = ds->FieldByName(S(c));
-      f->SetVisible(true);
-      f->SetDisplayLabel(_(t));
-    }
-  };
-  columnas(cdsTarifas, {{"TAR_DIA_DESDE", "Diámetro"}, {"TAR_RAN_ID", "Rango"}, {"TAR_CIL_DESDE", "Cilindro Desde"},
-                        {"TAR_CIL_HASTA", "Cilindro Hasta"}, {"TAR_ESF_DESDE", "Esfera Desde"},
-                        {"TAR_ESF_HASTA", "Esfera Hasta"}, {"TAR_PVO", "Coste"}, {"TAR_PVP", "PVP"}});
+  ComprasPartes::Columnas(cdsTarifas, {{"TAR_DIA_DESDE", "Diámetro"}, {"TAR_RAN_ID", "Rango"},
+                                       {"TAR_CIL_DESDE", "Cilindro Desde"}, {"TAR_CIL_HASTA", "Cilindro Hasta"},
+                                       {"TAR_ESF_DESDE", "Esfera Desde"}, {"TAR_ESF_HASTA", "Esfera Hasta"},
+                                       {"TAR_PVO", "Coste"}, {"TAR_PVP", "PVP"}});
   // Amounts and dioptres with two decimals and thousands separators.
   for (const char* c : {"TAR_CIL_DESDE", "TAR_CIL_HASTA", "TAR_ESF_DESDE", "TAR_ESF_HASTA", "TAR_PVO", "TAR_PVP"})
     cdsTarifas->FieldByName(S(c))->SetDisplayFormat(S(",0.00"));
   for (const char* c : {"SXP_PVO", "SXP_PVP"}) cdsSuplementos->FieldByName(S(c))->SetDisplayFormat(S(",0.00"));
   // The name the saved rows show is the one a new row shows.
-  columnas(cdsSuplementos, {{"SUT_TIPO", "Tipo"}, {"SUP_SUPLEMENTO", "Suplemento"}, {"SXP_PVO", "Coste"},
-                            {"SXP_PVP", "PVP"}});
+  ComprasPartes::Columnas(cdsSuplementos,
+                          {{"SUT_TIPO", "Tipo"}, {"SUP_SUPLEMENTO", "Suplemento"}, {"SXP_PVO", "Coste"}, {"SXP_PVP", "PVP"}});
   for (const char* c : {"SUT_TIPO", "SUP_SUPLEMENTO"}) cdsSuplementos->FieldByName(S(c))->SetReadOnly(true);
   if (gridTarifas->DataSet() != cdsTarifas) gridTarifas->SetDataSet(cdsTarifas);
   if (gridSuplementos->DataSet() != cdsSuplementos) gridSuplementos->SetDataSet(cdsSuplementos);
@@ -232,7 +207,7 @@ void TfrmTarifas_EditarTarifa::ActivarEdicio() {
 }
 
 void TfrmTarifas_EditarTarifa::btnTarifa_NuevaClick() {
-  if (Editando(cdsTarifas)) cdsTarifas->Post();
+  if (cdsTarifas->Editing()) cdsTarifas->Post();
   cdsTarifas->Append();
 }
 
@@ -253,7 +228,7 @@ void TfrmTarifas_EditarTarifa::btnSuplemento_EliminarClick() {
 
 bool TfrmTarifas_EditarTarifa::buscarSuplementoSeleccionarRegistre(const QVariant& supId) {
   if (supId.isNull() || !cdsSuplementosProveedor->Locate(S("SUP_ID"), supId)) return false;
-  if (Editando(cdsSuplementos)) cdsSuplementos->Post();
+  if (cdsSuplementos->Editing()) cdsSuplementos->Post();
   if (cdsSuplementos->Locate(S("SXP_SUP_ID"), supId)) {
     MostrarAviso(_("El suplemento ya está en la tarifa de esta marca"));
     return false;
@@ -279,8 +254,8 @@ bool TfrmTarifas_EditarTarifa::buscarSuplementoSeleccionarRegistre(const QVarian
 }
 
 bool TfrmTarifas_EditarTarifa::GrabarDatos() {
-  if (Editando(cdsTarifas)) cdsTarifas->Post();
-  if (Editando(cdsSuplementos)) cdsSuplementos->Post();
+  if (cdsTarifas->Editing()) cdsTarifas->Post();
+  if (cdsSuplementos->Editing()) cdsSuplementos->Post();
   // One transaction: a refused row leaves every change pending in the window.
   TTransaccion t(cdsDatos->ConnectionName());
   if (!TfrmFicha::GrabarDatos()) return false;

@@ -77,10 +77,7 @@ TfrmCajaEntidades_Transferencias::TfrmCajaEntidades_Transferencias(QWidget* owne
   dtpFecha = new TWzDataAvancat(Cuerpo());
   dtpFecha->setObjectName(S("dtpFecha"));
   dtpFecha->SetDataSource(dsDatos, S("TRA_FECHA"));
-  txtHora = new QLineEdit(Cuerpo());
-  txtHora->setObjectName(S("txtHora"));
-  txtHora->setReadOnly(true);
-  txtHora->setFocusPolicy(Qt::NoFocus);
+  txtHora = CajaInformativa(Cuerpo(), "txtHora");
   txtConcepto = new TWzEditAvancat(Cuerpo());
   txtConcepto->setObjectName(S("txtConcepto"));
   txtConcepto->setMaxLength(50);
@@ -97,10 +94,7 @@ TfrmCajaEntidades_Transferencias::TfrmCajaEntidades_Transferencias(QWidget* owne
   cmbCuenta_Hasta->setObjectName(S("cmbCuenta_Hasta"));
   cmbCuenta_Hasta->SetLista(cdsDestino, S("CUE_ID"), S("CUE_ALIAS"));
   cmbCuenta_Hasta->SetDataSource(dsDatos, S("TRA_CUE_ID_DESTINO"));
-  txtEmpleado = new QLineEdit(Cuerpo());
-  txtEmpleado->setObjectName(S("txtEmpleado"));
-  txtEmpleado->setReadOnly(true);
-  txtEmpleado->setFocusPolicy(Qt::NoFocus);
+  txtEmpleado = CajaInformativa(Cuerpo(), "txtEmpleado");
   memComentarios = new TWzMemoAvancat(Cuerpo());
   memComentarios->setObjectName(S("memComentarios"));
   memComentarios->SetDataSource(dsDatos, S("TRA_COMENTARIOS"));
@@ -151,11 +145,7 @@ void TCard::cdsDatosAfterOpen() {
 void TCard::cdsDatosAfterInsert() {
   TfrmFicha::cdsDatosAfterInsert();
   TClientDataSet* d = cdsDatos;
-  const QDateTime ahora = QDateTime::currentDateTime();
-  // The day alone: the time has its own column.
-  d->FieldByName(S("TRA_FECHA"))->SetAsDateTime(QDateTime(ahora.date(), QTime(0, 0)));
-  d->FieldByName(S("TRA_HORA"))->SetAsDateTime(QDateTime(ahora.date(), QTime(ahora.time().hour(), ahora.time().minute())));
-  d->FieldByName(S("TRA_EPL_ID"))->SetValue(IdEmpleado);
+  SellarMovimiento(d, "TRA_FECHA", "TRA_HORA", "TRA_EPL_ID");
   d->FieldByName(S("TRA_CUE_ID_ORIGEN"))->SetValue(Nula(origenPreset_) ? QVariant() : origenPreset_);
   d->FieldByName(S("TRA_CUE_ID_DESTINO"))->SetValue(Nula(destinoPreset_) ? QVariant() : destinoPreset_);
   d->FieldByName(S("TRA_IMPORTE"))->SetAsMoney(Money());
@@ -186,15 +176,7 @@ void TCard::RefrescarRelacionats() {
   MostrarFila();
 }
 
-void TCard::MostrarFila() {
-  const bool fila = cdsDatos->Active() && (!cdsDatos->IsEmpty() || cdsDatos->State() == TDataSetState::dsInsert);
-  txtHora->setText(fila ? FormatHora(cdsDatos->FieldByName(S("TRA_HORA"))->Value()) : QString());
-  QString nombre;
-  TField* epl = fila ? cdsDatos->FieldByName(S("TRA_EPL_ID")) : nullptr;
-  if (epl && !epl->IsNull() && dmData && dmData->cdsEmpleados && dmData->cdsEmpleados->Active())
-    nombre = DataSetValues::ToText(dmData->cdsEmpleados->Lookup(S("ID"), epl->Value(), S("EPL_NOMBRE_COMPLETO")));
-  txtEmpleado->setText(nombre);
-}
+void TCard::MostrarFila() { MostrarHoraEmpleado(cdsDatos, "TRA_HORA", "TRA_EPL_ID", txtHora, txtEmpleado); }
 
 bool TCard::Validar() {
   if (!TfrmFicha::Validar()) return false;
@@ -218,11 +200,5 @@ bool TCard::Validar() {
     return false;
   }
   // The direction is origin to destination, never the sign's.
-  TField* importe = cdsDatos->FieldByName(S("TRA_IMPORTE"));
-  if (importe->IsNull() || importe->AsMoney() <= Money()) {
-    MostrarAviso(_("El Importe tiene que ser mayor que 0"));
-    txtImporte->setFocus();
-    return false;
-  }
-  return true;
+  return ImporteMovimientoValido(cdsDatos, "TRA_IMPORTE", txtImporte);
 }

@@ -83,6 +83,43 @@ bool EsCaja(const QVariant& cuenta) {
   return c->Lookup(S("CUE_ID"), cuenta, S("CUE_CAJA")).toInt() == 1;
 }
 
+QLineEdit* CajaInformativa(QWidget* padre, const char* nombre) {
+  auto* e = new QLineEdit(padre);
+  e->setObjectName(S(nombre));
+  e->setReadOnly(true);
+  e->setFocusPolicy(Qt::NoFocus);
+  return e;
+}
+
+void SellarMovimiento(TClientDataSet* ds, const char* fecha, const char* hora, const char* empleado) {
+  const QDateTime ahora = QDateTime::currentDateTime();
+  // The day alone: the time has its own column.
+  ds->FieldByName(S(fecha))->SetAsDateTime(QDateTime(ahora.date(), QTime(0, 0)));
+  ds->FieldByName(S(hora))->SetAsDateTime(QDateTime(ahora.date(), QTime(ahora.time().hour(), ahora.time().minute())));
+  ds->FieldByName(S(empleado))->SetValue(IdEmpleado);
+}
+
+void MostrarHoraEmpleado(TClientDataSet* ds, const char* hora, const char* empleado, QLineEdit* txtHora,
+                         QLineEdit* txtEmpleado) {
+  const bool fila = ds->Active() && (!ds->IsEmpty() || ds->State() == TDataSetState::dsInsert);
+  txtHora->setText(fila ? FormatHora(ds->FieldByName(S(hora))->Value()) : QString());
+  QString nombre;
+  TField* epl = fila ? ds->FieldByName(S(empleado)) : nullptr;
+  if (epl && !epl->IsNull() && dmData && dmData->cdsEmpleados && dmData->cdsEmpleados->Active())
+    nombre = DataSetValues::ToText(dmData->cdsEmpleados->Lookup(S("ID"), epl->Value(), S("EPL_NOMBRE_COMPLETO")));
+  txtEmpleado->setText(nombre);
+}
+
+bool ImporteMovimientoValido(TClientDataSet* ds, const char* importe, QWidget* caja) {
+  TField* f = ds->FieldByName(S(importe));
+  if (f->IsNull() || f->AsMoney() <= Money()) {
+    MostrarAviso(_("El Importe tiene que ser mayor que 0"));
+    caja->setFocus();
+    return false;
+  }
+  return true;
+}
+
 // --- creation -------------------------------------------------------------------------------------
 
 TfrmCajasEntidades_ES::TfrmCajasEntidades_ES(QWidget* owner) : TfrmFicha(owner) {
@@ -105,10 +142,7 @@ TfrmCajasEntidades_ES::TfrmCajasEntidades_ES(QWidget* owner) : TfrmFicha(owner) 
   dtpFecha = new TWzDataAvancat(Cuerpo());
   dtpFecha->setObjectName(S("dtpFecha"));
   dtpFecha->SetDataSource(dsDatos, S("ESA_FECHA"));
-  txtHora = new QLineEdit(Cuerpo());
-  txtHora->setObjectName(S("txtHora"));
-  txtHora->setReadOnly(true);
-  txtHora->setFocusPolicy(Qt::NoFocus);
+  txtHora = CajaInformativa(Cuerpo(), "txtHora");
   auto* filaFecha = new QHBoxLayout;
   filaFecha->addWidget(dtpFecha, 1);
   filaFecha->addWidget(new QLabel(_("Hora"), Cuerpo()));
@@ -126,10 +160,7 @@ TfrmCajasEntidades_ES::TfrmCajasEntidades_ES(QWidget* owner) : TfrmFicha(owner) 
   txtImporte->setObjectName(S("txtImporte"));
   txtImporte->setAlignment(Qt::AlignRight);
   txtImporte->SetDataSource(dsDatos, S("ESA_IMPORTE"));
-  txtEmpleado = new QLineEdit(Cuerpo());
-  txtEmpleado->setObjectName(S("txtEmpleado"));
-  txtEmpleado->setReadOnly(true);
-  txtEmpleado->setFocusPolicy(Qt::NoFocus);
+  txtEmpleado = CajaInformativa(Cuerpo(), "txtEmpleado");
   memComentarios = new TWzMemoAvancat(Cuerpo());
   memComentarios->setObjectName(S("memComentarios"));
   memComentarios->SetDataSource(dsDatos, S("ESA_COMENTARIOS"));
@@ -207,11 +238,7 @@ void TfrmCajasEntidades_ES::cdsDatosAfterInsert() {
   TfrmFicha::cdsDatosAfterInsert();
   TClientDataSet* d = cdsDatos;
   if (!cuentaPreset_.isNull() && cuentaPreset_.toLongLong() != 0) d->FieldByName(S("ESA_CUE_ID"))->SetValue(cuentaPreset_);
-  const QDateTime ahora = QDateTime::currentDateTime();
-  // The day alone: the time has its own column.
-  d->FieldByName(S("ESA_FECHA"))->SetAsDateTime(QDateTime(ahora.date(), QTime(0, 0)));
-  d->FieldByName(S("ESA_HORA"))->SetAsDateTime(QDateTime(ahora.date(), QTime(ahora.time().hour(), ahora.time().minute())));
-  d->FieldByName(S("ESA_EPL_ID"))->SetValue(IdEmpleado);
+  SellarMovimiento(d, "ESA_FECHA", "ESA_HORA", "ESA_EPL_ID");
   d->FieldByName(S("ESA_IMPORTE"))->SetAsMoney(Money());
   d->FieldByName(S("ESA_ENTRADA"))->SetAsInteger(entrada_ ? 1 : 0);
   d->FieldByName(S("ESA_SALIDA"))->SetAsInteger(entrada_ ? 0 : 1);
@@ -242,15 +269,7 @@ void TfrmCajasEntidades_ES::RefrescarRelacionats() {
   MostrarFila();
 }
 
-void TfrmCajasEntidades_ES::MostrarFila() {
-  const bool fila = cdsDatos->Active() && (!cdsDatos->IsEmpty() || cdsDatos->State() == TDataSetState::dsInsert);
-  txtHora->setText(fila ? FormatHora(cdsDatos->FieldByName(S("ESA_HORA"))->Value()) : QString());
-  QString nombre;
-  TField* epl = fila ? cdsDatos->FieldByName(S("ESA_EPL_ID")) : nullptr;
-  if (epl && !epl->IsNull() && dmData && dmData->cdsEmpleados && dmData->cdsEmpleados->Active())
-    nombre = DataSetValues::ToText(dmData->cdsEmpleados->Lookup(S("ID"), epl->Value(), S("EPL_NOMBRE_COMPLETO")));
-  txtEmpleado->setText(nombre);
-}
+void TfrmCajasEntidades_ES::MostrarFila() { MostrarHoraEmpleado(cdsDatos, "ESA_HORA", "ESA_EPL_ID", txtHora, txtEmpleado); }
 
 bool TfrmCajasEntidades_ES::Validar() {
   if (!TfrmFicha::Validar()) return false;
@@ -261,13 +280,7 @@ bool TfrmCajasEntidades_ES::Validar() {
     return false;
   }
   // Whether money comes in or goes out is the entry/exit flag's business, not the sign's.
-  TField* importe = cdsDatos->FieldByName(S("ESA_IMPORTE"));
-  if (importe->IsNull() || importe->AsMoney() <= Money()) {
-    MostrarAviso(_("El Importe tiene que ser mayor que 0"));
-    txtImporte->setFocus();
-    return false;
-  }
-  return true;
+  return ImporteMovimientoValido(cdsDatos, "ESA_IMPORTE", txtImporte);
 }
 
 bool TfrmCajasEntidades_ES::GrabarDatos() {

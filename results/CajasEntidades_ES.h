@@ -24,6 +24,18 @@ QString TituloES(TModoCuentas modo, bool entrada);
 // Whether an account of the cached list is a till.
 bool EsCaja(const QVariant& cuenta);
 
+// What the movement cards (entries and exits, transfers) do alike, over their own columns:
+// a read-only box the focus skips, for what the card shows and nobody types;
+QLineEdit* CajaInformativa(QWidget* padre, const char* nombre);
+// a new row stamped with today's date alone, the hour and minute of now and the session's employee;
+void SellarMovimiento(TClientDataSet* ds, const char* fecha, const char* hora, const char* empleado);
+// the row's time and its employee's name in their boxes (empty without a row);
+void MostrarHoraEmpleado(TClientDataSet* ds, const char* hora, const char* empleado, QLineEdit* txtHora,
+                         QLineEdit* txtEmpleado);
+// and the amount above zero (the direction is never the sign's), else the warning and the focus on
+// its box. True when it is.
+bool ImporteMovimientoValido(TClientDataSet* ds, const char* importe, QWidget* caja);
+
 class TfrmCajasEntidades_ES : public TfrmFicha {
   Q_OBJECT
  public:

@@ -16,6 +16,7 @@
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/WzControles.h"
+#include "results/Estadisticas.h"
 #include "results/Pivote_Vista.h"
 
 namespace {
@@ -66,14 +67,7 @@ TfrmCuboBase::TfrmCuboBase(QWidget* owner, const QString& titulo, const QString&
 
   auto* capas = new QVBoxLayout(Cuerpo());
   auto* f = new QGridLayout;
-  cmbOptica = new QComboBox(Cuerpo());
-  cmbOptica->setObjectName(S("cmbOptica"));
-  cmbOptica->addItem(_("(Todas)"), QVariant());
-  if (dmData && dmData->cdsEmpresas_Activas && dmData->cdsEmpresas_Activas->Active()) {
-    TClientDataSet* e = dmData->cdsEmpresas_Activas;
-    const int id = e->FieldByName(S("ID"))->Index(), nombre = e->FieldByName(S("EMP_NOMBRE_COMERCIAL"))->Index();
-    for (int r = 0; r < e->RecordCount(); ++r) cmbOptica->addItem(e->ValueAt(r, nombre).toString(), e->ValueAt(r, id));
-  }
+  cmbOptica = ComboOpticasVentas(Cuerpo());
   f->addWidget(new QLabel(_("Óptica"), Cuerpo()), 0, 0);
   f->addWidget(cmbOptica, 0, 1);
   f->addWidget(new QLabel(fecha, Cuerpo()), 0, 2);

@@ -47,17 +47,6 @@ QString S(const char* t) { return QString::fromLatin1(t); }
 
 Money M(TClientDataSet& ds, const char* campo) { return ds.FieldByName(S(campo))->AsMoney(); }
 
-// Every column hidden, then the ones named shown with their caption and format.
-void Columnas(TClientDataSet* ds, const std::vector<std::tuple<const char*, QString, QString>>& columnas) {
-  for (int i = 0; i < ds->FieldCount(); ++i) ds->Fields(i)->SetVisible(false);
-  for (const auto& [campo, titulo, formato] : columnas) {
-    TField* f = ds->FieldByName(S(campo));
-    f->SetVisible(true);
-    f->SetDisplayLabel(titulo);
-    if (!formato.isEmpty()) f->SetDisplayFormat(formato);
-  }
-}
-
 const QString kImporte = QStringLiteral(",0.00");
 
 // The calculated fields of the CX_Estadistica grids.
@@ -109,7 +98,40 @@ void ParametrosEstadistica(TClientDataSet* ds, QDate d1, QDate h1, QDate d2, QDa
 }
 
 QVariant ClaveOTodas(const QVariant& v) { return v.isNull() || !v.isValid() ? QVariant(qlonglong(-1)) : QVariant(v.toLongLong()); }
+
+// "(Todas)"/"(Todos)" and the rows of a list of the data module, by key and name.
+QComboBox* ComboLista(QWidget* padre, const char* nombre, const QString& todos, TClientDataSet* lista, const char* campoNombre) {
+  auto* c = new QComboBox(padre);
+  c->setObjectName(S(nombre));
+  c->addItem(todos, QVariant());
+  if (lista && lista->Active()) {
+    const int id = lista->FieldByName(S("ID"))->Index(), texto = lista->FieldByName(S(campoNombre))->Index();
+    for (int r = 0; r < lista->RecordCount(); ++r) c->addItem(lista->ValueAt(r, texto).toString(), lista->ValueAt(r, id));
+  }
+  return c;
+}
 }  // namespace
+
+QComboBox* ComboOpticasVentas(QWidget* padre) {
+  return ComboLista(padre, "cmbOptica", _("(Todas)"), dmData ? dmData->cdsEmpresas_Activas : nullptr, "EMP_NOMBRE_COMERCIAL");
+}
+
+QComboBox* ComboEmpleadosVentas(QWidget* padre) {
+  return ComboLista(padre, "cmbEmpleado", _("(Todos)"), dmData ? dmData->cdsEmpleados : nullptr, "EPL_NOMBRE_COMPLETO");
+}
+
+void MostrarEnRejilla(TGridDatos* grid, TClientDataSet* ds, const std::vector<TColumnaVentas>& columnas,
+                      std::initializer_list<const char*> sumas) {
+  for (int i = 0; i < ds->FieldCount(); ++i) ds->Fields(i)->SetVisible(false);
+  for (const auto& [campo, titulo, formato] : columnas) {
+    TField* f = ds->FieldByName(S(campo));
+    f->SetVisible(true);
+    f->SetDisplayLabel(titulo);
+    if (!formato.isEmpty()) f->SetDisplayFormat(formato);
+  }
+  grid->SetDataSet(ds);
+  for (const char* c : sumas) grid->AnadirResumen(S(c), TTipoResumen::Suma);
+}
 
 // --- shared ---------------------------------------------------------------------------------------
 
@@ -128,14 +150,7 @@ TfrmEstadisticaBase::TfrmEstadisticaBase(QWidget* owner) : TfrmFicha(owner) {
 }
 
 QComboBox* TfrmEstadisticaBase::CrearComboOptica(QWidget* padre) {
-  auto* c = new QComboBox(padre);
-  c->setObjectName(S("cmbOptica"));
-  c->addItem(_("(Todas)"), QVariant());
-  if (dmData && dmData->cdsEmpresas_Activas && dmData->cdsEmpresas_Activas->Active()) {
-    TClientDataSet* e = dmData->cdsEmpresas_Activas;
-    const int id = e->FieldByName(S("ID"))->Index(), nombre = e->FieldByName(S("EMP_NOMBRE_COMERCIAL"))->Index();
-    for (int r = 0; r < e->RecordCount(); ++r) c->addItem(e->ValueAt(r, nombre).toString(), e->ValueAt(r, id));
-  }
+  QComboBox* c = ComboOpticasVentas(padre);
   const int i = c->findData(QVariant(IdOptica));
   c->setCurrentIndex(i >= 0 ? i : 0);
   c->setEnabled(NivelSeguridad == 5);
@@ -150,16 +165,19 @@ QComboBox* TfrmEstadisticaBase::CrearComboAno(QWidget* padre, const QString& nom
   return c;
 }
 
-QComboBox* TfrmEstadisticaBase::CrearComboEmpleado(QWidget* padre) {
-  auto* c = new QComboBox(padre);
-  c->setObjectName(S("cmbEmpleado"));
-  c->addItem(_("(Todos)"), QVariant());
-  if (dmData && dmData->cdsEmpleados && dmData->cdsEmpleados->Active()) {
-    TClientDataSet* e = dmData->cdsEmpleados;
-    const int id = e->FieldByName(S("ID"))->Index(), nombre = e->FieldByName(S("EPL_NOMBRE_COMPLETO"))->Index();
-    for (int r = 0; r < e->RecordCount(); ++r) c->addItem(e->ValueAt(r, nombre).toString(), e->ValueAt(r, id));
-  }
-  return c;
+QComboBox* TfrmEstadisticaBase::CrearComboEmpleado(QWidget* padre) { return ComboEmpleadosVentas(padre); }
+
+QHBoxLayout* TfrmEstadisticaBase::CrearFiltrosAnos(QComboBox*& ano1, QComboBox*& ano2) {
+  auto* filtros = new QHBoxLayout;
+  filtros->addWidget(new QLabel(_("Óptica"), Cuerpo()));
+  filtros->addWidget(CrearComboOptica(Cuerpo()), 1);
+  filtros->addWidget(new QLabel(_("Primer Año"), Cuerpo()));
+  ano1 = CrearComboAno(Cuerpo(), S("cmbAno1"));
+  filtros->addWidget(ano1);
+  filtros->addWidget(new QLabel(_("Segundo Año"), Cuerpo()));
+  ano2 = CrearComboAno(Cuerpo(), S("cmbAno2"));
+  filtros->addWidget(ano2);
+  return filtros;
 }
 
 int TfrmEstadisticaBase::Ano(const QComboBox* c) { return AnoDeIndice(c->currentIndex()); }
@@ -170,6 +188,19 @@ void TfrmEstadisticaBase::AlCambiar(QComboBox* c, std::function<void()> refresco
   connect(c, &QComboBox::currentIndexChanged, this, [this, refresco] {
     if (!suspendido_) EjecutarProtegido(refresco);
   });
+}
+
+void TfrmEstadisticaBase::ElegirAnos(QComboBox* ano1, int primero, QComboBox* ano2, int segundo) {
+  QScopedValueRollback<bool> suspender(suspendido_, true);
+  ElegirAno(ano1, primero);
+  ElegirAno(ano2, segundo);
+}
+
+void TfrmEstadisticaBase::DibujarGraficoAnos(const QComboBox* ano1, const QComboBox* ano2, bool barras) {
+  const QString a1 = ano1->currentText(), a2 = ano2->currentText();
+  DibujarGrafico(S("MES_NUMERO"), {S("PVP_1_Enter"), S("Beneficios_1_Enter"), S("PVP_2_Enter"), S("Beneficios_2_Enter")},
+                 {_("Ventas") + ' ' + a1, _("Beneficios") + ' ' + a1, _("Ventas") + ' ' + a2, _("Beneficios") + ' ' + a2},
+                 barras);
 }
 
 void TfrmEstadisticaBase::DibujarGrafico(const QString& campoX, const QStringList& campos, const QStringList& nombres,
@@ -253,16 +284,7 @@ TfrmEstadistica_Ventas::TfrmEstadistica_Ventas(QWidget* owner) : TfrmEstadistica
   CamposEstadistica(cdsEstadistica, true);
 
   auto* capas = new QVBoxLayout(Cuerpo());
-  auto* filtros = new QHBoxLayout;
-  filtros->addWidget(new QLabel(_("Óptica"), Cuerpo()));
-  filtros->addWidget(CrearComboOptica(Cuerpo()), 1);
-  filtros->addWidget(new QLabel(_("Primer Año"), Cuerpo()));
-  cmbAno1 = CrearComboAno(Cuerpo(), S("cmbAno1"));
-  filtros->addWidget(cmbAno1);
-  filtros->addWidget(new QLabel(_("Segundo Año"), Cuerpo()));
-  cmbAno2 = CrearComboAno(Cuerpo(), S("cmbAno2"));
-  filtros->addWidget(cmbAno2);
-  capas->addLayout(filtros);
+  capas->addLayout(CrearFiltrosAnos(cmbAno1, cmbAno2));
   capas->addWidget(gridEstadistica, 1);
   auto* totales = new QHBoxLayout;
   lblAFecha = new QLabel(Cuerpo());
@@ -291,12 +313,8 @@ TfrmEstadistica_Ventas::TfrmEstadistica_Ventas(QWidget* owner) : TfrmEstadistica
 
 void TfrmEstadistica_Ventas::FormCreate() {
   TfrmEstadisticaBase::FormCreate();
-  {
-    QScopedValueRollback<bool> suspender(suspendido_, true);
-    const int ano = HoyEstadisticas().year();
-    ElegirAno(cmbAno1, ano - 1);
-    ElegirAno(cmbAno2, ano);
-  }
+  const int ano = HoyEstadisticas().year();
+  ElegirAnos(cmbAno1, ano - 1, cmbAno2, ano);
   RefrescarDades();
 }
 
@@ -308,21 +326,20 @@ void TfrmEstadistica_Ventas::RefrescarDades() {
   cdsEstadistica->Close();
   ParametrosEstadistica(cdsEstadistica, QDate(a1, 1, 1), QDate(a1, 12, 31), QDate(a2, 1, 1), QDate(a2, 12, 31), optica);
   cdsEstadistica->Open();
-  Columnas(cdsEstadistica, {{"MES_DESCRIPCION", _("Mes"), {}},
-                            {"UNIDADES_1", _("Uds."), {}},
-                            {"DTO_PVP_1", _("Dtos."), kImporte},
-                            {"PVP_1", _("Ventas"), kImporte},
-                            {"Beneficio_1", _("Beneficios"), kImporte},
-                            {"Diferencia", _("Diferencia"), S(",0")},
-                            {"DiferenciaPorcentaje", S("%"), {}},
-                            {"UNIDADES_2", _("Uds."), {}},
-                            {"DTO_PVP_2", _("Dtos."), kImporte},
-                            {"PVP_2", _("Ventas"), kImporte},
-                            {"Beneficio_2", _("Beneficios"), kImporte}});
-  gridEstadistica->SetDataSet(cdsEstadistica);
-  for (const char* c : {"UNIDADES_1", "DTO_PVP_1", "PVP_1", "Beneficio_1", "Diferencia", "UNIDADES_2", "DTO_PVP_2", "PVP_2",
-                        "Beneficio_2"})
-    gridEstadistica->AnadirResumen(S(c), TTipoResumen::Suma);
+  MostrarEnRejilla(gridEstadistica, cdsEstadistica,
+                   {{"MES_DESCRIPCION", _("Mes"), {}},
+                    {"UNIDADES_1", _("Uds."), {}},
+                    {"DTO_PVP_1", _("Dtos."), kImporte},
+                    {"PVP_1", _("Ventas"), kImporte},
+                    {"Beneficio_1", _("Beneficios"), kImporte},
+                    {"Diferencia", _("Diferencia"), S(",0")},
+                    {"DiferenciaPorcentaje", S("%"), {}},
+                    {"UNIDADES_2", _("Uds."), {}},
+                    {"DTO_PVP_2", _("Dtos."), kImporte},
+                    {"PVP_2", _("Ventas"), kImporte},
+                    {"Beneficio_2", _("Beneficios"), kImporte}},
+                   {"UNIDADES_1", "DTO_PVP_1", "PVP_1", "Beneficio_1", "Diferencia", "UNIDADES_2", "DTO_PVP_2", "PVP_2",
+                    "Beneficio_2"});
   // The year's percentage from the two totals, whatever the number of rows.
   gridEstadistica->AnadirResumenPropio(S("DiferenciaPorcentaje"), [this] {
     std::vector<TMesVentas> meses;
@@ -381,13 +398,7 @@ void TfrmEstadistica_Ventas::VariablesInforme(TfrxReport& informe) {
   informe.SetVariable(S("OPTICA"), cmbOptica->currentText());
 }
 
-void TfrmEstadistica_Ventas::DibujarGrafico() {
-  TfrmEstadisticaBase::DibujarGrafico(S("MES_NUMERO"),
-                                      {S("PVP_1_Enter"), S("Beneficios_1_Enter"), S("PVP_2_Enter"), S("Beneficios_2_Enter")},
-                                      {_("Ventas") + ' ' + cmbAno1->currentText(), _("Beneficios") + ' ' + cmbAno1->currentText(),
-                                       _("Ventas") + ' ' + cmbAno2->currentText(), _("Beneficios") + ' ' + cmbAno2->currentText()},
-                                      false);
-}
+void TfrmEstadistica_Ventas::DibujarGrafico() { DibujarGraficoAnos(cmbAno1, cmbAno2, false); }
 
 // --- by product, supplier, brand and seller -------------------------------------------------------
 
@@ -464,8 +475,7 @@ TfrmEstadistica::TfrmEstadistica(QWidget* owner) : TfrmEstadisticaBase(owner) {
 void TfrmEstadistica::FormCreate() {
   TfrmEstadisticaBase::FormCreate();
   const int ano = HoyEstadisticas().year();
-  ElegirAno(cmbAno1, ano);
-  ElegirAno(cmbAno2, ano - 1);
+  ElegirAnos(cmbAno1, ano, cmbAno2, ano - 1);
 }
 
 void TfrmEstadistica::cmbAreaComercioClick() {
@@ -524,18 +534,17 @@ void TfrmEstadistica::btnResultadosClick() {
                         Clave(cmbOptica), Clave(cmbEmpleado), Clave(cmbAreaComercio), Clave(cmbCategoria), tag(TagProveedor),
                         tag(TagMarca), tag(TagProducto));
   cdsEstadistica->Open();
-  Columnas(cdsEstadistica, {{"MES_DESCRIPCION", _("Mes"), {}},
-                            {"UNIDADES_1", _("Uds."), {}},
-                            {"DTO_PVP_1", _("Dtos."), kImporte},
-                            {"PVP_1", _("Ventas"), kImporte},
-                            {"Beneficio_1", _("Beneficios"), kImporte},
-                            {"UNIDADES_2", _("Uds."), {}},
-                            {"DTO_PVP_2", _("Dtos"), kImporte},
-                            {"PVP_2", _("Ventas"), kImporte},
-                            {"Beneficio_2", _("Beneficios"), kImporte}});
-  gridEstadistica->SetDataSet(cdsEstadistica);
-  for (const char* c : {"UNIDADES_1", "PVP_1", "Beneficio_1", "UNIDADES_2", "PVP_2", "Beneficio_2"})
-    gridEstadistica->AnadirResumen(S(c), TTipoResumen::Suma);
+  MostrarEnRejilla(gridEstadistica, cdsEstadistica,
+                   {{"MES_DESCRIPCION", _("Mes"), {}},
+                    {"UNIDADES_1", _("Uds."), {}},
+                    {"DTO_PVP_1", _("Dtos."), kImporte},
+                    {"PVP_1", _("Ventas"), kImporte},
+                    {"Beneficio_1", _("Beneficios"), kImporte},
+                    {"UNIDADES_2", _("Uds."), {}},
+                    {"DTO_PVP_2", _("Dtos"), kImporte},
+                    {"PVP_2", _("Ventas"), kImporte},
+                    {"Beneficio_2", _("Beneficios"), kImporte}},
+                   {"UNIDADES_1", "PVP_1", "Beneficio_1", "UNIDADES_2", "PVP_2", "Beneficio_2"});
   DibujarGrafico();
 }
 
@@ -547,13 +556,7 @@ void TfrmEstadistica::VariablesInforme(TfrxReport& informe) {
   informe.SetVariable(S("SUBGRUPO"), cmbCategoria->currentText());
 }
 
-void TfrmEstadistica::DibujarGrafico() {
-  TfrmEstadisticaBase::DibujarGrafico(S("MES_NUMERO"),
-                                      {S("PVP_1_Enter"), S("Beneficios_1_Enter"), S("PVP_2_Enter"), S("Beneficios_2_Enter")},
-                                      {_("Ventas") + ' ' + cmbAno1->currentText(), _("Beneficios") + ' ' + cmbAno1->currentText(),
-                                       _("Ventas") + ' ' + cmbAno2->currentText(), _("Beneficios") + ' ' + cmbAno2->currentText()},
-                                      true);
-}
+void TfrmEstadistica::DibujarGrafico() { DibujarGraficoAnos(cmbAno1, cmbAno2, true); }
 
 // --- one seller by day ----------------------------------------------------------------------------
 
@@ -613,13 +616,13 @@ void TfrmEsadisticas_Ventas_Mensuales::RefrescarDades() {
   cdsEstadistica->ParamByName(S("EMP_ID")).SetValue(ClaveOTodas(Clave(cmbOptica)));
   cdsEstadistica->ParamByName(S("EPL_ID")).SetValue(ClaveOTodas(Clave(cmbEmpleado)));
   cdsEstadistica->Open();
-  Columnas(cdsEstadistica, {{"VTA_FECHA", _("Fecha"), {}},
-                            {"UNIDADES", _("Uds."), {}},
-                            {"DESCUENTOS", _("Dtos."), kImporte},
-                            {"PVP", _("Ventas"), kImporte},
-                            {"Beneficios", _("Beneficios"), kImporte}});
-  gridEstadistica->SetDataSet(cdsEstadistica);
-  for (const char* c : {"UNIDADES", "DESCUENTOS", "PVP", "Beneficios"}) gridEstadistica->AnadirResumen(S(c), TTipoResumen::Suma);
+  MostrarEnRejilla(gridEstadistica, cdsEstadistica,
+                   {{"VTA_FECHA", _("Fecha"), {}},
+                    {"UNIDADES", _("Uds."), {}},
+                    {"DESCUENTOS", _("Dtos."), kImporte},
+                    {"PVP", _("Ventas"), kImporte},
+                    {"Beneficios", _("Beneficios"), kImporte}},
+                   {"UNIDADES", "DESCUENTOS", "PVP", "Beneficios"});
   DibujarGrafico();
 }
 
@@ -648,16 +651,7 @@ TfrmEstadistica_Ventas_Cobros::TfrmEstadistica_Ventas_Cobros(QWidget* owner) : T
     d.FieldByName(S("Ventas_2"))->SetAsMoney(M(d, "PVP_2"));
   };
   auto* capas = new QVBoxLayout(Cuerpo());
-  auto* filtros = new QHBoxLayout;
-  filtros->addWidget(new QLabel(_("Óptica"), Cuerpo()));
-  filtros->addWidget(CrearComboOptica(Cuerpo()), 1);
-  filtros->addWidget(new QLabel(_("Primer Año"), Cuerpo()));
-  cmbAno1 = CrearComboAno(Cuerpo(), S("cmbAno1"));
-  filtros->addWidget(cmbAno1);
-  filtros->addWidget(new QLabel(_("Segundo Año"), Cuerpo()));
-  cmbAno2 = CrearComboAno(Cuerpo(), S("cmbAno2"));
-  filtros->addWidget(cmbAno2);
-  capas->addLayout(filtros);
+  capas->addLayout(CrearFiltrosAnos(cmbAno1, cmbAno2));
   capas->addWidget(gridEstadistica, 1);
   capas->addWidget(chrtGrafic, 1);
   for (QComboBox* c : {cmbAno1, cmbAno2, cmbOptica}) AlCambiar(c, [this] { RefrescarDatos(); });
@@ -665,12 +659,8 @@ TfrmEstadistica_Ventas_Cobros::TfrmEstadistica_Ventas_Cobros(QWidget* owner) : T
 
 void TfrmEstadistica_Ventas_Cobros::FormCreate() {
   TfrmEstadisticaBase::FormCreate();
-  {
-    QScopedValueRollback<bool> suspender(suspendido_, true);
-    const int ano = HoyEstadisticas().year();
-    ElegirAno(cmbAno1, ano - 1);
-    ElegirAno(cmbAno2, ano);
-  }
+  const int ano = HoyEstadisticas().year();
+  ElegirAnos(cmbAno1, ano - 1, cmbAno2, ano);
   RefrescarDatos();
 }
 
@@ -686,16 +676,15 @@ void TfrmEstadistica_Ventas_Cobros::RefrescarDatos() {
   cdsEstadistica->ParamByName(S("HASTA_2")).SetValue(QDate(a2, 12, 31));
   cdsEstadistica->ParamByName(S("EMP_ID")).SetValue(ClaveOTodas(Clave(cmbOptica)));
   cdsEstadistica->Open();
-  Columnas(cdsEstadistica, {{"MES_DESCRIPCION", _("Mes"), {}},
-                            {"Ventas_1", _("Ventas"), kImporte},
-                            {"TotalCobros_1", _("Cobros"), kImporte},
-                            {"Beneficios_1", _("Beneficios"), kImporte},
-                            {"Ventas_2", _("Ventas"), kImporte},
-                            {"TotalCobros_2", _("Cobros"), kImporte},
-                            {"Beneficios_2", _("Beneficios"), kImporte}});
-  gridEstadistica->SetDataSet(cdsEstadistica);
-  for (const char* c : {"Ventas_1", "TotalCobros_1", "Beneficios_1", "Ventas_2", "TotalCobros_2", "Beneficios_2"})
-    gridEstadistica->AnadirResumen(S(c), TTipoResumen::Suma);
+  MostrarEnRejilla(gridEstadistica, cdsEstadistica,
+                   {{"MES_DESCRIPCION", _("Mes"), {}},
+                    {"Ventas_1", _("Ventas"), kImporte},
+                    {"TotalCobros_1", _("Cobros"), kImporte},
+                    {"Beneficios_1", _("Beneficios"), kImporte},
+                    {"Ventas_2", _("Ventas"), kImporte},
+                    {"TotalCobros_2", _("Cobros"), kImporte},
+                    {"Beneficios_2", _("Beneficios"), kImporte}},
+                   {"Ventas_1", "TotalCobros_1", "Beneficios_1", "Ventas_2", "TotalCobros_2", "Beneficios_2"});
   DibujarGrafico();
 }
 

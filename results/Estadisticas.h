@@ -6,11 +6,14 @@
 #include <QImage>
 #include <QPointer>
 #include <QStringList>
+#include <initializer_list>
+#include <vector>
 
 #include "frame/forms/Ficha.h"
 
 class QChartView;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -21,6 +24,22 @@ class TWzDataAvancat;
 
 // Today as the statistics see it (the report windows' today).
 QDate HoyEstadisticas();
+
+// The shop and employee selectors of the sales windows ("cmbOptica", "cmbEmpleado"): "(Todas)"
+// and the active shops, "(Todos)" and the employees, with the first item current.
+QComboBox* ComboOpticasVentas(QWidget* padre);
+QComboBox* ComboEmpleadosVentas(QWidget* padre);
+
+// A column of a sales grid: its field, caption and display format (empty: the field's own).
+struct TColumnaVentas {
+  const char* campo;
+  QString titulo;
+  QString formato;
+};
+// Every field of the dataset hidden but those given, which show with their captions and
+// formats; then the grid shows the dataset and totals the fields of `sumas` in its footer.
+void MostrarEnRejilla(TGridDatos* grid, TClientDataSet* ds, const std::vector<TColumnaVentas>& columnas,
+                      std::initializer_list<const char*> sumas = {});
 
 class TfrmEstadisticaBase : public TfrmFicha {
   Q_OBJECT
@@ -43,6 +62,12 @@ class TfrmEstadisticaBase : public TfrmFicha {
   QComboBox* CrearComboAno(QWidget* padre, const QString& nombre);
   // "(Todos)" and the employees.
   QComboBox* CrearComboEmpleado(QWidget* padre);
+  // The filter row of the two-year windows: the shop, the first year and the second year.
+  QHBoxLayout* CrearFiltrosAnos(QComboBox*& ano1, QComboBox*& ano2);
+  // Both years chosen without a refresh in between.
+  void ElegirAnos(QComboBox* ano1, int primero, QComboBox* ano2, int segundo);
+  // The two years' sales and profits by month (MES_NUMERO), each series named with its year.
+  void DibujarGraficoAnos(const QComboBox* ano1, const QComboBox* ano2, bool barras);
   static int Ano(const QComboBox* c);
   static void ElegirAno(QComboBox* c, int ano);
   // The key of the combo's item; null for the first one ("(Todas)", "(Todos)").

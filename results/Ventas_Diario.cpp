@@ -46,16 +46,6 @@ TClientDataSet* NuevoDataSet(QObject* padre, const char* nombre) {
   return ds;
 }
 
-void Columnas(TClientDataSet* ds, const std::vector<std::tuple<const char*, QString, QString>>& columnas) {
-  for (int i = 0; i < ds->FieldCount(); ++i) ds->Fields(i)->SetVisible(false);
-  for (const auto& [campo, titulo, formato] : columnas) {
-    TField* f = ds->FieldByName(S(campo));
-    f->SetVisible(true);
-    f->SetDisplayLabel(titulo);
-    if (!formato.isEmpty()) f->SetDisplayFormat(formato);
-  }
-}
-
 bool PorCobro() { return ImputarPorUltimoCobro(QSqlDatabase::database(kConexion, false)); }
 
 // The shop's sales of the period (V), by the day they count on.
@@ -191,36 +181,35 @@ void TfrmVentas_Diario::Buscar() {
   }
   for (TClientDataSet* d : {cdsDiario, cdsFamilias, cdsFormasPago, cdsTipos}) d->Open();
 
-  Columnas(cdsDiario, {{"VTA_FECHA", _("Fecha"), {}},
-                       {"VTA_HORA", _("Hora"), S("hh:mm")},
-                       {"VTA_CONCEPTO", _("Concepto"), {}},
-                       {"VTP_TIPO", _("Tipo"), {}},
-                       {"VTA_IMPORTE_TOTAL", _("Importe"), kImporte},
-                       {"VTA_A_CTA_IMPORTE", _("a Cuenta"), kImporte},
-                       {"Cobros", _("Cobros"), kImporte},
-                       {"VTA_IMPORTE_PENDIENTE", _("Pendiente"), kImporte}});
-  gridDiario->SetDataSet(cdsDiario);
+  MostrarEnRejilla(gridDiario, cdsDiario,
+                   {{"VTA_FECHA", _("Fecha"), {}},
+                    {"VTA_HORA", _("Hora"), S("hh:mm")},
+                    {"VTA_CONCEPTO", _("Concepto"), {}},
+                    {"VTP_TIPO", _("Tipo"), {}},
+                    {"VTA_IMPORTE_TOTAL", _("Importe"), kImporte},
+                    {"VTA_A_CTA_IMPORTE", _("a Cuenta"), kImporte},
+                    {"Cobros", _("Cobros"), kImporte},
+                    {"VTA_IMPORTE_PENDIENTE", _("Pendiente"), kImporte}},
+                   {"VTA_IMPORTE_TOTAL", "VTA_A_CTA_IMPORTE", "Cobros", "VTA_IMPORTE_PENDIENTE"});
   gridDiario->AnadirCuenta(S("VTA_CONCEPTO"), _("%1 Ventas"));
-  for (const char* c : {"VTA_IMPORTE_TOTAL", "VTA_A_CTA_IMPORTE", "Cobros", "VTA_IMPORTE_PENDIENTE"})
-    gridDiario->AnadirResumen(S(c), TTipoResumen::Suma);
   const QString pje = S("0.00 %");
-  Columnas(cdsTipos, {{"VTP_TIPO", _("Tipo"), {}},
-                      {"UNIDADES", _("Uds"), {}},
-                      {"IMPORTE", _("Importe"), kImporte},
-                      {"Porcentaje", S("%"), pje}});
-  gridTipos->SetDataSet(cdsTipos);
-  gridTipos->AnadirResumen(S("IMPORTE"), TTipoResumen::Suma);
-  Columnas(cdsFamilias, {{"PRG_GRUPO", _("Familia"), {}},
-                         {"UNIDADES", _("Uds"), {}},
-                         {"IMPORTE", _("Importe"), kImporte},
-                         {"Porcentaje", S("%"), pje}});
-  gridFamilias->SetDataSet(cdsFamilias);
-  gridFamilias->AnadirResumen(S("IMPORTE"), TTipoResumen::Suma);
-  Columnas(cdsFormasPago, {{"FPA_FORMA_PAGO", _("Forma de Pago"), {}},
-                           {"Importe", _("Importe"), kImporte},
-                           {"Porcentaje", S("%"), pje}});
-  gridFormaPago->SetDataSet(cdsFormasPago);
-  gridFormaPago->AnadirResumen(S("Importe"), TTipoResumen::Suma);
+  MostrarEnRejilla(gridTipos, cdsTipos,
+                   {{"VTP_TIPO", _("Tipo"), {}},
+                    {"UNIDADES", _("Uds"), {}},
+                    {"IMPORTE", _("Importe"), kImporte},
+                    {"Porcentaje", S("%"), pje}},
+                   {"IMPORTE"});
+  MostrarEnRejilla(gridFamilias, cdsFamilias,
+                   {{"PRG_GRUPO", _("Familia"), {}},
+                    {"UNIDADES", _("Uds"), {}},
+                    {"IMPORTE", _("Importe"), kImporte},
+                    {"Porcentaje", S("%"), pje}},
+                   {"IMPORTE"});
+  MostrarEnRejilla(gridFormaPago, cdsFormasPago,
+                   {{"FPA_FORMA_PAGO", _("Forma de Pago"), {}},
+                    {"Importe", _("Importe"), kImporte},
+                    {"Porcentaje", S("%"), pje}},
+                   {"Importe"});
 }
 
 void TfrmVentas_Diario::gridDiarioDblClick() {
@@ -294,6 +283,15 @@ QString VentasEmpleado(bool porCobro, bool empleado) {
 
 QString Texto(Money m) { return TextoNumero(m.ToDouble(), 'f', 2); }
 
+// The family and subfamily grids: the name, units, total, average and share in whole percent.
+std::vector<TColumnaVentas> ColumnasFamilias(const char* nombre, const QString& titulo) {
+  return {{nombre, titulo, {}},
+          {"NUM", _("Uds."), {}},
+          {"IMPORTE", _("Importe Total"), kImporte},
+          {"ImporteMedio", _("Importe Medio"), kImporte},
+          {"Porcentaje", S("%"), S("0")}};
+}
+
 // The amount of the row whose key column holds `clave`; 0 when none.
 Money ImporteDe(TClientDataSet* ds, const QVariant& clave) {
   if (!ds->Active()) return Money();
@@ -309,22 +307,8 @@ TfrmEmpleado_Ventas::TfrmEmpleado_Ventas(QWidget* owner) : TfrmFicha(owner) {
   CrearDataSets();
   auto* capas = new QVBoxLayout(Cuerpo());
   auto* filtros = new QHBoxLayout;
-  cmbOptica = new QComboBox(Cuerpo());
-  cmbOptica->setObjectName(S("cmbOptica"));
-  cmbOptica->addItem(_("(Todas)"), QVariant());
-  if (dmData && dmData->cdsEmpresas_Activas && dmData->cdsEmpresas_Activas->Active()) {
-    TClientDataSet* e = dmData->cdsEmpresas_Activas;
-    const int id = e->FieldByName(S("ID"))->Index(), nombre = e->FieldByName(S("EMP_NOMBRE_COMERCIAL"))->Index();
-    for (int r = 0; r < e->RecordCount(); ++r) cmbOptica->addItem(e->ValueAt(r, nombre).toString(), e->ValueAt(r, id));
-  }
-  cmbEmpleado = new QComboBox(Cuerpo());
-  cmbEmpleado->setObjectName(S("cmbEmpleado"));
-  cmbEmpleado->addItem(_("(Todos)"), QVariant());
-  if (dmData && dmData->cdsEmpleados && dmData->cdsEmpleados->Active()) {
-    TClientDataSet* e = dmData->cdsEmpleados;
-    const int id = e->FieldByName(S("ID"))->Index(), nombre = e->FieldByName(S("EPL_NOMBRE_COMPLETO"))->Index();
-    for (int r = 0; r < e->RecordCount(); ++r) cmbEmpleado->addItem(e->ValueAt(r, nombre).toString(), e->ValueAt(r, id));
-  }
+  cmbOptica = ComboOpticasVentas(Cuerpo());
+  cmbEmpleado = ComboEmpleadosVentas(Cuerpo());
   datDesde = new TWzDataAvancat(Cuerpo());
   datDesde->setObjectName(S("datDesde"));
   datHasta = new TWzDataAvancat(Cuerpo());
@@ -544,18 +528,8 @@ void TfrmEmpleado_Ventas::ObrirDades() {
     Parametros(d, d == cdsVentas_Empleado || d == cdsDevoluciones_Empleado || d == cdsFamilias_Empleado);
     d->Open();
   }
-  const QString pje = S("0");
-  for (TClientDataSet* d : {cdsFamilias_Empleado, cdsFamilias_Totales}) {
-    Columnas(d, {{"PRG_GRUPO", _("Familia"), {}},
-                 {"NUM", _("Uds."), {}},
-                 {"IMPORTE", _("Importe Total"), kImporte},
-                 {"ImporteMedio", _("Importe Medio"), kImporte},
-                 {"Porcentaje", S("%"), pje}});
-  }
-  gridFamilias_Empleado->SetDataSet(cdsFamilias_Empleado);
-  gridFamilias_Empleado->AnadirResumen(S("IMPORTE"), TTipoResumen::Suma);
-  gridFamilias_Totales->SetDataSet(cdsFamilias_Totales);
-  gridFamilias_Totales->AnadirResumen(S("IMPORTE"), TTipoResumen::Suma);
+  for (auto [grid, ds] : {std::pair{gridFamilias_Empleado, cdsFamilias_Empleado}, std::pair{gridFamilias_Totales, cdsFamilias_Totales}})
+    MostrarEnRejilla(grid, ds, ColumnasFamilias("PRG_GRUPO", _("Familia")), {"IMPORTE"});
 
   // The header.
   auto fila = [](TClientDataSet* d, QLineEdit* importe, QLineEdit* cantidad, QLineEdit* medio) {
@@ -585,12 +559,7 @@ void TfrmEmpleado_Ventas::gridFamilias_EmpleadoClick() {
   if (!cdsFamilias_Empleado->Active() || fila < 0) return;
   Parametros(cdsSubFamilias_Empleado, true, cdsFamilias_Empleado->ValueAt(fila, cdsFamilias_Empleado->FieldByName(S("ID"))->Index()));
   cdsSubFamilias_Empleado->Open();
-  Columnas(cdsSubFamilias_Empleado, {{"PRS_SUBGRUPO", _("Suf-Familia"), {}},
-                                     {"NUM", _("Uds."), {}},
-                                     {"IMPORTE", _("Importe Total"), kImporte},
-                                     {"ImporteMedio", _("Importe Medio"), kImporte},
-                                     {"Porcentaje", S("%"), S("0")}});
-  gridSubFamilias_Empleado->SetDataSet(cdsSubFamilias_Empleado);
+  MostrarEnRejilla(gridSubFamilias_Empleado, cdsSubFamilias_Empleado, ColumnasFamilias("PRS_SUBGRUPO", _("Suf-Familia")));
 }
 
 void TfrmEmpleado_Ventas::gridFamilias_TotalesClick() {
@@ -612,10 +581,5 @@ void TfrmEmpleado_Ventas::gridFamilias_TotalesClick() {
   }
   Parametros(cdsSubFamilias_Totales, false, familia);
   cdsSubFamilias_Totales->Open();
-  Columnas(cdsSubFamilias_Totales, {{"PRS_SUBGRUPO", _("Suf-Familia"), {}},
-                                    {"NUM", _("Uds."), {}},
-                                    {"IMPORTE", _("Importe Total"), kImporte},
-                                    {"ImporteMedio", _("Importe Medio"), kImporte},
-                                    {"Porcentaje", S("%"), S("0")}});
-  gridSubFamilias_Totales->SetDataSet(cdsSubFamilias_Totales);
+  MostrarEnRejilla(gridSubFamilias_Totales, cdsSubFamilias_Totales, ColumnasFamilias("PRS_SUBGRUPO", _("Suf-Familia")));
 }

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QSignalBlocker>
 
 #include "dataset/Field.h"
 #include "frame/data/Aperturas.h"
@@ -20,7 +19,7 @@ QList<int> AnosListaFacturas() {
   return anos;
 }
 
-TfrmFactura_Gestion::TfrmFactura_Gestion(QWidget* owner) : TfrmGestion(owner) {
+TfrmFactura_Gestion::TfrmFactura_Gestion(QWidget* owner) : TfrmListaPeriodo(owner) {
   setWindowTitle(_("Gestión de Facturas"));
   cdsDatos->SetCommandText(S(
       "select F.FAC_ID, F.FAC_NUMERO, F.FAC_FECHA, F.FAC_CONCEPTO, F.FAC_NOMBRE, C.CLI_NOMBRE_COMPLETO, "
@@ -37,38 +36,25 @@ TfrmFactura_Gestion::TfrmFactura_Gestion(QWidget* owner) : TfrmGestion(owner) {
   cdsDatos->SetUpdateTableName(S("VT_FACTURA"));
   ClaseFicha = FichaRegistrada(S("TfrmFactura"));
   CampoDescripcion = S("FAC_NOMBRE");
-  filtros.Crear(ToolBar1, "txtFactura", _("Núm. Factura"), AnosListaFacturas(), false, true);
-  filtros.ElegirHoy();
-  Parametros();
-  for (QComboBox* c : {cmbMes, cmbAno, cmbEmpleado})
-    connect(c, &QComboBox::currentIndexChanged, this, [this] { EjecutarProtegido([this] { Leer(); }); });
-  for (QLineEdit* e : {txtFactura, txtCliente})
-    connect(e, &QLineEdit::editingFinished, this, [this] { EjecutarProtegido([this] { Leer(); }); });
+  CrearFiltros("txtFactura", _("Núm. Factura"), AnosListaFacturas(), false, true);
+  for (QLineEdit* e : {txtFactura, txtCliente}) LeerAl(e, &QLineEdit::editingFinished);
 }
 
 void TfrmFactura_Gestion::FormCreate() {
   TfrmGestion::FormCreate();
   CampoOptica.clear();
-  auto etiqueta = [this](const char* campo, const QString& texto) {
-    if (TField* f = cdsDatos->FindField(S(campo))) f->SetDisplayLabel(texto);
-  };
-  etiqueta("FAC_NUMERO", _("Núm. Factura"));
-  etiqueta("FAC_FECHA", _("Fecha"));
-  etiqueta("FAC_CONCEPTO", _("Concepto"));
-  etiqueta("FAC_NOMBRE", _("Nombre Factura"));
-  etiqueta("CLI_NOMBRE_COMPLETO", _("Cliente"));
-  etiqueta("EPL_NOMBRE_COMPLETO", _("Empleado"));
-  etiqueta("EMP_NOMBRE_COMERCIAL", _("Óptica"));
-  etiqueta("FAC_IMPORTE_TOTAL", _("Total"));
-  for (const char* c : {"FAC_ID", "FAC_CERRADA"}) gridResultats->MostrarColumna(S(c), false);
+  Rotular({{"FAC_NUMERO", _("Núm. Factura")},
+           {"FAC_FECHA", _("Fecha")},
+           {"FAC_CONCEPTO", _("Concepto")},
+           {"FAC_NOMBRE", _("Nombre Factura")},
+           {"CLI_NOMBRE_COMPLETO", _("Cliente")},
+           {"EPL_NOMBRE_COMPLETO", _("Empleado")},
+           {"EMP_NOMBRE_COMERCIAL", _("Óptica")},
+           {"FAC_IMPORTE_TOTAL", _("Total")}},
+          {"FAC_ID", "FAC_CERRADA"});
   gridResultats->AnadirCuenta(S("FAC_NUMERO"), _("%1 Facturas"));
   gridResultats->AnadirResumen(S("FAC_IMPORTE_TOTAL"), TTipoResumen::Suma, QString(), QString());
-  creando_ = false;
-  Leer();
-}
-
-void TfrmFactura_Gestion::cmbOpticaChange() {
-  if (!creando_) Leer();
+  PrimeraLectura();
 }
 
 void TfrmFactura_Gestion::Parametros() {
@@ -80,15 +66,6 @@ void TfrmFactura_Gestion::Parametros() {
   cdsDatos->ParamByName(S("HASTA")).SetValue(QDateTime(p.hasta.addDays(1), QTime(0, 0)));
   cdsDatos->ParamByName(S("FACTURA")).SetValue(TextoONulo(txtFactura->text()));
   cdsDatos->ParamByName(S("CLIENTE")).SetValue(TextoONulo(txtCliente->text()));
-}
-
-void TfrmFactura_Gestion::Leer() {
-  if (creando_) return;
-  TRelojEspera reloj;
-  Parametros();
-  if (cdsDatos->Active()) cdsDatos->Close();
-  cdsDatos->Open();
-  AplicarFiltros();
 }
 
 void TfrmFactura_Gestion::btnEliminarClick() {

@@ -11,10 +11,12 @@ AS
 DECLARE FECHA DATE;
 BEGIN
   FECHAS = '';
+  /* Driven by the invoice's lines: the outer joins keep that order whatever the statistics
+     (with those of a new file the server may start from every sale). */
   FOR SELECT DISTINCT CAST(V.VTA_FECHA AS DATE)
         FROM VT_FAC_LINEA L
-        JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.FLI_VPR_ID
-        JOIN VT_VENTAS V ON V.ID = P.VPR_VTA_ID
+        LEFT JOIN VT_PRODUCTOS P ON P.ID_LINEA = L.FLI_VPR_ID
+        LEFT JOIN VT_VENTAS V ON V.ID = P.VPR_VTA_ID
        WHERE L.FLI_FAC_ID = :I_FAC_ID AND V.VTA_FECHA IS NOT NULL
        ORDER BY 1
         INTO :FECHA

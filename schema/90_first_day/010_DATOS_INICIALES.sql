@@ -1,8 +1,9 @@
 /* The rows a shop needs on its first day: provinces, forms of address, languages, kinship
-   types, billing type, price list, invoice series and payment forms. Ordinary rows the shop may edit; this
-   script runs only when a database is created. Keys follow the cards' rule (sequence × 100 +
-   site 1) and each sequence is moved past them, so new rows never collide. The per-language
-   scripts in locale/scripts translate these rows by key. */
+   types, the product groups' VAT, billing type, price list, invoice series and payment forms.
+   Ordinary rows the shop may edit; this script runs only when a database is created. Keys
+   follow the cards' rule (sequence × 100 + site 1) and each sequence is moved past them, so
+   new rows never collide. The per-language scripts in locale/scripts translate these rows by
+   key. */
 
 /* Spanish provinces: first two digits of their postal codes and telephone prefix. */
 INSERT INTO AX_PROVINCIAS (ID, ID_EMPRESA, PVN_PROVINCIA, PVN_PAIS, PVN_CP, PVN_PREFIJO) VALUES (101, 101, 'Álava', 'España', '01', '945');
@@ -96,6 +97,11 @@ SET GENERATOR AX_TIPOS_PARENTESCOS_GEN TO 11;
 /* One general sales price list. */
 INSERT INTO PR_TARIFAS (TAR_ID, TAR_TARIFA) VALUES (101, 'General');
 SET GENERATOR PR_TARIFAS_GEN TO 1;
+
+/* Product groups at the general VAT rate, vouchers (group 8) too, so that their negative lines
+   take VAT off in step with the goods: a product made without a category of its own sells at
+   21 %, not at 0 %. The shop sets a reduced rate on a group or category in the settings. */
+UPDATE PR_GRUPOS SET PRG_IVA = 21 WHERE ID IN (1, 2, 3, 4, 5, 8);
 
 /* Billing type of private customers (general VAT rate). */
 INSERT INTO AX_TIPO_FACTURACION (FTP_ID, FTP_TIPO_FACTURACION, FTP_IVA, FTP_REC_EQ) VALUES (101, 'Particular', 21, 0);

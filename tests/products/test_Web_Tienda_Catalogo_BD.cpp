@@ -16,6 +16,7 @@
 #include "products/Web_Tienda.h"
 #include "products/Web_Tienda_Catalogo.h"
 #include "tests/support/BaseDatosPrueba.h"
+#include "tests/support/Respondedor.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ QByteArray Leer(const QString& fichero) {
 }
 
 QString Esperado(const QString& nombre) {
-  return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/web/") + nombre);
+  return QDir(QStringLiteral(LENTORA_FUENTES "/tests/products")).filePath(QStringLiteral("data/web/") + nombre);
 }
 
 QStringList Ficheros(const QString& carpeta) {
@@ -130,6 +131,8 @@ class TCatalogoWebPrueba : public ::testing::Test {
 
   QLocale localePrevio_;
   TBaseDatosPrueba bd;
+  // A message the preview shows is recorded, never a real box.
+  TRespondedorPrueba r;
   QTemporaryDir programa, salida;
   qint64 optica = 0;
   qint64 siguiente = 9500;
@@ -196,7 +199,7 @@ TEST_F(TCatalogoWebPrueba, UnFalloDejaElCatalogoAnteriorEntero) {
 
 TEST_F(TCatalogoWebPrueba, LaVistaPreviaMuestraLaOpticaYSusMarcas) {
   // The stylesheets and picture as shipped.
-  const QString fuentes = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../.."));
+  const QString fuentes = QStringLiteral(LENTORA_FUENTES);
   ASSERT_NO_THROW(TCatalogoWeb(bd.Conexion(), web(), fuentes).Generar(optica, hoy));
   TfrmWeb_Tienda f(nullptr, web());
   f.show();
@@ -220,6 +223,7 @@ TEST_F(TCatalogoWebPrueba, LaVistaPreviaMuestraLaOpticaYSusMarcas) {
   EXPECT_TRUE(marca.contains(QStringLiteral("80,00 €"))) << marca.toStdString();
   EXPECT_TRUE(marca.contains(QStringLiteral("85,50 €"))) << marca.toStdString();
   EXPECT_FALSE(marca.contains(QStringLiteral("Oculta")));
+  EXPECT_TRUE(r.Mensajes().empty()) << r.Textos().join(QLatin1Char('|')).toStdString();
 }
 
 }  // namespace

@@ -57,7 +57,6 @@
 #include "tests/support/Control.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/ServidorFirebird.h"
-#include "Version.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -75,28 +74,15 @@ class JornadaServidor : public ::testing::Test {
     previo_ = QLocale();
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));  // as the program starts
     QString error;
-    ASSERT_TRUE(servidor_.Iniciar(&error)) << error.toStdString();
-    ASSERT_TRUE(carpeta_.isValid());
-    const QString fichero = carpeta_.filePath(QStringLiteral("Optica.fdb"));
-    ASSERT_TRUE(QFile::copy(TBaseDatosPrueba::RutaPlantilla(), fichero));
-    QFile::setPermissions(fichero, QFile::ReadOwner | QFile::WriteOwner);
-    ASSERT_TRUE(AbrirConexion(kAdmin, servidor_.Administrador(fichero), &error)) << error.toStdString();
+    TParametrosConexion puesto;
+    const QString fichero = TBaseDatosPrueba::EnServidor(servidor_, carpeta_, kAdmin, &puesto, &error);
+    ASSERT_FALSE(fichero.isEmpty()) << error.toStdString();
     Rellenar();
     if (!Revocar().isEmpty()) Admin(Revocar());
     if (HasFatalFailure()) return;
 
     // The workstation: its settings name the server and nobody, its password is the installation's.
-    TParametrosConexion puesto;
-    ASSERT_TRUE(servidor_.PrepararPuesto(fichero, &puesto, &error)) << error.toStdString();
-    TIniFile ini(carpeta_.filePath(QStringLiteral("Lentora.ini")));
-    ini.WriteString("Conexion", "DriverName", "Interbase");
-    ini.WriteString("Conexion", "Database", servidor_.Database(fichero));
-    ini.WriteString("Conexion", "ServerCharSet", "UTF8");
-    qputenv("LENTORA_APP_PASSWORD", puesto.password.toUtf8());
-    ReiniciarGlobales();
-    VersionMayor = LENTORA_VERSION_MAJOR;
-    VersionMenor = LENTORA_VERSION_MINOR;
-    VersionRevision = LENTORA_VERSION_PATCH;
+    TBaseDatosPrueba::PrepararPuesto(servidor_, carpeta_, fichero, puesto);
     data_ = std::make_unique<TdmData>();
     data_->SetCarpetaPrograma(carpeta_.path() + QLatin1Char('/'));
     ASSERT_TRUE(data_->DataModuleCreate({"Lentora"})) << r.Textos().join(" | ").toStdString();
@@ -184,14 +170,7 @@ class JornadaServidor : public ::testing::Test {
   }
 
   QSqlQuery Admin(const QString& sql, const QVariantList& valores = {}) {
-    QSqlQuery q(QSqlDatabase::database(kAdmin, false));
-    if (!q.prepare(sql)) {
-      ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
-      return q;
-    }
-    for (const QVariant& v : valores) q.addBindValue(v);
-    if (!q.exec()) ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
-    return q;
+    return TBaseDatosPrueba::EjecutarEn(QSqlDatabase::database(kAdmin, false), sql, valores);
   }
   QVariant Valor(const QString& sql, const QVariantList& valores = {}) {
     QSqlQuery q = Admin(sql, valores);

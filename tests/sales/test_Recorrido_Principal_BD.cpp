@@ -344,10 +344,10 @@ void RecorridoPrincipal::Recorrido() {
   Pulsar(productos->btnAlta);
   auto* montura = Abierta<TfrmProductos_T_Monturas>();
   ASSERT_NE(montura, nullptr) << Mensajes().toStdString();
-  // A new database's groups carry no VAT: the optician types the 21 % on each card.
+  // A new database's groups carry the general VAT rate: the frame's card starts at 21 % with
+  // nothing typed; on the lens's the optician types the rate over it.
   Elegir(montura->cmbProveedor, "Monturas Norte");
   Teclear(montura->txtModelo, "Aro 5");
-  Teclear(montura->txtIVA, "21");
   Teclear(montura->txtPVC, "30");
   Teclear(montura->txtPVP, "80");
   Pulsar(montura->btnGuardar);

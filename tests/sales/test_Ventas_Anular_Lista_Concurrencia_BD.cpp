@@ -9,12 +9,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QThread>
-
-#include <thread>
 
 #include "frame/data/Conexion.h"
 #include "tests/support/BaseDatosPrueba.h"
+#include "tests/support/DosPuestos.h"
 #include "tests/support/ServidorFirebird.h"
 
 namespace {
@@ -73,30 +71,11 @@ class VentasAnularConcurrencia : public ::testing::Test {
 };
 
 TEST_F(VentasAnularConcurrencia, TheSecondCancellationWaitsOnTheSaleAndIsRefused) {
-  ASSERT_TRUE(Bd(kA).transaction());
-  ASSERT_EQ(Anular(kA), QString());
   QString errorB;
-  // B's cancellation waits on A's lock of the sale: it runs on a connection of its own thread.
-  std::thread otro([&] {
-    const QString nombre = QStringLiteral("puestoB");
-    QString error;
-    if (!AbrirConexion(nombre, puesto_, &error)) {
-      errorB = QStringLiteral("no connection: ") + error;
-      return;
-    }
-    {
-      QSqlDatabase c = QSqlDatabase::database(nombre, false);
-      c.transaction();
-      errorB = Anular(nombre);
-      if (errorB.isEmpty()) c.commit();
-      else c.rollback();
-      c.close();
-    }
-    QSqlDatabase::removeDatabase(nombre);
-  });
-  QThread::msleep(500);  // B is waiting by now
-  ASSERT_TRUE(Bd(kA).commit());
-  otro.join();
+  // B's cancellation waits on A's lock of the sale: it opens a connection of its own thread
+  // with what a workstation connects with, so it names no connection here.
+  ASSERT_NO_FATAL_FAILURE(
+      GuardarEnDosPuestos(kA, QString(), puesto_, TOrdenDosPuestos::EsperaAlPrimero, Anular, Anular, &errorB));
   EXPECT_FALSE(errorB.isEmpty()) << "the sale was cancelled twice";
   EXPECT_TRUE(errorB.contains("update conflicts", Qt::CaseInsensitive) || errorB.contains("deadlock", Qt::CaseInsensitive) ||
               errorB.contains("anulada", Qt::CaseInsensitive))

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -382,6 +383,115 @@ TEST_F(VentasGestiones, TheInvoiceListFiltersByNumberAndCustomerWhenTheBoxIsLeft
   Teclear(l->txtCliente, "soler");
   EXPECT_EQ(Claves(l, "FAC_ID"), QList<qint64>({71}));
   EXPECT_EQ(l->gridResultats->TextoPie("FAC_NUMERO"), "1 Facturas");
+}
+
+// The headers a person sees, in their order.
+QStringList Cabeceras(TfrmGestion* l) {
+  QHeaderView* h = l->gridResultats->Vista()->header();
+  QStringList out;
+  for (int v = 0; v < h->count(); ++v) {
+    const int i = h->logicalIndex(v);
+    if (!h->isSectionHidden(i)) out << h->model()->headerData(i, Qt::Horizontal).toString();
+  }
+  return out;
+}
+
+TEST_F(VentasGestiones, EachListShowsItsColumnsCaptionedAndItsKeysHidden) {
+  Venta(1, QDate::currentDate());
+  Venta(2, QDate::currentDate(), "VTA_VENTA = 0, VTA_PRESUPUESTO = 1");
+  Factura(71, QDate::currentDate(), "F-1");
+  auto* ventas = Abrir<TfrmVentas_Gest_Ventas>("actVentas_Ventas");
+  auto* presupuestos = Abrir<TfrmVentas_Ges_Presupuestos>("actVentas_Presupuestos");
+  auto* facturas = Abrir<TfrmFactura_Gestion>("act_Ventas_GestionFacturas");
+  ASSERT_TRUE(ventas && presupuestos && facturas);
+  struct Caso {
+    TfrmGestion* lista;
+    QStringList cabeceras;
+    const char* campoCuenta;
+    QString cuenta, total;
+  };
+  const Caso casos[] = {
+      {ventas,
+       {"Núm. Venta", "Fecha", "Hora", "Pendiente", "Total", "Cliente", "Empleado", "Óptica", "Tipo Venta"},
+       "ID", "Ventas: 1", "100,00 €"},
+      {presupuestos,
+       {"Núm. Presup.", "Fecha", "Hora", "Pendiente", "Total", "Cliente", "Empleado", "Óptica", "Tipo Venta"},
+       "ID", "Presupuestos: 1", "100,00 €"},
+      {facturas,
+       {"Núm. Factura", "Fecha", "Concepto", "Nombre Factura", "Cliente", "Empleado", "Óptica", "Total"},
+       "FAC_NUMERO", "1 Facturas", "50,00"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.lista->windowTitle().toStdString());
+    EXPECT_EQ(Cabeceras(c.lista), c.cabeceras);
+    EXPECT_EQ(c.lista->gridResultats->TextoPie(c.campoCuenta), c.cuenta);
+    EXPECT_EQ(c.lista->gridResultats->TextoPie(c.lista == facturas ? "FAC_IMPORTE_TOTAL" : "VTA_IMPORTE_TOTAL"), c.total);
+  }
+}
+
+// A second shop, cached by the session as the shop box's item, and a second employee.
+class VentasGestionesDosOpticas : public VentasGestiones {
+ protected:
+  static constexpr qint64 kOtraOptica = 20;
+  static constexpr qint64 kOtroEmpleado = 9002;
+  void AntesDeIniciar() override {
+    VentasGestiones::AntesDeIniciar();
+    ASSERT_NE(optica, kOtraOptica);
+    s.bd.Ejecutar("INSERT INTO AX_EMPRESAS (ID, EMP_NOMBRE_COMERCIAL, EMP_OCULTO) VALUES (?, 'Sucursal', 0)", {kOtraOptica});
+    s.bd.Ejecutar("INSERT INTO AX_EMPLEADOS (ID, ID_EMPRESA, EPL_NOMBRE, EPL_APELLIDOS, EPL_OCULTO) "
+                  "VALUES (?, ?, 'Ana', 'Vidal', 0)", {kOtroEmpleado, optica});
+  }
+};
+
+TEST_F(VentasGestionesDosOpticas, TheShopAndEmployeeBoxesFilterEachList) {
+  // 1: this shop and employee; 2: the other shop; 3: the other employee. Quotations 11-13 and
+  // invoices 71-73 likewise.
+  for (qint64 i : {0, 10}) {
+    Venta(1 + i, QDate::currentDate(), i ? "VTA_VENTA = 0, VTA_PRESUPUESTO = 1" : "");
+    Venta(2 + i, QDate::currentDate(), QString("ID_EMPRESA = %1%2").arg(kOtraOptica).arg(i ? ", VTA_VENTA = 0, VTA_PRESUPUESTO = 1" : ""));
+    Venta(3 + i, QDate::currentDate(), QString("VTA_EPL_ID = %1%2").arg(kOtroEmpleado).arg(i ? ", VTA_VENTA = 0, VTA_PRESUPUESTO = 1" : ""));
+  }
+  Factura(71, QDate::currentDate(), "F-1");
+  Factura(72, QDate::currentDate(), "F-2");
+  Factura(73, QDate::currentDate(), "F-3");
+  s.bd.Ejecutar("UPDATE VT_FACTURA SET FAC_EMP_ID = ? WHERE FAC_ID = 72", {kOtraOptica});
+  s.bd.Ejecutar("UPDATE VT_FACTURA SET FAC_EPL_ID = ? WHERE FAC_ID = 73", {kOtroEmpleado});
+  auto* ventas = Abrir<TfrmVentas_Gest_Ventas>("actVentas_Ventas");
+  auto* presupuestos = Abrir<TfrmVentas_Ges_Presupuestos>("actVentas_Presupuestos");
+  auto* facturas = Abrir<TfrmFactura_Gestion>("act_Ventas_GestionFacturas");
+  ASSERT_TRUE(ventas && presupuestos && facturas);
+  const QString sucursal = "Sucursal";
+  const QString estaOptica = Valor("SELECT EMP_NOMBRE_COMERCIAL FROM AX_EMPRESAS WHERE ID = ?", {optica}).toString();
+  struct Caso {
+    QString optica;
+    const char* empleado;
+    QList<qint64> ventas;
+  };
+  const Caso casos[] = {
+      // The session's shop is chosen on opening.
+      {QString(), "(Todos)", {1, 3}},
+      {"(Todas)", "(Todos)", {1, 2, 3}},
+      {sucursal, "(Todos)", {2}},
+      {"(Todas)", "Ana Vidal", {3}},
+      {estaOptica, "Pau Prueba", {1}},
+      {sucursal, "Ana Vidal", {}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE((c.optica + " " + c.empleado).toStdString());
+    for (TfrmGestion* l : {static_cast<TfrmGestion*>(ventas), static_cast<TfrmGestion*>(presupuestos),
+                           static_cast<TfrmGestion*>(facturas)}) {
+      QApplication::setActiveWindow(l->window());
+      if (!c.optica.isEmpty()) Elegir(l->cmbOptica, c.optica);
+      Elegir(static_cast<TfrmListaPeriodo*>(l)->cmbEmpleado, c.empleado);
+    }
+    QList<qint64> presupuestosEsperados, esperadas;
+    for (qint64 v : c.ventas) presupuestosEsperados << v + 10;
+    for (qint64 v : c.ventas) esperadas << v + 70;
+    EXPECT_EQ(Claves(ventas), c.ventas);
+    EXPECT_EQ(Claves(presupuestos), presupuestosEsperados);
+    EXPECT_EQ(Claves(facturas, "FAC_ID"), esperadas);
+  }
+  EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join("|").toStdString();
 }
 
 }  // namespace

@@ -91,9 +91,7 @@ QSqlDatabase TBaseDatosPrueba::Administrador() const {
   return QSqlDatabase::database(nombreAdministrador_, false);
 }
 
-namespace {
-// One statement with positional parameters on `cn`; fails the current test on error.
-QSqlQuery EjecutarEn(QSqlDatabase cn, const QString& sql, const QVariantList& valores) {
+QSqlQuery TBaseDatosPrueba::EjecutarEn(QSqlDatabase cn, const QString& sql, const QVariantList& valores) {
   QSqlQuery q(cn);
   if (!q.prepare(sql)) {
     ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
@@ -103,7 +101,6 @@ QSqlQuery EjecutarEn(QSqlDatabase cn, const QString& sql, const QVariantList& va
   if (!q.exec()) ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
   return q;
 }
-}  // namespace
 
 QSqlQuery TBaseDatosPrueba::EjecutarAdministrador(const QString& sql, const QVariantList& valores) const {
   return EjecutarEn(Administrador(), sql, valores);

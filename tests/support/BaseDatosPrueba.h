@@ -38,6 +38,8 @@ class TBaseDatosPrueba {
   QVariant Valor(const QString& sql, const QVariantList& valores = {}) const;
   // The same on the administrator's connection, committed at once.
   QSqlQuery EjecutarAdministrador(const QString& sql, const QVariantList& valores = {}) const;
+  // The same on any open connection, such as one a fixture opened on a server.
+  static QSqlQuery EjecutarEn(QSqlDatabase cn, const QString& sql, const QVariantList& valores = {});
   // A fixture's DDL (CREATE, ALTER, SET GENERATOR...): run as the administrator, then the
   // program's roles are granted what it made, as a new database grants its schema.
   void Definir(const QString& sql) const;

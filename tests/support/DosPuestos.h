@@ -106,8 +106,8 @@ using TGuardadoPuesto = std::function<QString(const QString& conexion)>;
 // The first workstation saves on connection `a` in a transaction and commits; the second saves
 // on `b`, the two meeting in `orden`. When the second must wait on the first's locks it saves
 // on a connection of its own thread, opened with `puesto` and committed when its save went
-// through. The second's transaction on `b` is left open (the caller rolls it back). Returns
-// the second's error text, empty when its save was taken.
+// through (`b` is then not used). Otherwise the second's transaction on `b` is left open (the
+// caller rolls it back). Returns the second's error text, empty when its save was taken.
 void GuardarEnDosPuestos(const QString& a, const QString& b, const TParametrosConexion& puesto, TOrdenDosPuestos orden,
                          const TGuardadoPuesto& guardarA, const TGuardadoPuesto& guardarB, QString* errorB);
 
