@@ -1,8 +1,8 @@
 #pragma once
 // The product routines shared by the catalogue, sales and purchasing: names, generic names and
 // the price triangle, read from the cached lookups and settings of the data module.
-#include "products/Productos_Importes.h"
-#include "products/Productos_Nombres.h"
+#include "products/core/Productos_Importes.h"
+#include "products/core/Productos_Nombres.h"
 
 #include <QObject>
 

@@ -24,7 +24,7 @@
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/BuscarFitxa.h"
-#include "products/Productos_Nombres.h"
+#include "products/core/Productos_Nombres.h"
 #include "products/Tarifas.h"
 #include "purchasing/Compras_A_Entradas.h"
 #include "purchasing/Compras_Albaran.h"

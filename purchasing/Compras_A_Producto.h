@@ -9,7 +9,7 @@
 #include "frame/forms/Ficha.h"
 #include "products/Productos_Rutinas.h"
 #include "purchasing/Compras_P_Paginas.h"
-#include "purchasing/Compras_P_Reglas.h"
+#include "purchasing/core/Compras_P_Reglas.h"
 
 class QGroupBox;
 class QLabel;

@@ -31,7 +31,7 @@
 #include "frame/forms/Grid.h"
 #include "frame/forms/Informe_Ganchos.h"
 #include "products/Imprimir_Etiquetas_Hoja.h"
-#include "products/Productos_Importes.h"
+#include "products/core/Productos_Importes.h"
 #include "products/Productos_Rutinas.h"
 #include "purchasing/Compras_Cabecera.h"
 #include "purchasing/Compras_Facturas.h"

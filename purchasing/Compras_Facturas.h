@@ -9,7 +9,7 @@
 #include "frame/forms/FichaDetalle.h"
 #include "frame/forms/Gestion.h"
 #include "purchasing/Compras_Pedidos_Gestion.h"
-#include "purchasing/Compras_Facturas_Reglas.h"
+#include "purchasing/core/Compras_Facturas_Reglas.h"
 
 class QLabel;
 class QComboBox;

@@ -7,7 +7,7 @@
 #include "frame/forms/Ficha.h"
 #include "frame/forms/Gestion.h"
 #include "purchasing/Compras_Pedidos_Gestion.h"
-#include "purchasing/Compras_Facturas_Gastos_Reglas.h"
+#include "purchasing/core/Compras_Facturas_Gastos_Reglas.h"
 
 class QComboBox;
 class QLabel;

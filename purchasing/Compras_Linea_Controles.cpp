@@ -19,7 +19,7 @@
 #include "frame/data/Traduccion.h"
 #include "frame/forms/BuscarFitxa.h"
 #include "frame/forms/WzControles.h"
-#include "purchasing/Compras_P_Reglas.h"
+#include "purchasing/core/Compras_P_Reglas.h"
 
 namespace {
 QString S(const char* s) { return QString::fromLatin1(s); }

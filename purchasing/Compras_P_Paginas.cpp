@@ -14,7 +14,7 @@
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 #include "frame/forms/WzControles.h"
-#include "products/Productos_Nombres.h"
+#include "products/core/Productos_Nombres.h"
 
 namespace {
 

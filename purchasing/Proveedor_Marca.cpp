@@ -21,7 +21,7 @@
 #include "frame/forms/Gestion.h"
 #include "frame/forms/Grid.h"
 #include "purchasing/Compras_Partes.h"
-#include "purchasing/Proveedor_Marca_Reglas.h"
+#include "purchasing/core/Proveedor_Marca_Reglas.h"
 #include "purchasing/Proveedores.h"
 #include "purchasing/Proveedores_Gestion.h"
 #include "purchasing/Proveedor_Marca_Stock.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dataset/Money.h"
-#include "purchasing/Stock_Lentes_Matriz.h"
+#include "purchasing/core/Stock_Lentes_Matriz.h"
 
 enum class TAtributoStock { Pvp, Pvc, Oferta, Stock, StockMinimo, Disponibilidad, Unidades };
 inline constexpr int NumAtributosStock = 7;

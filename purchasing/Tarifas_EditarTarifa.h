@@ -4,7 +4,7 @@
 //
 //   TfrmFicha::CreateConId<TfrmTarifas_EditarTarifa>(owner, brandKey);
 #include "frame/forms/Ficha.h"
-#include "purchasing/Proveedor_Marca_Reglas.h"
+#include "purchasing/core/Proveedor_Marca_Reglas.h"
 
 class QToolButton;
 class TGridDatos;

@@ -26,9 +26,9 @@
 #include "report/Preview.h"
 #include "report/Report.h"
 #include "results/CajasEntidades_ES.h"
-#include "results/Caja_Cuadre_Calculo.h"
+#include "results/core/Caja_Cuadre_Calculo.h"
 #include "results/Caja_DiarioMayor.h"
-#include "results/Caja_Diario_Cierre.h"
+#include "results/core/Caja_Diario_Cierre.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "report/Format.h"
 #include "report/Preview.h"
 #include "report/Report.h"
-#include "results/Caja_Cuadre_Calculo.h"
+#include "results/core/Caja_Cuadre_Calculo.h"
 
 QString ClaseFichaMovimiento(int mtp) {
   switch (mtp) {

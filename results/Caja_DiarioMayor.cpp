@@ -26,7 +26,7 @@
 #include "results/CajaEntidades_Transferencias.h"
 #include "results/Caja_Cuadre.h"
 #include "results/Caja_Diario.h"
-#include "results/Caja_Diario_Cierre.h"
+#include "results/core/Caja_Diario_Cierre.h"
 
 QImage GraficoDiarioMayor(TClientDataSet* diario) {
   auto* cobros = new QLineSeries;

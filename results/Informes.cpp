@@ -14,7 +14,7 @@
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
 #include "platform/Errores.h"
-#include "results/Estadisticas_Consultas.h"
+#include "results/core/Estadisticas_Consultas.h"
 
 using namespace Informes;
 

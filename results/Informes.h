@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frame/forms/Informe.h"
-#include "results/Informes_Calculos.h"
+#include "results/core/Informes_Calculos.h"
 
 class QCheckBox;
 

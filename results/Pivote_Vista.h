@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "export/Exportar.h"
-#include "results/Pivote.h"
+#include "results/core/Pivote.h"
 
 class QTableView;
 class TModeloTablaPivote;

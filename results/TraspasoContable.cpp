@@ -20,7 +20,7 @@
 #include "frame/forms/WzControles.h"
 #include "platform/Errores.h"
 #include "platform/Procesos.h"
-#include "results/TraspasoContable_ContaPlus.h"
+#include "results/core/TraspasoContable_ContaPlus.h"
 
 namespace {
 QString S(const char* s) { return QString::fromUtf8(s); }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "frame/forms/Gestion.h"
-#include "results/TraspasoContable_Asientos.h"
+#include "results/core/TraspasoContable_Asientos.h"
 
 class QLabel;
 class QLineEdit;

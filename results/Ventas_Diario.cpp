@@ -28,8 +28,8 @@
 #include "report/Preview.h"
 #include "report/Report.h"
 #include "results/Estadisticas.h"
-#include "results/Estadisticas_Calculos.h"
-#include "results/Estadisticas_Consultas.h"
+#include "results/core/Estadisticas_Calculos.h"
+#include "results/core/Estadisticas_Consultas.h"
 
 using namespace Estadisticas;
 

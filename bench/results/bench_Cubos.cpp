@@ -14,8 +14,8 @@
 
 #include "dataset/ClientDataSet.h"
 #include "frame/data/Data.h"
-#include "results/Estadisticas_Consultas.h"
-#include "results/Pivote.h"
+#include "results/core/Estadisticas_Consultas.h"
+#include "results/core/Pivote.h"
 
 namespace {
 constexpr int kVentas = 200000;

@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "frame/data/Data.h"
-#include "results/Estadisticas_Consultas.h"
+#include "results/core/Estadisticas_Consultas.h"
 
 namespace {
 constexpr int kVentas = 200000;

@@ -1,6 +1,6 @@
 #pragma once
 // A small in-memory stand-in for the data module's lookups.
-#include "products/Productos_Nombres.h"
+#include "products/core/Productos_Nombres.h"
 
 #include <map>
 

@@ -1,7 +1,7 @@
 // The price triangle: cost, margin and sale price with VAT.
 #include <gtest/gtest.h>
 
-#include "products/Productos_Importes.h"
+#include "products/core/Productos_Importes.h"
 #include "tests/products/FuentePrueba.h"
 
 #include <cmath>

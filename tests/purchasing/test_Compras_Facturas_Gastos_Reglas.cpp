@@ -2,7 +2,7 @@
 // fixed today, a slot's amount from its rate, and the totals of the slots.
 #include <gtest/gtest.h>
 
-#include "purchasing/Compras_Facturas_Gastos_Reglas.h"
+#include "purchasing/core/Compras_Facturas_Gastos_Reglas.h"
 
 using namespace FacturasGastos;
 

@@ -3,7 +3,7 @@
 // payment form and the state a save writes.
 #include <gtest/gtest.h>
 
-#include "purchasing/Compras_Facturas_Reglas.h"
+#include "purchasing/core/Compras_Facturas_Reglas.h"
 
 using namespace FacturasCompra;
 

@@ -7,7 +7,7 @@
 #include "dataset/ClientDataSet.h"
 #include "dataset/Field.h"
 #include "dataset/Money.h"
-#include "purchasing/Compras_P_Reglas.h"
+#include "purchasing/core/Compras_P_Reglas.h"
 #include "tests/products/FuentePrueba.h"
 
 namespace {

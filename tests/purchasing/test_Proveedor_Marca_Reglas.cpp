@@ -1,7 +1,7 @@
 // The brand, lens range and tariff rules as plain functions.
 #include <gtest/gtest.h>
 
-#include "purchasing/Proveedor_Marca_Reglas.h"
+#include "purchasing/core/Proveedor_Marca_Reglas.h"
 
 namespace {
 

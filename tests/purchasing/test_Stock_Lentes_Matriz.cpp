@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "purchasing/Stock_Lentes_Matriz.h"
+#include "purchasing/core/Stock_Lentes_Matriz.h"
 
 using namespace StockLentes;
 

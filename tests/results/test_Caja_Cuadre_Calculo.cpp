@@ -1,7 +1,7 @@
 // The cash count's arithmetic as a table of counts and the figures they give.
 #include <gtest/gtest.h>
 
-#include "results/Caja_Cuadre_Calculo.h"
+#include "results/core/Caja_Cuadre_Calculo.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "results/Caja_Cuadre.h"
 #include "results/Caja_Diario.h"
 #include "results/Caja_DiarioMayor.h"
-#include "results/Caja_Diario_Cierre.h"
+#include "results/core/Caja_Diario_Cierre.h"
 #include "results/Cuentas.h"
 #include "results/Ventanas_Resultados.h"
 #include "tests/support/Respondedor.h"

@@ -3,7 +3,7 @@
 // 29 February and the colours of a figure.
 #include <gtest/gtest.h>
 
-#include "results/Estadisticas_Calculos.h"
+#include "results/core/Estadisticas_Calculos.h"
 
 using namespace Estadisticas;
 

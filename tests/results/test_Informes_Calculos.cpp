@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "results/Informes_Calculos.h"
+#include "results/core/Informes_Calculos.h"
 
 using namespace Informes;
 

@@ -7,7 +7,7 @@
 
 #include "dataset/ClientDataSet.h"
 #include "dataset/Field.h"
-#include "results/Pivote.h"
+#include "results/core/Pivote.h"
 
 namespace {
 

@@ -2,31 +2,20 @@
 // refuses to configure if either pulls Qt Widgets in), runs on a QCoreApplication, uses the
 // message routines, the settings file, the script runner and the CSV writer, and then checks
 // that no Widgets library is mapped into the process.
-#include <link.h>
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
-#include <cstdio>
-#include <cstring>
 
 #include "export/Exportar.h"
 #include "frame/data/IniFile.h"
 #include "frame/data/Rutines.h"
 #include "frame/data/ScriptSQL.h"
 #include "frame/data/Traduccion.h"
+#include "tests/support/SinWidgets.h"
 
 namespace {
-int fallos = 0;
-void Comprobar(bool ok, const char* que) {
-  if (!ok) { std::fprintf(stderr, "FAILED: %s\n", que); ++fallos; }
-}
-
-int BuscarWidgets(dl_phdr_info* info, size_t, void* hay) {
-  if (info->dlpi_name && std::strstr(info->dlpi_name, "libQt6Widgets")) *static_cast<bool*>(hay) = true;
-  return 0;
-}
+using sin_widgets::Comprobar;
 
 class TRespondedorNo : public TRespondedor {
  public:
@@ -64,9 +53,5 @@ int main(int argc, char** argv) {
   QFile f(csv);
   Comprobar(f.open(QIODevice::ReadOnly) && f.readAll() == "\"uno\"\r\n", "the CSV file holds the row");
 
-  bool widgets = false;
-  dl_iterate_phdr(&BuscarWidgets, &widgets);
-  Comprobar(!widgets, "no Qt Widgets library is loaded");
-  if (!fallos) std::puts("frame/data and export/ run without Qt Widgets");
-  return fallos ? 1 : 0;
+  return sin_widgets::Terminar("frame/data and export/ run without Qt Widgets");
 }

@@ -1,26 +1,16 @@
 // sales/core works without Qt Widgets: this program links only it (CMake refuses to configure
 // if it pulls Qt Widgets in), runs its rules on a QCoreApplication, and then checks that no
 // Widgets library is mapped into the process.
-#include <link.h>
-
 #include <QCoreApplication>
-#include <cstdio>
-#include <cstring>
 
 #include "sales/core/Iva.h"
 #include "sales/core/Precio.h"
 #include "sales/core/Servicios.h"
 #include "sales/core/Ventas_Calculos.h"
+#include "tests/support/SinWidgets.h"
 
 namespace {
-int fallos = 0;
-void Comprobar(bool ok, const char* que) {
-  if (!ok) { std::fprintf(stderr, "FAILED: %s\n", que); ++fallos; }
-}
-int BuscarWidgets(dl_phdr_info* info, size_t, void* hay) {
-  if (info->dlpi_name && std::strstr(info->dlpi_name, "libQt6Widgets")) *static_cast<bool*>(hay) = true;
-  return 0;
-}
+using sin_widgets::Comprobar;
 Money M(const char* t) { return Money::FromString(QString::fromLatin1(t)); }
 }  // namespace
 
@@ -40,9 +30,5 @@ int main(int argc, char** argv) {
   VaciarAperturas();
   Comprobar(!Ventas::Servicios().ImprimirTicketVenta, "the sale's slots are emptied with the frame's openers");
 
-  bool widgets = false;
-  dl_iterate_phdr(&BuscarWidgets, &widgets);
-  Comprobar(!widgets, "no Qt Widgets library is loaded");
-  if (!fallos) std::puts("sales/core runs without Qt Widgets");
-  return fallos ? 1 : 0;
+  return sin_widgets::Terminar("sales/core runs without Qt Widgets");
 }

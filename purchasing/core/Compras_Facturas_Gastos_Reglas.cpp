@@ -1,4 +1,4 @@
-#include "purchasing/Compras_Facturas_Gastos_Reglas.h"
+#include "purchasing/core/Compras_Facturas_Gastos_Reglas.h"
 
 namespace FacturasGastos {
 

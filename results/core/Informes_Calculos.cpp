@@ -1,4 +1,4 @@
-#include "results/Informes_Calculos.h"
+#include "results/core/Informes_Calculos.h"
 
 #include <QLocale>
 #include <QSqlQuery>

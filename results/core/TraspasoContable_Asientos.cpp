@@ -1,4 +1,4 @@
-#include "results/TraspasoContable_Asientos.h"
+#include "results/core/TraspasoContable_Asientos.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "purchasing/Compras_P_Reglas.h"
+#include "purchasing/core/Compras_P_Reglas.h"
 
 #include <QScopedValueRollback>
 #include <optional>
@@ -6,8 +6,8 @@
 #include "dataset/ClientDataSet.h"
 #include "dataset/Field.h"
 #include "dataset/Money.h"
-#include "products/Productos_Importes.h"
-#include "products/Productos_Nombres.h"
+#include "products/core/Productos_Importes.h"
+#include "products/core/Productos_Nombres.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "products/Productos_Nombres.h"
+#include "products/core/Productos_Nombres.h"
 
 #include "dataset/Money.h"
 #include "frame/data/Traduccion.h"

@@ -1,4 +1,4 @@
-#include "results/Pivote.h"
+#include "results/core/Pivote.h"
 
 #include <QDate>
 #include <QDateTime>

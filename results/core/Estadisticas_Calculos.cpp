@@ -1,4 +1,4 @@
-#include "results/Estadisticas_Calculos.h"
+#include "results/core/Estadisticas_Calculos.h"
 
 namespace Estadisticas {
 

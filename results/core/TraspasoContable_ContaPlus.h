@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-#include "results/TraspasoContable_Asientos.h"
+#include "results/core/TraspasoContable_Asientos.h"
 
 namespace Contabilidad {
 

@@ -2,7 +2,7 @@
 // The brand card's, the lens range card's and the tariff editor's rules without a window, so that
 // a value set by code runs through them as a typed one does.
 #include "dataset/Money.h"
-#include "products/Productos_Importes.h"
+#include "products/core/Productos_Importes.h"
 
 #include <QString>
 #include <QVariant>

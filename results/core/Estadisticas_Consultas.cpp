@@ -1,4 +1,4 @@
-#include "results/Estadisticas_Consultas.h"
+#include "results/core/Estadisticas_Consultas.h"
 
 #include <QSqlQuery>
 

@@ -1,7 +1,7 @@
-#include "products/Productos_Importes.h"
+#include "products/core/Productos_Importes.h"
 
 #include "frame/data/Traduccion.h"
-#include "products/Productos_Nombres.h"
+#include "products/core/Productos_Nombres.h"
 
 #include <QVariant>
 #include <cmath>

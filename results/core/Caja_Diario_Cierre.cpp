@@ -1,4 +1,4 @@
-#include "results/Caja_Diario_Cierre.h"
+#include "results/core/Caja_Diario_Cierre.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

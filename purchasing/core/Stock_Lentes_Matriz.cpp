@@ -1,4 +1,4 @@
-#include "purchasing/Stock_Lentes_Matriz.h"
+#include "purchasing/core/Stock_Lentes_Matriz.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "results/TraspasoContable_ContaPlus.h"
+#include "results/core/TraspasoContable_ContaPlus.h"
 
 #include <shapefil.h>
 

@@ -1,4 +1,4 @@
-#include "purchasing/Proveedor_Marca_Reglas.h"
+#include "purchasing/core/Proveedor_Marca_Reglas.h"
 
 namespace {
 

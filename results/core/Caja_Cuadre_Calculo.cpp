@@ -1,4 +1,4 @@
-#include "results/Caja_Cuadre_Calculo.h"
+#include "results/core/Caja_Cuadre_Calculo.h"
 
 Money CuadreEfectivoContado(const std::array<int, 15>& cantidades) {
   qint64 centimos = 0;
