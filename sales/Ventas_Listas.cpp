@@ -68,9 +68,13 @@ void TBarraPeriodo::Crear(QWidget* barra, const char* nombreNumero, const QStrin
   txtCliente = caja("txtCliente", _("Cliente"));
   txtNumero = caja(nombreNumero, etiquetaNumero);
   txtNumero->setMaximumWidth(100);
+  // What the queries compare them with: a customer's full name, an invoice's number.
+  txtCliente->setMaxLength(151);
   // A sale's number is a key: only digits can be typed, so a reading never fails on it.
   if (numeroEntero)
     txtNumero->setValidator(new QRegularExpressionValidator(QRegularExpression(S("\\d{0,18}")), txtNumero));
+  else
+    txtNumero->setMaxLength(20);
 
   const QStringList meses = {_("Enero"), _("Febrero"), _("Marzo"),     _("Abril"),   _("Mayo"),      _("Junio"),
                              _("Julio"), _("Agosto"),  _("Septiembre"), _("Octubre"), _("Noviembre"), _("Diciembre")};

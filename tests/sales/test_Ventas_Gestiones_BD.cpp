@@ -429,6 +429,34 @@ TEST_F(VentasGestiones, EachListShowsItsColumnsCaptionedAndItsKeysHidden) {
   }
 }
 
+// A text longer than what the queries compare it with cannot be typed, so a reading never
+// fails on it: a customer's full name (151 characters) and an invoice's number (20).
+TEST_F(VentasGestiones, TheFilterBoxesTakeNoMoreThanTheQueriesCompare) {
+  Venta(1, QDate::currentDate());
+  Factura(71, QDate::currentDate(), "F-1");
+  auto* ventas = Abrir<TfrmVentas_Gest_Ventas>("actVentas_Ventas");
+  auto* facturas = Abrir<TfrmFactura_Gestion>("act_Ventas_GestionFacturas");
+  ASSERT_TRUE(ventas && facturas);
+  const QString largo(200, QLatin1Char('m'));
+  for (TfrmListaPeriodo* l : {static_cast<TfrmListaPeriodo*>(ventas), static_cast<TfrmListaPeriodo*>(facturas)}) {
+    SCOPED_TRACE(l->windowTitle().toStdString());
+    QApplication::setActiveWindow(l->window());
+    ASSERT_ALCANZABLE(l->txtCliente);
+    l->txtCliente->setFocus();
+    QTest::keyClicks(l->txtCliente, largo);
+    QTest::keyClick(l->txtCliente, Qt::Key_Return);
+    EXPECT_EQ(l->txtCliente->text().size(), 151);
+    EXPECT_TRUE(Claves(l, l == facturas ? "FAC_ID" : "ID").isEmpty());
+  }
+  auto* numero = facturas->findChild<QLineEdit*>("txtFactura");
+  ASSERT_ALCANZABLE(numero);
+  numero->setFocus();
+  QTest::keyClicks(numero, QString(30, QLatin1Char('9')));
+  QTest::keyClick(numero, Qt::Key_Return);
+  EXPECT_EQ(numero->text().size(), 20);
+  EXPECT_TRUE(r.Textos().isEmpty()) << r.Textos().join("|").toStdString();
+}
+
 // A second shop, cached by the session as the shop box's item, and a second employee.
 class VentasGestionesDosOpticas : public VentasGestiones {
  protected:
