@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -515,14 +516,14 @@ void TfrmEncargos_Gestion::btnEntregarClick() {
   if (venta.isNull() || PestanaActiva() != Entregar) return;
   if (!PuedeMarcar()) return;
   if (!Marcar("VTA_ENCARGO_FECHA_ENTREGA = CURRENT_DATE", venta)) return;
+  const QPointer<TfrmFicha> f = qobject_cast<TfrmFicha*>(AbrirVenta(venta, false, false));
+  Cargar();
   // A card already open on the sale shows the date too, keeping what is being typed in it; its
   // next save leaves the date as written here.
-  if (auto* f = qobject_cast<TfrmFicha*>(AbrirVenta(venta, false, false));
-      f && f->MuestraFilaGuardada(venta.toLongLong())) {
+  if (f && f->MuestraFilaGuardada(venta.toLongLong())) {
     const auto fecha = Consultar(QStringLiteral("SELECT VTA_ENCARGO_FECHA_ENTREGA FROM VT_VENTAS WHERE ID = ?"), {venta});
     if (!fecha.empty()) f->cdsDatos->TomarValoresGuardados({{QStringLiteral("VTA_ENCARGO_FECHA_ENTREGA"), fecha[0][0]}});
   }
-  Cargar();
 }
 
 void TfrmEncargos_Gestion::btnCobrarClick() {
