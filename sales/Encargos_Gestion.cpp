@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -27,6 +28,7 @@
 #include "frame/data/Niveles.h"
 #include "frame/data/Rutines.h"
 #include "frame/data/Traduccion.h"
+#include "frame/forms/Ficha.h"
 #include "frame/forms/Informe_Ganchos.h"
 #include "report/ClientDataSetSource.h"
 #include "report/Preview.h"
@@ -514,8 +516,14 @@ void TfrmEncargos_Gestion::btnEntregarClick() {
   if (venta.isNull() || PestanaActiva() != Entregar) return;
   if (!PuedeMarcar()) return;
   if (!Marcar("VTA_ENCARGO_FECHA_ENTREGA = CURRENT_DATE", venta)) return;
-  AbrirVenta(venta, false, false);
+  const QPointer<TfrmFicha> f = qobject_cast<TfrmFicha*>(AbrirVenta(venta, false, false));
   Cargar();
+  // A card already open on the sale shows the date too, keeping what is being typed in it; its
+  // next save leaves the date as written here.
+  if (f && f->MuestraFilaGuardada(venta.toLongLong())) {
+    const auto fecha = Consultar(QStringLiteral("SELECT VTA_ENCARGO_FECHA_ENTREGA FROM VT_VENTAS WHERE ID = ?"), {venta});
+    if (!fecha.empty()) f->cdsDatos->TomarValoresGuardados({{QStringLiteral("VTA_ENCARGO_FECHA_ENTREGA"), fecha[0][0]}});
+  }
 }
 
 void TfrmEncargos_Gestion::btnCobrarClick() {
@@ -547,7 +555,7 @@ void TfrmEncargos_Gestion::btnEditar_EncargoClick() {
   AbrirVenta(venta, true, false);
 }
 
-void TfrmEncargos_Gestion::AbrirVenta(const QVariant& venta, bool refrescar, bool cobrar) {
+QWidget* TfrmEncargos_Gestion::AbrirVenta(const QVariant& venta, bool refrescar, bool cobrar) {
   TAperturaFicha a;
   a.propietario = this;
   a.id = venta;
@@ -556,8 +564,9 @@ void TfrmEncargos_Gestion::AbrirVenta(const QVariant& venta, bool refrescar, boo
     a.alGuardar = [yo] { if (yo) yo->Cargar(); };
   }
   QWidget* w = AbrirFicha(QStringLiteral("TfrmVentas"), a);
-  if (!w || !cobrar) return;
+  if (!w || !cobrar) return w;
   if (auto* b = w->findChild<QToolButton*>(QStringLiteral("btnCobro_Nuevo")); b && b->isEnabled()) b->click();
+  return w;
 }
 
 // ---- printing and export

@@ -69,7 +69,8 @@ class TfrmEncargos_Gestion : public TfrmGestion {
   // One auto-committed UPDATE of a job mark on the sale; false (and the error shown) on failure.
   bool Marcar(const char* asignacion, const QVariant& venta);
   std::vector<QVariantList> Consultar(const QString& sql, const QVariantList& valores) const;
-  void AbrirVenta(const QVariant& venta, bool refrescar, bool cobrar);
+  // The sale's card (the one already open on it, brought to the front), nullptr when none opened.
+  QWidget* AbrirVenta(const QVariant& venta, bool refrescar, bool cobrar);
   void AbrirAlbaranes(bool devolver);
   void EnviarAvisoListo(qint64 optica, const QString& email, const QVariant& venta);
   void GuardarLayouts();

@@ -16,6 +16,8 @@
 #include <QSqlQuery>
 #include <QStyle>
 #include <QToolButton>
+#include <algorithm>
+#include <vector>
 
 #include "frame/data/Data.h"
 #include "frame/data/Globales.h"
@@ -27,6 +29,12 @@
 #include "report/Designer.h"
 
 namespace {
+
+std::vector<TfrmFicha*>& Registro() {
+  static std::vector<TfrmFicha*> r;
+  return r;
+}
+
 }  // namespace
 
 void AvisarGuardado(const std::function<void()>& alGuardar, const std::function<void(qint64)>& alGuardarClave,
@@ -122,9 +130,12 @@ TfrmFicha::TfrmFicha(QWidget* owner) : QWidget(owner, Qt::Window), owner_(owner)
       mnuFicha->popup(w->mapToGlobal(p));
     });
   }
+  Registro().push_back(this);
 }
 
 TfrmFicha::~TfrmFicha() {
+  auto& r = Registro();
+  r.erase(std::remove(r.begin(), r.end(), this), r.end());
   // The dataset outlives nothing of the window, but its events point here.
   cdsDatos->AfterOpen = nullptr;
   cdsDatos->AfterInsert = nullptr;
@@ -184,6 +195,7 @@ void TfrmFicha::AbrirFicha(qint64 id, TAlGuardar alGuardar, TAlGuardarClave alGu
   if (id == -1 && !Derechos.Alta) throw EFicha(_("No tiene Permisos"));
   AlGuardar = std::move(alGuardar);
   AlGuardarClave = std::move(alGuardarClave);
+  if (owner_ && (AlGuardar || AlGuardarClave)) avisados_ << owner_;
   DatosNavegacion = nav;
   {
     TRelojEspera espera;
@@ -330,6 +342,60 @@ qint64 TfrmFicha::Clave() const {
   if (!cdsDatos->Active() || (cdsDatos->IsEmpty() && !cdsDatos->Editing()) || CampoClave.isEmpty()) return -1;
   TField* f = cdsDatos->FindField(CampoClave);
   return f && !f->IsNull() ? f->AsLargeInt() : -1;
+}
+
+bool TfrmFicha::MuestraFilaGuardada(qint64 id) const {
+  return !cerrando_ && cdsDatos->Active() && cdsDatos->State() != TDataSetState::dsInsert && Clave() == id;
+}
+
+QList<TfrmFicha*> TfrmFicha::FichasAbiertas() {
+  QList<TfrmFicha*> out;
+  for (TfrmFicha* f : Registro())
+    if (!f->cerrando_) out << f;
+  return out;
+}
+
+void TfrmFicha::TraerAlFrente() {
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  QWidget* marco = sub ? static_cast<QWidget*>(sub) : this;
+  if (marco->isMinimized()) marco->showNormal();
+  if (sub && sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
+  marco->raise();
+  marco->activateWindow();
+}
+
+void TfrmFicha::AtenderApertura(QWidget* propietario, TAlGuardar alGuardar, TAlGuardarClave alGuardarClave) {
+  avisados_.removeAll(QPointer<QWidget>());
+  const bool yaAvisado = propietario && avisados_.contains(QPointer<QWidget>(propietario));
+  if (!yaAvisado && (alGuardar || alGuardarClave)) {
+    if (propietario) avisados_ << propietario;
+    // A caller that has gone (its window closed) is not called back.
+    auto sigue = [con = propietario != nullptr, vivo = QPointer<QWidget>(propietario)] { return !con || vivo; };
+    // The card's own callback first; its failure is told and the caller still hears.
+    if (alGuardar)
+      AlGuardar = [antes = std::move(AlGuardar), nuevo = std::move(alGuardar), sigue] {
+        if (antes) {
+          try {
+            antes();
+          } catch (const std::exception& e) {
+            MostrarExcepcion(e);
+          }
+        }
+        if (sigue()) nuevo();
+      };
+    if (alGuardarClave)
+      AlGuardarClave = [antes = std::move(AlGuardarClave), nuevo = std::move(alGuardarClave), sigue](qint64 clave) {
+        if (antes) {
+          try {
+            antes(clave);
+          } catch (const std::exception& e) {
+            MostrarExcepcion(e);
+          }
+        }
+        if (sigue()) nuevo(clave);
+      };
+  }
+  TraerAlFrente();
 }
 
 bool TfrmFicha::Guardar(bool preguntar) {

@@ -15,12 +15,14 @@
 // first). It is created only through the factories below, which run the set-up that needs the
 // derived class complete; its constructor takes the owner and is public, or protected with
 // `friend class TfrmFicha;`.
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "dataset/ClientDataSet.h"
 #include "frame/data/Aperturas.h"
@@ -139,16 +141,26 @@ class TfrmFicha : public QWidget, public TConDerechos {
   }
 
   // The opener of card class T, for the registry (RegistrarFicha) or a list's ClaseFicha:
-  // a null key opens a new row; both callbacks run when given.
+  // a null key opens a new row; both callbacks run when given. A stored row already shown by an
+  // open card of class T is not opened twice: that card comes to the front with what is being
+  // typed in it, and tells this caller of its saves too (its own navigation stays).
   template <class T>
   static TAbrirFicha Apertura() {
     return [](const TAperturaFicha& a) -> QWidget* {
       const qint64 id = a.id.isNull() ? -1 : a.id.toLongLong();
       TAlGuardarClave clave;
       if (a.alGuardarClave) clave = [k = a.alGuardarClave](qint64 c) { k(QVariant(c)); };
+      if (id != -1)
+        for (TfrmFicha* f : FichasAbiertas())
+          if (typeid(*f) == typeid(T) && f->MuestraFilaGuardada(id)) {
+            f->AtenderApertura(a.propietario, a.alGuardar, std::move(clave));
+            return f;
+          }
       return CreateCompleto<T>(a.propietario, id, a.alGuardar, std::move(clave), a.navegacion);
     };
   }
+  // The cards open and not closing, oldest first.
+  static QList<TfrmFicha*> FichasAbiertas();
 
   ~TfrmFicha() override;
 
@@ -175,6 +187,14 @@ class TfrmFicha : public QWidget, public TConDerechos {
   bool HayCambios() const;
   // The current row's key; -1 when there is no row or no key column.
   qint64 Clave() const;
+  // Whether the card shows the stored row `id` (not a row being added).
+  bool MuestraFilaGuardada(qint64 id) const;
+  // Brings the card (its MDI sub-window) to the front and activates it.
+  void TraerAlFrente();
+  // Another opening of the row this card shows: the card comes to the front, and the caller's
+  // callbacks run after the card's own on each save while `propietario` lives (always when
+  // null). A caller already told of this card's saves is not added twice.
+  void AtenderApertura(QWidget* propietario, TAlGuardar alGuardar, TAlGuardarClave alGuardarClave);
 
   // --- state -----------------------------------------------------------------------------------
   TDerechos Derechos;
@@ -255,6 +275,8 @@ class TfrmFicha : public QWidget, public TConDerechos {
 
   QWidget* cuerpo_;
   QPointer<QWidget> owner_;
+  // The windows already told of this card's saves (its opener, those added by AtenderApertura).
+  QList<QPointer<QWidget>> avisados_;
   struct TEstadosDisenados {
     bool autoEdit = true, guardar = true, borrar = true, nou = true, imprimir = false, disenador = false;
   };

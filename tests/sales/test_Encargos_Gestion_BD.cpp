@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <set>
 #include <tuple>
 
@@ -37,6 +38,7 @@
 #include "sales/Factura.h"
 #include "sales/Ventas.h"
 #include "sales/Ventas_Cobro.h"
+#include "sales/Ventas_Gest_Ventas.h"
 #include "sales/Ventanas_Ventas.h"
 #include "tests/support/Control.h"
 #include "tests/support/Respondedor.h"
@@ -564,6 +566,166 @@ TEST_F(Encargos, AnInvoicePaidInFullLeavesItsSaleWithNothingToCollect) {
   auto* v = qobject_cast<TfrmVentas*>(AbrirFicha("TfrmVentas", {nullptr, 7, {}, {}, nullptr}));
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(Control<QLineEdit>(v, "txtImportePendiente")->text(), QLocale().toString(0.0, 'f', 2) + QString::fromUtf8(" €"));
+}
+
+// The sale cards on screen.
+std::vector<TfrmVentas*> CartasVenta() {
+  std::vector<TfrmVentas*> v;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* f = qobject_cast<TfrmVentas*>(w); f && f->isVisible()) v.push_back(f);
+  return v;
+}
+
+// The sales list's edit on one sale, as from the menu.
+TfrmVentas* EditarDesdeLista(qint64 venta) {
+  EXPECT_TRUE(AbrirVentana("actVentas_Ventas"));
+  TfrmVentas_Gest_Ventas* l = nullptr;
+  for (TfrmGestion* g : TfrmGestion::ListasAbiertas())
+    if (auto* x = dynamic_cast<TfrmVentas_Gest_Ventas*>(g)) l = x;
+  if (!l || !l->cdsDatos->Locate("ID", venta)) {
+    ADD_FAILURE() << "sale " << venta << " not in the sales list";
+    return nullptr;
+  }
+  l->activateWindow();
+  QApplication::processEvents();
+  EXPECT_TRUE(l->btnEditar->isVisible() && l->btnEditar->isEnabled());
+  QTest::mouseClick(l->btnEditar, Qt::LeftButton);
+  QApplication::processEvents();
+  return qobject_cast<TfrmVentas*>(QApplication::activeWindow());
+}
+
+// The sale card's concept box.
+QLineEdit* Concepto(TfrmVentas* f) {
+  auto* e = f->findChild<QLineEdit*>("txtConcepto");
+  EXPECT_NE(e, nullptr);
+  return e;
+}
+
+void Teclear(QLineEdit* e, const QString& texto) {
+  e->setFocus();
+  QTest::keyClick(e, Qt::Key_End);
+  QTest::keyClicks(e, texto);
+  QApplication::processEvents();
+}
+
+// A sale left open with typing in it, then the board's button on the same sale: the board's action
+// goes on in that card, which comes to the front with the typing; nothing is saved until the card
+// is, and its save keeps the board's mark and reaches the board.
+TEST_F(Encargos, ABoardButtonOnASaleAlreadyOpenGoesOnInThatCard) {
+  s.bd.Ejecutar("INSERT INTO CX_CUENTAS (CUE_ID, CUE_EMP_ID, CUE_CAJA, CUE_ALIAS) VALUES (1, ?, 1, 'Caja')", {optica});
+  dmData->Lookup("cdsCuentas")->Refresh();
+  Venta(4, optica, 500, "VTA_ENCARGO_FECHA_PROCESADO = CURRENT_DATE, VTA_A_CTA_CUE_ID = 1");
+  Venta(5, optica, 500, "VTA_ENCARGO_FECHA_ENTREGA = CURRENT_DATE, VTA_A_CTA_CUE_ID = 1");
+  struct Caso {
+    const char* boton;
+    int pestana;
+    qint64 venta;
+    QToolButton* TfrmEncargos_Gestion::*pulsar;
+    bool entrega, cobro, recarga;
+  };
+  const Caso casos[] = {
+      {"Entregar", 3, 4, &TfrmEncargos_Gestion::btnEntregar, true, false, false},
+      {"Cobrar", 4, 5, &TfrmEncargos_Gestion::btnCobrar, false, true, true},
+      {"Editar encargo", 3, 4, &TfrmEncargos_Gestion::btnEditar_Encargo, false, false, true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.boton);
+    s.bd.Ejecutar("UPDATE VT_VENTAS SET VTA_ENCARGO_FECHA_ENTREGA = NULL, VTA_CONCEPTO = NULL WHERE ID = 4");
+    s.bd.Ejecutar("DELETE FROM VT_VENTAS WHERE ID = 8");
+    TfrmVentas* carta = EditarDesdeLista(c.venta);
+    ASSERT_NE(carta, nullptr);
+    Teclear(Concepto(carta), "Recoge su hermana");
+
+    TfrmEncargos_Gestion* e = Abrir();
+    ASSERT_NE(e, nullptr);
+    Pestana(e, c.pestana);
+    Fila(e, c.venta);
+    e->activateWindow();
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::activeWindow(), carta);
+    const size_t mensajes = r.Mensajes().size();
+    QToolButton* b = e->*c.pulsar;
+    ASSERT_TRUE(b->isVisible() && b->isEnabled());
+    Pulsar(b);
+
+    EXPECT_EQ(CartasVenta(), std::vector<TfrmVentas*>{carta}) << "no second card on the same sale";
+    EXPECT_EQ(Concepto(carta)->text(), "Recoge su hermana");
+    EXPECT_TRUE(carta->HayCambios());
+    EXPECT_TRUE(s.bd.Valor("SELECT VTA_CONCEPTO FROM VT_VENTAS WHERE ID = ?", {c.venta}).isNull()) << "nothing saved yet";
+    EXPECT_EQ(r.Mensajes().size(), mensajes) << r.Textos().join("|").toStdString();
+    if (c.cobro) {
+      auto* cobro = Ventana<TfrmVentas_Cobro>();
+      ASSERT_NE(cobro, nullptr) << r.Textos().join("|").toStdString();
+      EXPECT_EQ(cobro->parentWidget(), carta) << "the payment is the open card's";
+      EXPECT_EQ(QApplication::activeWindow(), cobro);
+      cobro->CerrarConfirmando(false, false);
+      QApplication::processEvents();
+    } else {
+      EXPECT_EQ(QApplication::activeWindow(), carta);
+    }
+    if (c.entrega) {
+      EXPECT_EQ(s.bd.Valor("SELECT VTA_ENCARGO_FECHA_ENTREGA FROM VT_VENTAS WHERE ID = 4").toDate(), QDate::currentDate());
+      EXPECT_EQ(carta->cdsDatos->FieldByName("VTA_ENCARGO_FECHA_ENTREGA")->Value().toDate(), QDate::currentDate())
+          << "the card shows the delivery";
+    }
+
+    // A job that reaches the tab meanwhile shows once the board hears of the card's save.
+    Venta(8, optica, 501, c.pestana == 3 ? "VTA_ENCARGO_FECHA_PROCESADO = CURRENT_DATE" : "VTA_ENCARGO_FECHA_ENTREGA = CURRENT_DATE");
+    QTest::mouseClick(carta->btnGuardar, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(s.bd.Valor("SELECT VTA_CONCEPTO FROM VT_VENTAS WHERE ID = ?", {c.venta}).toString(), "Recoge su hermana")
+        << r.Textos().join("|").toStdString();
+    if (c.entrega) {
+      EXPECT_EQ(s.bd.Valor("SELECT VTA_ENCARGO_FECHA_ENTREGA FROM VT_VENTAS WHERE ID = 4").toDate(), QDate::currentDate())
+          << "the card's save keeps the board's mark";
+    }
+    EXPECT_FALSE(carta->HayCambios());
+    const std::vector<qint64> listadas = Ventas(e);
+    EXPECT_EQ(std::count(listadas.begin(), listadas.end(), 8), c.recarga ? 1 : 0);
+
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = qobject_cast<TfrmFicha*>(w)) f->CerrarConfirmando(false, false);
+    for (TfrmGestion* l : TfrmGestion::ListasAbiertas()) l->Cerrar();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// The card the board opened, reached again from the sales list: the same card; another sale
+// still gets a card of its own, from either.
+TEST_F(Encargos, TheSalesListReachesTheCardTheBoardOpenedAndAnotherSaleOpensItsOwn) {
+  Venta(4, optica, 500, "VTA_ENCARGO_FECHA_PROCESADO = CURRENT_DATE");
+  Venta(7, optica, 501, "VTA_ENCARGO_FECHA_PROCESADO = CURRENT_DATE");
+  Venta(9, optica, 502);
+  TfrmEncargos_Gestion* e = Abrir();
+  ASSERT_NE(e, nullptr);
+  Pestana(e, 3);
+  Fila(e, 4);
+  Pulsar(e->btnEditar_Encargo);
+  const std::vector<TfrmVentas*> abiertas = CartasVenta();
+  ASSERT_EQ(abiertas.size(), 1u);
+  TfrmVentas* carta = abiertas[0];
+  EXPECT_EQ(carta->Clave(), 4);
+  Teclear(Concepto(carta), "Con estuche");
+
+  EXPECT_EQ(EditarDesdeLista(4), carta);
+  EXPECT_EQ(CartasVenta(), std::vector<TfrmVentas*>{carta});
+  EXPECT_EQ(Concepto(carta)->text(), "Con estuche");
+
+  TfrmVentas* otra = EditarDesdeLista(9);
+  ASSERT_NE(otra, nullptr);
+  EXPECT_NE(otra, carta);
+  EXPECT_EQ(otra->Clave(), 9);
+  e->activateWindow();
+  QApplication::processEvents();
+  Fila(e, 7);
+  Pulsar(e->btnEntregar);
+  EXPECT_EQ(CartasVenta().size(), 3u);
+  auto* activa = qobject_cast<TfrmVentas*>(QApplication::activeWindow());
+  ASSERT_NE(activa, nullptr);
+  EXPECT_EQ(activa->Clave(), 7);
+  EXPECT_NE(activa, carta);
+  EXPECT_NE(activa, otra);
+  EXPECT_EQ(Concepto(carta)->text(), "Con estuche");
 }
 
 TEST_F(Encargos, EachTabPrintsItsOwnTemplate) {

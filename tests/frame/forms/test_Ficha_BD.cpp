@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 #include <vector>
 
 #include "dataset/ClientDataSet.h"
@@ -554,6 +555,72 @@ TEST_F(Ficha, ClassChosenAtRunTimeOpensByKey) {
   EXPECT_EQ(guardada, 7);
   EXPECT_EQ(bd.Valor("SELECT NOT_TEXTO FROM TS_NOTAS WHERE NOT_ID = 7").toString(), "Nota cambiada");
   f->Cerrar();
+}
+
+// Two windows open the same stored row by key: one card, brought to the front with its typing,
+// telling each caller of its saves once, and never a caller that has gone. A new row, another
+// row and a card that is closing get cards of their own.
+TEST_F(Ficha, AStoredRowOpenedAgainBringsItsOpenCardToTheFront) {
+  QMdiArea area;
+  area.show();
+  AreaMDIFichas() = [&area] { return &area; };
+  auto abrir = [](QWidget* propietario, const QVariant& id, std::function<void()> alGuardar = {},
+                  std::function<void(const QVariant&)> alGuardarClave = {}) {
+    TAperturaFicha a;
+    a.propietario = propietario;
+    a.id = id;
+    a.alGuardar = std::move(alGuardar);
+    a.alGuardarClave = std::move(alGuardarClave);
+    return dynamic_cast<TfrmFicha*>(TfrmFicha::Apertura<TfrmFichaPrueba>()(a));
+  };
+  QWidget lista;
+  auto cliente = std::make_unique<QWidget>();
+  int avisosLista = 0, avisosCliente = 0;
+  qint64 claveCliente = 0;
+  auto* f = dynamic_cast<TfrmFichaPrueba*>(abrir(&lista, 101, [&] { ++avisosLista; }));
+  ASSERT_NE(f, nullptr);
+  Escribir(f->txtNombre, "Primera corregida");
+  TfrmFicha* otra = abrir(&lista, 201);
+  ASSERT_NE(otra, nullptr);
+  EXPECT_NE(otra, f);
+  EXPECT_EQ(area.activeSubWindow()->widget(), otra);
+
+  for (int vez = 0; vez < 2; ++vez)
+    EXPECT_EQ(abrir(cliente.get(), 101, [&] { ++avisosCliente; }, [&](const QVariant& k) { claveCliente = k.toLongLong(); }),
+              f);
+  EXPECT_EQ(abrir(&lista, 101, [&] { ++avisosLista; }), f);
+  EXPECT_EQ(area.subWindowList().size(), 2);
+  EXPECT_EQ(area.activeSubWindow()->widget(), f);
+  EXPECT_EQ(f->txtNombre->text(), "Primera corregida");
+  EXPECT_TRUE(f->HayCambios());
+  EXPECT_TRUE(r.Mensajes().empty());
+  EXPECT_EQ(Nombre(101).toString(), "Primera");
+
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(Nombre(101).toString(), "Primera corregida");
+  EXPECT_EQ(avisosLista, 1);
+  EXPECT_EQ(avisosCliente, 1);
+  EXPECT_EQ(claveCliente, 101);
+
+  cliente.reset();
+  Escribir(f->txtNombre, "Primera otra vez");
+  QTest::mouseClick(f->btnGuardar, Qt::LeftButton);
+  EXPECT_EQ(Nombre(101).toString(), "Primera otra vez");
+  EXPECT_EQ(avisosLista, 2);
+  EXPECT_EQ(avisosCliente, 1) << "the window that has gone is not called";
+
+  TfrmFicha* nueva = abrir(&lista, QVariant());
+  ASSERT_NE(nueva, nullptr);
+  EXPECT_NE(nueva, f);
+  EXPECT_EQ(area.subWindowList().size(), 3);
+  f->CerrarConfirmando(false, false);
+  TfrmFicha* despues = abrir(&lista, 101);
+  ASSERT_NE(despues, nullptr);
+  EXPECT_NE(despues, f) << "a closing card is not reused";
+  EXPECT_EQ(despues->Clave(), 101);
+  for (QMdiSubWindow* w : area.subWindowList())
+    if (auto* x = qobject_cast<TfrmFicha*>(w->widget())) x->CerrarConfirmando(false, false);
+  Liberados();
 }
 
 }  // namespace
