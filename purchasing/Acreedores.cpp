@@ -332,10 +332,7 @@ TfrmAcreedores_Gestion::TfrmAcreedores_Gestion(QWidget* owner)
       "SELECT ID, PRV_ACREEDOR, PRV_FECHA_ACTUALIZACION, PRV_NOMBRE_COMERCIAL, PRV_RAZON_SOCIAL, PRV_CIF, PRV_OCULTO, "
       "PRV_TELF_SECRETARIA, PRV_TELF_PEDIDOS_1, PRV_TELF_PEDIDOS_2, PRV_MONT, PRV_CRIS, PRV_LENT, PRV_AUDI, PRV_OTRO "
       "FROM PR_PROVEEDORES WHERE PRV_ACREEDOR = 1 ORDER BY PRV_NOMBRE_COMERCIAL"));
-  cdsDatos->SetUpdateTableName(S("PR_PROVEEDORES"));
   ClaseFicha = TfrmFicha::Apertura<TfrmAcreedores>();
-  CampoDescripcion = S("PRV_NOMBRE_COMERCIAL");
-  TablaHistorico = 41;
   FiltrosExtra = {S("PRV_OCULTO = 0")};
 }
 

@@ -31,6 +31,9 @@ void RefrescarProveedoresDatos() {
 
 TfrmGestion_NombresProveedor::TfrmGestion_NombresProveedor(QWidget* owner, const QString& tituloComercial)
     : TfrmGestion(owner) {
+  cdsDatos->SetUpdateTableName(QStringLiteral("PR_PROVEEDORES"));
+  CampoDescripcion = QStringLiteral("PRV_NOMBRE_COMERCIAL");
+  TablaHistorico = 41;
   // Typed names are matched here, never put into the filter's text.
   cdsDatos->OnFilterRecord = [this](TClientDataSet& ds) {
     return ContieneLiteral(ds.FieldByName(QStringLiteral("PRV_RAZON_SOCIAL"))->AsString(), razon_) &&
@@ -81,10 +84,7 @@ TfrmProveedor_Gestion::TfrmProveedor_Gestion(QWidget* owner)
       "from PR_PROVEEDORES P left join AX_DIRECCIONES D on D.DIR_ID = "
       "(select min(D2.DIR_ID) from AX_DIRECCIONES D2 where D2.DIR_PRV_ID = P.ID) "
       "where P.PRV_ACREEDOR = 0 order by P.PRV_NOMBRE_COMERCIAL"));
-  cdsDatos->SetUpdateTableName(QStringLiteral("PR_PROVEEDORES"));
   ClaseFicha = TfrmFicha::Apertura<TfrmProveedor>();
-  CampoDescripcion = QStringLiteral("PRV_NOMBRE_COMERCIAL");
-  TablaHistorico = 41;
   FiltrosExtra = {QStringLiteral("PRV_OCULTO = 0"), QStringLiteral("PRV_ACREEDOR = 0")};
 
   btnFusionarProveedor = ListasCompra::BotonHerramienta(this, "btnFusionarProveedor", _("Fusionar"),

@@ -16,9 +16,10 @@ class QToolButton;
 // quote, "%" or "_" are no wildcards). An empty `buscado` holds in every text.
 bool ContieneLiteral(const QString& texto, const QString& buscado);
 
-// What the supplier and the creditor lists share: the bar of the legal and the trade name
-// (`tituloComercial` is the trade name's caption) and the rows filtered on both as they are
-// typed, each matched literally in the dataset's record filter.
+// What the supplier and the creditor lists share: rows of PR_PROVEEDORES described by the trade
+// name, with their history, the bar of the legal and the trade name (`tituloComercial` is the
+// trade name's caption) and the rows filtered on both as they are typed, each matched literally
+// in the dataset's record filter.
 class TfrmGestion_NombresProveedor : public TfrmGestion {
   Q_OBJECT
  public:

@@ -49,6 +49,22 @@ Money M(TClientDataSet& ds, const char* campo) { return ds.FieldByName(S(campo))
 
 const QString kImporte = QStringLiteral(",0.00");
 
+// The month, then each year's units, discounts, sales and profit of the CX_Estadistica grids,
+// with `entre` between the two years; `dtos2` captions the second year's discounts.
+std::vector<TColumnaVentas> ColumnasDosAnos(const QString& dtos2, std::initializer_list<TColumnaVentas> entre = {}) {
+  std::vector<TColumnaVentas> c{{"MES_DESCRIPCION", _("Mes"), {}},
+                                {"UNIDADES_1", _("Uds."), {}},
+                                {"DTO_PVP_1", _("Dtos."), kImporte},
+                                {"PVP_1", _("Ventas"), kImporte},
+                                {"Beneficio_1", _("Beneficios"), kImporte}};
+  c.insert(c.end(), entre);
+  c.insert(c.end(), {{"UNIDADES_2", _("Uds."), {}},
+                     {"DTO_PVP_2", dtos2, kImporte},
+                     {"PVP_2", _("Ventas"), kImporte},
+                     {"Beneficio_2", _("Beneficios"), kImporte}});
+  return c;
+}
+
 // The calculated fields of the CX_Estadistica grids.
 void CamposEstadistica(TClientDataSet* ds, bool diferencias) {
   for (const char* c : {"Beneficio_1", "Beneficio_2"}) ds->AddCalcField(S(c), TFieldType::ftMoney);
@@ -327,17 +343,8 @@ void TfrmEstadistica_Ventas::RefrescarDades() {
   ParametrosEstadistica(cdsEstadistica, QDate(a1, 1, 1), QDate(a1, 12, 31), QDate(a2, 1, 1), QDate(a2, 12, 31), optica);
   cdsEstadistica->Open();
   MostrarEnRejilla(gridEstadistica, cdsEstadistica,
-                   {{"MES_DESCRIPCION", _("Mes"), {}},
-                    {"UNIDADES_1", _("Uds."), {}},
-                    {"DTO_PVP_1", _("Dtos."), kImporte},
-                    {"PVP_1", _("Ventas"), kImporte},
-                    {"Beneficio_1", _("Beneficios"), kImporte},
-                    {"Diferencia", _("Diferencia"), S(",0")},
-                    {"DiferenciaPorcentaje", S("%"), {}},
-                    {"UNIDADES_2", _("Uds."), {}},
-                    {"DTO_PVP_2", _("Dtos."), kImporte},
-                    {"PVP_2", _("Ventas"), kImporte},
-                    {"Beneficio_2", _("Beneficios"), kImporte}},
+                   ColumnasDosAnos(_("Dtos."), {{"Diferencia", _("Diferencia"), S(",0")},
+                                                {"DiferenciaPorcentaje", S("%"), {}}}),
                    {"UNIDADES_1", "DTO_PVP_1", "PVP_1", "Beneficio_1", "Diferencia", "UNIDADES_2", "DTO_PVP_2", "PVP_2",
                     "Beneficio_2"});
   // The year's percentage from the two totals, whatever the number of rows.
@@ -534,16 +541,7 @@ void TfrmEstadistica::btnResultadosClick() {
                         Clave(cmbOptica), Clave(cmbEmpleado), Clave(cmbAreaComercio), Clave(cmbCategoria), tag(TagProveedor),
                         tag(TagMarca), tag(TagProducto));
   cdsEstadistica->Open();
-  MostrarEnRejilla(gridEstadistica, cdsEstadistica,
-                   {{"MES_DESCRIPCION", _("Mes"), {}},
-                    {"UNIDADES_1", _("Uds."), {}},
-                    {"DTO_PVP_1", _("Dtos."), kImporte},
-                    {"PVP_1", _("Ventas"), kImporte},
-                    {"Beneficio_1", _("Beneficios"), kImporte},
-                    {"UNIDADES_2", _("Uds."), {}},
-                    {"DTO_PVP_2", _("Dtos"), kImporte},
-                    {"PVP_2", _("Ventas"), kImporte},
-                    {"Beneficio_2", _("Beneficios"), kImporte}},
+  MostrarEnRejilla(gridEstadistica, cdsEstadistica, ColumnasDosAnos(_("Dtos")),
                    {"UNIDADES_1", "PVP_1", "Beneficio_1", "UNIDADES_2", "PVP_2", "Beneficio_2"});
   DibujarGrafico();
 }

@@ -1,49 +1,19 @@
 // Products made on a database just made by the creation command, as the template is, with none of
 // the group or category rates a shop sets later: a new product of any group prices and saves at
 // the general VAT rate without a rate typed.
-#include <gtest/gtest.h>
-#include <QApplication>
-#include <QLocale>
-#include <QMdiArea>
-#include <QSqlQuery>
-#include <QTest>
-#include <QToolButton>
-
-#include "dataset/Field.h"
-#include "frame/data/Derechos.h"
-#include "frame/forms/Ficha.h"
-#include "frame/forms/WzControles.h"
 #include "products/Productos.h"
 #include "products/Productos_Gestion.h"
-#include "products/Productos_Rutinas.h"
+#include "tests/products/ProductosPrueba.h"
 #include "tests/support/Alcanzable.h"
-#include "tests/support/Respondedor.h"
-#include "tests/support/SesionPrueba.h"
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 
-class ProductosBaseNueva : public ::testing::Test {
+class ProductosBaseNueva : public TProductosSesion {
  protected:
   void SetUp() override {
-    // The number formats the main window sets at start (decimal comma).
-    previo_ = QLocale();
-    QLocale numeros(QLocale::German, QLocale::Germany);
-    numeros.setNumberOptions(QLocale::DefaultNumberOptions);
-    QLocale::setDefault(numeros);
-    ASSERT_TRUE(s.Iniciar());
-    CrearModuloProductosRutinas(&modulos_);
-    AreaMDIFichas() = [] { return static_cast<QMdiArea*>(nullptr); };
-  }
-  void TearDown() override {
-    for (TfrmGestion* l : TfrmGestion::ListasAbiertas()) l->Cerrar();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* f = qobject_cast<TfrmFicha*>(w)) f->CerrarConfirmando(false, false);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QLocale::setDefault(previo_);
+    TProductosSesion::SetUp();
+    if (HasFatalFailure()) return;
+    Arrancar();
   }
   static void Clic(QAbstractButton* b) {
     ASSERT_ALCANZABLE(b);
@@ -53,13 +23,7 @@ class ProductosBaseNueva : public ::testing::Test {
   }
   static void Teclear(QWidget* w, const QString& texto) {
     ASSERT_ALCANZABLE(w);
-    QApplication::setActiveWindow(w->window());
-    w->setFocus();
-    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(w, Qt::Key_Delete);
-    QTest::keyClicks(w, texto);
-    QTest::keyClick(w, Qt::Key_Tab);
-    QApplication::processEvents();
+    Escribir(w, texto, true);
   }
   static TfrmProductos* CardShown() {
     QApplication::processEvents();
@@ -68,11 +32,6 @@ class ProductosBaseNueva : public ::testing::Test {
         return f;
     return nullptr;
   }
-
-  QLocale previo_;
-  TSesionPrueba s;
-  TRespondedorPrueba r;
-  QObject modulos_;
 };
 
 TEST_F(ProductosBaseNueva, ANewProductOfEveryGroupPricesAndSavesAtTheGeneralVat) {

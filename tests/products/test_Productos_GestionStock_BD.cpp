@@ -28,13 +28,10 @@
 #include "products/Productos_GestionStock_Detallado.h"
 #include "report/Preview.h"
 #include "products/Productos_T.h"
+#include "tests/products/ProductosPrueba.h"
 #include "tests/support/Alcanzable.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 
@@ -43,11 +40,7 @@ QString S(const char* s) { return QString::fromUtf8(s); }
 class ProductosGestionStock : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The number formats the main window sets at start (decimal comma).
-    previo_ = QLocale();
-    QLocale numeros(QLocale::German, QLocale::Germany);
-    numeros.setNumberOptions(QLocale::DefaultNumberOptions);
-    QLocale::setDefault(numeros);
+    previo_ = NumerosDelPrograma();
     ASSERT_TRUE(s.bd.Valida()) << s.bd.Error().toStdString();
     a = s.bd.Valor("SELECT MIN(ID) FROM AX_EMPRESAS").toLongLong();
     b = a + 9000;

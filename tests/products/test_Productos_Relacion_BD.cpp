@@ -29,13 +29,10 @@
 #include <QRadioButton>
 #include "products/Productos_T.h"
 #include <QTreeView>
+#include "tests/products/ProductosPrueba.h"
 #include "tests/support/Alcanzable.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 
@@ -44,10 +41,7 @@ QString S(const char* s) { return QString::fromUtf8(s); }
 class ProductosRelacion : public ::testing::Test {
  protected:
   void SetUp() override {
-    previo_ = QLocale();
-    QLocale numeros(QLocale::German, QLocale::Germany);
-    numeros.setNumberOptions(QLocale::DefaultNumberOptions);
-    QLocale::setDefault(numeros);
+    previo_ = NumerosDelPrograma();
     ASSERT_TRUE(s.bd.Valida()) << s.bd.Error().toStdString();
     a = s.bd.Valor("SELECT MIN(ID) FROM AX_EMPRESAS").toLongLong();
     b = a + 9000;

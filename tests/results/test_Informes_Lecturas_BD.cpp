@@ -78,13 +78,7 @@ class InformesLecturas : public ::testing::Test {
         for (int i = 0; i < q.record().count(); ++i) campos << q.value(i).toString();
         filas << campos.join(' ');
       }
-      QSqlQuery m(cn);
-      EXPECT_TRUE(m.exec("SELECT R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS FROM MON$TRANSACTIONS T "
-                         "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = T.MON$STAT_ID "
-                         "WHERE T.MON$TRANSACTION_ID = CURRENT_TRANSACTION") &&
-                  m.next())
-          << m.lastError().text().toStdString();
-      n = m.value(0).toLongLong();
+      n = TBaseDatosPrueba::FilasLeidas(cn);
     }
     EXPECT_TRUE(cn.rollback());
     return {filas.join(QStringLiteral(" | ")), n};

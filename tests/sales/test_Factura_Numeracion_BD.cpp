@@ -356,13 +356,7 @@ TEST_F(FacturaNumeracion, InvoicingASaleReadsTheSameRowsWhateverTheHistory) {
       q.prepare("SELECT FAC_ID FROM \"VTA_Facturar\"(?, 11, NULL)");
       q.addBindValue(venta);
       EXPECT_TRUE(q.exec() && q.next()) << q.lastError().text().toStdString();
-      QSqlQuery m(cn);
-      EXPECT_TRUE(m.exec("SELECT R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS FROM MON$TRANSACTIONS T "
-                         "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = T.MON$STAT_ID "
-                         "WHERE T.MON$TRANSACTION_ID = CURRENT_TRANSACTION") &&
-                  m.next())
-          << m.lastError().text().toStdString();
-      n = m.value(0).toLongLong();
+      n = TBaseDatosPrueba::FilasLeidas(cn);
     }
     EXPECT_TRUE(cn.commit());
     return n;

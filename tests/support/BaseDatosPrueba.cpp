@@ -42,10 +42,26 @@ void TBaseDatosPrueba::PrepararPuesto(const TServidorFirebird& servidor, const Q
   ini.WriteString("Conexion", "Database", servidor.Database(fichero));
   ini.WriteString("Conexion", "ServerCharSet", "UTF8");
   qputenv("LENTORA_APP_PASSWORD", puesto.password.toUtf8());
+  ReiniciarSesion();
+}
+
+void TBaseDatosPrueba::ReiniciarSesion() {
   ReiniciarGlobales();
   VersionMayor = LENTORA_VERSION_MAJOR;
   VersionMenor = LENTORA_VERSION_MINOR;
   VersionRevision = LENTORA_VERSION_PATCH;
+}
+
+qint64 TBaseDatosPrueba::FilasLeidas(QSqlDatabase cn) {
+  QSqlQuery m(cn);
+  if (!m.exec("SELECT R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS FROM MON$TRANSACTIONS T "
+              "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = T.MON$STAT_ID "
+              "WHERE T.MON$TRANSACTION_ID = CURRENT_TRANSACTION") ||
+      !m.next()) {
+    ADD_FAILURE() << m.lastError().text().toStdString();
+    return -1;
+  }
+  return m.value(0).toLongLong();
 }
 
 TBaseDatosPrueba::TBaseDatosPrueba() {

@@ -57,6 +57,11 @@ class TBaseDatosPrueba {
   // program's version.
   static void PrepararPuesto(const TServidorFirebird& servidor, const QTemporaryDir& carpeta, const QString& fichero,
                              const TParametrosConexion& puesto);
+  // The session's globals reset and the program's version set, as a program starts.
+  static void ReiniciarSesion();
+  // The rows the open transaction of `cn` has read so far (by index and in full), from the
+  // server's monitoring tables; -1, failing the test, when they cannot be read.
+  static qint64 FilasLeidas(QSqlDatabase cn);
   static constexpr const char* PasswordAdministrador = "admin";
   static constexpr const char* LoginAdministrador = "admin";
 

@@ -2,15 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/data/Globales.h"
 #include "tests/support/Respondedor.h"
-#include "Version.h"
 
 TSesionPrueba::TSesionPrueba() {
-  ReiniciarGlobales();
-  VersionMayor = LENTORA_VERSION_MAJOR;
-  VersionMenor = LENTORA_VERSION_MINOR;
-  VersionRevision = LENTORA_VERSION_PATCH;
+  TBaseDatosPrueba::ReiniciarSesion();
   if (bd.Valida()) ini = bd.EscribirIni();
 }
 

@@ -86,17 +86,8 @@ class LecturasHistoria : public ::testing::Test {
   qint64 Lecturas(const std::function<void(QSqlDatabase&)>& paso) {
     QSqlDatabase cn = bd.Conexion();
     EXPECT_TRUE(cn.transaction());
-    qint64 n = -1;
-    {
-      paso(cn);
-      QSqlQuery m(cn);
-      EXPECT_TRUE(m.exec("SELECT R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS FROM MON$TRANSACTIONS T "
-                         "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = T.MON$STAT_ID "
-                         "WHERE T.MON$TRANSACTION_ID = CURRENT_TRANSACTION") &&
-                  m.next())
-          << m.lastError().text().toStdString();
-      n = m.value(0).toLongLong();
-    }
+    paso(cn);
+    const qint64 n = TBaseDatosPrueba::FilasLeidas(cn);
     EXPECT_TRUE(cn.rollback());
     return n;
   }
