@@ -52,7 +52,10 @@ void TfrmFactura_Gestion::FormCreate() {
            {"EMP_NOMBRE_COMERCIAL", _("Óptica")},
            {"FAC_IMPORTE_TOTAL", _("Total")}},
           {"FAC_ID", "FAC_CERRADA"});
-  gridResultats->AnadirCuenta(S("FAC_NUMERO"), _("%1 Facturas"));
+  // Every invoice listed counts, also one not numbered yet (the grid's count skips empty cells).
+  gridResultats->AnadirResumenPropio(S("FAC_NUMERO"), [this] {
+    return _("%1 Facturas").arg(cdsDatos->Active() ? cdsDatos->RecordCount() : 0);
+  });
   gridResultats->AnadirResumen(S("FAC_IMPORTE_TOTAL"), TTipoResumen::Suma, QString(), QString());
   PrimeraLectura();
 }

@@ -400,6 +400,8 @@ TEST_F(VentasGestiones, EachListShowsItsColumnsCaptionedAndItsKeysHidden) {
   Venta(1, QDate::currentDate());
   Venta(2, QDate::currentDate(), "VTA_VENTA = 0, VTA_PRESUPUESTO = 1");
   Factura(71, QDate::currentDate(), "F-1");
+  // Not numbered yet: listed, and counted.
+  Factura(72, QDate::currentDate(), "");
   auto* ventas = Abrir<TfrmVentas_Gest_Ventas>("actVentas_Ventas");
   auto* presupuestos = Abrir<TfrmVentas_Ges_Presupuestos>("actVentas_Presupuestos");
   auto* facturas = Abrir<TfrmFactura_Gestion>("act_Ventas_GestionFacturas");
@@ -419,7 +421,7 @@ TEST_F(VentasGestiones, EachListShowsItsColumnsCaptionedAndItsKeysHidden) {
        "ID", "Presupuestos: 1", "100,00 €"},
       {facturas,
        {"Núm. Factura", "Fecha", "Concepto", "Nombre Factura", "Cliente", "Empleado", "Óptica", "Total"},
-       "FAC_NUMERO", "1 Facturas", "50,00"},
+       "FAC_NUMERO", "2 Facturas", "100,00"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.lista->windowTitle().toStdString());
