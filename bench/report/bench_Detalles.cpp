@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 
+#include "bench/report/PaginasPdf.h"
 #include "bench/support/Medidas.h"
 #include "dataset/Money.h"
 #include "report/Export.h"
@@ -102,16 +103,6 @@ void Recorrer(Datos& d, Texto&& texto, Pagina&& pagina) {
 // What the checks after the timing found wrong; main fails when there is anything.
 QStringList fallos;
 std::map<std::string, int> paginas;  // pages found in each benchmark's PDF
-
-int PaginasPDF(const QString& fichero) {
-  QFile f(fichero);
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray pdf = f.readAll();
-  int n = 0;
-  for (qsizetype i = pdf.indexOf("/Type /Page"); i >= 0; i = pdf.indexOf("/Type /Page", i + 1))
-    if (pdf.mid(i + 11, 1) != "s") ++n;
-  return n;
-}
 
 void Motor(benchmark::State& state, int maestros) {
   Datos& datos = DatosDe(maestros);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench/report/PaginasPdf.h"
 #include "bench/support/Medidas.h"
 #include "report/Export.h"
 #include "report/Fuentes.h"
@@ -56,16 +57,6 @@ QString TextoImporte(int id) {
   QString enteros = QString::number(centimos / 100);
   for (int i = int(enteros.size()) - 3; i > 0; i -= 3) enteros.insert(i, '.');
   return enteros + ',' + QString::number(centimos % 100).rightJustified(2, '0');
-}
-
-int PaginasPDF(const QString& fichero) {
-  QFile f(fichero);
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray pdf = f.readAll();
-  int n = 0;
-  for (qsizetype i = pdf.indexOf("/Type /Page"); i >= 0; i = pdf.indexOf("/Type /Page", i + 1))
-    if (pdf.mid(i + 11, 1) != "s") ++n;
-  return n;
 }
 
 double Segundos(const std::function<void()>& f) {

@@ -21,6 +21,7 @@
 #include "products/Productos_Categoria_Gestion.h"
 #include "products/Ventanas_Productos.h"
 #include "tests/support/Alcanzable.h"
+#include "tests/support/Control.h"
 #include "tests/support/Respondedor.h"
 #include "tests/support/SesionPrueba.h"
 
@@ -56,14 +57,6 @@ class MailingsVentanas : public ::testing::Test {
     VaciarAperturas();
   }
   QVariant Valor(const QString& sql, const QVariantList& v = {}) { return s.bd.Valor(sql, v); }
-  static void Teclear(QWidget* w, const QString& texto) {
-    QApplication::setActiveWindow(w->window());
-    w->setFocus();
-    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(w, texto);
-    QTest::keyClick(w, Qt::Key_Tab);
-    QApplication::processEvents();
-  }
   static void Clic(QWidget* w) {
     ASSERT_ALCANZABLE(w);
     QTest::mouseClick(w, Qt::LeftButton);

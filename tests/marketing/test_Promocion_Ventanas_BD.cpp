@@ -69,14 +69,6 @@ class PromocionVentanas : public ::testing::Test {
     IdEmpleado = 0;
   }
   QVariant Valor(const QString& sql, const QVariantList& v = {}) { return s.bd.Valor(sql, v); }
-  static void Teclear(QWidget* w, const QString& texto) {
-    QApplication::setActiveWindow(w->window());
-    w->setFocus();
-    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(w, texto);
-    QTest::keyClick(w, Qt::Key_Tab);
-    QApplication::processEvents();
-  }
   static void Clic(QWidget* w) {
     ASSERT_ALCANZABLE(w);
     // A check box answers on its box and caption, not across the row it is laid out on.

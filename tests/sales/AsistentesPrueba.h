@@ -19,6 +19,7 @@
 #include "products/Ventanas_Productos.h"
 #include "sales/Ventanas_Ventas.h"
 #include "sales/Ventas.h"
+#include "tests/support/Control.h"
 #include "tests/support/SesionPrueba.h"
 
 namespace AsistentesPrueba {
@@ -81,16 +82,6 @@ inline TfrmVentas* Venta(int tipo, const QVariant& cliente) {
   TfrmVentas* v = TfrmVentas::CreateVenta(nullptr, tipo, cliente, {}, nullptr, -1, -1);
   QApplication::processEvents();
   return v;
-}
-
-// The box's text replaced by typing, and the focus moved on.
-inline void Teclear(QWidget* w, const QString& texto) {
-  QApplication::setActiveWindow(w->window());
-  w->setFocus();
-  QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(w, texto);
-  QTest::keyClick(w, Qt::Key_Tab);
-  QApplication::processEvents();
 }
 
 inline void Poner(TClientDataSet* ds, const char* c, const QVariant& v) {

@@ -97,14 +97,6 @@ class PrimeraVenta : public ::testing::Test {
       if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
     return nullptr;
   }
-  static void Teclear(QWidget* w, const QString& texto) {
-    QApplication::setActiveWindow(w->window());
-    w->setFocus();
-    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(w, texto);
-    QTest::keyClick(w, Qt::Key_Tab);
-    QApplication::processEvents();
-  }
 
   // The sale of the examination, opened by its button; the assistant it opens, when asked.
   TfrmVentas* VentaDeLaOptometria() {

@@ -73,14 +73,6 @@ class VentasAcciones : public ::testing::Test {
     IdEmpleado = 0;
   }
   QVariant Valor(const QString& sql, const QVariantList& v = {}) { return s.bd.Valor(sql, v); }
-  static void Teclear(QWidget* w, const QString& texto) {
-    QApplication::setActiveWindow(w->window());
-    w->setFocus();
-    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(w, texto);
-    QTest::keyClick(w, Qt::Key_Tab);
-    QApplication::processEvents();
-  }
   // A stored sale (venta 1) or quotation (venta 0) of the customer for 100.
   void Documento(qint64 id, int venta) {
     s.bd.Ejecutar("INSERT INTO VT_VENTAS (ID, ID_EMPRESA, VTA_VTP_ID, VTA_VENTA, VTA_PRESUPUESTO, VTA_FECHA, VTA_CLI_ID, "

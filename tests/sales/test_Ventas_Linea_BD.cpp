@@ -96,14 +96,6 @@ class VentasLinea : public ::testing::Test {
   static void Liberados() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
   QVariant Valor(const QString& sql, const QVariantList& v = {}) { return s.bd.Valor(sql, v); }
   int Cuenta(const QString& sql, const QVariantList& v = {}) { return Valor(sql, v).toInt(); }
-  static void Teclear(QWidget* w, const QString& texto) {
-    QApplication::setActiveWindow(w->window());
-    w->setFocus();
-    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(w, texto);
-    QTest::keyClick(w, Qt::Key_Tab);
-    QApplication::processEvents();
-  }
   TfrmVentas* Abrir(qint64 id) { return qobject_cast<TfrmVentas*>(AbrirFicha("TfrmVentas", {nullptr, id, {}, {}, nullptr})); }
   static QString Txt(TClientDataSet* ds, const char* c) { return ds->FieldByName(c)->AsString(); }
   static Money Dinero(TClientDataSet* ds, const char* c) { return ds->FieldByName(c)->AsMoney(); }

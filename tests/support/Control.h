@@ -1,12 +1,15 @@
 #pragma once
 // A window's control found by its object name, as a person finds a box by its label: tests
-// reach a window's boxes, buttons, menus and data through it instead of the window's members.
+// reach a window's boxes, buttons, menus and data through it instead of the window's members,
+// and type into a box as a person does.
 // Controls of a dialog or window that the window owns are not its own and are not found.
 #include <QAction>
+#include <QApplication>
 #include <QList>
 #include <QMenu>
 #include <QObject>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -45,4 +48,15 @@ inline QAction* Entrada(const QMenu* menu, const QString& texto) {
   for (QAction* a : menu->actions())
     if (a->text() == texto) return a;
   return nullptr;
+}
+
+// The box's text replaced by typing, as a person does (select all, type, Tab), in its window
+// made active.
+inline void Teclear(QWidget* w, const QString& texto) {
+  QApplication::setActiveWindow(w->window());
+  w->setFocus();
+  QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(w, texto);
+  QTest::keyClick(w, Qt::Key_Tab);
+  QApplication::processEvents();
 }

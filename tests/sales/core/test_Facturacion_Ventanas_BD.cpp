@@ -52,14 +52,6 @@ class FacturacionVentanas : public TVentaPrueba {
     TVentaPrueba::TearDown();
   }
   QLocale previo_;
-  static void Teclear(QWidget* w, const QString& texto) {
-    QApplication::setActiveWindow(w->window());
-    w->setFocus();
-    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(w, texto);
-    QTest::keyClick(w, Qt::Key_Tab);
-    QApplication::processEvents();
-  }
   // A saved sale of the two products with 10 % off.
   TfrmVentas* Venta() {
     TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, Ventas::kTipoOtros, kCliente, {}, nullptr, -1, -1);

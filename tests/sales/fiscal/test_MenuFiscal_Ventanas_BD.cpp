@@ -154,14 +154,6 @@ class MenuFiscalVentanas : public TVentaPrueba {
     return Resp("0000", "0000");
   }
 
-  static void Teclear(QWidget* w, const QString& texto) {
-    QApplication::setActiveWindow(w->window());
-    w->setFocus();
-    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(w, texto);
-    QTest::keyClick(w, Qt::Key_Tab);
-    QApplication::processEvents();
-  }
   // A saved sale of the two products, 10 % off, `aCuenta` paid on account.
   TfrmVentas* Venta(const char* aCuenta = "207,90") {
     TfrmVentas* f = TfrmVentas::CreateVenta(nullptr, Ventas::kTipoOtros, kCliente, {}, nullptr, -1, -1);
